@@ -1,0 +1,28 @@
+-- Companies (real-estate agencies, finance companies, outsourcing firms, others).
+-- Two "(Nenhum)" rows with code 0 are inserted when a condominium database is made.
+CREATE TABLE PJuridica (
+    codauto     INTEGER PRIMARY KEY AUTOINCREMENT,
+    codigo      INTEGER,
+    nome        TEXT COLLATE PTBR CHECK (length(nome) <= 40),
+    endereco    TEXT CHECK (length(endereco) <= 40),
+    numero      TEXT CHECK (length(numero) <= 6),
+    complemento TEXT CHECK (length(complemento) <= 20),
+    bairro      TEXT CHECK (length(bairro) <= 20),
+    cidade      TEXT CHECK (length(cidade) <= 20),
+    uf          TEXT COLLATE PTBR CHECK (length(uf) <= 2),
+    cep         TEXT CHECK (length(cep) <= 9),
+    tipo        TEXT CHECK (length(tipo) <= 1),
+    cnpj        TEXT CHECK (length(cnpj) <= 18),
+    cpf         TEXT CHECK (length(cpf) <= 14),
+    inscest     TEXT CHECK (length(inscest) <= 20),
+    contato0    TEXT, setor0 TEXT, nascto0 TEXT,
+    contato1    TEXT, setor1 TEXT, nascto1 TEXT,
+    contato2    TEXT, setor2 TEXT, nascto2 TEXT,
+    ddd         TEXT CHECK (length(ddd) <= 4),
+    fone0       TEXT, fone1 TEXT, fone2 TEXT,
+    email       TEXT CHECK (length(email) <= 50),
+    homepage    TEXT CHECK (length(homepage) <= 50),
+    fax         TEXT CHECK (length(fax) <= 11),
+    obs         TEXT CHECK (length(obs) <= 438)
+);
+CREATE UNIQUE INDEX PJuridica_codigo ON PJuridica (codigo) WHERE codigo <> 0;

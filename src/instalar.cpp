@@ -1,0 +1,99 @@
+// First-installation step: asks for the managing company's name and the built-in
+// administrator's login and password (or takes them from QV_EMPRESA,
+// QV_ADMIN_LOGIN and QV_ADMIN_SENHA for an unattended install) and writes the
+// settings file beside the program. The password is stored only as a hash.
+#include "shell/Instalacao.h"
+#include "shell/ModGeral.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+QTextStream out(stdout);
+QTextStream err(stderr);
+
+QString ask(const QString &prompt, bool secret)
+{
+    out << prompt << Qt::flush;
+    termios old{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (secret && tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    char buffer[256] = {};
+    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    if (secret && tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        out << "\n" << Qt::flush;
+    }
+    if (!got)
+        return {};
+    return QString::fromLocal8Bit(buffer).trimmed();
+}
+
+QString value(const char *env, const QString &prompt, bool secret = false)
+{
+    const QByteArray v = qgetenv(env);
+    if (!v.isEmpty())
+        return QString::fromUtf8(v).trimmed();
+    return ask(prompt, secret);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = Pasta_Programa(QCoreApplication::applicationDirPath());
+    const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);
+    if (QFileInfo::exists(file) && !app.arguments().contains(QStringLiteral("--substituir"))) {
+        out << "A configuração já existe em " << file
+            << " (use --substituir para refazê-la).\n";
+        return 0;
+    }
+
+    Instalacao i;
+    i.empresa = value("QV_EMPRESA", QStringLiteral("Nome da administradora (até 40 caracteres): "));
+    if (i.empresa.isEmpty() || i.empresa.size() > 40) {
+        err << "O nome da administradora é obrigatório e tem no máximo 40 caracteres.\n";
+        return 1;
+    }
+    i.adminLogin = value("QV_ADMIN_LOGIN", QStringLiteral("Login do administrador: "));
+    if (i.adminLogin.isEmpty() || i.adminLogin.size() > 11) {
+        err << "O login do administrador é obrigatório e tem no máximo 11 caracteres.\n";
+        return 1;
+    }
+    const QString senha = value("QV_ADMIN_SENHA", QStringLiteral("Senha do administrador: "), true);
+    if (senha.isEmpty() || senha.size() > 11) {
+        err << "A senha do administrador é obrigatória e tem no máximo 11 caracteres.\n";
+        return 1;
+    }
+    if (qgetenv("QV_ADMIN_SENHA").isEmpty()) {
+        const QString again = ask(QStringLiteral("Repita a senha: "), true);
+        if (again != senha) {
+            err << "As senhas não conferem.\n";
+            return 1;
+        }
+    }
+    i.adminSenha = Transforma_Mestre(senha);
+    if (i.adminSenha.isEmpty()) {
+        err << "Não foi possível proteger a senha.\n";
+        return 1;
+    }
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    i.pastaImpressao = QString::fromUtf8(qgetenv("QV_PASTA_IMPRESSAO")).trimmed();
+
+    QString erro;
+    if (!i.grava(file, &erro)) {
+        err << erro << "\n";
+        return 1;
+    }
+    out << "Configuração gravada em " << file << "\n";
+    return 0;
+}

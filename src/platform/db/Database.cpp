@@ -1,0 +1,319 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/Collation.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db {
+
+DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+
+QString dataSourceOf(const QString &cs)
+{
+    static const QString key = QStringLiteral("Data Source=");
+    const int at = cs.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const int from = at + key.size();
+    const int end = cs.indexOf(u';', from);
+    return cs.mid(from, end < 0 ? -1 : end - from).trimmed();
+}
+
+QString connectionString(const QString &folder, const QString &fileName, const QString &password)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
+           + folder + fileName + QStringLiteral(";Jet OLEDB:Database Password=") + password
+           + QStringLiteral(";");
+}
+
+// ---- Row ------------------------------------------------------------------
+
+Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
+    : m_names(std::move(names)), m_values(std::move(values))
+{
+}
+
+int Row::indexOf(const QString &column) const
+{
+    if (!m_names)
+        return -1;
+    for (int i = 0; i < m_names->size(); ++i)
+        if (m_names->at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Row::value(const QString &column) const
+{
+    const int i = indexOf(column);
+    if (i < 0)
+        throw DbError(QStringLiteral("Coluna inexistente no resultado: %1").arg(column));
+    return m_values.at(i);
+}
+
+bool Row::isNull(const QString &column) const
+{
+    return value(column).isNull();
+}
+
+QString Row::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+qint64 Row::integer(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+double Row::real(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+Money Row::money(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? Money() : Money::fromUnits(v.toLongLong());
+}
+
+QDate Row::date(const QString &column) const
+{
+    return dateFromStorage(value(column));
+}
+
+bool Row::yesNo(const QString &column) const
+{
+    const QVariant v = value(column);
+    return !v.isNull() && v.toLongLong() != 0;
+}
+
+// ---- values ---------------------------------------------------------------
+
+QVariant toStorage(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+    }
+    case QMetaType::Bool:
+        return QVariant(qint64(v.toBool() ? 1 : 0));
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return QVariant(qint64(v.value<Money>().units()));
+    return v;
+}
+
+QDate dateFromStorage(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// ---- Connection -----------------------------------------------------------
+
+namespace {
+QString engineText(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    return t.trimmed();
+}
+
+void bindAll(QSqlQuery &q, const Params &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, toStorage(params.at(i)));
+}
+} // namespace
+
+Connection::Connection(const QString &cs)
+{
+    static QAtomicInteger<quint64> counter;
+    m_name = QStringLiteral("qv-%1").arg(counter.fetchAndAddRelaxed(1));
+    m_path = dataSourceOf(cs);
+
+    const QFileInfo fi(m_path);
+    if (m_path.isEmpty() || !fi.exists() || !fi.isFile())
+        throw DbError(QStringLiteral("O arquivo de banco de dados \"%1\" não foi encontrado.")
+                          .arg(m_path));
+
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        // Read-write, never create: a missing file must stay missing.
+        QString uriPath = fi.absoluteFilePath();
+        uriPath.replace(u'%', QLatin1String("%25")).replace(u'?', QLatin1String("%3f")).replace(u'#', QLatin1String("%23"));
+        d.setDatabaseName(QStringLiteral("file:") + uriPath + QStringLiteral("?mode=rw"));
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!d.open()) {
+            const QString err = engineText(d.lastError());
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw DbError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                              .arg(m_path, err));
+        }
+        QString error;
+        if (!registerCollation(d, &error)) {
+            d.close();
+            d = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw DbError(error);
+        }
+    }
+    // Make sure the file really is a database we can read (a damaged or foreign
+    // file fails here, with the engine's text).
+    try {
+        query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        execRaw(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        {
+            QSqlDatabase d = QSqlDatabase::database(m_name, false);
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase d = QSqlDatabase::database(m_name, false);
+        if (d.isOpen())
+            d.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+Rows Connection::query(const QString &sql, const Params &params) const
+{
+    QSqlDatabase d = QSqlDatabase::database(m_name, false);
+    QSqlQuery q(d);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(engineText(q.lastError()));
+    bindAll(q, params);
+    if (!q.exec())
+        throw DbError(engineText(q.lastError()));
+
+    Rows out;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        out.columns << rec.fieldName(i);
+    auto names = std::make_shared<const QStringList>(out.columns);
+    while (q.next()) {
+        QVector<QVariant> values;
+        values.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            values << q.value(i);
+        out.rows.push_back(Row(names, std::move(values)));
+    }
+    if (q.lastError().isValid())
+        throw DbError(engineText(q.lastError()));
+    return out;
+}
+
+std::optional<Row> Connection::first(const QString &sql, const Params &params) const
+{
+    Rows r = query(sql, params);
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.rows.first();
+}
+
+QVariant Connection::scalar(const QString &sql, const Params &params) const
+{
+    const auto r = first(sql, params);
+    if (!r || r->size() == 0)
+        return {};
+    return r->value(0);
+}
+
+int Connection::exec(const QString &sql, const Params &params)
+{
+    QSqlDatabase d = QSqlDatabase::database(m_name, false);
+    QSqlQuery q(d);
+    if (!q.prepare(sql))
+        throw DbError(engineText(q.lastError()));
+    bindAll(q, params);
+    if (!q.exec())
+        throw DbError(engineText(q.lastError()));
+    return q.numRowsAffected();
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
+void Connection::execRaw(const QString &sql)
+{
+    QSqlDatabase d = QSqlDatabase::database(m_name, false);
+    QSqlQuery q(d);
+    if (!q.exec(sql))
+        throw DbError(engineText(q.lastError()));
+}
+
+// ---- transactions ---------------------------------------------------------
+
+Transaction::Transaction(Connection &c) : m_c(c)
+{
+    m_c.execRaw(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_c.execRaw(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // Nothing more can be done from a destructor: the engine has
+            // already undone the transaction if ROLLBACK itself fails.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_c.execRaw(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+Savepoint::Savepoint(Connection &c, const QString &name) : m_c(c), m_name(name)
+{
+    m_c.execRaw(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_done) {
+        try {
+            m_c.execRaw(QStringLiteral("ROLLBACK TO ") + m_name);
+            m_c.execRaw(QStringLiteral("RELEASE ") + m_name);
+        } catch (...) {
+        }
+    }
+}
+
+void Savepoint::release()
+{
+    m_c.execRaw(QStringLiteral("RELEASE ") + m_name);
+    m_done = true;
+}
+
+} // namespace db

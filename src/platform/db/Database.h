@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/db/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace db {
+
+// A database failure, carrying the engine's own text for the operator.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString &text);
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The data source (file path) inside a connection string of the form
+// "Provider=...; Data Source=<path>;Jet OLEDB:Database Password=...;".
+QString dataSourceOf(const QString &connectionString);
+
+// Builds the connection string in the exact form the rest of the program expects.
+QString connectionString(const QString &folder, const QString &fileName, const QString &password);
+
+// One row of a result, read whole into memory. Column names are matched without
+// regard to case, as the stored statements spell them in several ways.
+class Row
+{
+public:
+    Row() = default;
+    Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values);
+
+    int size() const { return int(m_values.size()); }
+    int indexOf(const QString &column) const;
+    bool has(const QString &column) const { return indexOf(column) >= 0; }
+    QString name(int i) const { return m_names->at(i); }
+
+    QVariant value(int i) const { return m_values.value(i); }
+    QVariant value(const QString &column) const;
+    bool isNull(const QString &column) const;
+    // Null reads as empty text, 0, an invalid date, false.
+    QString text(const QString &column) const;
+    qint64 integer(const QString &column) const;
+    double real(const QString &column) const;
+    Money money(const QString &column) const;
+    QDate date(const QString &column) const;
+    bool yesNo(const QString &column) const;
+
+private:
+    std::shared_ptr<const QStringList> m_names;
+    QVector<QVariant> m_values;
+};
+
+// A whole result set.
+class Rows
+{
+public:
+    QStringList columns;
+    QVector<Row> rows;
+
+    bool isEmpty() const { return rows.isEmpty(); }
+    int size() const { return int(rows.size()); }
+    const Row &operator[](int i) const { return rows[i]; }
+    auto begin() const { return rows.begin(); }
+    auto end() const { return rows.end(); }
+};
+
+using Params = QVariantList;
+
+// A connection to one database file, opened from a connection string. The file
+// must exist: it is opened read-write and never created here. Values are always
+// bound; QDate binds as ISO text, Money as ten-thousandths, bool as 0/1.
+class Connection
+{
+public:
+    explicit Connection(const QString &connectionString);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString path() const { return m_path; }
+
+    Rows query(const QString &sql, const Params &params = {}) const;
+    std::optional<Row> first(const QString &sql, const Params &params = {}) const;
+    // The first column of the first row, or an invalid QVariant when no row.
+    QVariant scalar(const QString &sql, const Params &params = {}) const;
+    // Runs a statement and returns the number of rows it changed.
+    int exec(const QString &sql, const Params &params = {});
+    qint64 lastInsertId() const;
+
+    // Raw statements without parameters (transactions, savepoints).
+    void execRaw(const QString &sql);
+
+private:
+    QString m_name;
+    QString m_path;
+};
+
+// Rolls back unless commit() was called.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &c);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+// A savepoint inside a transaction: undone alone unless release() was called.
+class Savepoint
+{
+public:
+    Savepoint(Connection &c, const QString &name);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    void release();
+
+private:
+    Connection &m_c;
+    QString m_name;
+    bool m_done = false;
+};
+
+// Values as the database stores them.
+QVariant toStorage(const QVariant &v);
+QDate dateFromStorage(const QVariant &v);
+
+} // namespace db

@@ -1,0 +1,97 @@
+#include "platform/db/Money.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+Money Money::fromDouble(double value)
+{
+    return Money(std::int64_t(std::llround(value * Scale)));
+}
+
+std::optional<Money> Money::parse(const QString &input)
+{
+    QString t = input.trimmed();
+    if (t.startsWith(QLatin1String("R$")))
+        t = t.mid(2).trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t = t.mid(1).trimmed();
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+
+    QString whole, frac;
+    const int comma = t.lastIndexOf(u',');
+    if (comma >= 0) {
+        whole = t.left(comma);
+        frac = t.mid(comma + 1);
+        whole.remove(u'.');
+    } else {
+        static const QRegularExpression pointDecimal(QStringLiteral("^\\d+\\.\\d{1,4}$"));
+        if (pointDecimal.match(t).hasMatch()) {
+            const int point = t.indexOf(u'.');
+            whole = t.left(point);
+            frac = t.mid(point + 1);
+        } else {
+            whole = t;
+            whole.remove(u'.');
+        }
+    }
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    static const QRegularExpression digits(QStringLiteral("^\\d*$"));
+    if (!digits.match(whole).hasMatch() || !digits.match(frac).hasMatch() || frac.size() > 4
+        || whole.size() > 14)
+        return std::nullopt;
+
+    std::int64_t units = whole.toLongLong() * Scale;
+    QString f = frac.leftJustified(4, u'0');
+    units += f.toLongLong();
+    return Money(negative ? -units : units);
+}
+
+Money Money::rounded() const
+{
+    // floor((x + 0.005) * 100) / 100, in exact integer arithmetic.
+    std::int64_t shifted = m_units + 50;
+    std::int64_t q = shifted / 100;
+    if (shifted % 100 != 0 && shifted < 0)
+        --q;
+    return Money(q * 100);
+}
+
+Money Money::multipliedBy(double factor) const
+{
+    return Money(std::int64_t(std::llround(double(m_units) * factor)));
+}
+
+QString Money::toString(int decimals, bool thousands) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    std::int64_t divisor = 1;
+    for (int i = decimals; i < 4; ++i)
+        divisor *= 10;
+    // Half up at the shown precision.
+    std::int64_t v = m_units;
+    std::int64_t shifted = v + divisor / 2;
+    std::int64_t q = shifted / divisor;
+    if (shifted % divisor != 0 && shifted < 0)
+        --q;
+    if (decimals == 4)
+        q = v;
+    const bool negative = q < 0;
+    std::uint64_t a = negative ? std::uint64_t(-q) : std::uint64_t(q);
+    std::uint64_t pow10 = 1;
+    for (int i = 0; i < decimals; ++i)
+        pow10 *= 10;
+    QString intPart = QString::number(a / pow10);
+    if (thousands) {
+        for (int i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, u'.');
+    }
+    QString out = negative ? QStringLiteral("-") + intPart : intPart;
+    if (decimals > 0)
+        out += u',' + QString::number(a % pow10).rightJustified(decimals, u'0');
+    return out;
+}

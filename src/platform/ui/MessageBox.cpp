@@ -1,0 +1,186 @@
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+ScriptedResponder *g_responder = nullptr;
+ModalScript *g_modal = nullptr;
+bool g_busy = false;
+
+QList<Answer> answersOf(Buttons b)
+{
+    switch (b) {
+    case Buttons::Ok: return {Answer::Ok};
+    case Buttons::OkCancel: return {Answer::Ok, Answer::Cancel};
+    case Buttons::YesNo: return {Answer::Yes, Answer::No};
+    case Buttons::YesNoCancel: return {Answer::Yes, Answer::No, Answer::Cancel};
+    case Buttons::RetryCancel: return {Answer::Retry, Answer::Cancel};
+    }
+    return {Answer::Ok};
+}
+
+QMessageBox::StandardButton standardOf(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    }
+    return QMessageBox::Ok;
+}
+
+QString captionOf(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return QStringLiteral("OK");
+    case Answer::Cancel: return QStringLiteral("Cancelar");
+    case Answer::Yes: return QStringLiteral("&Sim");
+    case Answer::No: return QStringLiteral("&Não");
+    case Answer::Retry: return QStringLiteral("&Repetir");
+    }
+    return {};
+}
+
+QMessageBox::Icon iconOf(Icon i)
+{
+    switch (i) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Answer> defaultButton,
+              const QString &title)
+{
+    const QList<Answer> set = answersOf(buttons);
+    const Answer def = defaultButton && set.contains(*defaultButton) ? *defaultButton : set.first();
+    const ShownBox box{text, title.isEmpty() ? QStringLiteral("Quintavela") : title, buttons, icon,
+                       def};
+    if (g_responder)
+        return g_responder->answer(box);
+
+    // A message box never runs under the hourglass.
+    const bool wasBusy = g_busy;
+    setBusy(false);
+    QMessageBox mb(iconOf(icon), box.title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    for (Answer a : set) {
+        QPushButton *b = mb.addButton(standardOf(a));
+        b->setText(captionOf(a));
+        if (a == def)
+            mb.setDefaultButton(b);
+    }
+    if (set.contains(Answer::Cancel))
+        mb.setEscapeButton(mb.button(QMessageBox::Cancel));
+    else if (set.contains(Answer::No))
+        mb.setEscapeButton(mb.button(QMessageBox::No));
+    mb.exec();
+    setBusy(wasBusy);
+    const auto clicked = mb.standardButton(mb.clickedButton());
+    for (Answer a : set)
+        if (standardOf(a) == clicked)
+            return a;
+    return set.contains(Answer::Cancel) ? Answer::Cancel
+                                        : (set.contains(Answer::No) ? Answer::No : def);
+}
+
+ScriptedResponder::ScriptedResponder(QList<Answer> answers) : m_answers(std::move(answers))
+{
+    m_previous = g_responder;
+    g_responder = this;
+}
+
+ScriptedResponder::~ScriptedResponder()
+{
+    g_responder = m_previous;
+}
+
+QStringList ScriptedResponder::texts() const
+{
+    QStringList out;
+    for (const ShownBox &b : m_shown)
+        out << b.text;
+    return out;
+}
+
+Answer ScriptedResponder::answer(const ShownBox &box)
+{
+    m_shown << box;
+    // A box with one button has one possible answer: it takes none from the script.
+    if (box.buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (m_answers.isEmpty()) {
+        ++m_unexpected;
+        return box.defaultButton;
+    }
+    return m_answers.takeFirst();
+}
+
+int execModal(QDialog *dialog)
+{
+    if (g_modal)
+        return g_modal->run(dialog);
+    const bool wasBusy = g_busy;
+    setBusy(false);
+    const int r = dialog->exec();
+    setBusy(wasBusy);
+    return r;
+}
+
+ModalScript::ModalScript(QList<Step> steps) : m_steps(std::move(steps))
+{
+    m_previous = g_modal;
+    g_modal = this;
+}
+
+ModalScript::~ModalScript()
+{
+    g_modal = m_previous;
+}
+
+int ModalScript::run(QDialog *dialog)
+{
+    ++m_count;
+    m_titles << dialog->windowTitle();
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    if (!m_steps.isEmpty()) {
+        Step s = m_steps.takeFirst();
+        s(dialog);
+    }
+    if (dialog->isVisible())
+        dialog->hide();
+    return dialog->result();
+}
+
+void setBusy(bool busy)
+{
+    if (busy == g_busy)
+        return;
+    g_busy = busy;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
+
+bool isBusy()
+{
+    return g_busy;
+}
+
+} // namespace ui

@@ -1,0 +1,133 @@
+#include "shell/Instalacao.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+namespace {
+constexpr const char *DateFormat = "dd/MM/yyyy";
+
+Instalacao &current()
+{
+    static Instalacao i{QString(40, u' '), {}, {}, Instalacao::dataMinimaPadrao(),
+                        Instalacao::dataMaximaPadrao(), {}};
+    return i;
+}
+
+QString danificado(const QString &arquivo, const QString &motivo)
+{
+    return QStringLiteral("O arquivo de configuração \"%1\" está danificado (%2). "
+                          "Execute novamente a instalação (quintavela-instalar).")
+        .arg(QFileInfo(arquivo).fileName(), motivo);
+}
+} // namespace
+
+const Instalacao &instalacaoAtual()
+{
+    return current();
+}
+
+void defineInstalacao(const Instalacao &i)
+{
+    current() = i;
+}
+
+std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *erro)
+{
+    QFile f(arquivo);
+    if (!f.exists()) {
+        *erro = QStringLiteral("O arquivo de configuração \"%1\" não foi encontrado. "
+                               "Execute a instalação (quintavela-instalar) antes de usar o sistema.")
+                    .arg(QFileInfo(arquivo).fileName());
+        return std::nullopt;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        *erro = QStringLiteral("O arquivo de configuração \"%1\" não pode ser lido: %2")
+                    .arg(QFileInfo(arquivo).fileName(), f.errorString());
+        return std::nullopt;
+    }
+    if (f.size() > 64 * 1024) {
+        *erro = danificado(arquivo, QStringLiteral("tamanho inválido"));
+        return std::nullopt;
+    }
+    QHash<QString, QString> values;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const int eq = line.indexOf(u'=');
+        if (eq <= 0) {
+            *erro = danificado(arquivo, QStringLiteral("linha sem \"=\""));
+            return std::nullopt;
+        }
+        values.insert(line.left(eq).trimmed(), line.mid(eq + 1));
+    }
+
+    Instalacao i;
+    i.empresa = values.value(QStringLiteral("empresa"));
+    i.adminLogin = values.value(QStringLiteral("admin_login")).trimmed();
+    i.adminSenha = values.value(QStringLiteral("admin_senha")).trimmed();
+    i.pastaImpressao = values.value(QStringLiteral("pasta_impressao")).trimmed();
+    if (i.empresa.trimmed().isEmpty() || i.empresa.size() > 40) {
+        *erro = danificado(arquivo, QStringLiteral("nome da administradora"));
+        return std::nullopt;
+    }
+    i.empresa = i.empresa.leftJustified(40, u' ');
+    if (i.adminLogin.isEmpty()) {
+        *erro = danificado(arquivo, QStringLiteral("login do administrador"));
+        return std::nullopt;
+    }
+    if (!i.adminSenha.startsWith(QLatin1String("$argon2id$"))) {
+        *erro = danificado(arquivo, QStringLiteral("senha do administrador"));
+        return std::nullopt;
+    }
+    const auto date = [&](const char *key, QDate fallback, QDate *out) {
+        const QString v = values.value(QString::fromLatin1(key)).trimmed();
+        if (v.isEmpty()) {
+            *out = fallback;
+            return true;
+        }
+        *out = QDate::fromString(v, QString::fromLatin1(DateFormat));
+        return out->isValid();
+    };
+    if (!date("data_minima", dataMinimaPadrao(), &i.dataMinima)
+        || !date("data_maxima", dataMaximaPadrao(), &i.dataMaxima)
+        || i.dataMinima > i.dataMaxima) {
+        *erro = danificado(arquivo, QStringLiteral("limites de datas"));
+        return std::nullopt;
+    }
+    return i;
+}
+
+bool Instalacao::grava(const QString &arquivo, QString *erro) const
+{
+    for (const QString &v : {empresa, adminLogin, adminSenha, pastaImpressao}) {
+        if (v.contains(u'\n') || v.contains(u'\r')) {
+            *erro = QStringLiteral("Os valores da configuração não podem conter quebras de linha.");
+            return false;
+        }
+    }
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *erro = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo, f.errorString());
+        return false;
+    }
+    QString text;
+    text += QStringLiteral("# Configuração da instalação do Quintavela\n");
+    text += QStringLiteral("empresa=") + empresa.leftJustified(40, u' ').left(40) + u'\n';
+    text += QStringLiteral("admin_login=") + adminLogin + u'\n';
+    text += QStringLiteral("admin_senha=") + adminSenha + u'\n';
+    text += QStringLiteral("data_minima=") + dataMinima.toString(QString::fromLatin1(DateFormat)) + u'\n';
+    text += QStringLiteral("data_maxima=") + dataMaxima.toString(QString::fromLatin1(DateFormat)) + u'\n';
+    text += QStringLiteral("pasta_impressao=") + pastaImpressao + u'\n';
+    f.write(text.toUtf8());
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    if (!f.commit()) {
+        *erro = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo, f.errorString());
+        return false;
+    }
+    return true;
+}

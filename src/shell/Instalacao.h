@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+// The installation settings, kept in a file beside the program and written
+// only by the first-installation step.
+struct Instalacao
+{
+    static constexpr const char *NomeArquivo = "Quintavela.cfg";
+
+    QString empresa;        // managing company, padded to 40 characters
+    QString adminLogin;     // built-in administrator's login name
+    QString adminSenha;     // its password, as Transforma_Mestre leaves it
+    QDate dataMinima;       // earliest date accepted by date fields
+    QDate dataMaxima;       // latest date accepted by date fields
+    QString pastaImpressao; // when set, direct printing writes PDF files here
+
+    static QDate dataMinimaPadrao() { return QDate(1900, 1, 1); }
+    static QDate dataMaximaPadrao() { return QDate(2099, 12, 31); }
+
+    // Reads the file; on failure returns nothing and a Portuguese reason.
+    static std::optional<Instalacao> carrega(const QString &arquivo, QString *erro);
+    // Writes the file whole or not at all.
+    bool grava(const QString &arquivo, QString *erro) const;
+};
+
+// The settings of this run (dates limits, direct-print folder).
+const Instalacao &instalacaoAtual();
+void defineInstalacao(const Instalacao &i);

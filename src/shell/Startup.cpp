@@ -1,0 +1,53 @@
+#include "shell/Startup.h"
+
+#include "platform/ui/MessageBox.h"
+#include "shell/ModGeral.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+QString startupTitle(const QString &company)
+{
+    return QStringLiteral("Quintavela - Versão %1.%2.%3 - {%4}")
+        .arg(VersaoMaior)
+        .arg(VersaoMenor)
+        .arg(VersaoRevisao)
+        .arg(company.trimmed());
+}
+
+bool checkDatabaseFiles(const QString &folder)
+{
+    const QString fatal = QStringLiteral("Erro Fatal");
+    if (!QFileInfo::exists(folder + QStringLiteral("Matrix.mdb"))) {
+        ui::setBusy(false);
+        ui::msgCritical(QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"),
+                        fatal);
+        return false;
+    }
+    const QString system = folder + QStringLiteral("Con000.mdb");
+    if (QFileInfo::exists(system))
+        return true;
+
+    const QString shipped = folder + QStringLiteral("Razozoz.mdb");
+    if (!QFileInfo::exists(shipped)) {
+        ui::setBusy(false);
+        ui::msgCritical(QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"),
+                        fatal);
+        return false;
+    }
+    ui::setBusy(false);
+    if (ui::msgBox(QStringLiteral("Trata-se da primeira instalação ?"), ui::Buttons::YesNo,
+                   ui::Icon::Critical, ui::Answer::No, QStringLiteral("Atenção"))
+        != ui::Answer::Yes)
+        return false;
+
+    QFile f(shipped);
+    if (!f.rename(system)) {
+        ui::msgCritical(QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
+                                       "Sistema Encerrado !")
+                            .arg(f.errorString()),
+                        fatal);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,176 @@
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+// A condominium database with a scratch table to exercise the layer.
+struct DbFixture : ::testing::Test
+{
+    qvtest::ProgramFolder folder;
+    std::unique_ptr<Connection> c;
+    void SetUp() override
+    {
+        c = std::make_unique<Connection>(folder.makeCondominium(1));
+        c->execRaw(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, nome TEXT COLLATE PTBR, "
+                                  "valor INTEGER, dia TEXT, sim INTEGER)"));
+    }
+};
+} // namespace
+
+TEST(ConnectionString, KeepsTheExactFormAndYieldsItsDataSource)
+{
+    const QString cs = connectionString(QStringLiteral("/opt/cond/"), QStringLiteral("Con007.mdb"), {});
+    EXPECT_EQ(cs, QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; "
+                                 "Data Source=/opt/cond/Con007.mdb;Jet OLEDB:Database Password=;"));
+    EXPECT_TRUE(cs.endsWith(QStringLiteral(";Jet OLEDB:Database Password=;")));
+    EXPECT_EQ(dataSourceOf(cs), QStringLiteral("/opt/cond/Con007.mdb"));
+}
+
+TEST(Connection, MissingFileIsAnErrorAndCreatesNothing)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    const QString cs = connectionString(folder.path(), QStringLiteral("Con000.mdb"), {});
+    EXPECT_THROW(Connection c(cs), DbError);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Con000.mdb")));
+}
+
+TEST(Connection, DamagedFileIsAnErrorWithTheEngineText)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    QFile f(folder.file(QStringLiteral("Con000.mdb")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    try {
+        Connection c(folder.systemConnection());
+        FAIL() << "opened a damaged file";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.text().isEmpty());
+    }
+}
+
+TEST_F(DbFixture, TextsAreStoredAsTyped)
+{
+    const QStringList samples = {QStringLiteral("O'Brien"), QStringLiteral("Aspas \"duplas\""),
+                                 QStringLiteral("nome"), QStringLiteral("'; DROP TABLE t; --"),
+                                 QStringLiteral("Ação çedilha")};
+    for (const QString &s : samples)
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES (?)"), {s});
+    const Rows r = c->query(QStringLiteral("SELECT nome FROM t ORDER BY id"));
+    ASSERT_EQ(r.size(), samples.size());
+    for (int i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(r[i].text(QStringLiteral("NOME")), samples[i]);
+}
+
+TEST_F(DbFixture, NameLookupIgnoresCaseButNotAccents)
+{
+    c->exec(QStringLiteral("INSERT INTO t (nome) VALUES (?)"), {QStringLiteral("JOÃO")});
+    EXPECT_TRUE(c->first(QStringLiteral("SELECT id FROM t WHERE nome = ?"), {QStringLiteral("joão")}));
+    EXPECT_FALSE(c->first(QStringLiteral("SELECT id FROM t WHERE nome = ?"), {QStringLiteral("joao")}));
+}
+
+TEST_F(DbFixture, AccentedNamesSortBesideTheirBaseLetter)
+{
+    for (const char *n : {"Zulmira", "Álvaro", "beatriz", "Alvaro", "Élcio", "Eduardo", "alberto"})
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES (?)"), {QString::fromUtf8(n)});
+    QStringList order;
+    for (const Row &r : c->query(QStringLiteral("SELECT nome FROM t ORDER BY nome")))
+        order << r.text(QStringLiteral("nome"));
+    EXPECT_EQ(order.join(u','), QStringLiteral("alberto,Alvaro,Álvaro,beatriz,Eduardo,Élcio,Zulmira"));
+}
+
+TEST_F(DbFixture, TypedValuesRoundTrip)
+{
+    c->exec(QStringLiteral("INSERT INTO t (valor, dia, sim) VALUES (?, ?, ?)"),
+            {QVariant::fromValue(Money::fromUnits(12345678)), QDate(2026, 12, 31), true});
+    const Row r = *c->first(QStringLiteral("SELECT valor, dia, sim FROM t"));
+    EXPECT_EQ(r.money(QStringLiteral("valor")), Money::fromUnits(12345678));
+    EXPECT_EQ(r.text(QStringLiteral("dia")), QStringLiteral("2026-12-31"));
+    EXPECT_EQ(r.date(QStringLiteral("dia")), QDate(2026, 12, 31));
+    EXPECT_TRUE(r.yesNo(QStringLiteral("sim")));
+}
+
+TEST_F(DbFixture, MoneySumsAreExact)
+{
+    // 0.1 + 0.2 ten thousand times: floating point would drift.
+    Transaction tx(*c);
+    for (int i = 0; i < 1000; ++i) {
+        c->exec(QStringLiteral("INSERT INTO t (valor) VALUES (?)"), {QVariant::fromValue(*Money::parse(QStringLiteral("0,10")))});
+        c->exec(QStringLiteral("INSERT INTO t (valor) VALUES (?)"), {QVariant::fromValue(*Money::parse(QStringLiteral("0,20")))});
+    }
+    tx.commit();
+    const Money total = Money::fromUnits(c->scalar(QStringLiteral("SELECT sum(valor) FROM t")).toLongLong());
+    EXPECT_EQ(total, Money::fromReais(300));
+    EXPECT_EQ(total.toString(), QStringLiteral("300,00"));
+}
+
+TEST_F(DbFixture, UncommittedTransactionLeavesNothing)
+{
+    {
+        Transaction tx(*c);
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES ('a')"));
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES ('b')"));
+    }
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+}
+
+TEST_F(DbFixture, FailedSavepointIsUndoneAloneInsideTheRun)
+{
+    Transaction tx(*c);
+    {
+        Savepoint sp(*c, QStringLiteral("unidade"));
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES ('kept')"));
+        sp.release();
+    }
+    {
+        Savepoint sp(*c, QStringLiteral("unidade"));
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES ('undone')"));
+    }
+    tx.commit();
+    const Rows r = c->query(QStringLiteral("SELECT nome FROM t"));
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].text(QStringLiteral("nome")), QStringLiteral("kept"));
+}
+
+TEST_F(DbFixture, EngineErrorsReachTheCaller)
+{
+    EXPECT_THROW(c->exec(QStringLiteral("INSERT INTO nao_existe VALUES (1)")), DbError);
+    EXPECT_THROW(c->query(QStringLiteral("SELEC nada")), DbError);
+}
+
+TEST(Collation, ComparesAsPortugueseReadersExpect)
+{
+    struct Case { const char *a, *b; int expected; };
+    const Case cases[] = {
+        {"joão", "JOÃO", 0}, {"Alvaro", "Álvaro", -1}, {"Álvaro", "Beatriz", -1},
+        {"Zulmira", "Álvaro", 1}, {"ceu", "Céu", -1}, {"Ana", "ana", 0}, {"Ana", "Anabela", -1},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(comparePtBr(QString::fromUtf8(k.a), QString::fromUtf8(k.b)), k.expected)
+            << k.a << " vs " << k.b;
+}
+
+TEST(MoneyType, ParsesFormatsAndRounds)
+{
+    struct Case { const char *in; qint64 units; const char *shown; };
+    const Case cases[] = {
+        {"1.234,56", 12345600, "1.234,56"}, {"0,5", 5000, "0,50"}, {"-3", -30000, "-3,00"},
+        {"R$ 10,00", 100000, "10,00"}, {"1234.56", 12345600, "1.234,56"}, {"1,0050", 10050, "1,01"},
+    };
+    for (const Case &k : cases) {
+        const auto m = Money::parse(QString::fromUtf8(k.in));
+        ASSERT_TRUE(m) << k.in;
+        EXPECT_EQ(m->units(), k.units) << k.in;
+        EXPECT_EQ(m->toString(), QString::fromUtf8(k.shown)) << k.in;
+    }
+    for (const char *bad : {"", "abc", "1,2,3", "1,23456", "R$"})
+        EXPECT_FALSE(Money::parse(QString::fromUtf8(bad))) << bad;
+    EXPECT_EQ(Money::fromUnits(10050).rounded(), Money::fromCents(101)); // 1.005 -> 1.01
+    EXPECT_EQ(Money::fromUnits(10049).rounded(), Money::fromCents(100));
+    EXPECT_EQ(Money::fromUnits(-10050).rounded(), Money::fromCents(-100)); // floor(x + 0.005)
+}

@@ -1,0 +1,198 @@
+#include "platform/ui/MessageBox.h"
+#include "shell/ModGeral.h"
+#include "shell/Startup.h"
+#include "shell/mdiQuintavela.h"
+#include "support/TestSupport.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QCloseEvent>
+#include <gtest/gtest.h>
+
+using ui::Answer;
+
+namespace {
+struct StartupCase
+{
+    const char *name;
+    QStringList files;      // present in the folder before start-up
+    QList<Answer> answers;  // the operator's answers
+    bool goesOn;
+    QStringList messages;   // boxes shown, in order
+    QStringList filesAfter; // present afterwards
+    QStringList absentAfter;
+};
+
+const QString matrixMissing = QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !");
+const QString systemMissing = QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !");
+const QString firstInstall = QStringLiteral("Trata-se da primeira instalação ?");
+
+class StartupConditions : public ::testing::TestWithParam<StartupCase>
+{
+};
+} // namespace
+
+TEST_P(StartupConditions, ChecksFilesInOrder)
+{
+    const StartupCase &k = GetParam();
+    Reinicia_Variaveis();
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    for (const QString &f : k.files)
+        ASSERT_TRUE(folder.copyFromApp(f == QStringLiteral("Con000.mdb") ? QStringLiteral("Razozoz.mdb") : f, f));
+
+    bool sessionRan = false;
+    mdiQuintavela::configuraSessao = [&](mdiQuintavela &) { sessionRan = true; return true; };
+    ui::ScriptedResponder responder(k.answers);
+    mdiQuintavela w;
+    EXPECT_EQ(w.startup(folder.path()), k.goesOn);
+    EXPECT_EQ(sessionRan, k.goesOn);
+    EXPECT_EQ(responder.texts(), k.messages);
+    for (const QString &f : k.filesAfter)
+        EXPECT_TRUE(folder.exists(f)) << f.toStdString();
+    for (const QString &f : k.absentAfter)
+        EXPECT_FALSE(folder.exists(f)) << f.toStdString();
+    if (!responder.shown().isEmpty()) {
+        const ui::ShownBox &b = responder.shown().first();
+        EXPECT_EQ(b.icon, ui::Icon::Critical);
+        if (b.text == firstInstall) {
+            EXPECT_EQ(b.title, QStringLiteral("Atenção"));
+            EXPECT_EQ(b.buttons, ui::Buttons::YesNo);
+            EXPECT_EQ(b.defaultButton, Answer::No);
+        } else {
+            EXPECT_EQ(b.title, QStringLiteral("Erro Fatal"));
+            EXPECT_EQ(b.buttons, ui::Buttons::Ok);
+        }
+    }
+    EXPECT_EQ(responder.unexpected(), 0);
+    mdiQuintavela::configuraSessao = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupConditions,
+    ::testing::Values(
+        StartupCase{"both_present", {"Matrix.mdb", "Con000.mdb"}, {}, true, {}, {"Con000.mdb"}, {}},
+        StartupCase{"matrix_checked_first", {}, {}, false, {matrixMissing}, {}, {"Con000.mdb"}},
+        StartupCase{"matrix_missing", {"Con000.mdb"}, {}, false, {matrixMissing}, {"Con000.mdb"}, {}},
+        StartupCase{"system_and_shipped_missing", {"Matrix.mdb"}, {}, false, {systemMissing}, {}, {"Con000.mdb"}},
+        StartupCase{"first_install_no", {"Matrix.mdb", "Razozoz.mdb"}, {Answer::No}, false,
+                    {firstInstall}, {"Razozoz.mdb"}, {"Con000.mdb"}},
+        StartupCase{"first_install_yes", {"Matrix.mdb", "Razozoz.mdb"}, {Answer::Yes}, true,
+                    {firstInstall}, {"Con000.mdb"}, {"Razozoz.mdb"}},
+        StartupCase{"shipped_ignored_when_system_present", {"Matrix.mdb", "Con000.mdb", "Razozoz.mdb"},
+                    {}, true, {}, {"Con000.mdb", "Razozoz.mdb"}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Startup, FailedRenameEndsTheProgramAndChangesNothing)
+{
+    Reinicia_Variaveis();
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    folder.copyFromApp(QStringLiteral("Matrix.mdb"));
+    folder.copyFromApp(QStringLiteral("Razozoz.mdb"));
+    // A read-only program folder: the rename cannot happen.
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool root = QFile(folder.file(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
+    if (root) {
+        QFile::remove(folder.file(QStringLiteral("probe")));
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    ui::ScriptedResponder responder({Answer::Yes});
+    mdiQuintavela w;
+    EXPECT_FALSE(w.startup(folder.path()));
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(responder.shown().size(), 2);
+    EXPECT_TRUE(responder.shown()[1].text.startsWith(QStringLiteral("Não foi possível renomear Razozoz.mdb")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Razozoz.mdb")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Con000.mdb")));
+}
+
+TEST(Startup, TitleAndConnectionStrings)
+{
+    Reinicia_Variaveis();
+    EXPECT_EQ(startupTitle(QStringLiteral("  Adm Predial Ltda").leftJustified(40, u' ')),
+              QStringLiteral("Quintavela - Versão 1.9.0 - {Adm Predial Ltda}"));
+
+    EXPECT_EQ(Pasta_Programa(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(Pasta_Programa(QStringLiteral("/opt/cond")), QStringLiteral("/opt/cond/"));
+
+    qvtest::ProgramFolder folder;
+    gNomeCliente = QStringLiteral("Adm").leftJustified(40, u' ');
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    EXPECT_TRUE(gSaidaDireta);
+    EXPECT_EQ(gConexaoSistema, QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
+                                   + folder.path() + QStringLiteral("Con000.mdb;Jet OLEDB:Database Password=;"));
+    EXPECT_EQ(Arquivo_Condominio(7), QStringLiteral("Con007.mdb"));
+    EXPECT_EQ(Arquivo_Condominio(123), QStringLiteral("Con123.mdb"));
+    EXPECT_TRUE(Conexao_Condominio(7).contains(folder.path() + QStringLiteral("Con007.mdb;")));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quintavela - Versão 1.9.0 - {Adm}"));
+}
+
+namespace {
+// A child that refuses to close, as a register window in the middle of an edit.
+class StubbornChild : public QWidget
+{
+public:
+    int asked = 0;
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        ++asked;
+        if (mdiQuintavela::ending())
+            e->accept();
+        else
+            e->ignore();
+    }
+};
+} // namespace
+
+TEST(Shutdown, ClosingAsksOnlyOnceAnOrdinaryUserLoggedIn)
+{
+    Reinicia_Variaveis();
+    qvtest::ProgramFolder folder;
+    {
+        mdiQuintavela w;
+        ASSERT_TRUE(w.startup(folder.path()));
+        ui::ScriptedResponder responder;
+        EXPECT_TRUE(w.close()); // nobody logged in: no question
+        EXPECT_TRUE(responder.shown().isEmpty());
+    }
+    {
+        mdiQuintavela w;
+        ASSERT_TRUE(w.startup(folder.path()));
+        gSaidaDireta = false; // an ordinary user has logged in
+        ui::ScriptedResponder responder({Answer::No, Answer::Yes});
+        w.show();
+        EXPECT_FALSE(w.close());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.close());
+        ASSERT_EQ(responder.shown().size(), 2);
+        const ui::ShownBox &b = responder.shown()[0];
+        EXPECT_EQ(b.text, QStringLiteral("Você Quer Realmente Sair ?"));
+        EXPECT_EQ(b.title, QStringLiteral("Mensagem de Saída"));
+        EXPECT_EQ(b.icon, ui::Icon::Question);
+        EXPECT_EQ(b.defaultButton, Answer::No);
+    }
+}
+
+TEST(Shutdown, ChildThatRefusesKeepsTheProgramButSairEndsIt)
+{
+    Reinicia_Variaveis();
+    qvtest::ProgramFolder folder;
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    gSaidaDireta = false;
+    auto *child = new StubbornChild;
+    w.mdiArea()->addSubWindow(child)->show();
+    w.show();
+
+    ui::ScriptedResponder responder({Answer::Yes});
+    EXPECT_FALSE(w.close()); // the child refuses: no exit question
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_EQ(child->asked, 1);
+
+    w.Sair(); // asks, then ends without the child's refusal
+    EXPECT_EQ(responder.texts(), QStringList{QStringLiteral("Você Quer Realmente Sair ?")});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(mdiQuintavela::ending());
+}
