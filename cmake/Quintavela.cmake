@@ -22,6 +22,5 @@ function(qv_test name)
   add_dependencies(test_${name} qv_app_files)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_APP_DIR=${QV_APP_DIR};QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-               LABELS ${name})
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS ${name})
 endfunction()

@@ -52,8 +52,7 @@ int main(int argc, char *argv[])
     const QString folder = Pasta_Programa(QCoreApplication::applicationDirPath());
     const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);
     if (QFileInfo::exists(file) && !app.arguments().contains(QStringLiteral("--substituir"))) {
-        out << "A configuração já existe em " << file
-            << " (use --substituir para refazê-la).\n";
+        out << "A configuração já existe em " << file << " (use --substituir para refazê-la).\n";
         return 0;
     }
 

@@ -15,12 +15,14 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     QTranslator qtbase;
-    if (qtbase.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtbase.load(QStringLiteral("qtbase_pt_BR"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtbase);
 
     const QString folder = Pasta_Programa(QApplication::applicationDirPath());
     QString erro;
-    const auto settings = Instalacao::carrega(folder + QString::fromLatin1(Instalacao::NomeArquivo), &erro);
+    const auto settings =
+        Instalacao::carrega(folder + QString::fromLatin1(Instalacao::NomeArquivo), &erro);
     if (!settings) {
         ui::msgCritical(erro, QStringLiteral("Erro Fatal"));
         return 1;

@@ -10,8 +10,12 @@ constexpr const char *DateFormat = "dd/MM/yyyy";
 
 Instalacao &current()
 {
-    static Instalacao i{QString(40, u' '), {}, {}, Instalacao::dataMinimaPadrao(),
-                        Instalacao::dataMaximaPadrao(), {}};
+    static Instalacao i{QString(40, u' '),
+                        {},
+                        {},
+                        Instalacao::dataMinimaPadrao(),
+                        Instalacao::dataMaximaPadrao(),
+                        {}};
     return i;
 }
 
@@ -37,9 +41,10 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
 {
     QFile f(arquivo);
     if (!f.exists()) {
-        *erro = QStringLiteral("O arquivo de configuração \"%1\" não foi encontrado. "
-                               "Execute a instalação (quintavela-instalar) antes de usar o sistema.")
-                    .arg(QFileInfo(arquivo).fileName());
+        *erro =
+            QStringLiteral("O arquivo de configuração \"%1\" não foi encontrado. "
+                           "Execute a instalação (quintavela-instalar) antes de usar o sistema.")
+                .arg(QFileInfo(arquivo).fileName());
         return std::nullopt;
     }
     if (!f.open(QIODevice::ReadOnly)) {
@@ -94,8 +99,7 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
         return out->isValid();
     };
     if (!date("data_minima", dataMinimaPadrao(), &i.dataMinima)
-        || !date("data_maxima", dataMaximaPadrao(), &i.dataMaxima)
-        || i.dataMinima > i.dataMaxima) {
+        || !date("data_maxima", dataMaximaPadrao(), &i.dataMaxima) || i.dataMinima > i.dataMaxima) {
         *erro = danificado(arquivo, QStringLiteral("limites de datas"));
         return std::nullopt;
     }
@@ -120,8 +124,10 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
     text += QStringLiteral("empresa=") + empresa.leftJustified(40, u' ').left(40) + u'\n';
     text += QStringLiteral("admin_login=") + adminLogin + u'\n';
     text += QStringLiteral("admin_senha=") + adminSenha + u'\n';
-    text += QStringLiteral("data_minima=") + dataMinima.toString(QString::fromLatin1(DateFormat)) + u'\n';
-    text += QStringLiteral("data_maxima=") + dataMaxima.toString(QString::fromLatin1(DateFormat)) + u'\n';
+    text += QStringLiteral("data_minima=") + dataMinima.toString(QString::fromLatin1(DateFormat))
+            + u'\n';
+    text += QStringLiteral("data_maxima=") + dataMaxima.toString(QString::fromLatin1(DateFormat))
+            + u'\n';
     text += QStringLiteral("pasta_impressao=") + pastaImpressao + u'\n';
     f.write(text.toUtf8());
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);

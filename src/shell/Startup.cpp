@@ -20,8 +20,9 @@ bool checkDatabaseFiles(const QString &folder)
     const QString fatal = QStringLiteral("Erro Fatal");
     if (!QFileInfo::exists(folder + QStringLiteral("Matrix.mdb"))) {
         ui::setBusy(false);
-        ui::msgCritical(QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"),
-                        fatal);
+        ui::msgCritical(
+            QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"),
+            fatal);
         return false;
     }
     const QString system = folder + QStringLiteral("Con000.mdb");
@@ -31,8 +32,9 @@ bool checkDatabaseFiles(const QString &folder)
     const QString shipped = folder + QStringLiteral("Razozoz.mdb");
     if (!QFileInfo::exists(shipped)) {
         ui::setBusy(false);
-        ui::msgCritical(QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"),
-                        fatal);
+        ui::msgCritical(
+            QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"),
+            fatal);
         return false;
     }
     ui::setBusy(false);
@@ -43,10 +45,11 @@ bool checkDatabaseFiles(const QString &folder)
 
     QFile f(shipped);
     if (!f.rename(system)) {
-        ui::msgCritical(QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
-                                       "Sistema Encerrado !")
-                            .arg(f.errorString()),
-                        fatal);
+        ui::msgCritical(
+            QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
+                           "Sistema Encerrado !")
+                .arg(f.errorString()),
+            fatal);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
-#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+
+#include "platform/db/Collation.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -24,7 +25,8 @@ struct DbFixture : ::testing::Test
 
 TEST(ConnectionString, KeepsTheExactFormAndYieldsItsDataSource)
 {
-    const QString cs = connectionString(QStringLiteral("/opt/cond/"), QStringLiteral("Con007.mdb"), {});
+    const QString cs =
+        connectionString(QStringLiteral("/opt/cond/"), QStringLiteral("Con007.mdb"), {});
     EXPECT_EQ(cs, QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; "
                                  "Data Source=/opt/cond/Con007.mdb;Jet OLEDB:Database Password=;"));
     EXPECT_TRUE(cs.endsWith(QStringLiteral(";Jet OLEDB:Database Password=;")));
@@ -70,8 +72,10 @@ TEST_F(DbFixture, TextsAreStoredAsTyped)
 TEST_F(DbFixture, NameLookupIgnoresCaseButNotAccents)
 {
     c->exec(QStringLiteral("INSERT INTO t (nome) VALUES (?)"), {QStringLiteral("JOÃO")});
-    EXPECT_TRUE(c->first(QStringLiteral("SELECT id FROM t WHERE nome = ?"), {QStringLiteral("joão")}));
-    EXPECT_FALSE(c->first(QStringLiteral("SELECT id FROM t WHERE nome = ?"), {QStringLiteral("joao")}));
+    EXPECT_TRUE(
+        c->first(QStringLiteral("SELECT id FROM t WHERE nome = ?"), {QStringLiteral("joão")}));
+    EXPECT_FALSE(
+        c->first(QStringLiteral("SELECT id FROM t WHERE nome = ?"), {QStringLiteral("joao")}));
 }
 
 TEST_F(DbFixture, AccentedNamesSortBesideTheirBaseLetter)
@@ -81,7 +85,8 @@ TEST_F(DbFixture, AccentedNamesSortBesideTheirBaseLetter)
     QStringList order;
     for (const Row &r : c->query(QStringLiteral("SELECT nome FROM t ORDER BY nome")))
         order << r.text(QStringLiteral("nome"));
-    EXPECT_EQ(order.join(u','), QStringLiteral("alberto,Alvaro,Álvaro,beatriz,Eduardo,Élcio,Zulmira"));
+    EXPECT_EQ(order.join(u','),
+              QStringLiteral("alberto,Alvaro,Álvaro,beatriz,Eduardo,Élcio,Zulmira"));
 }
 
 TEST_F(DbFixture, TypedValuesRoundTrip)
@@ -100,11 +105,14 @@ TEST_F(DbFixture, MoneySumsAreExact)
     // 0.1 + 0.2 ten thousand times: floating point would drift.
     Transaction tx(*c);
     for (int i = 0; i < 1000; ++i) {
-        c->exec(QStringLiteral("INSERT INTO t (valor) VALUES (?)"), {QVariant::fromValue(*Money::parse(QStringLiteral("0,10")))});
-        c->exec(QStringLiteral("INSERT INTO t (valor) VALUES (?)"), {QVariant::fromValue(*Money::parse(QStringLiteral("0,20")))});
+        c->exec(QStringLiteral("INSERT INTO t (valor) VALUES (?)"),
+                {QVariant::fromValue(*Money::parse(QStringLiteral("0,10")))});
+        c->exec(QStringLiteral("INSERT INTO t (valor) VALUES (?)"),
+                {QVariant::fromValue(*Money::parse(QStringLiteral("0,20")))});
     }
     tx.commit();
-    const Money total = Money::fromUnits(c->scalar(QStringLiteral("SELECT sum(valor) FROM t")).toLongLong());
+    const Money total =
+        Money::fromUnits(c->scalar(QStringLiteral("SELECT sum(valor) FROM t")).toLongLong());
     EXPECT_EQ(total, Money::fromReais(300));
     EXPECT_EQ(total.toString(), QStringLiteral("300,00"));
 }
@@ -145,10 +153,15 @@ TEST_F(DbFixture, EngineErrorsReachTheCaller)
 
 TEST(Collation, ComparesAsPortugueseReadersExpect)
 {
-    struct Case { const char *a, *b; int expected; };
+    struct Case
+    {
+        const char *a, *b;
+        int expected;
+    };
     const Case cases[] = {
-        {"joão", "JOÃO", 0}, {"Alvaro", "Álvaro", -1}, {"Álvaro", "Beatriz", -1},
-        {"Zulmira", "Álvaro", 1}, {"ceu", "Céu", -1}, {"Ana", "ana", 0}, {"Ana", "Anabela", -1},
+        {"joão", "JOÃO", 0},      {"Alvaro", "Álvaro", -1}, {"Álvaro", "Beatriz", -1},
+        {"Zulmira", "Álvaro", 1}, {"ceu", "Céu", -1},       {"Ana", "ana", 0},
+        {"Ana", "Anabela", -1},
     };
     for (const Case &k : cases)
         EXPECT_EQ(comparePtBr(QString::fromUtf8(k.a), QString::fromUtf8(k.b)), k.expected)
@@ -157,10 +170,19 @@ TEST(Collation, ComparesAsPortugueseReadersExpect)
 
 TEST(MoneyType, ParsesFormatsAndRounds)
 {
-    struct Case { const char *in; qint64 units; const char *shown; };
+    struct Case
+    {
+        const char *in;
+        qint64 units;
+        const char *shown;
+    };
     const Case cases[] = {
-        {"1.234,56", 12345600, "1.234,56"}, {"0,5", 5000, "0,50"}, {"-3", -30000, "-3,00"},
-        {"R$ 10,00", 100000, "10,00"}, {"1234.56", 12345600, "1.234,56"}, {"1,0050", 10050, "1,01"},
+        {"1.234,56", 12345600, "1.234,56"},
+        {"0,5", 5000, "0,50"},
+        {"-3", -30000, "-3,00"},
+        {"R$ 10,00", 100000, "10,00"},
+        {"1234.56", 12345600, "1.234,56"},
+        {"1,0050", 10050, "1,01"},
     };
     for (const Case &k : cases) {
         const auto m = Money::parse(QString::fromUtf8(k.in));

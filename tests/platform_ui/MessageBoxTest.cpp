@@ -14,7 +14,8 @@ TEST(MessageBoxes, ScriptedAnswersAreRecordedInOrder)
                      QStringLiteral("Atenção...")),
               Answer::No);
     msgInfo(QStringLiteral("Sem título"));
-    EXPECT_EQ(msgBox(QStringLiteral("De novo ?"), Buttons::YesNo, Icon::Question, Answer::No), Answer::No);
+    EXPECT_EQ(msgBox(QStringLiteral("De novo ?"), Buttons::YesNo, Icon::Question, Answer::No),
+              Answer::No);
     ASSERT_EQ(r.shown().size(), 3);
     EXPECT_EQ(r.shown()[0].title, QStringLiteral("Atenção..."));
     EXPECT_EQ(r.shown()[0].defaultButton, Answer::No);

@@ -32,7 +32,8 @@ TEST(InstallSettings, WrittenThenReadBack)
     i.dataMinima = Instalacao::dataMinimaPadrao();
     i.dataMaxima = Instalacao::dataMaximaPadrao();
     QString erro;
-    ASSERT_TRUE(i.grava(folder.file(QStringLiteral("Quintavela.cfg")), &erro)) << erro.toStdString();
+    ASSERT_TRUE(i.grava(folder.file(QStringLiteral("Quintavela.cfg")), &erro))
+        << erro.toStdString();
     const auto back = Instalacao::carrega(folder.file(QStringLiteral("Quintavela.cfg")), &erro);
     ASSERT_TRUE(back) << erro.toStdString();
     EXPECT_EQ(back->empresa, QStringLiteral("Adm = Predial").leftJustified(40, u' '));

@@ -1,30 +1,43 @@
+#include "shell/Startup.h"
+
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
-#include "shell/Startup.h"
 #include "shell/mdiQuintavela.h"
 #include "support/TestSupport.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QCloseEvent>
 #include <gtest/gtest.h>
 
 using ui::Answer;
 
 namespace {
+// These tests are about the file checks and the exit rules: the login is replaced.
+struct NoLogin
+{
+    NoLogin()
+    {
+        mdiQuintavela::configuraSessao = [](mdiQuintavela &) { return true; };
+    }
+    ~NoLogin() { mdiQuintavela::configuraSessao = nullptr; }
+};
+
 struct StartupCase
 {
     const char *name;
-    QStringList files;      // present in the folder before start-up
-    QList<Answer> answers;  // the operator's answers
+    QStringList files;     // present in the folder before start-up
+    QList<Answer> answers; // the operator's answers
     bool goesOn;
     QStringList messages;   // boxes shown, in order
     QStringList filesAfter; // present afterwards
     QStringList absentAfter;
 };
 
-const QString matrixMissing = QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !");
-const QString systemMissing = QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !");
+const QString matrixMissing =
+    QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !");
+const QString systemMissing =
+    QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !");
 const QString firstInstall = QStringLiteral("Trata-se da primeira instalação ?");
 
 class StartupConditions : public ::testing::TestWithParam<StartupCase>
@@ -38,10 +51,14 @@ TEST_P(StartupConditions, ChecksFilesInOrder)
     Reinicia_Variaveis();
     qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
     for (const QString &f : k.files)
-        ASSERT_TRUE(folder.copyFromApp(f == QStringLiteral("Con000.mdb") ? QStringLiteral("Razozoz.mdb") : f, f));
+        ASSERT_TRUE(folder.copyFromApp(
+            f == QStringLiteral("Con000.mdb") ? QStringLiteral("Razozoz.mdb") : f, f));
 
     bool sessionRan = false;
-    mdiQuintavela::configuraSessao = [&](mdiQuintavela &) { sessionRan = true; return true; };
+    mdiQuintavela::configuraSessao = [&](mdiQuintavela &) {
+        sessionRan = true;
+        return true;
+    };
     ui::ScriptedResponder responder(k.answers);
     mdiQuintavela w;
     EXPECT_EQ(w.startup(folder.path()), k.goesOn);
@@ -72,18 +89,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartupCase{"both_present", {"Matrix.mdb", "Con000.mdb"}, {}, true, {}, {"Con000.mdb"}, {}},
         StartupCase{"matrix_checked_first", {}, {}, false, {matrixMissing}, {}, {"Con000.mdb"}},
-        StartupCase{"matrix_missing", {"Con000.mdb"}, {}, false, {matrixMissing}, {"Con000.mdb"}, {}},
-        StartupCase{"system_and_shipped_missing", {"Matrix.mdb"}, {}, false, {systemMissing}, {}, {"Con000.mdb"}},
-        StartupCase{"first_install_no", {"Matrix.mdb", "Razozoz.mdb"}, {Answer::No}, false,
-                    {firstInstall}, {"Razozoz.mdb"}, {"Con000.mdb"}},
-        StartupCase{"first_install_yes", {"Matrix.mdb", "Razozoz.mdb"}, {Answer::Yes}, true,
-                    {firstInstall}, {"Con000.mdb"}, {"Razozoz.mdb"}},
-        StartupCase{"shipped_ignored_when_system_present", {"Matrix.mdb", "Con000.mdb", "Razozoz.mdb"},
-                    {}, true, {}, {"Con000.mdb", "Razozoz.mdb"}, {}}),
+        StartupCase{
+            "matrix_missing", {"Con000.mdb"}, {}, false, {matrixMissing}, {"Con000.mdb"}, {}},
+        StartupCase{"system_and_shipped_missing",
+                    {"Matrix.mdb"},
+                    {},
+                    false,
+                    {systemMissing},
+                    {},
+                    {"Con000.mdb"}},
+        StartupCase{"first_install_no",
+                    {"Matrix.mdb", "Razozoz.mdb"},
+                    {Answer::No},
+                    false,
+                    {firstInstall},
+                    {"Razozoz.mdb"},
+                    {"Con000.mdb"}},
+        StartupCase{"first_install_yes",
+                    {"Matrix.mdb", "Razozoz.mdb"},
+                    {Answer::Yes},
+                    true,
+                    {firstInstall},
+                    {"Con000.mdb"},
+                    {"Razozoz.mdb"}},
+        StartupCase{"shipped_ignored_when_system_present",
+                    {"Matrix.mdb", "Con000.mdb", "Razozoz.mdb"},
+                    {},
+                    true,
+                    {},
+                    {"Con000.mdb", "Razozoz.mdb"},
+                    {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Startup, FailedRenameEndsTheProgramAndChangesNothing)
 {
+    NoLogin noLogin;
     Reinicia_Variaveis();
     qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
     folder.copyFromApp(QStringLiteral("Matrix.mdb"));
@@ -93,21 +133,25 @@ TEST(Startup, FailedRenameEndsTheProgramAndChangesNothing)
     const bool root = QFile(folder.file(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
     if (root) {
         QFile::remove(folder.file(QStringLiteral("probe")));
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ExeOwner);
         GTEST_SKIP() << "running with rights that ignore folder permissions";
     }
     ui::ScriptedResponder responder({Answer::Yes});
     mdiQuintavela w;
     EXPECT_FALSE(w.startup(folder.path()));
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_EQ(responder.shown().size(), 2);
-    EXPECT_TRUE(responder.shown()[1].text.startsWith(QStringLiteral("Não foi possível renomear Razozoz.mdb")));
+    EXPECT_TRUE(responder.shown()[1].text.startsWith(
+        QStringLiteral("Não foi possível renomear Razozoz.mdb")));
     EXPECT_TRUE(folder.exists(QStringLiteral("Razozoz.mdb")));
     EXPECT_FALSE(folder.exists(QStringLiteral("Con000.mdb")));
 }
 
 TEST(Startup, TitleAndConnectionStrings)
 {
+    NoLogin noLogin;
     Reinicia_Variaveis();
     EXPECT_EQ(startupTitle(QStringLiteral("  Adm Predial Ltda").leftJustified(40, u' ')),
               QStringLiteral("Quintavela - Versão 1.9.0 - {Adm Predial Ltda}"));
@@ -120,8 +164,10 @@ TEST(Startup, TitleAndConnectionStrings)
     mdiQuintavela w;
     ASSERT_TRUE(w.startup(folder.path()));
     EXPECT_TRUE(gSaidaDireta);
-    EXPECT_EQ(gConexaoSistema, QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
-                                   + folder.path() + QStringLiteral("Con000.mdb;Jet OLEDB:Database Password=;"));
+    EXPECT_EQ(
+        gConexaoSistema,
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
+            + folder.path() + QStringLiteral("Con000.mdb;Jet OLEDB:Database Password=;"));
     EXPECT_EQ(Arquivo_Condominio(7), QStringLiteral("Con007.mdb"));
     EXPECT_EQ(Arquivo_Condominio(123), QStringLiteral("Con123.mdb"));
     EXPECT_TRUE(Conexao_Condominio(7).contains(folder.path() + QStringLiteral("Con007.mdb;")));
@@ -134,6 +180,7 @@ class StubbornChild : public QWidget
 {
 public:
     int asked = 0;
+
 protected:
     void closeEvent(QCloseEvent *e) override
     {
@@ -148,6 +195,7 @@ protected:
 
 TEST(Shutdown, ClosingAsksOnlyOnceAnOrdinaryUserLoggedIn)
 {
+    NoLogin noLogin;
     Reinicia_Variaveis();
     qvtest::ProgramFolder folder;
     {
@@ -177,6 +225,7 @@ TEST(Shutdown, ClosingAsksOnlyOnceAnOrdinaryUserLoggedIn)
 
 TEST(Shutdown, ChildThatRefusesKeepsTheProgramButSairEndsIt)
 {
+    NoLogin noLogin;
     Reinicia_Variaveis();
     qvtest::ProgramFolder folder;
     mdiQuintavela w;

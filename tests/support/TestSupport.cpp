@@ -18,6 +18,8 @@ QString appDir()
 QString dataDir()
 {
     QString d = qEnvironmentVariable("QV_TEST_DATA");
+    if (d.isEmpty())
+        d = QStringLiteral(QV_TEST_DATA_DEFAULT);
     return d.endsWith(u'/') ? d : d + u'/';
 }
 

@@ -63,8 +63,8 @@ int comparePtBr(QStringView a, QStringView b)
 
 bool registerCollation(sqlite3 *handle)
 {
-    return sqlite3_create_collation_v2(handle, CollationName, SQLITE_UTF16, nullptr,
-                                       &sqliteCompare, nullptr)
+    return sqlite3_create_collation_v2(handle, CollationName, SQLITE_UTF16, nullptr, &sqliteCompare,
+                                       nullptr)
            == SQLITE_OK;
 }
 

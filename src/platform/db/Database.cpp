@@ -26,7 +26,8 @@ QString dataSourceOf(const QString &cs)
 
 QString connectionString(const QString &folder, const QString &fileName, const QString &password)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
+    return QStringLiteral(
+               "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
            + folder + fileName + QStringLiteral(";Jet OLEDB:Database Password=") + password
            + QStringLiteral(";");
 }
@@ -35,8 +36,7 @@ QString connectionString(const QString &folder, const QString &fileName, const Q
 
 Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
     : m_names(std::move(names)), m_values(std::move(values))
-{
-}
+{}
 
 int Row::indexOf(const QString &column) const
 {
@@ -107,10 +107,8 @@ QVariant toStorage(const QVariant &v)
         const QDate d = v.toDate();
         return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
     }
-    case QMetaType::Bool:
-        return QVariant(qint64(v.toBool() ? 1 : 0));
-    default:
-        break;
+    case QMetaType::Bool: return QVariant(qint64(v.toBool() ? 1 : 0));
+    default: break;
     }
     if (v.metaType() == QMetaType::fromType<Money>())
         return QVariant(qint64(v.value<Money>().units()));
@@ -150,14 +148,16 @@ Connection::Connection(const QString &cs)
 
     const QFileInfo fi(m_path);
     if (m_path.isEmpty() || !fi.exists() || !fi.isFile())
-        throw DbError(QStringLiteral("O arquivo de banco de dados \"%1\" não foi encontrado.")
-                          .arg(m_path));
+        throw DbError(
+            QStringLiteral("O arquivo de banco de dados \"%1\" não foi encontrado.").arg(m_path));
 
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         // Read-write, never create: a missing file must stay missing.
         QString uriPath = fi.absoluteFilePath();
-        uriPath.replace(u'%', QLatin1String("%25")).replace(u'?', QLatin1String("%3f")).replace(u'#', QLatin1String("%23"));
+        uriPath.replace(u'%', QLatin1String("%25"))
+            .replace(u'?', QLatin1String("%3f"))
+            .replace(u'#', QLatin1String("%23"));
         d.setDatabaseName(QStringLiteral("file:") + uriPath + QStringLiteral("?mode=rw"));
         d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!d.open()) {

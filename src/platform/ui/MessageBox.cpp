@@ -11,6 +11,7 @@ namespace {
 ScriptedResponder *g_responder = nullptr;
 ModalScript *g_modal = nullptr;
 bool g_busy = false;
+bool g_unattended = false;
 
 QList<Answer> answersOf(Buttons b)
 {
@@ -70,11 +71,14 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
                        def};
     if (g_responder)
         return g_responder->answer(box);
+    if (g_unattended)
+        qFatal("message box with no scripted responder: %s", qPrintable(text));
 
     // A message box never runs under the hourglass.
     const bool wasBusy = g_busy;
     setBusy(false);
-    QMessageBox mb(iconOf(icon), box.title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox mb(iconOf(icon), box.title, text, QMessageBox::NoButton,
+                   QApplication::activeWindow());
     for (Answer a : set) {
         QPushButton *b = mb.addButton(standardOf(a));
         b->setText(captionOf(a));
@@ -131,6 +135,8 @@ int execModal(QDialog *dialog)
 {
     if (g_modal)
         return g_modal->run(dialog);
+    if (g_unattended)
+        qFatal("modal dialog with no script: %s", qPrintable(dialog->windowTitle()));
     const bool wasBusy = g_busy;
     setBusy(false);
     const int r = dialog->exec();
@@ -162,6 +168,11 @@ int ModalScript::run(QDialog *dialog)
     if (dialog->isVisible())
         dialog->hide();
     return dialog->result();
+}
+
+void setUnattended(bool on)
+{
+    g_unattended = on;
 }
 
 void setBusy(bool busy)

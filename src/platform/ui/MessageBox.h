@@ -98,6 +98,10 @@ private:
     ModalScript *m_previous = nullptr;
 };
 
+// Under test, a box or modal dialog that nothing scripted would wait for a
+// person forever: with this set, it aborts the run instead.
+void setUnattended(bool on);
+
 // The hourglass: one busy setting, not a stack.
 void setBusy(bool busy);
 bool isBusy();

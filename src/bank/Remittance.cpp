@@ -1,0 +1,171 @@
+#include "bank/Remittance.h"
+
+#include "bank/BankFields.h"
+#include "bank/RemittanceSupport.h"
+
+#include <QSaveFile>
+
+using namespace remittance;
+
+namespace
+{
+
+const QString NotRemittanceBank
+    = QStringLiteral("Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras");
+
+// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
+constexpr char16_t Cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+int cp1252Byte(char16_t u)
+{
+    if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int i = 0; i < 32; ++i) {
+        if (Cp1252High[i] != 0 && Cp1252High[i] == u)
+            return 0x80 + i;
+    }
+    return -1; // control characters and everything the code page lacks
+}
+
+} // namespace
+
+bool isRemittanceBank(const QString &bank)
+{
+    return bank == u"341" || bank == u"422" || bank == u"151";
+}
+
+bool payerIsTenant(bool tenantChosen, const QString &tuso)
+{
+    return tenantChosen && bankfields::allDigits(tuso.trimmed()) && !tuso.trimmed().isEmpty()
+        && tuso.trimmed().toInt() == 2;
+}
+
+BankResult<QString> remittanceHeader(const RemittanceParams &params)
+{
+    if (params.bank == u"341")
+        return itauHeader(params);
+    if (params.bank == u"422")
+        return safraHeader(params);
+    if (params.bank == u"151")
+        return nossaCaixaHeader(params);
+    return BankError {NotRemittanceBank};
+}
+
+BankResult<QString> remittanceDetail(const RemittanceParams &params,
+    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+{
+    if (params.bank == u"341")
+        return itauDetail(params, receipt, codes, sequence);
+    if (params.bank == u"422")
+        return safraDetail(params, receipt, codes, sequence);
+    if (params.bank == u"151")
+        return nossaCaixaDetail(params, receipt, codes, sequence);
+    return BankError {NotRemittanceBank};
+}
+
+BankResult<QString> remittanceTrailer(int sequence)
+{
+    const BankResult<QString> seq = sequenceField(sequence);
+    if (!seq)
+        return seq;
+    return u'9' + QString(393, u' ') + *seq;
+}
+
+BankResult<RemittanceFile> buildRemittance(
+    const RemittanceParams &params, const QList<RemittanceReceipt> &receipts)
+{
+    if (!isRemittanceBank(params.bank))
+        return BankError {NotRemittanceBank};
+    if (receipts.isEmpty())
+        return BankError {QStringLiteral("Não há registros para esta condição !")};
+    if (receipts.size() + 2 > 999'999)
+        return BankError {QStringLiteral("O arquivo remessa passaria de 999.999 registros, divida "
+                                         "a seleção de recibos !")};
+
+    RemittanceFile file;
+    const BankResult<QString> header = remittanceHeader(params);
+    if (!header)
+        return BankError {header.error()};
+    file.records << *header;
+
+    qint64 counter = 0;
+    if (params.bank == u"422") {
+        const BankResult<qint64> first
+            = safraFirstCounter(params.lastNossoNumero, receipts.first().codigo);
+        if (!first)
+            return BankError {first.error()};
+        counter = *first;
+    }
+
+    int sequence = 2;
+    for (const RemittanceReceipt &receipt : receipts) {
+        BankResult<SlipCodes> codes = BankError {};
+        if (params.bank == u"341")
+            codes = itauCodes(params, receipt);
+        else if (params.bank == u"422")
+            codes = safraCodes(params, receipt, counter);
+        else
+            codes = nossaCaixaCodes(params, receipt);
+        if (!codes)
+            return BankError {codes.error()};
+        const BankResult<QString> detail = remittanceDetail(params, receipt, *codes, sequence);
+        if (!detail)
+            return BankError {detail.error()};
+        file.records << *detail;
+        file.receipts << RemittanceReceiptCodes {bankfields::zeroFill(receipt.codigo, 6), *codes};
+        ++sequence;
+        ++counter;
+    }
+    if (params.bank == u"422")
+        file.lastNossoNumero = QString::number(counter - 1).rightJustified(8, u'0');
+
+    const BankResult<QString> trailer = remittanceTrailer(sequence);
+    if (!trailer)
+        return BankError {trailer.error()};
+    file.records << *trailer;
+    return file;
+}
+
+BankResult<QByteArray> encodeRemittance(const QStringList &records)
+{
+    QByteArray bytes;
+    bytes.reserve(records.size() * (RemittanceRecordWidth + 2));
+    for (qsizetype line = 0; line < records.size(); ++line) {
+        const QString &record = records.at(line);
+        if (record.size() != RemittanceRecordWidth)
+            return BankError {QStringLiteral("A linha %1 do arquivo remessa tem %2 colunas em vez "
+                                             "de 400, o arquivo não foi gravado !")
+                                  .arg(line + 1)
+                                  .arg(record.size())};
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            const int b = cp1252Byte(record.at(i).unicode());
+            if (b < 0)
+                return BankError {QStringLiteral("A linha %1, coluna %2, do arquivo remessa tem um "
+                                                 "caractere que o banco não aceita (U+%3), o "
+                                                 "arquivo não foi gravado !")
+                                      .arg(line + 1)
+                                      .arg(i + 1)
+                                      .arg(uint(record.at(i).unicode()), 4, 16, QChar(u'0'))};
+            bytes += char(b);
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+BankResult<qint64> writeRemittanceFile(const QString &path, const QStringList &records)
+{
+    const BankResult<QByteArray> bytes = encodeRemittance(records);
+    if (!bytes)
+        return BankError {bytes.error()};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return BankError {QStringLiteral("Não foi possível criar o arquivo remessa %1: %2")
+                              .arg(path, file.errorString())};
+    if (file.write(*bytes) != bytes->size() || !file.commit())
+        return BankError {QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2")
+                              .arg(path, file.errorString())};
+    return qint64(bytes->size());
+}

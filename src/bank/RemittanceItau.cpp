@@ -1,0 +1,177 @@
+// Itaú (341): nosso número of 8 digits with its DAC, and two detail layouts,
+// "61" for carteiras 174 and 175 and "1" for every other.
+
+#include "bank/BankFields.h"
+#include "bank/ModBancos.h"
+#include "bank/RemittanceSupport.h"
+
+using namespace bankfields;
+using namespace remittance;
+
+namespace
+{
+
+struct ItauFields {
+    CommonFields common;
+    QString cc6; // account (5) and its check digit as typed
+    QString cart; // 3 digits
+};
+
+BankResult<ItauFields> itauFields(const RemittanceParams &p)
+{
+    const auto typed = accountDigits(p.account, QStringLiteral("a conta corrente"));
+    if (!typed)
+        return BankError {typed.error()};
+    const QString &account = *typed;
+    if (account.size() > 6)
+        return BankError {QStringLiteral("Conta Corrente do Banco Itaú tem até seis números, "
+                                         "incluindo o dígito, confira !")};
+    const auto cc = typedDigits(account, 6, QStringLiteral("a conta corrente"));
+    if (!cc)
+        return BankError {cc.error()};
+    const auto cart = maskedDigits(p.carteira, 3, QStringLiteral("a carteira"));
+    if (!cart)
+        return BankError {cart.error()};
+    const auto common = commonFields(p);
+    if (!common)
+        return BankError {common.error()};
+    return ItauFields {*common, zeroFill(*cc, 6), zeroFill(*cart, 3)};
+}
+
+QString companyDocumentKind(const CompanyInscription &company)
+{
+    return company.isCnpj ? QStringLiteral("02") : QStringLiteral("01");
+}
+
+} // namespace
+
+BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const RemittanceReceipt &receipt)
+{
+    const auto f = itauFields(params);
+    if (!f)
+        return BankError {f.error()};
+    const auto codigo = receiptNumber(receipt.codigo);
+    if (!codigo)
+        return BankError {codigo.error()};
+    const QString &ag = f->common.agency;
+    const QString nn8 = zeroFill(*codigo, 8);
+    const QString dac = DV_Modulo10(ag + f->cc6.left(5) + f->cart + nn8);
+    const QString freeField = f->cart + nn8 + dac + ag + f->cc6 + QStringLiteral("000");
+    BankResult<SlipCodes> codes
+        = slipFromFreeField(QStringLiteral("341"), freeField, receipt.amount, receipt.dueDate);
+    if (!codes)
+        return receiptError(receipt, codes.error());
+    codes.value().nossoNumero = nn8 + dac;
+    return codes;
+}
+
+BankResult<QString> remittance::itauHeader(const RemittanceParams &params)
+{
+    const auto f = itauFields(params);
+    if (!f)
+        return BankError {f.error()};
+    return headerRecord(f->common,
+        f->common.agency + QStringLiteral("00") + f->cc6 + QString(8, u' '),
+        QStringLiteral("341BANCO ITAU SA  "));
+}
+
+BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
+    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+{
+    const auto f = itauFields(params);
+    if (!f)
+        return BankError {f.error()};
+    const auto d = detailFields(receipt);
+    if (!d)
+        return BankError {d.error()};
+    const auto cpf = payerCpf(receipt, CpfReading::SoNumeros);
+    if (!cpf)
+        return BankError {cpf.error()};
+    const auto state = payerState(receipt);
+    if (!state)
+        return BankError {state.error()};
+
+    const CommonFields &c = f->common;
+    const Payer &payer = d->payer;
+    const QString nn8 = codes.nossoNumero.left(8);
+    const QString dac = codes.nossoNumero.mid(8);
+    const QString cep = (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
+    const QString n = QStringLiteral("nosso número");
+
+    RecordBuilder r;
+    if (f->cart == u"174" || f->cart == u"175") {
+        r.literal(QStringLiteral("61"))
+            .field(c.agency, 4, QStringLiteral("agência"))
+            .literal(QStringLiteral("00"))
+            .field(f->cc6, 6, QStringLiteral("conta"))
+            .field(f->cart, 3, QStringLiteral("carteira"))
+            .field(nn8, 8, n)
+            .field(dac, 1, QStringLiteral("dígito do nosso número"))
+            .literal(QStringLiteral("0    "))
+            .field(d->amount13, 13, QStringLiteral("valor"))
+            .field(d->codigo + QString(4, u' '), 10, QStringLiteral("número do recibo"))
+            .field(d->dueDate, 6, QStringLiteral("vencimento"))
+            .field(zeroFill(c.species, 2), 2, QStringLiteral("espécie"))
+            .literal(QStringLiteral("N"))
+            .field(c.generationDate, 6, QStringLiteral("data de geração"))
+            .literal(QStringLiteral("01"))
+            .field(cpf->isEmpty() ? QString(15, u'0') : zeroFill(*cpf, 15), 15,
+                QStringLiteral("CPF do sacado"))
+            .text(payer.name, 30)
+            .blanks(9)
+            .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
+            .text(payer.district, 12)
+            .field(cep, 8, QStringLiteral("CEP do sacado"))
+            .text(payer.city, 15)
+            .field(*state, 2, QStringLiteral("UF do sacado"))
+            .blanks(34)
+            .blanks(55)
+            .blanks(55)
+            .field(c.company.isCnpj ? QStringLiteral("020") + c.company.digits
+                                    : QStringLiteral("010000") + c.company.digits,
+                17, QStringLiteral("CPF/CNPJ da empresa"))
+            .blanks(31);
+    } else {
+        r.literal(QStringLiteral("1"))
+            .literal(companyDocumentKind(c.company))
+            .field(c.company.isCnpj ? c.company.digits : QStringLiteral("000") + c.company.digits,
+                14, QStringLiteral("CPF/CNPJ da empresa"))
+            .field(c.agency, 4, QStringLiteral("agência"))
+            .literal(QStringLiteral("00"))
+            .field(f->cc6, 6, QStringLiteral("conta"))
+            .blanks(4)
+            .zeros(4)
+            .field(d->codigo + QString(19, u' '), 25, QStringLiteral("número do recibo"))
+            .field(f->cart == u"109" ? nn8 : QString(8, u'0'), 8, n)
+            .blanks(13)
+            .field(f->cart, 3, QStringLiteral("carteira"))
+            .blanks(21)
+            .literal(QStringLiteral("I01"))
+            .field(d->codigo + QString(4, u' '), 10, QStringLiteral("número do recibo"))
+            .field(d->dueDate, 6, QStringLiteral("vencimento"))
+            .field(d->amount13, 13, QStringLiteral("valor"))
+            .literal(QStringLiteral("341"))
+            .zeros(5)
+            .field(c.species, 2, QStringLiteral("espécie"))
+            .literal(QStringLiteral("N"))
+            .field(c.generationDate, 6, QStringLiteral("data de geração"))
+            .field(c.instruction1, 2, QStringLiteral("instrução 1"))
+            .field(c.instruction2, 2, QStringLiteral("instrução 2"))
+            .zeros(13)
+            .blanks(6)
+            .zeros(39)
+            .literal(QStringLiteral("01"))
+            .field(cpf->isEmpty() ? QString(14, u'0') : zeroFill(*cpf, 14), 14,
+                QStringLiteral("CPF do sacado"))
+            .text(payer.name, 30)
+            .blanks(10)
+            .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
+            .text(payer.district, 12)
+            .field(cep, 8, QStringLiteral("CEP do sacado"))
+            .text(payer.city, 15)
+            .field(*state, 2, QStringLiteral("UF do sacado"))
+            .blanks(40)
+            .literal(QStringLiteral("99 "));
+    }
+    return r.finish(sequence);
+}

@@ -1,0 +1,143 @@
+// Safra (422): the condominium numbers its slips from a counter kept in the
+// bank parameters; the carteira plays no part.
+
+#include "bank/BankFields.h"
+#include "bank/ModBancos.h"
+#include "bank/RemittanceSupport.h"
+
+using namespace bankfields;
+using namespace remittance;
+
+namespace
+{
+
+constexpr qint64 SafraLastCounter = 99'999'999;
+
+struct SafraFields {
+    CommonFields common;
+    QString account; // 9 digits
+};
+
+BankResult<SafraFields> safraFields(const RemittanceParams &p)
+{
+    const auto typed = accountDigits(p.account, QStringLiteral("a conta corrente"));
+    if (!typed)
+        return BankError {typed.error()};
+    const auto account = typedDigits(*typed, 9, QStringLiteral("a conta corrente"));
+    if (!account)
+        return BankError {account.error()};
+    const auto common = commonFields(p);
+    if (!common)
+        return BankError {common.error()};
+    return SafraFields {*common, zeroFill(*account, 9)};
+}
+
+// The payer is typed "01" (fourteen zeros) when no CPF was typed, "02" with it.
+QString payerInscription(const QString &cpf)
+{
+    return cpf.isEmpty() ? QStringLiteral("01") + QString(14, u'0')
+                         : QStringLiteral("02") + zeroFill(cpf, 14);
+}
+
+} // namespace
+
+BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QString &firstCodigo)
+{
+    if (lastNossoNumero.trimmed().size() > 8)
+        return BankError {
+            QStringLiteral("O Último Nosso Número Gerado tem até 8 números, confira !")};
+    const qint64 last = leadingNumber(lastNossoNumero);
+    if (last > 0)
+        return last + 1;
+    return leadingNumber(firstCodigo);
+}
+
+BankResult<SlipCodes> safraCodes(
+    const RemittanceParams &params, const RemittanceReceipt &receipt, qint64 counter)
+{
+    const auto f = safraFields(params);
+    if (!f)
+        return BankError {f.error()};
+    if (counter < 0 || counter > SafraLastCounter)
+        return BankError {QStringLiteral("O nosso número do Safra passaria de 99.999.999, "
+                                         "confira o Último Nosso Número Gerado !")};
+    const QString nn8 = QString::number(counter).rightJustified(8, u'0');
+    const QString nn = nn8 + DV_Modulo11(nn8);
+    const QString freeField
+        = QStringLiteral("70") + f->common.agency + f->account + nn + QStringLiteral("2");
+    BankResult<SlipCodes> codes
+        = slipFromFreeField(QStringLiteral("422"), freeField, receipt.amount, receipt.dueDate);
+    if (!codes)
+        return receiptError(receipt, codes.error());
+    codes.value().nossoNumero = nn;
+    return codes;
+}
+
+BankResult<QString> remittance::safraHeader(const RemittanceParams &params)
+{
+    const auto f = safraFields(params);
+    if (!f)
+        return BankError {f.error()};
+    return headerRecord(f->common, u'0' + f->common.agency + f->account + QString(6, u' '),
+        QStringLiteral("422BANCO SAFRA    "));
+}
+
+BankResult<QString> remittance::safraDetail(const RemittanceParams &params,
+    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+{
+    const auto f = safraFields(params);
+    if (!f)
+        return BankError {f.error()};
+    const auto d = detailFields(receipt);
+    if (!d)
+        return BankError {d.error()};
+    const auto cpf = payerCpf(receipt, CpfReading::Digits);
+    if (!cpf)
+        return BankError {cpf.error()};
+    const auto state = payerState(receipt);
+    if (!state)
+        return BankError {state.error()};
+
+    const CommonFields &c = f->common;
+    const Payer &payer = d->payer;
+    const QString cep = (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
+
+    RecordBuilder r;
+    r.field(c.company.isCnpj ? QStringLiteral("102") + c.company.digits
+                             : QStringLiteral("101000") + c.company.digits,
+         17, QStringLiteral("CPF/CNPJ da empresa"))
+        .literal(QStringLiteral("0"))
+        .field(c.agency, 4, QStringLiteral("agência"))
+        .field(f->account, 9, QStringLiteral("conta"))
+        .blanks(31)
+        .field(codes.nossoNumero, 9, QStringLiteral("nosso número"))
+        .blanks(30)
+        .literal(QStringLiteral("0"))
+        .literal(QStringLiteral("00 00101"))
+        .field(d->codigo, 6, QStringLiteral("número do recibo"))
+        .blanks(4)
+        .field(d->dueDate, 6, QStringLiteral("vencimento"))
+        .field(d->amount13, 13, QStringLiteral("valor"))
+        .literal(QStringLiteral("422"))
+        .literal(QStringLiteral("0"))
+        .field(c.agency, 4, QStringLiteral("agência"))
+        .field(zeroFill(c.species, 2), 2, QStringLiteral("espécie"))
+        .literal(QStringLiteral("N"))
+        .field(c.generationDate, 6, QStringLiteral("data de geração"))
+        .field(c.instruction1, 2, QStringLiteral("instrução 1"))
+        .field(c.instruction2, 2, QStringLiteral("instrução 2"))
+        .zeros(13)
+        .zeros(6)
+        .zeros(39)
+        .field(payerInscription(*cpf), 16, QStringLiteral("CPF do sacado"))
+        .text(payer.name, 40)
+        .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
+        .text(payer.district, 10)
+        .blanks(2)
+        .field(cep, 8, QStringLiteral("CEP do sacado"))
+        .text(payer.city, 15)
+        .field(*state, 2, QStringLiteral("UF do sacado"))
+        .blanks(37)
+        .literal(QStringLiteral("422999"));
+    return r.finish(sequence);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// Pieces the three remittance banks share: the fixed-width record builder,
+// the company's inscription, the parameters every bank reads the same way,
+// and the payer's fields.
+
+#include "bank/Remittance.h"
+
+namespace remittance
+{
+
+// Builds a record left to right. Every field must have exactly its width;
+// the first field that does not is remembered and the record refused, so a
+// shifted column never reaches the bank.
+class RecordBuilder
+{
+public:
+    // A value that must already be width characters long.
+    RecordBuilder &field(const QString &value, int width, const QString &what);
+    // A fixed text whose width is its length.
+    RecordBuilder &literal(const QString &text);
+    // A text cut to width and filled with blanks up to it.
+    RecordBuilder &text(const QString &value, int width);
+    RecordBuilder &blanks(int count);
+    RecordBuilder &zeros(int count);
+
+    int column() const { return int(m_line.size()) + 1; }
+
+    // Columns 1-394 complete: accents removed, the sequence number appended.
+    BankResult<QString> finish(int sequence) const;
+
+private:
+    QString m_line;
+    QString m_error;
+};
+
+// The sequence number of columns 395-400.
+BankResult<QString> sequenceField(int sequence);
+
+struct CompanyInscription {
+    bool isCnpj = false;
+    QString digits; // 14 for a CNPJ, 11 for a CPF
+};
+
+// What every bank reads alike from the window.
+struct CommonFields {
+    QString agency; // 4 digits
+    QString companyName; // at most 30 characters
+    CompanyInscription company;
+    QString species; // first two characters of the item, as held
+    QString instruction1; // 2 digits
+    QString instruction2; // 2 digits
+    QString generationDate; // "ddmmyy"
+};
+BankResult<CommonFields> commonFields(const RemittanceParams &params);
+
+// Columns 1-394 of the header: the frame around the bank's columns 27-46 and
+// its literal of columns 77-94.
+BankResult<QString> headerRecord(
+    const CommonFields &common, const QString &bankColumns, const QString &bankLiteral);
+
+// The receipt number (6 digits) and the due date, amount and payer checks a
+// detail needs. Messages name the receipt and the unit.
+struct DetailFields {
+    QString codigo; // 6 digits
+    QString dueDate; // "ddmmyy"
+    QString amount13;
+    Payer payer;
+};
+BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt);
+
+// The payer's CPF as 11 digits: the first nine read out of the stored text
+// (Itaú through So_Numeros, the others as its digits) and its last two
+// characters. The empty text when nothing was typed; refused when partly typed.
+enum class CpfReading { SoNumeros, Digits };
+BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading);
+// Street trimmed and cut to 34, ",", the house number; blanks up to 40.
+QString payerAddress(const Payer &payer);
+// The state: at most 2 characters, blanks up to 2.
+BankResult<QString> payerState(const RemittanceReceipt &receipt);
+
+// Header and detail records of each bank (columns 1-400, accents removed).
+BankResult<QString> itauHeader(const RemittanceParams &params);
+BankResult<QString> itauDetail(const RemittanceParams &params, const RemittanceReceipt &receipt,
+    const SlipCodes &codes, int sequence);
+BankResult<QString> safraHeader(const RemittanceParams &params);
+BankResult<QString> safraDetail(const RemittanceParams &params, const RemittanceReceipt &receipt,
+    const SlipCodes &codes, int sequence);
+BankResult<QString> nossaCaixaHeader(const RemittanceParams &params);
+BankResult<QString> nossaCaixaDetail(const RemittanceParams &params,
+    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence);
+
+// Prefixes a receipt's message with its number.
+BankError receiptError(const RemittanceReceipt &receipt, const QString &message);
+
+} // namespace remittance
