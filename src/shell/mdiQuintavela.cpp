@@ -5,6 +5,7 @@
 #include "shell/Sessao.h"
 #include "shell/Startup.h"
 #include "shell/frmSenha.h"
+#include "shell/frmSobre.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,10 +41,7 @@ enum class Kind {
     Never,     // off from the start, never switched on
 };
 
-enum class Action { Window, Modal, NoAction, Sair, MudarUsuario, AtivarCondominio, Cascata };
-
-// The dialog result by which the choice window says the program must end.
-constexpr int FimDoPrograma = 2;
+enum class Action { Window, Modal, NoAction, Sair, MudarUsuario, AtivarCondominio, Cascata, Sobre };
 } // namespace
 
 struct mdiQuintavela::Entry
@@ -200,7 +198,7 @@ static const mdiQuintavela::Entry entries[] = {
     {"mnuAjuda", "mnuAjUtil", "Ajustes e &Utilitários", Action::Window, "frmAjUtilitarios",
      Kind::Never, nullptr, nullptr},
     {"mnuAjuda", "", "", Action::NoAction, nullptr, Kind::Always, nullptr, nullptr},
-    {"mnuAjuda", "mnuSobre", "&Sobre", Action::Window, "frmSobre", Kind::Always, nullptr, nullptr},
+    {"mnuAjuda", "mnuSobre", "&Sobre", Action::Sobre, nullptr, Kind::Always, nullptr, nullptr},
 };
 
 namespace {
@@ -540,6 +538,7 @@ void mdiQuintavela::trigger(const Entry &e)
     case Action::MudarUsuario: Mudar_Usuario(); return;
     case Action::AtivarCondominio: Ativar_Condominio(); return;
     case Action::Cascata: m_mdi->cascadeSubWindows(); return;
+    case Action::Sobre: frmSobre::mostra(this); return;
     case Action::Window:
     case Action::Modal: break;
     }

@@ -1,0 +1,271 @@
+#include "platform/report/Data.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Money.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+const QLocale &ptBr()
+{
+    static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    return l;
+}
+
+QString asText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toString(2, false);
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    return v.toString();
+}
+
+double asDouble(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toDouble();
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        bool ok = false;
+        double d = ptBr().toDouble(s, &ok);
+        if (!ok)
+            d = s.toDouble(&ok);
+        return ok ? d : 0.0;
+    }
+    return v.toDouble();
+}
+
+Money asMoney(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    if (v.metaType().id() == QMetaType::QString)
+        return Money::parse(v.toString()).value_or(Money());
+    return Money::fromDouble(v.toDouble());
+}
+
+QDate asDate(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+bool asBool(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == u"1" || s == u"-1" || s == u"true" || s == u"sim" || s == u"s";
+    }
+    return v.toDouble() != 0.0;
+}
+
+// A number pattern: literal prefix, digits part made of # 0 , . and a suffix.
+struct NumberPattern
+{
+    QString prefix, suffix;
+    int decimals = -1; // -1: as many as the value needs
+    int minInteger = 1;
+    bool grouping = false;
+};
+
+NumberPattern parsePattern(const QString &format)
+{
+    NumberPattern p;
+    int start = -1;
+    for (int i = 0; i < format.size(); ++i) {
+        if (format[i] == u'#' || format[i] == u'0') {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0) {
+        p.prefix = format;
+        return p;
+    }
+    int end = start;
+    while (end < format.size()
+           && (format[end] == u'#' || format[end] == u'0' || format[end] == u','
+               || format[end] == u'.'))
+        ++end;
+    p.prefix = format.left(start);
+    p.suffix = format.mid(end);
+    const QString digits = format.mid(start, end - start);
+    const int point = digits.indexOf(u'.');
+    const QString integer = point < 0 ? digits : digits.left(point);
+    p.decimals = point < 0 ? 0 : int(digits.size() - point - 1);
+    p.grouping = integer.contains(u',');
+    p.minInteger = int(integer.count(u'0'));
+    return p;
+}
+
+QString groupDigits(QString digits)
+{
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, u'.');
+    return digits;
+}
+
+// Applies the pattern to the text of a number "[-]digits[,decimals]".
+QString applyPattern(const NumberPattern &p, QString text)
+{
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    const int comma = text.indexOf(u',');
+    QString integer = comma < 0 ? text : text.left(comma);
+    const QString decimals = comma < 0 ? QString() : text.mid(comma + 1);
+    integer.remove(u'.');
+    if (integer == u"0" && p.minInteger == 0 && !decimals.isEmpty())
+        integer.clear();
+    while (integer.size() < p.minInteger)
+        integer.prepend(u'0');
+    if (p.grouping)
+        integer = groupDigits(integer);
+    QString out = integer;
+    if (!decimals.isEmpty())
+        out += u',' + decimals;
+    const bool zero = !out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return p.prefix + (negative && !zero ? QStringLiteral("-") : QString()) + out + p.suffix;
+}
+
+QString formatDouble(double d, const QString &format)
+{
+    if (format.isEmpty())
+        return ptBr().toString(d, 'f', QLocale::FloatingPointShortest).remove(u'.');
+    const NumberPattern p = parsePattern(format);
+    QString t = QString::number(std::abs(d), 'f', p.decimals < 0 ? 6 : p.decimals);
+    t.replace(u'.', u',');
+    if (d < 0)
+        t.prepend(u'-');
+    return applyPattern(p, t);
+}
+
+QString formatMoney(Money m, const QString &format)
+{
+    if (format.isEmpty())
+        return m.toString(2, true);
+    const NumberPattern p = parsePattern(format);
+    return applyPattern(p, m.toString(std::clamp(p.decimals, 0, 4), false));
+}
+} // namespace
+
+bool isNumeric(FieldKind kind)
+{
+    return kind == FieldKind::Double || kind == FieldKind::Currency || kind == FieldKind::Integer;
+}
+
+QVariant convertValue(const QVariant &value, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text: return asText(value);
+    case FieldKind::Double: return asDouble(value);
+    case FieldKind::Currency: return QVariant::fromValue(asMoney(value));
+    case FieldKind::Date: return asDate(value);
+    case FieldKind::YesNo: return asBool(value);
+    case FieldKind::Integer: return qint64(std::llround(asDouble(value)));
+    }
+    return asText(value);
+}
+
+QString formatValue(const QVariant &value, FieldKind kind, const QString &format)
+{
+    switch (kind) {
+    case FieldKind::Text: return asText(value);
+    case FieldKind::Double: return formatDouble(asDouble(value), format);
+    case FieldKind::Integer:
+        return format.isEmpty() ? QString::number(qint64(std::llround(asDouble(value))))
+                                : formatDouble(asDouble(value), format);
+    case FieldKind::Currency: return formatMoney(asMoney(value), format);
+    case FieldKind::Date: {
+        const QDate d = asDate(value);
+        if (!d.isValid())
+            return {};
+        return d.toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : format);
+    }
+    case FieldKind::YesNo: {
+        const QStringList parts = format.split(u';');
+        const bool b = asBool(value);
+        if (parts.size() == 2)
+            return b ? parts[0] : parts[1];
+        return b ? QStringLiteral("Sim") : QStringLiteral("Não");
+    }
+    }
+    return asText(value);
+}
+
+void Table::setFields(const QList<Field> &fields)
+{
+    m_fields = fields;
+    m_rows.clear();
+    m_error.clear();
+    m_declared = true;
+}
+
+int Table::indexOf(const QString &field) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void Table::addRow(const QVariantList &values)
+{
+    if (values.size() != m_fields.size()) {
+        if (m_error.isEmpty())
+            m_error =
+                QStringLiteral("a tabela \"%1\" recebeu uma linha com %2 valores para %3 campos")
+                    .arg(m_name)
+                    .arg(values.size())
+                    .arg(m_fields.size());
+        return;
+    }
+    QVector<QVariant> row;
+    row.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        row << convertValue(values[i], m_fields[i].kind);
+    m_rows << row;
+}
+
+void Table::addRow(const db::Row &source)
+{
+    QVariantList values;
+    values.reserve(m_fields.size());
+    for (const Field &f : m_fields) {
+        if (!source.has(f.name) || source.isNull(f.name)) {
+            values << QVariant();
+            continue;
+        }
+        switch (f.kind) {
+        case FieldKind::Currency: values << QVariant::fromValue(source.money(f.name)); break;
+        case FieldKind::Date: values << source.date(f.name); break;
+        default: values << source.value(f.name); break;
+        }
+    }
+    addRow(values);
+}
+
+} // namespace report

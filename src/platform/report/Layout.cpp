@@ -1,0 +1,573 @@
+#include "platform/report/Layout.h"
+
+#include "platform/db/Money.h"
+#include "platform/report/Barcode.h"
+
+#include <algorithm>
+
+namespace report {
+
+QStringList Page::texts() const
+{
+    QStringList out;
+    for (const PageItem &i : items)
+        if (i.kind == PageItem::Kind::Text)
+            out << i.text;
+    return out;
+}
+
+namespace {
+
+constexpr double MmPerPoint = 25.4 / 72.0;
+constexpr double Epsilon = 1e-6;
+// Stands for the page count until the last page is known.
+const QChar PageCountMark(0x1);
+
+double lineHeight(const FontSpec &f)
+{
+    return f.size * MmPerPoint * 1.25;
+}
+
+// The rows an aggregate runs over: those of the current group of a table.
+struct Scope
+{
+    int table = -1;
+    int from = 0;
+    int to = 0;
+};
+
+struct Context
+{
+    const Definition *def = nullptr;
+    const QList<Table> *tables = nullptr;
+    QHash<int, int> rows; // the current row of each table being printed
+    Scope group;
+};
+
+struct Value
+{
+    QVariant value;
+    FieldKind kind = FieldKind::Text;
+};
+
+class Layouter
+{
+public:
+    Layouter(const Template &t, const ReportData &d) : m_t(t), m_d(d)
+    {
+        m_paper = t.paperMm();
+        for (const BandDef &b : t.main.bands) {
+            if (b.kind == BandKind::PageHeader)
+                m_pageHeader = &b;
+            else if (b.kind == BandKind::PageFooter)
+                m_pageFooter = &b;
+        }
+        m_left = t.margins.left();
+        m_right = m_paper.width() - t.margins.right();
+        m_bodyTop = t.margins.top() + (m_pageHeader ? m_pageHeader->height : 0);
+        m_bodyBottom =
+            m_paper.height() - t.margins.bottom() - (m_pageFooter ? m_pageFooter->height : 0);
+    }
+
+    std::optional<Document> run(QString *error)
+    {
+        // Every sub-report's tables are fixed before any context points at them.
+        for (const Definition &sub : m_t.subreports)
+            subTables(sub);
+        const QString problem = validate();
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("O modelo de relatório \"%1\" não confere com os dados "
+                                        "do programa: %2.")
+                             .arg(m_t.fileName, problem);
+            return std::nullopt;
+        }
+        m_doc.pageSize = m_t.pageSize;
+        m_doc.orientation = m_t.orientation;
+        m_doc.paperMm = m_paper;
+        m_lastMain.def = &m_t.main;
+        m_lastMain.tables = &m_d.tables;
+        flow(m_t.main, m_d.tables, 0, true);
+        if (m_page < 0)
+            openPage(m_lastMain);
+        closePage();
+        const QString total = QString::number(m_doc.pages.size());
+        for (Page &p : m_doc.pages)
+            for (PageItem &i : p.items)
+                if (i.kind == PageItem::Kind::Text)
+                    i.text.replace(PageCountMark, total);
+        return m_doc;
+    }
+
+private:
+    const Template &m_t;
+    const ReportData &m_d;
+    Document m_doc;
+    QSizeF m_paper;
+    const BandDef *m_pageHeader = nullptr;
+    const BandDef *m_pageFooter = nullptr;
+    double m_left = 0, m_right = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    int m_page = -1;
+    double m_y = 0;
+    bool m_hasBody = false;
+    bool m_breakPending = false;
+    int m_col = 0;
+    double m_rowY = 0;
+    double m_rowHeight = 0;
+    Context m_lastMain; // the main report's last context, for the page bands
+    QHash<QString, QList<Table>> m_noData;
+
+    // ---- checks before laying out ----------------------------------------
+
+    static QString fieldName(const Definition &def, const ValueRef &r)
+    {
+        return def.tables.value(r.table) + u'.' + r.name;
+    }
+
+    QString checkRef(const Definition &def, const QList<Table> &tables, const ValueRef &r, int line)
+    {
+        if (r.kind != ValueRef::Kind::Field)
+            return {};
+        const Table &tb = tables[r.table];
+        if (tb.declared() && tb.indexOf(r.name) < 0)
+            return QStringLiteral("o campo \"%1\" (linha %2) não foi declarado")
+                .arg(fieldName(def, r))
+                .arg(line);
+        return {};
+    }
+
+    QString checkDefinition(const Definition &def, const QList<Table> &tables)
+    {
+        for (const Table &tb : tables)
+            if (!tb.error().isEmpty())
+                return tb.error();
+        for (const BandDef &b : def.bands) {
+            if (!b.by.isEmpty()) {
+                const QString p =
+                    checkRef(def, tables, ValueRef{ValueRef::Kind::Field, b.table, b.by}, b.line);
+                if (!p.isEmpty())
+                    return p;
+            }
+            for (const ItemDef &it : b.items) {
+                QString p;
+                switch (it.kind) {
+                case ItemDef::Kind::Field:
+                case ItemDef::Kind::Barcode: p = checkRef(def, tables, it.ref, it.line); break;
+                case ItemDef::Kind::Sum: {
+                    p = checkRef(def, tables, it.ref, it.line);
+                    const Table &tb = tables[it.ref.table];
+                    const int col = tb.indexOf(it.ref.name);
+                    if (p.isEmpty() && col >= 0 && !isNumeric(tb.fields()[col].kind))
+                        p = QStringLiteral("\"sum\" do campo \"%1\" (linha %2), que não é numérico")
+                                .arg(fieldName(def, it.ref))
+                                .arg(it.line);
+                    break;
+                }
+                case ItemDef::Kind::Text:
+                    for (const TextPart &part : it.parts)
+                        if (p.isEmpty() && part.kind == TextPart::Kind::Value)
+                            p = checkRef(def, tables, part.ref, it.line);
+                    break;
+                default: break;
+                }
+                if (!p.isEmpty())
+                    return p;
+            }
+        }
+        return {};
+    }
+
+    QString validate()
+    {
+        if (m_d.tables.size() != m_t.main.tables.size())
+            return QStringLiteral("tabelas em número diferente do modelo");
+        QString p = checkDefinition(m_t.main, m_d.tables);
+        for (const Definition &sub : m_t.subreports) {
+            if (!p.isEmpty())
+                break;
+            const QList<Table> &tables = subTables(sub);
+            if (tables.size() != sub.tables.size())
+                return QStringLiteral(
+                           "tabelas do sub-relatório \"%1\" em número diferente do modelo")
+                    .arg(sub.name);
+            p = checkDefinition(sub, tables);
+        }
+        return p;
+    }
+
+    // A sub-report given no data prints as if its tables had no rows.
+    const QList<Table> &subTables(const Definition &sub)
+    {
+        const QString key = sub.name.toLower();
+        auto it = m_d.subTables.constFind(key);
+        if (it != m_d.subTables.constEnd())
+            return *it;
+        QList<Table> &none = m_noData[key];
+        while (none.size() < sub.tables.size())
+            none << Table(sub.tables[none.size()]);
+        return none;
+    }
+
+    // ---- values ------------------------------------------------------------
+
+    Value valueOf(const ValueRef &r, const Context &ctx) const
+    {
+        if (r.kind == ValueRef::Kind::Formula) {
+            const QString key = r.name.toLower();
+            auto it = m_d.formulas.constFind(key);
+            return {it != m_d.formulas.constEnd() ? *it : m_t.formulaDefaults.value(key),
+                    FieldKind::Text};
+        }
+        const Table &tb = (*ctx.tables)[r.table];
+        const int col = tb.indexOf(r.name);
+        const int row = ctx.rows.value(r.table, 0);
+        if (!tb.declared() || col < 0 || row >= tb.rowCount())
+            return {QString(), FieldKind::Text};
+        return {tb.value(row, col), tb.fields()[col].kind};
+    }
+
+    QString aggregate(const ItemDef &it, const Context &ctx) const
+    {
+        const Table &tb = (*ctx.tables)[it.ref.table];
+        int from = 0;
+        int to = tb.rowCount();
+        if (ctx.group.table == it.ref.table) {
+            from = ctx.group.from;
+            to = ctx.group.to;
+        }
+        if (it.kind == ItemDef::Kind::Count)
+            return formatValue(qint64(tb.declared() ? to - from : 0), FieldKind::Integer,
+                               it.format);
+        const int col = tb.indexOf(it.ref.name);
+        if (!tb.declared() || col < 0)
+            return formatValue(0.0, FieldKind::Double, it.format);
+        const FieldKind kind = tb.fields()[col].kind;
+        if (kind == FieldKind::Currency) {
+            Money total;
+            for (int r = from; r < to; ++r)
+                total += tb.value(r, col).value<Money>();
+            return formatValue(QVariant::fromValue(total), kind, it.format);
+        }
+        double total = 0;
+        for (int r = from; r < to; ++r)
+            total += tb.value(r, col).toDouble();
+        return formatValue(total, kind, it.format);
+    }
+
+    QString composeText(const ItemDef &it, const Context &ctx) const
+    {
+        QString out;
+        for (const TextPart &p : it.parts) {
+            switch (p.kind) {
+            case TextPart::Kind::Literal: out += p.literal; break;
+            case TextPart::Kind::PageNumber: out += QString::number(m_page + 1); break;
+            case TextPart::Kind::PageCount: out += PageCountMark; break;
+            case TextPart::Kind::PrintDate:
+                out += m_d.printDate.toString(QStringLiteral("dd/MM/yyyy"));
+                break;
+            case TextPart::Kind::Value: {
+                const Value v = valueOf(p.ref, ctx);
+                out += formatValue(v.value, v.kind);
+                break;
+            }
+            }
+        }
+        return out;
+    }
+
+    // ---- placing -----------------------------------------------------------
+
+    void placeItems(const BandDef &band, const Context &ctx, double ox, double oy, double right)
+    {
+        Page &page = m_doc.pages[m_page];
+        for (const ItemDef &it : band.items) {
+            PageItem p;
+            p.font = it.font;
+            p.align = it.align;
+            p.wrap = it.wrap;
+            p.thickness = it.thickness;
+            const double x = ox + it.x;
+            const double y = oy + it.y;
+            const double width = it.width > 0 ? it.width : std::max(0.0, right - x);
+            double height = it.height > 0 ? it.height : lineHeight(it.font);
+            if (it.wrap && it.height <= 0)
+                height = std::max(height, band.height - it.y);
+            switch (it.kind) {
+            case ItemDef::Kind::Text: p.text = composeText(it, ctx); break;
+            case ItemDef::Kind::Field: {
+                const Value v = valueOf(it.ref, ctx);
+                p.text = formatValue(v.value, v.kind, it.format);
+                break;
+            }
+            case ItemDef::Kind::Sum:
+            case ItemDef::Kind::Count: p.text = aggregate(it, ctx); break;
+            case ItemDef::Kind::Line:
+                p.kind = PageItem::Kind::Line;
+                p.rect = QRectF(QPointF(x, y), QPointF(ox + it.x2, oy + it.y2));
+                page.items << p;
+                continue;
+            case ItemDef::Kind::Box:
+                p.kind = PageItem::Kind::Box;
+                p.rect = QRectF(x, y, it.width, it.height);
+                page.items << p;
+                continue;
+            case ItemDef::Kind::Image:
+                p.kind = PageItem::Kind::Image;
+                p.rect = QRectF(x, y, it.width, it.height);
+                p.text = it.path;
+                page.items << p;
+                continue;
+            case ItemDef::Kind::Barcode: {
+                const Value v = valueOf(it.ref, ctx);
+                p.kind = PageItem::Kind::Barcode;
+                p.text = formatValue(v.value, v.kind).trimmed();
+                p.bars = interleaved2of5(p.text);
+                p.module = it.module;
+                p.rect = QRectF(x, y, p.bars.size() * it.module, it.height);
+                page.items << p;
+                continue;
+            }
+            case ItemDef::Kind::Subreport: continue; // flowed by place()
+            }
+            p.kind = PageItem::Kind::Text;
+            p.rect = QRectF(x, y, width, height);
+            page.items << p;
+        }
+    }
+
+    const Context &pageContext(const Context &ctx) const
+    {
+        return ctx.def == &m_t.main ? ctx : m_lastMain;
+    }
+
+    void openPage(const Context &ctx)
+    {
+        m_doc.pages.append(Page());
+        ++m_page;
+        m_col = 0;
+        m_hasBody = false;
+        if (m_pageHeader)
+            placeItems(*m_pageHeader, pageContext(ctx), m_left, m_t.margins.top(), m_right);
+        m_y = m_bodyTop;
+    }
+
+    void closePage()
+    {
+        if (m_pageFooter)
+            placeItems(*m_pageFooter, m_lastMain, m_left,
+                       m_paper.height() - m_t.margins.bottom() - m_pageFooter->height, m_right);
+    }
+
+    void newPage(const Context &ctx)
+    {
+        closePage();
+        openPage(ctx);
+    }
+
+    // A band is never split: one that does not fit starts the next page
+    // (unless the page is still empty, where it is printed as it stands).
+    void fit(double height, const Context &ctx)
+    {
+        if (m_y + height > m_bodyBottom + Epsilon && m_hasBody)
+            newPage(ctx);
+    }
+
+    void finishRow()
+    {
+        if (m_col > 0) {
+            m_y = m_rowY + m_rowHeight;
+            m_col = 0;
+        }
+    }
+
+    // The page footer shows the main report's last placed row.
+    void remember(const Context &ctx)
+    {
+        if (ctx.def == &m_t.main)
+            m_lastMain = ctx;
+    }
+
+    void place(const BandDef &band, const Context &ctx, double xoff)
+    {
+        if (m_page < 0)
+            openPage(ctx);
+        const bool across = band.kind == BandKind::Detail && band.columns > 1;
+        if (!across || m_breakPending || band.newPageBefore)
+            finishRow();
+        if ((band.newPageBefore || m_breakPending) && m_hasBody)
+            newPage(ctx);
+        m_breakPending = false;
+
+        if (across) {
+            if (m_col == 0) {
+                fit(band.height, ctx);
+                m_rowY = m_y;
+                m_rowHeight = band.height;
+            }
+            remember(ctx);
+            const double ox = m_left + xoff + m_col * (band.columnWidth + band.columnGap);
+            placeItems(band, ctx, ox, m_rowY, ox + band.columnWidth);
+            m_hasBody = true;
+            if (++m_col >= band.columns)
+                finishRow();
+        } else {
+            fit(band.height, ctx);
+            remember(ctx);
+            const double top = m_y;
+            const int page = m_page;
+            placeItems(band, ctx, m_left + xoff, top, m_right);
+            m_y = top + band.height;
+            m_hasBody = true;
+            for (const ItemDef &it : band.items) {
+                if (it.kind != ItemDef::Kind::Subreport)
+                    continue;
+                const double bandBottom = m_page == page ? top + band.height : m_y;
+                if (m_page == page)
+                    m_y = top + it.y;
+                const Definition &sub = m_t.subreports[it.subreport];
+                flow(sub, subTables(sub), xoff + it.x, false);
+                finishRow();
+                m_y = std::max(m_y, bandBottom);
+            }
+        }
+        if (band.newPageAfter)
+            m_breakPending = true;
+    }
+
+    // ---- the body of a report or sub-report --------------------------------
+
+    void flow(const Definition &def, const QList<Table> &tables, double xoff, bool isMain)
+    {
+        Context base;
+        base.def = &def;
+        base.tables = &tables;
+        for (const BandDef &b : def.bands)
+            if (b.kind == BandKind::ReportHeader)
+                place(b, base, xoff);
+
+        QList<int> blocks;
+        for (const BandDef &b : def.bands) {
+            const bool tableLevel = b.kind == BandKind::Header || b.kind == BandKind::GroupHeader
+                                    || b.kind == BandKind::Detail || b.kind == BandKind::GroupFooter
+                                    || b.kind == BandKind::Footer;
+            if (tableLevel && !blocks.contains(b.table))
+                blocks << b.table;
+        }
+        for (int table : blocks)
+            tableBlock(def, base, table, xoff, isMain);
+
+        for (const BandDef &b : def.bands)
+            if (b.kind == BandKind::Summary)
+                place(b, base, xoff);
+    }
+
+    void tableBlock(const Definition &def, const Context &base, int table, double xoff, bool isMain)
+    {
+        QList<const BandDef *> headers, details, footers;
+        QStringList levels;
+        QList<QList<const BandDef *>> groupHeaders, groupFooters;
+        for (const BandDef &b : def.bands) {
+            if (b.table != table)
+                continue;
+            switch (b.kind) {
+            case BandKind::Header: headers << &b; break;
+            case BandKind::Detail: details << &b; break;
+            case BandKind::Footer: footers << &b; break;
+            case BandKind::GroupHeader:
+            case BandKind::GroupFooter: {
+                int level = -1;
+                for (int i = 0; i < levels.size(); ++i)
+                    if (levels[i].compare(b.by, Qt::CaseInsensitive) == 0)
+                        level = i;
+                if (level < 0) {
+                    levels << b.by;
+                    groupHeaders.append(QList<const BandDef *>());
+                    groupFooters.append(QList<const BandDef *>());
+                    level = int(levels.size()) - 1;
+                }
+                (b.kind == BandKind::GroupHeader ? groupHeaders : groupFooters)[level] << &b;
+                break;
+            }
+            default: break;
+            }
+        }
+
+        const Table *tb = table >= 0 ? &(*base.tables)[table] : nullptr;
+        const int rows = tb ? (tb->declared() ? tb->rowCount() : 0) : 1;
+        const int copies = isMain ? std::max(0, m_d.detailCopies) : 1;
+
+        // The text of each row's group values, outer level first.
+        QList<QStringList> keys;
+        for (int r = 0; r < rows && tb; ++r) {
+            QStringList k;
+            for (const QString &f : levels) {
+                const int col = tb->indexOf(f);
+                k << (col < 0 ? QString() : formatValue(tb->value(r, col), tb->fields()[col].kind));
+            }
+            keys << k;
+        }
+        auto startsGroup = [&](int r, int level) {
+            if (r == 0)
+                return true;
+            for (int l = 0; l <= level; ++l)
+                if (keys[r][l] != keys[r - 1][l])
+                    return true;
+            return false;
+        };
+        auto groupEnd = [&](int r, int level) {
+            int e = r + 1;
+            while (e < rows && !startsGroup(e, level))
+                ++e;
+            return e;
+        };
+        auto at = [&](int row, Scope scope = {}) {
+            Context c = base;
+            if (table >= 0)
+                c.rows.insert(table, std::max(0, row));
+            c.group = scope;
+            return c;
+        };
+
+        for (const BandDef *b : headers)
+            place(*b, at(0), xoff);
+        QVector<int> openedAt(levels.size(), 0);
+        for (int r = 0; r < rows; ++r) {
+            int changed = int(levels.size());
+            for (int l = 0; l < levels.size(); ++l) {
+                if (startsGroup(r, l)) {
+                    changed = l;
+                    break;
+                }
+            }
+            if (r > 0)
+                for (int l = int(levels.size()) - 1; l >= changed; --l)
+                    for (const BandDef *b : groupFooters[l])
+                        place(*b, at(r - 1, Scope{table, openedAt[l], r}), xoff);
+            for (int l = changed; l < levels.size(); ++l) {
+                openedAt[l] = r;
+                for (const BandDef *b : groupHeaders[l])
+                    place(*b, at(r, Scope{table, r, groupEnd(r, l)}), xoff);
+            }
+            for (int c = 0; c < copies; ++c)
+                for (const BandDef *b : details)
+                    place(*b, at(r), xoff);
+        }
+        if (rows > 0)
+            for (int l = int(levels.size()) - 1; l >= 0; --l)
+                for (const BandDef *b : groupFooters[l])
+                    place(*b, at(rows - 1, Scope{table, openedAt[l], rows}), xoff);
+        finishRow();
+        for (const BandDef *b : footers)
+            place(*b, at(rows - 1), xoff);
+    }
+};
+
+} // namespace
+
+std::optional<Document> layoutReport(const Template &t, const ReportData &data, QString *error)
+{
+    Layouter l(t, data);
+    return l.run(error);
+}
+
+} // namespace report

@@ -1,0 +1,153 @@
+#include "platform/report/Painter.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace report {
+
+namespace {
+QFont fontOf(const FontSpec &f)
+{
+    QFont font(f.family);
+    font.setPointSizeF(f.size > 0 ? f.size : 9);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+QRectF scaled(const QRectF &r, double k)
+{
+    return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+}
+} // namespace
+
+void paintPage(QPainter &painter, const Page &page, double k)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const PageItem &i : page.items) {
+        switch (i.kind) {
+        case PageItem::Kind::Text: {
+            painter.setFont(fontOf(i.font));
+            painter.setPen(Qt::black);
+            const int flags = int(i.align) | Qt::AlignTop
+                              | (i.wrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+            painter.drawText(scaled(i.rect, k), flags, i.text);
+            break;
+        }
+        case PageItem::Kind::Line:
+        case PageItem::Kind::Box: {
+            QPen pen(Qt::black);
+            pen.setWidthF(std::max(i.thickness * k, 1.0));
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            if (i.kind == PageItem::Kind::Line)
+                painter.drawLine(QLineF(i.rect.topLeft() * k, i.rect.bottomRight() * k));
+            else
+                painter.drawRect(scaled(i.rect, k));
+            break;
+        }
+        case PageItem::Kind::Image: {
+            const QImage img(i.text);
+            if (!img.isNull())
+                painter.drawImage(scaled(i.rect, k), img);
+            break;
+        }
+        case PageItem::Kind::Barcode: {
+            // Each run of bar modules is one filled rectangle at the exact
+            // module width, so the symbol keeps its printed size.
+            const double module = i.module * k;
+            const double top = i.rect.y() * k;
+            const double height = i.rect.height() * k;
+            for (int x = 0; x < i.bars.size();) {
+                if (i.bars[x] != u'1') {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < i.bars.size() && i.bars[end] == u'1')
+                    ++end;
+                painter.fillRect(
+                    QRectF(i.rect.x() * k + x * module, top, (end - x) * module, height),
+                    Qt::black);
+                x = end;
+            }
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+void preparePage(QPagedPaintDevice &device, const Document &doc)
+{
+    device.setPageLayout(
+        QPageLayout(doc.pageSize, doc.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+void preparePrinter(QPrinter &printer, const Document &doc)
+{
+    printer.setFullPage(true);
+    preparePage(printer, doc);
+}
+
+bool paintDocument(const Document &doc, QPagedPaintDevice &device, int from, int to)
+{
+    const int last = (to <= 0 || to > doc.pages.size()) ? int(doc.pages.size()) : to;
+    const int first = std::max(1, from);
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double k = device.logicalDpiX() / 25.4;
+    for (int p = first; p <= last; ++p) {
+        if (p > first)
+            device.newPage();
+        paintPage(painter, doc.pages[p - 1], k);
+    }
+    return painter.end();
+}
+
+bool printDocument(const Document &doc, QPrinter &printer)
+{
+    if (printer.printRange() == QPrinter::PageRange)
+        return paintDocument(doc, printer, printer.fromPage(), printer.toPage());
+    return paintDocument(doc, printer);
+}
+
+bool writePdf(const Document &doc, const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                         .arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Quintavela"));
+        preparePage(writer, doc);
+        if (!paintDocument(doc, writer)) {
+            if (error)
+                *error = QStringLiteral("Não foi possível gerar o arquivo \"%1\".")
+                             .arg(QFileInfo(path).fileName());
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                         .arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace report

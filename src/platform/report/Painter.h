@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/report/Layout.h"
+
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// Draws one laid-out page; `pxPerMm` is the device's resolution.
+void paintPage(QPainter &painter, const Page &page, double pxPerMm);
+
+// Sets the device's page to the document's paper, with the origin at the
+// paper's corner, so that items (and the barcode) come out at their size.
+void preparePage(QPagedPaintDevice &device, const Document &doc);
+void preparePrinter(QPrinter &printer, const Document &doc);
+
+// Draws pages `from` to `to` (1-based, 0: to the last) on a prepared device.
+bool paintDocument(const Document &doc, QPagedPaintDevice &device, int from = 1, int to = 0);
+
+// Prints on a printer set up by the operator (its page range is honoured).
+bool printDocument(const Document &doc, QPrinter &printer);
+
+// Writes the document as a PDF file, whole or not at all.
+bool writePdf(const Document &doc, const QString &path, QString *error);
+
+} // namespace report

@@ -1,0 +1,491 @@
+#include "platform/report/Report.h"
+
+#include "platform/db/Money.h"
+#include "platform/report/Barcode.h"
+#include "platform/report/frmRelatorio.h"
+#include "platform/ui/MessageBox.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using report::Field;
+using report::FieldKind;
+using report::Outcome;
+using report::Report;
+
+namespace {
+QString fixture(const QString &name)
+{
+    return qvtest::dataDir() + QStringLiteral("report/") + name;
+}
+
+Money money(const char *text)
+{
+    return *Money::parse(QString::fromUtf8(text));
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+// Closes the shared report window left by an earlier test.
+void closeReportWindow()
+{
+    if (frmRelatorio *w = frmRelatorio::current())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int pdfPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QString pdf = QString::fromLatin1(f.readAll());
+    return int(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
+}
+
+// The Interleaved 2 of 5 bars as the standard draws them: narrow 1 module,
+// wide 3; start narrow bar/space twice; stop wide bar, narrow space, narrow bar.
+QString itfByHand(const QString &digits)
+{
+    static const char *widths[] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                   "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+    QString out = QStringLiteral("1010");
+    for (int i = 0; i + 1 < digits.size(); i += 2) {
+        const char *bars = widths[digits[i].digitValue()];
+        const char *spaces = widths[digits[i + 1].digitValue()];
+        for (int k = 0; k < 5; ++k) {
+            out += QString(bars[k] == 'w' ? 3 : 1, u'1');
+            out += QString(spaces[k] == 'w' ? 3 : 1, u'0');
+        }
+    }
+    return out + QStringLiteral("11101");
+}
+
+void fillList(Report &r, int rows)
+{
+    r.table().setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                         {QStringLiteral("valor"), FieldKind::Currency},
+                         {QStringLiteral("data"), FieldKind::Date},
+                         {QStringLiteral("ativo"), FieldKind::YesNo},
+                         {QStringLiteral("taxa"), FieldKind::Double}});
+    for (int i = 1; i <= rows; ++i)
+        r.table().addRow(
+            {QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')), QVariant(), QVariant(), false, 0});
+}
+} // namespace
+
+// Rows in order with each kind shown as the operator reads it, formulas as
+// plain values (a quote in one is printed, never read as code), the template's
+// own text for a formula the program did not set.
+TEST(ReportLayout, RowsKindsAndFormulasInOrder)
+{
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 0);
+    r.table().addRow({QStringLiteral("001"), QVariant::fromValue(money("1234,5")),
+                      QDate(2024, 3, 5), true, 1.5});
+    r.table().addRow({QVariant(), QVariant(), QVariant(), 0, QStringLiteral("2,25")});
+    r.table().addRow({QStringLiteral("003"), QStringLiteral("-7,10"), QStringLiteral("2024-12-31"),
+                      QStringLiteral("1"), QVariant()});
+    r.setFormula(QStringLiteral("uEmpat"), QString::number(7));
+    r.setFormula(QStringLiteral("uNempat"), QStringLiteral("Edifício \"Aurora\" {x}"));
+
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    ASSERT_EQ(doc->pages.size(), 1);
+    EXPECT_EQ(doc->pages[0].texts(),
+              QStringList({"7 - Edifício \"Aurora\" {x}", "Sem título",    //
+                           "001", "1.234,50", "05/03/2024", "Sim", "1,50", //
+                           "", "0,00", "", "Não", "2,25",                  //
+                           "003", "-7,10", "31/12/2024", "Sim", "0,00", "Página 1 de 1"}));
+}
+
+TEST(ReportLayout, PageBreakRepeatsThePageHeader)
+{
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 16); // seven rows fit a page
+    r.setFormula(QStringLiteral("uEmpat"), QStringLiteral("7"));
+    r.setFormula(QStringLiteral("Titu"), QStringLiteral("Lista"));
+    const auto doc = r.layout();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages.size(), 3);
+    int next = 1;
+    for (int p = 0; p < 3; ++p) {
+        const QStringList t = doc->pages[p].texts();
+        ASSERT_GE(t.size(), 3);
+        EXPECT_EQ(t[0], QStringLiteral("7 - "));
+        EXPECT_EQ(t[1], QStringLiteral("Lista"));
+        EXPECT_EQ(t.last(), QStringLiteral("Página %1 de 3").arg(p + 1));
+        // Each row's code, in order, continuing from the page before.
+        for (int i = 2; i + 1 < t.size(); i += 5)
+            EXPECT_EQ(t[i], QStringLiteral("%1").arg(next++, 3, 10, QChar(u'0')));
+    }
+    EXPECT_EQ(next, 17);
+    // The first row of a page sits right under the header.
+    EXPECT_DOUBLE_EQ(doc->pages[1].items[2].rect.y(), 15.0);
+}
+
+TEST(ReportLayout, GroupsWithTheirTotals)
+{
+    Report r(fixture(QStringLiteral("grupos.rpt")));
+    r.table().setFields({{QStringLiteral("bloco"), FieldKind::Text},
+                         {QStringLiteral("apto"), FieldKind::Text},
+                         {QStringLiteral("valor"), FieldKind::Currency}});
+    r.table().addRow(
+        {QStringLiteral("A"), QStringLiteral("101"), QVariant::fromValue(money("10"))});
+    r.table().addRow(
+        {QStringLiteral("A"), QStringLiteral("102"), QVariant::fromValue(money("5,50"))});
+    r.table().addRow(
+        {QStringLiteral("B"), QStringLiteral("201"), QVariant::fromValue(money("7,25"))});
+    const auto doc = r.layout();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pages[0].texts(),
+              QStringList({"Bloco A", "101", "10,00", "102", "5,50", "2 recibo(s)", "R$ 15,50",
+                           "Bloco B", "201", "7,25", "1 recibo(s)", "R$ 7,25", //
+                           "Total geral", "R$ 22,75"}));
+}
+
+// A card with two tables of its own and a sub-report; the second case gives
+// the residents' table and the sub-report no data at all.
+TEST(ReportLayout, SecondTableAndSubreport)
+{
+    struct Case
+    {
+        bool withRows;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {true,
+         {"Cadastro de Apartamento - Solar", "Unidade 101: Ana", "Quitado", "Moradores",
+          "Bia (2) 05/03/1970", "Caio (1) ", "Veículos (sem veículos: Não)", "ABC1234 Fiat/Uno",
+          "XYZ9876 VW/Gol", "2 veículo(s)"}},
+        {false,
+         {"Cadastro de Apartamento - Solar", "Unidade 101: Ana", "Quitado", "Moradores",
+          "Veículos (sem veículos: Sim)", "0 veículo(s)"}},
+    };
+    for (const Case &c : cases) {
+        Report r(fixture(QStringLiteral("ficha.rpt")));
+        r.table(QStringLiteral("Apto"))
+            .setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                        {QStringLiteral("nome"), FieldKind::Text},
+                        {QStringLiteral("quitado"), FieldKind::YesNo}});
+        r.table(QStringLiteral("Apto")).addRow({QStringLiteral("101"), QStringLiteral("Ana"), 1});
+        if (c.withRows) {
+            report::Table &m = r.table(QStringLiteral("morad"));
+            m.setFields({{QStringLiteral("codap"), FieldKind::Text},
+                         {QStringLiteral("vinculo"), FieldKind::Text},
+                         {QStringLiteral("nascto"), FieldKind::Text},
+                         {QStringLiteral("nome"), FieldKind::Text}});
+            m.addRow({QStringLiteral("101"), QStringLiteral("2"), QStringLiteral("05/03/1970"),
+                      QStringLiteral("Bia")});
+            m.addRow(
+                {QStringLiteral("101"), QStringLiteral("1"), QVariant(), QStringLiteral("Caio")});
+            report::Table &v = r.subreport(QStringLiteral("Vec.rpt")).table();
+            v.setFields({{QStringLiteral("chapa"), FieldKind::Text},
+                         {QStringLiteral("marca"), FieldKind::Text},
+                         {QStringLiteral("modelo"), FieldKind::Text}});
+            v.addRow({QStringLiteral("ABC1234"), QStringLiteral("Fiat"), QStringLiteral("Uno")});
+            v.addRow({QStringLiteral("XYZ9876"), QStringLiteral("VW"), QStringLiteral("Gol")});
+        } else {
+            r.setFormula(QStringLiteral("Veiculos"), QStringLiteral("Sim"));
+        }
+        r.setFormula(QStringLiteral("uNempat"), QStringLiteral("Solar"));
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        ASSERT_EQ(doc->pages.size(), 1);
+        EXPECT_EQ(doc->pages[0].texts(), c.expected);
+        if (c.withRows) {
+            // The sub-report flows from its place in the band, moved right by it.
+            const auto &items = doc->pages[0].items;
+            const auto heading = std::find_if(items.begin(), items.end(), [](const auto &i) {
+                return i.text.startsWith(QStringLiteral("Veículos"));
+            });
+            const auto vehicle = std::find_if(items.begin(), items.end(), [](const auto &i) {
+                return i.text == QStringLiteral("ABC1234 Fiat/Uno");
+            });
+            EXPECT_DOUBLE_EQ(vehicle->rect.x(), 15.0);
+            EXPECT_DOUBLE_EQ(vehicle->rect.y(), heading->rect.y() + 5.0);
+        }
+    }
+}
+
+// A one-row table is read beside the rows of another (the statement printed
+// on every receipt), and a band may end its page.
+TEST(ReportLayout, OneRowTableBesideTheRows)
+{
+    Report r(fixture(QStringLiteral("balrec.rpt")));
+    r.table(QStringLiteral("BalRec1"))
+        .setFields({{QStringLiteral("linha00"), FieldKind::Text},
+                    {QStringLiteral("linha01"), FieldKind::Text}});
+    r.table(QStringLiteral("BalRec1"))
+        .addRow({QStringLiteral("Saldo anterior"), QStringLiteral("Receitas")});
+    r.table(QStringLiteral("BalRec2"))
+        .setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                    {QStringLiteral("dvencto"), FieldKind::Text}});
+    r.table(QStringLiteral("BalRec2"))
+        .addRow({QStringLiteral("000001"), QStringLiteral("10/01/2024")});
+    r.table(QStringLiteral("BalRec2"))
+        .addRow({QStringLiteral("000002"), QStringLiteral("10/02/2024")});
+    const auto doc = r.layout();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages.size(), 2);
+    EXPECT_EQ(doc->pages[0].texts(),
+              QStringList({"Saldo anterior", "Receitas", "Recibo 000001 vence em 10/01/2024"}));
+    EXPECT_EQ(doc->pages[1].texts(),
+              QStringList({"Saldo anterior", "Receitas", "Recibo 000002 vence em 10/02/2024"}));
+}
+
+TEST(ReportLayout, TwoColumnLabelSheet)
+{
+    Report r(fixture(QStringLiteral("etiquetas.rpt")));
+    r.table().setFields({{QStringLiteral("Codigo"), FieldKind::Text},
+                         {QStringLiteral("Nome"), FieldKind::Text},
+                         {QStringLiteral("Endereço"), FieldKind::Text},
+                         {QStringLiteral("Cidade"), FieldKind::Text},
+                         {QStringLiteral("UF"), FieldKind::Text},
+                         {QStringLiteral("CEP"), FieldKind::Text}});
+    for (int i = 0; i < 25; ++i)
+        r.table().addRow({QString::number(i), QStringLiteral("Nome %1").arg(i),
+                          QStringLiteral("Rua %1, 10 ").arg(i), QStringLiteral("Recife"),
+                          QStringLiteral("PE"), QStringLiteral("50000-000")});
+    const auto doc = r.layout();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages.size(), 2);
+    int label = 0;
+    for (int p = 0; p < 2; ++p) {
+        const auto &items = doc->pages[p].items;
+        ASSERT_EQ(items.size(), (p == 0 ? 20 : 5) * 4);
+        for (int i = 0; i < items.size() / 4; ++i, ++label) {
+            const report::PageItem &name = items[i * 4];
+            EXPECT_EQ(name.text, QStringLiteral("Nome %1").arg(label));
+            EXPECT_NEAR(name.rect.x(), 4 + (i % 2) * 101.6 + 3, 1e-9);
+            EXPECT_NEAR(name.rect.y(), 12.7 + (i / 2) * 25.4 + 2, 1e-9);
+            EXPECT_EQ(items[i * 4 + 2].text, QStringLiteral("Recife - PE"));
+        }
+    }
+
+    // The fixed-text labels: no rows, the label repeated to fill the sheets.
+    Report fixed(fixture(QStringLiteral("etiqpadr.rpt")));
+    fixed.setFormula(QStringLiteral("L0"), QStringLiteral("Condomínio Solar"));
+    fixed.setDetailCopies(2 * 20);
+    const auto sheets = fixed.layout();
+    ASSERT_TRUE(sheets);
+    ASSERT_EQ(sheets->pages.size(), 2);
+    for (const report::Page &p : sheets->pages)
+        EXPECT_EQ(p.texts().count(QStringLiteral("Condomínio Solar")), 20);
+}
+
+TEST(ReportBarcode, BarsAreLibzintInterleaved2of5AtTheirSize)
+{
+    const QString code = QStringLiteral("23791380700000150001234090000001234512345670");
+    EXPECT_EQ(report::interleaved2of5(code), itfByHand(code));
+    EXPECT_TRUE(report::interleaved2of5(QStringLiteral("2379A")).isEmpty());
+
+    Report r(fixture(QStringLiteral("boleto.rpt")));
+    r.table().setFields({{QStringLiteral("NumDoc"), FieldKind::Text},
+                         {QStringLiteral("barrabco"), FieldKind::Text}});
+    r.table().addRow({QStringLiteral("000123"), code});
+    const auto doc = r.layout();
+    ASSERT_TRUE(doc);
+    const report::PageItem &bar = doc->pages[0].items[1];
+    ASSERT_EQ(bar.kind, report::PageItem::Kind::Barcode);
+    EXPECT_EQ(bar.bars, itfByHand(code));
+    EXPECT_EQ(bar.bars.size(), 405);
+    // 405 modules of 0,254 mm by 13 mm: the slip's printed size.
+    EXPECT_NEAR(bar.rect.width(), 102.87, 1e-9);
+    EXPECT_DOUBLE_EQ(bar.rect.height(), 13.0);
+    EXPECT_DOUBLE_EQ(bar.rect.x(), 15.0);
+}
+
+TEST(ReportOutput, PdfHasThePages)
+{
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 16);
+    const QString path = dir.filePath(QStringLiteral("lista.pdf"));
+    QString error;
+    ASSERT_TRUE(r.writePdf(path, &error)) << error.toStdString();
+    EXPECT_EQ(pdfPages(path), 3);
+}
+
+TEST(ReportOutput, EmptyRowsShowNothing)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 0);
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Empty);
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    EXPECT_TRUE(responder.shown().isEmpty());
+    EXPECT_FALSE(ui::isBusy());
+}
+
+TEST(ReportOutput, DirectPrintWritesOnePdfPerJob)
+{
+    QTemporaryDir dir;
+    report::setDirectPrintFolder(dir.path());
+    ui::ScriptedResponder responder;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 8);
+    EXPECT_EQ(r.printDirect(), Outcome::Done);
+    EXPECT_EQ(r.printDirect(), Outcome::Done);
+    const QStringList files =
+        QDir(dir.path()).entryList({QStringLiteral("lista-*.pdf")}, QDir::Files);
+    ASSERT_EQ(files.size(), 2);
+    for (const QString &f : files)
+        EXPECT_EQ(pdfPages(dir.filePath(f)), 2);
+
+    // A folder that is gone is told, not reported as printed.
+    report::setDirectPrintFolder(dir.filePath(QStringLiteral("sumiu")));
+    EXPECT_EQ(r.printDirect(), Outcome::Failed);
+    ASSERT_EQ(responder.shown().size(), 1);
+    EXPECT_TRUE(responder.texts().first().contains(QStringLiteral("não foi impresso")));
+    report::setDirectPrintFolder(QString());
+}
+
+// A missing or broken template, or one the program's data does not fit: the
+// operator is told why, nothing is shown and the program goes on.
+TEST(ReportOutput, FaultsAreToldInPortuguese)
+{
+    struct Case
+    {
+        const char *file;
+        const char *content; // nullptr: no such file
+        std::function<void(Report &)> feed;
+        QString expected;
+    };
+    QTemporaryDir dir;
+    const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+    auto oneRow = [](Report &r) {
+        r.table().setFields({{QStringLiteral("abc"), FieldKind::Text}});
+        r.table().addRow({QStringLiteral("x")});
+    };
+    const QList<Case> cases{
+        {"Falta.rpt", nullptr, oneRow,
+         QStringLiteral("O modelo de relatório \"Falta.rpt\" não foi encontrado na pasta \"%1\".")
+             .arg(folder)},
+        {"Comando.rpt", "paper A4\n\ntxt 0 0 \"a\"\n", oneRow,
+         QStringLiteral(
+             "Erro no modelo de relatório \"Comando.rpt\", linha 3: comando desconhecido "
+             "\"txt\".")},
+        {"Aspas.rpt", "band detail height 5\n  text 0 0 \"aberto\n", oneRow,
+         QStringLiteral("Erro no modelo de relatório \"Aspas.rpt\", linha 2: texto entre aspas sem "
+                        "a aspa final.")},
+        {"Fora.rpt", "table T\ntext 0 0 \"a\"\n", oneRow,
+         QStringLiteral("Erro no modelo de relatório \"Fora.rpt\", linha 2: item \"text\" fora de "
+                        "uma seção (\"band\").")},
+        {"Campo.rpt", "table T\nband detail height 5\n  field 0 0 xyz\n", oneRow,
+         QStringLiteral("O modelo de relatório \"Campo.rpt\" não confere com os dados do programa: "
+                        "o campo \"T.xyz\" (linha 3) não foi declarado.")},
+        {"Tabela.rpt", "table T\nband detail height 5\n  field 0 0 abc\n",
+         [&](Report &r) {
+             oneRow(r);
+             r.table(QStringLiteral("Outra")).setFields({});
+         },
+         QStringLiteral(
+             "O modelo de relatório \"Tabela.rpt\" não confere com os dados do programa: "
+             "o modelo não tem a tabela \"Outra\".")},
+        {"Soma.rpt", "table T\nband summary height 5\n  sum 0 0 abc\n", oneRow,
+         QStringLiteral("O modelo de relatório \"Soma.rpt\" não confere com os dados do programa: "
+                        "\"sum\" do campo \"T.abc\" (linha 3), que não é numérico.")},
+    };
+    closeReportWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        if (c.content)
+            writeFile(path, QString::fromUtf8(c.content));
+        ui::ScriptedResponder responder;
+        Report r(path);
+        c.feed(r);
+        EXPECT_EQ(r.errorText(), c.expected);
+        EXPECT_EQ(r.preview(QStringLiteral("Relatório")), Outcome::Failed);
+        EXPECT_EQ(responder.texts(),
+                  QStringList{c.expected + QStringLiteral("\nO relatório não foi emitido.")});
+        ASSERT_EQ(responder.shown().size(), 1);
+        EXPECT_EQ(responder.shown().first().icon, ui::Icon::Critical);
+        EXPECT_EQ(frmRelatorio::current(), nullptr);
+        EXPECT_FALSE(ui::isBusy());
+    }
+}
+
+TEST(ReportTemplates, ShippedTemplatesAreReadable)
+{
+    const QStringList files =
+        QDir(qvtest::appDir()).entryList({QStringLiteral("*.rpt")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &f : files) {
+        QString error;
+        EXPECT_TRUE(report::loadTemplate(qvtest::appDir() + f, &error)) << error.toStdString();
+    }
+}
+
+// The report window: one shared window whose report and caption the next
+// report replaces; refresh reads the template again; PDF and page moves.
+TEST(ReportWindow, SecondReportReplacesTheFirst)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Lista.rpt"));
+    QFile::copy(fixture(QStringLiteral("lista.rpt")), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ui::ScriptedResponder responder;
+
+    Report first(path);
+    fillList(first, 3);
+    ASSERT_EQ(first.preview(QStringLiteral("Tipos de Apartamentos")), Outcome::Done);
+    frmRelatorio *w = frmRelatorio::current();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tipos de Apartamentos"));
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+    Report second(path);
+    fillList(second, 16);
+    ASSERT_EQ(second.preview(QStringLiteral("Relação de Blocos")), Outcome::Done);
+    EXPECT_EQ(frmRelatorio::current(), w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Relação de Blocos"));
+    EXPECT_EQ(w->document().pages.size(), 3);
+    EXPECT_EQ(w->preview()->pageCount(), 3);
+    w->irParaPagina(3);
+    EXPECT_EQ(w->currentPage(), 3);
+
+    const QString pdf = dir.filePath(QStringLiteral("copia.pdf"));
+    ASSERT_TRUE(w->salvarPdf(pdf));
+    EXPECT_EQ(pdfPages(pdf), 3);
+
+    // Refresh takes the template as it now stands.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("band summary height 5\n  text 0 0 \"Fim da lista\"\n");
+    f.close();
+    w->atualizar();
+    EXPECT_TRUE(w->document().pages.last().texts().contains(QStringLiteral("Fim da lista")));
+
+    // The report that asks for a window of its own leaves the shared one alone.
+    QPointer<frmRelatorio> own = frmRelatorio::novaJanela();
+    EXPECT_TRUE(own->windowTitle().isEmpty());
+    ASSERT_EQ(first.preview(QString(), own), Outcome::Done);
+    EXPECT_EQ(own->document().pages.size(), 1);
+    EXPECT_EQ(frmRelatorio::current(), w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Relação de Blocos"));
+    own->close();
+    EXPECT_TRUE(responder.shown().isEmpty());
+    closeReportWindow();
+}
