@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
+#include "shell/JanelasShell.h"
+#include "shell/Relatorios.h"
 #include "shell/ModGeral.h"
 #include "shell/mdiQuintavela.h"
 
@@ -30,6 +32,8 @@ int main(int argc, char *argv[])
     defineInstalacao(*settings);
     gNomeCliente = settings->empresa;
 
+    Configura_Impressao_Direta();
+    registraJanelasShell();
     mdiQuintavela w;
     if (!w.startup(folder))
         return 0;

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// The dialog result by which the choice of the active condominium says the
+// program must end (the operator declined to create its missing database).
+inline constexpr int FimDoPrograma = 2;
+
 // The title of the main window for the user now logged in.
 QString Titulo_Principal();
 

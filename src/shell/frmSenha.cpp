@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowKit.h"
 #include "shell/Sessao.h"
 
 #include <QDate>
@@ -55,6 +56,8 @@ frmSenha::frmSenha(QWidget *parent) : QDialog(parent)
     setTabOrder(txtsenha, cmdOk);
     setTabOrder(cmdOk, cmdcancelar);
 
+    // Enter moves on as Tab does, and no field takes a double quote.
+    new ui::WindowKit(this);
     cmdOk->installEventFilter(this);
     connect(cmdOk, &QPushButton::clicked, this, &frmSenha::Confere);
     connect(cmdcancelar, &QPushButton::clicked, this, &QDialog::reject);

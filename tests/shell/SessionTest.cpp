@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
+#include "shell/JanelasShell.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
 #include "shell/frmSenha.h"
@@ -8,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLineEdit>
@@ -82,6 +85,7 @@ struct Session : ::testing::Test
     {
         Reinicia_Variaveis();
         mdiQuintavela::configuraSessao = nullptr;
+        registraJanelasShell();
         registerStandIns();
         Instalacao i;
         i.empresa = QStringLiteral("Alfa Adm").leftJustified(40, u' ');
@@ -204,6 +208,23 @@ TEST_F(Session, ThirdFailureEndsTheProgramButEmptyAttemptsDoNotCount)
     EXPECT_EQ(boxes.shown()[2].title, QStringLiteral("Controle de Acesso"));
     EXPECT_EQ(boxes.shown()[2].icon, ui::Icon::Critical);
     EXPECT_TRUE(gUsuario.isEmpty());
+}
+
+TEST_F(Session, EnterInThePasswordBoxChecksAtOnce)
+{
+    ui::ModalScript script({[](QDialog *d) {
+        auto *f = qobject_cast<frmSenha *>(d);
+        QApplication::setActiveWindow(f);
+        f->txtlogin->setFocus();
+        QTest::keyClicks(f->txtlogin, QStringLiteral("ma\"ria"));
+        QTest::keyClick(f->txtlogin, Qt::Key_Return);
+        QTest::keyClicks(f->txtsenha, QStringLiteral("s1"));
+        QTest::keyClick(f->txtsenha, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }});
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    EXPECT_EQ(gUsuario, QStringLiteral("MARIA"));
 }
 
 TEST_F(Session, CancelEndsTheProgram)

@@ -1,0 +1,163 @@
+#include "platform/ui/DateEdit.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace ui {
+
+namespace {
+QString maskOf(DateEdit::Format f)
+{
+    switch (f) {
+    case DateEdit::Format::DiaMesAno: return QStringLiteral("##/##/####");
+    case DateEdit::Format::MesAno: return QStringLiteral("##/####");
+    case DateEdit::Format::Ano: return QStringLiteral("####");
+    }
+    return {};
+}
+
+// Where the format has no day (or month), dates are compared by what it shows.
+QDate truncated(const QDate &d, DateEdit::Format f)
+{
+    if (!d.isValid())
+        return d;
+    switch (f) {
+    case DateEdit::Format::DiaMesAno: return d;
+    case DateEdit::Format::MesAno: return QDate(d.year(), d.month(), 1);
+    case DateEdit::Format::Ano: return QDate(d.year(), 1, 1);
+    }
+    return d;
+}
+} // namespace
+
+DateEdit::DateEdit(QWidget *parent) : DateEdit(Format::DiaMesAno, parent) {}
+
+DateEdit::DateEdit(Format format, QWidget *parent)
+    : MaskedEdit(maskOf(format), parent), m_format(format)
+{
+    if (format == Format::DiaMesAno) {
+        QAction *drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), TrailingPosition);
+        drop->setToolTip(QStringLiteral("Calendário"));
+        connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
+    }
+}
+
+void DateEdit::setLimits(const QDate &minimum, const QDate &maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    if (m_accepted.isValid() && !accepts(m_accepted))
+        setDate(QDate());
+}
+
+bool DateEdit::accepts(const QDate &date) const
+{
+    if (!date.isValid())
+        return false;
+    const QDate d = truncated(date, m_format);
+    if (m_minimum.isValid() && d < truncated(m_minimum, m_format))
+        return false;
+    if (m_maximum.isValid() && d > truncated(m_maximum, m_format))
+        return false;
+    return true;
+}
+
+QDate DateEdit::parse(const QString &text) const
+{
+    if (text.contains(Prompt))
+        return QDate();
+    switch (m_format) {
+    case Format::DiaMesAno: return QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    case Format::MesAno:
+        return QDate::fromString(QStringLiteral("01/") + text, QStringLiteral("dd/MM/yyyy"));
+    case Format::Ano:
+        return QDate::fromString(QStringLiteral("01/01/") + text, QStringLiteral("dd/MM/yyyy"));
+    }
+    return QDate();
+}
+
+QString DateEdit::formatted(const QDate &date) const
+{
+    if (!date.isValid())
+        return emptyText();
+    switch (m_format) {
+    case Format::DiaMesAno: return date.toString(QStringLiteral("dd/MM/yyyy"));
+    case Format::MesAno: return date.toString(QStringLiteral("MM/yyyy"));
+    case Format::Ano: return date.toString(QStringLiteral("yyyy"));
+    }
+    return emptyText();
+}
+
+QDate DateEdit::date() const
+{
+    const QDate d = parse(maskedText());
+    return accepts(d) ? d : QDate();
+}
+
+void DateEdit::setDate(const QDate &date)
+{
+    const QDate d = accepts(date) ? truncated(date, m_format) : QDate();
+    setMaskedText(formatted(d));
+    const bool changed = d != m_accepted;
+    m_accepted = d;
+    if (changed)
+        emit dateChanged(d);
+}
+
+void DateEdit::commit()
+{
+    if (isEmpty()) {
+        setDate(QDate());
+        return;
+    }
+    const QDate d = parse(maskedText());
+    // A half-typed or impossible date never stays in the field.
+    setDate(accepts(d) ? d : m_accepted);
+}
+
+void DateEdit::focusOutEvent(QFocusEvent *event)
+{
+    // The calendar popup, a message box or another program taking the focus is
+    // not leaving the field: a date being typed stays as it is.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        commit();
+    MaskedEdit::focusOutEvent(event);
+}
+
+void DateEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (m_format == Format::DiaMesAno
+        && (event->key() == Qt::Key_F4
+            || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)))) {
+        showCalendar();
+        return;
+    }
+    MaskedEdit::keyPressEvent(event);
+}
+
+void DateEdit::showCalendar()
+{
+    if (m_format != Format::DiaMesAno || !isEnabled() || isReadOnly())
+        return;
+    if (!m_calendar) {
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setWindowFlags(Qt::Popup);
+        connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate d) {
+            m_calendar->hide();
+            setDate(d);
+            setFocus(Qt::PopupFocusReason);
+        });
+    }
+    m_calendar->setDateRange(m_minimum.isValid() ? m_minimum : QDate(1752, 9, 14),
+                             m_maximum.isValid() ? m_maximum : QDate(9999, 12, 31));
+    const QDate current = date();
+    m_calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    m_calendar->adjustSize();
+    m_calendar->move(mapToGlobal(QPoint(0, height())));
+    m_calendar->show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+} // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/ui/MaskedEdit.h"
+
+#include <QDate>
+
+class QCalendarWidget;
+
+namespace ui {
+
+// A date field that may be empty. Empty it shows its prompts ("__/__/____",
+// "__/____" or "____"); otherwise a whole date within its limits. A text left
+// incomplete, impossible or outside the limits goes back to the field's last
+// accepted value when the field loses the focus, so the field only ever holds
+// the empty pattern or a valid date. The limits are the installation's
+// earliest and latest dates, handed in by the window.
+class DateEdit : public MaskedEdit
+{
+    Q_OBJECT
+public:
+    enum class Format { DiaMesAno, MesAno, Ano };
+
+    explicit DateEdit(QWidget *parent = nullptr);
+    explicit DateEdit(Format format, QWidget *parent = nullptr);
+
+    Format format() const { return m_format; }
+
+    void setLimits(const QDate &minimum, const QDate &maximum);
+    QDate minimum() const { return m_minimum; }
+    QDate maximum() const { return m_maximum; }
+
+    // The date shown (the 1st of the month or of January where the format has
+    // no day or month); invalid while the field is empty or not a whole date.
+    QDate date() const;
+    // An invalid date empties the field.
+    void setDate(const QDate &date);
+    bool accepts(const QDate &date) const;
+
+    // Opens the calendar (the drop-down button; F4 or Alt+Down).
+    void showCalendar();
+
+signals:
+    void dateChanged(const QDate &date);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QDate parse(const QString &text) const;
+    QString formatted(const QDate &date) const;
+    void commit();
+
+    Format m_format;
+    QDate m_minimum;
+    QDate m_maximum;
+    QDate m_accepted;
+    QCalendarWidget *m_calendar = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,114 @@
+#include "platform/ui/NumberEdit.h"
+
+#include <QFocusEvent>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+const QLocale &ptBr()
+{
+    static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    return l;
+}
+} // namespace
+
+NumberEdit::NumberEdit(QWidget *parent) : NumberEdit(2, parent) {}
+
+NumberEdit::NumberEdit(int decimals, QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight);
+    setDecimals(decimals);
+}
+
+void NumberEdit::setDecimals(int decimals)
+{
+    m_decimals = std::clamp(decimals, 0, 10);
+    updateValidator();
+    setText(normalised(text()));
+}
+
+void NumberEdit::setAllowNegative(bool allow)
+{
+    m_negative = allow;
+    updateValidator();
+}
+
+void NumberEdit::updateValidator()
+{
+    QString pattern = m_negative ? QStringLiteral("-?") : QString();
+    pattern += QStringLiteral("[0-9.]*");
+    if (m_decimals > 0)
+        pattern += QStringLiteral("(,[0-9]{0,%1})?").arg(m_decimals);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
+}
+
+QString NumberEdit::normalised(const QString &typed) const
+{
+    QString t = typed.trimmed();
+    const bool negative = t.startsWith(u'-');
+    if (negative)
+        t.remove(0, 1);
+    const int comma = t.indexOf(u',');
+    QString whole = comma >= 0 ? t.left(comma) : t;
+    QString frac = comma >= 0 ? t.mid(comma + 1) : QString();
+    whole.remove(u'.');
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(i, u'.');
+    frac = frac.left(m_decimals).leftJustified(m_decimals, u'0');
+    QString out = whole;
+    if (m_decimals > 0)
+        out += u',' + frac;
+    const bool zero = !out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return negative && !zero ? u'-' + out : out;
+}
+
+double NumberEdit::value() const
+{
+    QString t = text().trimmed();
+    t.remove(u'.');
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void NumberEdit::setValue(double value)
+{
+    if (!m_negative && value < 0)
+        value = 0;
+    setText(normalised(ptBr().toString(value, 'f', m_decimals).remove(ptBr().groupSeparator())));
+}
+
+Money NumberEdit::money() const
+{
+    QString t = normalised(text());
+    // Money keeps four decimals: further ones are dropped, not rounded into it.
+    const int comma = t.indexOf(u',');
+    if (comma >= 0 && t.size() - comma - 1 > 4)
+        t.truncate(comma + 5);
+    return Money::parse(t).value_or(Money());
+}
+
+void NumberEdit::setMoney(Money value)
+{
+    if (!m_negative && value < Money())
+        value = Money();
+    setText(normalised(value.toString(std::min(m_decimals, 4))));
+}
+
+void NumberEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        setText(normalised(text()));
+    QLineEdit::focusOutEvent(event);
+}
+
+} // namespace ui

@@ -1,0 +1,319 @@
+#include "platform/ui/SortableList.h"
+
+#include "platform/db/Collation.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+
+namespace ui {
+
+class ListModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    QStringList captions;
+    QVector<QStringList> rows;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(captions.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return rows.value(index.row()).value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return captions.value(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+    void reset(QVector<QStringList> r)
+    {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+    void append(const QStringList &row)
+    {
+        const int at = int(rows.size());
+        beginInsertRows(QModelIndex(), at, at);
+        rows.append(row);
+        endInsertRows();
+    }
+    void remove(int row)
+    {
+        beginRemoveRows(QModelIndex(), row, row);
+        rows.removeAt(row);
+        endRemoveRows();
+    }
+    void resetColumns(const QStringList &c)
+    {
+        beginResetModel();
+        captions = c;
+        endResetModel();
+    }
+};
+
+namespace {
+std::optional<double> numberOf(const QString &cell)
+{
+    QString t = cell.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    t.remove(u'.');
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QDate dateOf(const QString &cell)
+{
+    return QDate::fromString(cell.trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
+
+// Three-way comparison; empty or unreadable cells come first.
+int compareCells(const QString &a, const QString &b, SortableList::SortKind kind)
+{
+    switch (kind) {
+    case SortableList::SortKind::Text: return db::comparePtBr(a, b);
+    case SortableList::SortKind::Number: {
+        const auto x = numberOf(a), y = numberOf(b);
+        if (!x || !y)
+            return int(bool(x)) - int(bool(y));
+        return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    }
+    case SortableList::SortKind::Date: {
+        const QDate x = dateOf(a), y = dateOf(b);
+        if (!x.isValid() || !y.isValid())
+            return int(x.isValid()) - int(y.isValid());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+    return 0;
+}
+} // namespace
+
+SortableList::SortableList(QWidget *parent) : QWidget(parent)
+{
+    m_model = new ListModel(this);
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->setSortingEnabled(false);
+
+    m_footer = new QHeaderView(Qt::Horizontal, this);
+    m_footer->setModel(new QStandardItemModel(0, 0, m_footer));
+    m_footer->setSectionsClickable(true);
+    m_footer->setHighlightSections(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    auto *footerRow = new QHBoxLayout;
+    const int frame = m_view->frameWidth();
+    footerRow->setContentsMargins(frame, 0, frame, 0);
+    footerRow->addWidget(m_footer);
+    layout->addLayout(footerRow);
+    setFocusProxy(m_view);
+
+    // The footer follows the columns' widths and the horizontal scrolling.
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { m_footer->resizeSection(section, size); });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { m_footer->setOffset(m_view->horizontalHeader()->offset()); });
+
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        sortBy(column, Qt::AscendingOrder);
+        emit sortedByClick(column, Qt::AscendingOrder);
+    });
+    connect(m_footer, &QHeaderView::sectionClicked, this, [this](int column) {
+        sortBy(column, Qt::DescendingOrder);
+        emit sortedByClick(column, Qt::DescendingOrder);
+    });
+    connect(m_view, &QTableView::clicked, this,
+            [this](const QModelIndex &i) { emit rowClicked(i.row()); });
+    connect(m_view, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit rowActivated(i.row()); });
+}
+
+void SortableList::setColumns(const QStringList &captions)
+{
+    m_model->resetColumns(captions);
+    m_kinds.resize(captions.size());
+    setFooters(QStringList());
+}
+
+QStringList SortableList::columns() const
+{
+    return m_model->captions;
+}
+
+void SortableList::setFooters(const QStringList &captions)
+{
+    auto *footerModel = static_cast<QStandardItemModel *>(m_footer->model());
+    footerModel->setColumnCount(int(m_model->captions.size()));
+    for (int c = 0; c < m_model->captions.size(); ++c) {
+        footerModel->setHorizontalHeaderItem(c, new QStandardItem(captions.value(c)));
+        m_footer->resizeSection(c, m_view->horizontalHeader()->sectionSize(c));
+    }
+}
+
+void SortableList::setSortKind(int column, SortKind kind)
+{
+    if (column >= 0 && column < m_kinds.size())
+        m_kinds[column] = kind;
+}
+
+SortableList::SortKind SortableList::sortKind(int column) const
+{
+    return m_kinds.value(column, SortKind::Text);
+}
+
+void SortableList::setRows(QVector<QStringList> rows)
+{
+    m_model->reset(std::move(rows));
+}
+
+const QVector<QStringList> &SortableList::rows() const
+{
+    return m_model->rows;
+}
+
+int SortableList::rowCount() const
+{
+    return int(m_model->rows.size());
+}
+
+QString SortableList::cell(int row, int column) const
+{
+    return m_model->rows.value(row).value(column);
+}
+
+void SortableList::appendRow(const QStringList &row)
+{
+    m_model->append(row);
+}
+
+void SortableList::setRow(int row, const QStringList &values)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_model->rows[row] = values;
+    emit m_model->dataChanged(m_model->index(row, 0),
+                              m_model->index(row, std::max(0, int(m_model->captions.size()) - 1)));
+}
+
+void SortableList::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_model->remove(row);
+}
+
+void SortableList::sortBy(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    setCurrentRow(-1);
+    const SortKind kind = sortKind(column);
+    emit m_model->layoutAboutToBeChanged();
+    std::stable_sort(m_model->rows.begin(), m_model->rows.end(),
+                     [column, kind, order](const QStringList &a, const QStringList &b) {
+                         const int c = compareCells(a.value(column), b.value(column), kind);
+                         return order == Qt::AscendingOrder ? c < 0 : c > 0;
+                     });
+    emit m_model->layoutChanged();
+    m_view->horizontalHeader()->setSortIndicator(column, order);
+}
+
+void SortableList::sortAgain()
+{
+    sortBy(m_sortColumn, m_sortOrder);
+}
+
+int SortableList::findRow(int column, const QString &key) const
+{
+    const SortKind kind = sortKind(column);
+    for (int r = 0; r < rowCount(); ++r) {
+        const QString c = cell(r, column);
+        if (kind == SortKind::Number) {
+            const auto x = numberOf(c), y = numberOf(key);
+            if (x && y ? *x == *y : c.trimmed() == key.trimmed())
+                return r;
+        } else if (kind == SortKind::Date) {
+            if (compareCells(c, key, kind) == 0 && c.trimmed() == key.trimmed())
+                return r;
+        } else if (db::comparePtBr(c, key) == 0) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+int SortableList::findPrefix(int column, const QString &text) const
+{
+    for (int r = 0; r < rowCount(); ++r) {
+        const QString c = cell(r, column);
+        if (db::comparePtBr(QStringView(c).left(text.size()), text) == 0)
+            return r;
+    }
+    return -1;
+}
+
+int SortableList::position(int column, const QString &key)
+{
+    const int r = findRow(column, key);
+    if (r >= 0)
+        setCurrentRow(r);
+    return r;
+}
+
+int SortableList::currentRow() const
+{
+    const QModelIndex i = m_view->selectionModel()->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void SortableList::setCurrentRow(int row)
+{
+    QItemSelectionModel *s = m_view->selectionModel();
+    if (row < 0 || row >= rowCount()) {
+        s->clearSelection();
+        s->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        return;
+    }
+    const QModelIndex i = m_model->index(row, 0);
+    s->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(i);
+}
+
+QHeaderView *SortableList::header() const
+{
+    return m_view->horizontalHeader();
+}
+
+} // namespace ui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QHeaderView;
+class QTableView;
+
+namespace ui {
+
+class ListModel;
+
+// A list over rows held in memory (every cell a text), with column headers and
+// column footers: a click on a header sorts the rows by that column in
+// ascending order, a click on a footer in descending order. Each column sorts
+// as text (the Portuguese collation: case and accents as the database orders
+// names), as numbers (2 before 10) or as dd/mm/yyyy dates; empty cells first.
+// Sorting is stable and clears the current row.
+class SortableList : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class SortKind { Text, Number, Date };
+
+    explicit SortableList(QWidget *parent = nullptr);
+
+    void setColumns(const QStringList &captions);
+    QStringList columns() const;
+    // Footer captions (empty by default).
+    void setFooters(const QStringList &captions);
+    void setSortKind(int column, SortKind kind);
+    SortKind sortKind(int column) const;
+
+    // Rows in the order given; the sort state is left as it is.
+    void setRows(QVector<QStringList> rows);
+    void clearRows() { setRows({}); }
+    const QVector<QStringList> &rows() const;
+    int rowCount() const;
+    QString cell(int row, int column) const;
+    void appendRow(const QStringList &row);
+    void setRow(int row, const QStringList &values);
+    void removeRow(int row);
+
+    void sortBy(int column, Qt::SortOrder order);
+    // Sorts again by the last column and order (after rows were added or changed).
+    void sortAgain();
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // The first row whose cell in the column equals the key (numbers by value,
+    // texts by the collation), or -1.
+    int findRow(int column, const QString &key) const;
+    // The first row, in the current order, whose text in the column begins
+    // with the given text (by the collation), or -1.
+    int findPrefix(int column, const QString &text) const;
+    // findRow, then makes the row found current; returns it or -1.
+    int position(int column, const QString &key);
+
+    int currentRow() const;
+    // -1 leaves no row current.
+    void setCurrentRow(int row);
+
+    QTableView *view() const { return m_view; }
+    QHeaderView *header() const;
+    QHeaderView *footer() const { return m_footer; }
+
+signals:
+    // The operator sorted by a header (ascending) or footer (descending) click.
+    void sortedByClick(int column, Qt::SortOrder order);
+    void rowClicked(int row);
+    void rowActivated(int row); // double click
+
+private:
+    ListModel *m_model;
+    QTableView *m_view;
+    QHeaderView *m_footer;
+    QVector<SortKind> m_kinds;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+} // namespace ui

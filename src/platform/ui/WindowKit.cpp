@@ -1,0 +1,231 @@
+#include "platform/ui/WindowKit.h"
+
+#include "platform/ui/MaskedEdit.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace ui {
+
+namespace {
+// Reaches QWidget's protected tab-order step without subclassing the window.
+struct FocusStep : QWidget
+{
+    static bool next(QWidget *w)
+    {
+        auto step = &FocusStep::focusNextPrevChild;
+        return (w->*step)(true);
+    }
+};
+
+void setForeground(QWidget *w, const QColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(w->foregroundRole(), color);
+    w->setPalette(p);
+}
+} // namespace
+
+WindowKit::WindowKit(QWidget *window) : QObject(window), m_window(window)
+{
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &WindowKit::focusChanged);
+}
+
+WindowKit::~WindowKit()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void WindowKit::setAllowedCharacters(QWidget *field, const QString &characters)
+{
+    m_allowed.insert(field, characters);
+    connect(field, &QObject::destroyed, this, [this, field] { m_allowed.remove(field); });
+}
+
+void WindowKit::setCaption(QWidget *field, QLabel *caption)
+{
+    m_captions.insert(field, caption);
+    connect(field, &QObject::destroyed, this, [this, field] { m_captions.remove(field); });
+}
+
+void WindowKit::setSelectOnEntry(QWidget *field, bool on)
+{
+    m_selectOnEntry.insert(field, on);
+    connect(field, &QObject::destroyed, this, [this, field] { m_selectOnEntry.remove(field); });
+}
+
+void WindowKit::onLeave(QWidget *field, LeaveHook hook)
+{
+    m_leaveHooks.insert(field, std::move(hook));
+    connect(field, &QObject::destroyed, this, [this, field] { m_leaveHooks.remove(field); });
+}
+
+void WindowKit::focusNext()
+{
+    FocusStep::next(m_window);
+}
+
+bool WindowKit::inWindow(const QWidget *w) const
+{
+    // isAncestorOf stops at window borders, so popups and dialogs are outside.
+    return w && (w == m_window || m_window->isAncestorOf(w));
+}
+
+template <typename Map> QWidget *WindowKit::registeredOwner(const Map &map, QWidget *w) const
+{
+    for (QWidget *p = w; p && inWindow(p); p = p->parentWidget()) {
+        if (map.contains(p))
+            return p;
+        if (p == m_window)
+            break;
+    }
+    return nullptr;
+}
+
+QLabel *WindowKit::captionOf(QWidget *focused) const
+{
+    if (QWidget *field = registeredOwner(m_captions, focused))
+        return m_captions.value(field);
+    const QList<QLabel *> labels = m_window->findChildren<QLabel *>();
+    for (QWidget *p = focused; p && inWindow(p); p = p->parentWidget()) {
+        for (QLabel *l : labels)
+            if (l->buddy() == p)
+                return l;
+        if (p == m_window)
+            break;
+    }
+    return nullptr;
+}
+
+void WindowKit::highlight(QWidget *now)
+{
+    QLabel *caption = captionOf(now);
+    if (m_highlighted && m_highlighted != caption)
+        setForeground(m_highlighted, plainCaptionColor());
+    m_highlighted = caption;
+    if (caption)
+        setForeground(caption, captionColor());
+}
+
+void WindowKit::focusChanged(QWidget *, QWidget *now)
+{
+    // Focus going to a message box, a popup or another window is not a move
+    // inside this window; coming back to the same field is not one either.
+    if (!inWindow(now))
+        return;
+    QPointer<QWidget> previous = m_last;
+    m_last = now;
+
+    if (!m_refocusing && !m_inHook) {
+        QWidget *left = previous ? registeredOwner(m_leaveHooks, previous) : nullptr;
+        if (left && left != now && !left->isAncestorOf(now)) {
+            const LeaveHook hook = m_leaveHooks.value(left);
+            bool accepted;
+            {
+                // Focus moves made by the hook itself run no other hook.
+                const QScopedValueRollback<bool> guard(m_inHook, true);
+                accepted = hook();
+            }
+            if (!accepted) {
+                // Never from inside the focus change itself: the field gets the
+                // focus back once this change has run its course.
+                m_refocusing = left;
+                QPointer<QWidget> field = left;
+                QTimer::singleShot(0, this, [this, field] {
+                    if (field && field->isEnabled() && field->isVisible())
+                        field->setFocus(Qt::OtherFocusReason);
+                    m_refocusing = nullptr;
+                });
+                return;
+            }
+            if (QApplication::focusWidget() != now)
+                return; // the hook moved the focus itself
+        }
+    }
+
+    highlight(now);
+    QWidget *selecting = registeredOwner(m_selectOnEntry, now);
+    const bool select = selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere;
+    if (select) {
+        // Queued, so that the click that gave the focus does not undo it.
+        QPointer<QWidget> target = now;
+        QTimer::singleShot(0, this, [target] {
+            if (target && target->hasFocus())
+                selectWholeText(target);
+        });
+    }
+}
+
+bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
+{
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        auto *button = qobject_cast<QAbstractButton *>(receiver);
+        if (button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)) {
+            button->click();
+            return true;
+        }
+        focusNext();
+        return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty())
+        return false;
+    if (m_swallowQuote && text.contains(u'"'))
+        return true;
+    if (QWidget *field = registeredOwner(m_allowed, receiver)) {
+        const QString allowed = m_allowed.value(field);
+        for (QChar c : text)
+            if (c.isPrint() && !allowed.contains(c))
+                return true;
+    }
+    return false;
+}
+
+bool WindowKit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *receiver = static_cast<QWidget *>(watched);
+    // Only the first delivery (to the focused control); a key a control did not
+    // take travels on to its parents and must not be handled twice.
+    if (receiver != QApplication::focusWidget() || !inWindow(receiver))
+        return false;
+    return handleKey(receiver, event);
+}
+
+void selectWholeText(QWidget *field)
+{
+    if (!field)
+        return;
+    if (auto *m = qobject_cast<MaskedEdit *>(field)) {
+        m->setSelection(0, int(m->displayText().size()));
+    } else if (auto *e = qobject_cast<QLineEdit *>(field)) {
+        e->selectAll();
+    } else if (auto *s = qobject_cast<QAbstractSpinBox *>(field)) {
+        s->selectAll();
+    } else if (auto *c = qobject_cast<QComboBox *>(field)) {
+        if (c->lineEdit())
+            c->lineEdit()->selectAll();
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(field)) {
+        p->selectAll();
+    } else if (auto *t = qobject_cast<QTextEdit *>(field)) {
+        t->selectAll();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// The keyboard and focus conventions every window of the program follows,
+// installed once per window:
+// - Enter moves to the next field in tab order, as Tab does (on a focused
+//   push button it presses the button instead);
+// - the double quote is discarded before it reaches any field (on by default);
+// - fields may accept only some characters (digit-only key fields);
+// - the caption of the focused field turns blue, the previous one black again;
+// - optionally, a field's whole text is selected when it is entered;
+// - "leaving a field" hooks, which run only when the focus moves to another
+//   control of the same window: a message box or another window taking the
+//   focus is not leaving the field.
+// The kit is a child of the window and goes away with it.
+class WindowKit : public QObject
+{
+    Q_OBJECT
+public:
+    // A hook answers whether the field may be left; on false the field gets
+    // the focus back (through a queued call, after the focus change is over).
+    using LeaveHook = std::function<bool()>;
+
+    static QColor captionColor() { return QColor(0, 0, 255); }
+    static QColor plainCaptionColor() { return QColor(0, 0, 0); }
+
+    explicit WindowKit(QWidget *window);
+    ~WindowKit() override;
+
+    QWidget *window() const { return m_window; }
+
+    void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
+    bool enterMovesOn() const { return m_enterMovesOn; }
+    void setSwallowQuote(bool on) { m_swallowQuote = on; }
+    bool swallowsQuote() const { return m_swallowQuote; }
+
+    // Only these characters may be typed into the field (control keys such as
+    // Backspace, Delete, arrows and Tab always pass).
+    void setAllowedCharacters(QWidget *field, const QString &characters);
+    void setDigitsOnly(QWidget *field)
+    {
+        setAllowedCharacters(field, QStringLiteral("0123456789"));
+    }
+
+    // The caption label of a field, highlighted while the field has the focus.
+    // A field without a registered caption uses the label whose buddy it is.
+    void setCaption(QWidget *field, QLabel *caption);
+    QLabel *highlightedCaption() const { return m_highlighted; }
+
+    // Selects the whole text of a field when it receives the focus; without a
+    // field, every field of the window.
+    void setSelectOnEntry(QWidget *field, bool on = true);
+    void setSelectOnEntryEverywhere(bool on) { m_selectEverywhere = on; }
+
+    void onLeave(QWidget *field, LeaveHook hook);
+
+    // Moves the focus to the next control in tab order, as a Tab keystroke.
+    void focusNext();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool inWindow(const QWidget *w) const;
+    // The registered widget (in the map) that is w or holds w, if any.
+    template <typename Map> QWidget *registeredOwner(const Map &map, QWidget *w) const;
+    QLabel *captionOf(QWidget *focused) const;
+    void focusChanged(QWidget *old, QWidget *now);
+    void highlight(QWidget *now);
+    bool handleKey(QWidget *receiver, QEvent *event);
+
+    QWidget *m_window;
+    bool m_enterMovesOn = true;
+    bool m_swallowQuote = true;
+    bool m_selectEverywhere = false;
+    QHash<QWidget *, QString> m_allowed;
+    QHash<QWidget *, QPointer<QLabel>> m_captions;
+    QHash<QWidget *, bool> m_selectOnEntry;
+    QHash<QWidget *, LeaveHook> m_leaveHooks;
+    QPointer<QLabel> m_highlighted;
+    QPointer<QWidget> m_last;       // last control of this window that had the focus
+    QPointer<QWidget> m_refocusing; // a refused field waiting for its focus back
+    bool m_inHook = false;
+};
+
+// Selects the whole text of a field: a masked field its whole mask, literals
+// included; other text fields their text. Anything else is left alone.
+void selectWholeText(QWidget *field);
+
+} // namespace ui

@@ -1,0 +1,106 @@
+#include "platform/ui/SortableList.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using ui::SortableList;
+
+namespace {
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QStringList column(const SortableList &l, int c)
+{
+    QStringList out;
+    for (int r = 0; r < l.rowCount(); ++r)
+        out << l.cell(r, c);
+    return out;
+}
+
+void clickSection(QHeaderView *h, int section)
+{
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(section) + 5, h->height() / 2));
+}
+
+class ListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        list.setColumns({q("Código"), q("Nome"), q("Nascto")});
+        list.setSortKind(0, SortableList::SortKind::Number);
+        list.setSortKind(2, SortableList::SortKind::Date);
+        list.setRows({{q("10"), q("Zulmira"), q("15/03/1980")},
+                      {q("2"), q("Álvaro"), q("02/01/1990")},
+                      {q("9"), q("alvaro"), q("")},
+                      {q("1"), q("Bruno"), q("01/01/1970")}});
+        list.resize(400, 200);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+    SortableList list;
+};
+} // namespace
+
+TEST_F(ListTest, HeaderClickSortsAscendingFooterClickDescending)
+{
+    list.setCurrentRow(2);
+    clickSection(list.header(), 0);
+    EXPECT_EQ(column(list, 0), (QStringList{q("1"), q("2"), q("9"), q("10")})); // numbers, not text
+    EXPECT_EQ(list.currentRow(), -1); // sorting clears the current row
+
+    clickSection(list.footer(), 0);
+    EXPECT_EQ(column(list, 0), (QStringList{q("10"), q("9"), q("2"), q("1")}));
+    EXPECT_EQ(list.sortColumn(), 0);
+    EXPECT_EQ(list.sortOrder(), Qt::DescendingOrder);
+
+    clickSection(list.header(), 1); // accents beside the base letter, case ignored
+    EXPECT_EQ(column(list, 1), (QStringList{q("alvaro"), q("Álvaro"), q("Bruno"), q("Zulmira")}));
+
+    clickSection(list.header(), 2); // calendar order, empty first
+    EXPECT_EQ(column(list, 0), (QStringList{q("9"), q("1"), q("10"), q("2")}));
+}
+
+TEST_F(ListTest, ClicksAreReportedAndSortingIsStable)
+{
+    QList<std::pair<int, Qt::SortOrder>> sorts;
+    QObject::connect(&list, &SortableList::sortedByClick, [&](int c, Qt::SortOrder o) {
+        sorts.append({c, o});
+    });
+    list.setRows({{q("1"), q("B")}, {q("2"), q("a")}, {q("3"), q("b")}, {q("4"), q("A")}});
+    clickSection(list.header(), 1);
+    EXPECT_EQ(column(list, 0),
+              (QStringList{q("2"), q("4"), q("1"), q("3")})); // equal names keep their order
+    clickSection(list.footer(), 1);
+    EXPECT_EQ(column(list, 0), (QStringList{q("1"), q("3"), q("2"), q("4")}));
+    EXPECT_EQ(sorts, (QList<std::pair<int, Qt::SortOrder>>{{1, Qt::AscendingOrder},
+                                                           {1, Qt::DescendingOrder}}));
+}
+
+TEST_F(ListTest, PositionByKeyAndRowsKeptSorted)
+{
+    EXPECT_EQ(list.position(0, q("9")), 2);
+    EXPECT_EQ(list.currentRow(), 2);
+    EXPECT_EQ(list.position(0, q("09")), 2); // numbers by value
+    EXPECT_EQ(list.position(0, q("99")), -1);
+    EXPECT_EQ(list.currentRow(), 2); // a miss keeps the row
+    EXPECT_EQ(list.findRow(1, q("BRUNO")), 3);
+    EXPECT_EQ(list.findRow(1, q("ALVARO")), 2); // "alvaro", not "Álvaro"
+    EXPECT_EQ(list.findPrefix(1, q("zul")), 0);
+
+    list.sortBy(0, Qt::DescendingOrder);
+    list.appendRow({q("5"), q("Carla"), QString()});
+    list.sortAgain(); // after a save the remembered order holds
+    EXPECT_EQ(column(list, 0), (QStringList{q("10"), q("9"), q("5"), q("2"), q("1")}));
+    list.setRow(2, {q("5"), q("Carla Maria"), QString()});
+    EXPECT_EQ(list.cell(2, 1), q("Carla Maria"));
+    list.removeRow(0);
+    EXPECT_EQ(list.rowCount(), 4);
+    list.removeRow(7); // outside: nothing
+    EXPECT_EQ(list.rowCount(), 4);
+}

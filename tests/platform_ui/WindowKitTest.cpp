@@ -1,0 +1,208 @@
+#include "platform/ui/WindowKit.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A small register-like window: code, name, notes and a button.
+class KitWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto *l = new QVBoxLayout(&w);
+        lblCodigo = new QLabel(q("Código:"));
+        txtCodigo = new QLineEdit;
+        lblNome = new QLabel(q("Nome:"));
+        txtNome = new QLineEdit;
+        lblObs = new QLabel(q("Observação:"));
+        txtObs = new QPlainTextEdit;
+        cmdGravaR = new QPushButton(q("&Gravar"));
+        for (QWidget *x : std::initializer_list<QWidget *>{lblCodigo, txtCodigo, lblNome, txtNome,
+                                                           lblObs, txtObs, cmdGravaR})
+            l->addWidget(x);
+        lblObs->setBuddy(txtObs); // caption found through the buddy
+        kit = new ui::WindowKit(&w);
+        kit->setCaption(txtCodigo, lblCodigo);
+        kit->setCaption(txtNome, lblNome);
+        kit->setDigitsOnly(txtCodigo);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        txtCodigo->setFocus();
+        ASSERT_TRUE(txtCodigo->hasFocus());
+    }
+
+    static QColor colorOf(QLabel *l) { return l->palette().color(QPalette::WindowText); }
+
+    QWidget w;
+    QLabel *lblCodigo, *lblNome, *lblObs;
+    QLineEdit *txtCodigo, *txtNome;
+    QPlainTextEdit *txtObs;
+    QPushButton *cmdGravaR;
+    ui::WindowKit *kit;
+};
+} // namespace
+
+TEST_F(KitWindow, EnterMovesOnAsTab)
+{
+    QTest::keyClick(txtCodigo, Qt::Key_Return);
+    EXPECT_TRUE(txtNome->hasFocus());
+    QTest::keyClick(txtNome, Qt::Key_Enter);
+    EXPECT_TRUE(txtObs->hasFocus());
+    QTest::keyClicks(txtObs, q("a"));
+    QTest::keyClick(txtObs, Qt::Key_Return); // not a new line: the next field
+    EXPECT_EQ(txtObs->toPlainText(), q("a"));
+    EXPECT_TRUE(cmdGravaR->hasFocus());
+
+    int clicks = 0;
+    QObject::connect(cmdGravaR, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::keyClick(cmdGravaR, Qt::Key_Return); // on a button, Enter presses it
+    EXPECT_EQ(clicks, 1);
+
+    kit->setEnterMovesOn(false);
+    txtCodigo->setFocus();
+    QTest::keyClick(txtCodigo, Qt::Key_Return);
+    EXPECT_TRUE(txtCodigo->hasFocus());
+}
+
+TEST_F(KitWindow, TheQuoteNeverReachesAField)
+{
+    txtNome->setFocus();
+    QTest::keyClicks(txtNome, q("Rua \"A\""));
+    EXPECT_EQ(txtNome->text(), q("Rua A"));
+    txtObs->setFocus();
+    QTest::keyClicks(txtObs, q("x\"y"));
+    EXPECT_EQ(txtObs->toPlainText(), q("xy"));
+
+    kit->setSwallowQuote(false); // the windows that let it through
+    txtNome->clear();
+    txtNome->setFocus();
+    QTest::keyClicks(txtNome, q("a\"b"));
+    EXPECT_EQ(txtNome->text(), q("a\"b"));
+}
+
+TEST_F(KitWindow, DigitOnlyFieldTakesDigitsAndBackspace)
+{
+    QTest::keyClicks(txtCodigo, q("1a2 .3-"));
+    EXPECT_EQ(txtCodigo->text(), q("123"));
+    QTest::keyClick(txtCodigo, Qt::Key_Backspace);
+    EXPECT_EQ(txtCodigo->text(), q("12"));
+    txtNome->setFocus();
+    QTest::keyClicks(txtNome, q("a1"));
+    EXPECT_EQ(txtNome->text(), q("a1"));
+}
+
+TEST_F(KitWindow, FocusedFieldCaptionTurnsBlueThePreviousBlack)
+{
+    const QColor blue(0, 0, 255), black(0, 0, 0);
+    EXPECT_EQ(colorOf(lblCodigo), blue);
+    txtNome->setFocus();
+    EXPECT_EQ(colorOf(lblCodigo), black);
+    EXPECT_EQ(colorOf(lblNome), blue);
+    txtObs->setFocus();
+    EXPECT_EQ(colorOf(lblNome), black);
+    EXPECT_EQ(colorOf(lblObs), blue);
+    cmdGravaR->setFocus(); // a control without a caption
+    EXPECT_EQ(colorOf(lblObs), black);
+    EXPECT_EQ(kit->highlightedCaption(), nullptr);
+}
+
+TEST_F(KitWindow, LeaveHookRunsOnlyForMovesInsideTheWindow)
+{
+    int leaves = 0;
+    kit->onLeave(txtCodigo, [&] {
+        ++leaves;
+        return true;
+    });
+
+    // A message box takes the focus and gives it back: the field was not left.
+    int duringBox = -1;
+    bool boxHadFocus = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        boxHadFocus =
+            QTest::qWaitFor([box] { return box->isAncestorOf(QApplication::focusWidget()); });
+        duringBox = leaves;
+        box->findChild<QPushButton *>()->click();
+    });
+    ui::setUnattended(false); // a real box, answered by the timer above
+    ui::msgBox(q("Mensagem"));
+    ui::setUnattended(true);
+    EXPECT_TRUE(boxHadFocus);
+    EXPECT_EQ(duringBox, 0);
+    w.activateWindow(); // what the window system does when the box goes away
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(txtCodigo->hasFocus());
+    EXPECT_EQ(leaves, 0);
+
+    // Another window taking the focus is not leaving it either.
+    QDialog other;
+    auto *otherEdit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    otherEdit->setFocus();
+    EXPECT_EQ(leaves, 0);
+    other.close();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(txtCodigo->hasFocus());
+    EXPECT_EQ(leaves, 0);
+
+    QTest::keyClick(txtCodigo, Qt::Key_Tab);
+    EXPECT_TRUE(txtNome->hasFocus());
+    EXPECT_EQ(leaves, 1);
+    txtObs->setFocus(); // leaving another field runs no hook of the code
+    EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(KitWindow, RefusedFieldGetsTheFocusBackAfterTheChange)
+{
+    int nameLeaves = 0;
+    bool focusMovedWhenHookRan = false;
+    kit->onLeave(txtCodigo, [&] {
+        focusMovedWhenHookRan = txtNome->hasFocus();
+        return txtCodigo->text() == q("1");
+    });
+    kit->onLeave(txtNome, [&] {
+        ++nameLeaves;
+        return true;
+    });
+    QTest::keyClicks(txtCodigo, q("2"));
+    QTest::keyClick(txtCodigo, Qt::Key_Return);
+    EXPECT_TRUE(focusMovedWhenHookRan);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return txtCodigo->hasFocus(); }));
+    EXPECT_EQ(nameLeaves, 0); // the way back is not leaving the name
+    EXPECT_EQ(colorOf(lblCodigo), QColor(0, 0, 255));
+
+    txtCodigo->setText(q("1"));
+    QTest::keyClick(txtCodigo, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(txtNome->hasFocus());
+}
+
+TEST_F(KitWindow, SelectOnEntry)
+{
+    txtNome->setText(q("Maria"));
+    kit->setSelectOnEntry(txtNome);
+    txtNome->deselect();
+    QTest::mouseClick(txtNome, Qt::LeftButton, {}, QPoint(2, txtNome->height() / 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return txtNome->selectedText() == q("Maria"); }));
+}
