@@ -1,3 +1,4 @@
+#include "admin/JanelasAdmin.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/JanelasShell.h"
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
 
     Configura_Impressao_Direta();
     registraJanelasShell();
+    registraJanelasAdmin();
     mdiQuintavela w;
     if (!w.startup(folder))
         return 0;

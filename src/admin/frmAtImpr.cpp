@@ -1,0 +1,121 @@
+#include "admin/frmAtImpr.h"
+
+#include "admin/Usuarios.h"
+#include "platform/db/Database.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowKit.h"
+#include "shell/ModGeral.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+frmAtImpr::frmAtImpr(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmAtImpr"));
+    setWindowTitle(QStringLiteral("Impressora Ativa"));
+
+    lblTit = new QLabel(QStringLiteral("Usuário"), this);
+    lblTit->setObjectName(QStringLiteral("lblTit"));
+    lblUsuario = new QLabel(gUsuario, this);
+    lblUsuario->setObjectName(QStringLiteral("lblUsuario"));
+
+    fraImp = new QGroupBox(QStringLiteral(" Impressora Ativa "), this);
+    fraImp->setObjectName(QStringLiteral("fraImp"));
+    const auto opcao = [this](const char *nome, const QString &texto) {
+        auto *o = new QRadioButton(texto, fraImp);
+        o->setObjectName(QString::fromLatin1(nome));
+        return o;
+    };
+    optIm = opcao("optIm", QStringLiteral("Matricial"));
+    OptIj = opcao("OptIj", QStringLiteral("Jato de Tinta"));
+    optIl = opcao("optIl", QStringLiteral("Laser"));
+    optIn = opcao("optIn", QStringLiteral("Sem Impressora"));
+    auto *opcoes = new QVBoxLayout(fraImp);
+    for (QRadioButton *o : {optIm, OptIj, optIl, optIn})
+        opcoes->addWidget(o);
+    OptIj->setChecked(true);
+
+    cmdGravaR = new QPushButton(QStringLiteral("&Ativar"), this);
+    cmdGravaR->setObjectName(QStringLiteral("cmdGravaR"));
+    cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
+    cmdSair->setObjectName(QStringLiteral("cmdSair"));
+    cmdSair->setToolTip(QStringLiteral("Sair"));
+
+    auto *usuario = new QHBoxLayout;
+    usuario->addWidget(lblTit);
+    usuario->addWidget(lblUsuario, 1);
+    auto *botoes = new QHBoxLayout;
+    botoes->addWidget(cmdGravaR);
+    botoes->addWidget(cmdSair);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(usuario);
+    layout->addWidget(fraImp);
+    layout->addLayout(botoes);
+    setTabOrder(optIm, OptIj);
+    setTabOrder(OptIj, optIl);
+    setTabOrder(optIl, optIn);
+    setTabOrder(optIn, cmdGravaR);
+    setTabOrder(cmdGravaR, cmdSair);
+
+    new ui::WindowKit(this);
+    connect(cmdGravaR, &QPushButton::clicked, this, &frmAtImpr::Ativar);
+    connect(cmdSair, &QPushButton::clicked, this, &frmAtImpr::fecha);
+
+    try {
+        m_sistema = std::make_unique<db::Connection>(gConexaoSistema);
+        // A user whose row is gone has no printer on record.
+        const QString tipo = Le_Impressora(*m_sistema, gCodUsuario).value_or(QStringLiteral("S"));
+        QRadioButton *escolhida = tipo == u"M"   ? optIm
+                                  : tipo == u"J" ? OptIj
+                                  : tipo == u"L" ? optIl
+                                                 : optIn;
+        escolhida->setChecked(true);
+    } catch (const db::DbError &e) {
+        ui::msgCritical(e.text(), QStringLiteral("Erro"));
+    }
+}
+
+frmAtImpr::~frmAtImpr() = default;
+
+QString frmAtImpr::tipo() const
+{
+    if (optIm->isChecked())
+        return QStringLiteral("M");
+    if (OptIj->isChecked())
+        return QStringLiteral("J");
+    if (optIl->isChecked())
+        return QStringLiteral("L");
+    return QStringLiteral("S");
+}
+
+void frmAtImpr::Ativar()
+{
+    const QString letra = tipo();
+    try {
+        if (!m_sistema)
+            m_sistema = std::make_unique<db::Connection>(gConexaoSistema);
+        Grava_Impressora(*m_sistema, gCodUsuario, letra);
+    } catch (const db::DbError &e) {
+        ui::msgCritical(e.text(), QStringLiteral("Erro"));
+        return;
+    }
+    gImpressora = letra;
+    fecha();
+}
+
+void frmAtImpr::fecha()
+{
+    // As a child of the main window the whole child window goes, frame included.
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(p)) {
+            sub->close();
+            return;
+        }
+    }
+    close();
+}
