@@ -5,6 +5,7 @@
 #include "shell/Relatorios.h"
 #include "shell/ModGeral.h"
 #include "shell/mdiQuintavela.h"
+#include "units/JanelasUnidades.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
 
     Configura_Impressao_Direta();
     registraJanelasShell();
+    registraJanelasUnidades();
     registraJanelasAdmin();
     mdiQuintavela w;
     if (!w.startup(folder))

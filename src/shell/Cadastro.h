@@ -1,0 +1,279 @@
+#pragma once
+
+// The register-window cycle, written once: every register window of the
+// program (unit types, blocks, users, condominiums, units, residents,
+// companies, staff, vehicles, events, accounts ...) derives from Cadastro and
+// supplies only what is its own.
+//
+// The cycle the base runs:
+// - load (carrega): own connection on gConexao or gConexaoSistema, mode 1,
+//   gChave "", Carrega_Lista;
+// - leaving the key field (only towards another control of the window): the
+//   register's key rule, the row read by key, then the record shown (mode 2),
+//   or "Código Não Cadastrado, Incluir Novo ?" (Yes: mode 3, new-record flag
+//   on; No: key emptied and focused again), or, with a record being added,
+//   "Código Já Cadastrado, Utilize Outro !";
+// - the three button modes of Habilita_Botoes (1 idle, 2 record shown,
+//   3 new record); mode 1 clears, greys and locks every field but the key;
+// - search (cmdPesquisar), list pick (a click on a list row), sorting by a
+//   header click (ascending) or a footer click (descending), remembered and
+//   applied again after a save;
+// - saving: the register's checks fill gErros, frmErros decides, then one
+//   INSERT or UPDATE in a transaction; the list follows without reading the
+//   table again; deletion after "Deseja Realmente Excluir Este Registro ?";
+// - cancel; the refusal to close while the first data field is enabled, with
+//   the window's own wording (nothing asked while the program ends);
+// - the keyboard rules through ui::WindowKit (Enter moves on, the double quote
+//   swallowed unless the register lets it through, digit-only keys, the blue
+//   caption of Destaca_Rotulo, optional select-on-entry);
+// - every database error shown with the engine's text (title "Erro"); writes
+//   run in one transaction, so nothing is left half-written.
+//
+// A register (see frmTTipAp for the plainest one):
+//   class frmX : public Cadastro {
+//       frmX() : Cadastro({.titulo = "...", .abandono = ...}) {
+//           build the fields, then in tab order criaBotao(Botao::GravaR) ...;
+//           defineChave(txtCodigo); definePrimeiroCampo(txtDescri);
+//           defineLista(tdbX); defineRotulo(txtDescri, lblTit[1]); ...
+//       }
+//       tabela(), colunaChave(), mostraRegistro(), valida(), insere(),
+//       atualiza() and, where it departs from the cycle, the other virtuals below.
+//   };
+//   registered with the main window as Cadastro::abre<frmX>.
+// Every statement binds its values; table and column names are the program's
+// own constants.
+
+#include "platform/db/Database.h"
+#include "platform/report/Data.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace ui {
+class SortableList;
+class WindowKit;
+} // namespace ui
+
+// The texts of the cycle.
+namespace msgCadastro {
+inline const QString Titulo = QStringLiteral("Atenção...");
+inline const QString NaoCadastrado = QStringLiteral("Código Não Cadastrado, Incluir Novo ?");
+inline const QString UtilizeOutro = QStringLiteral("Código Já Cadastrado, Utilize Outro !");
+inline const QString Excluir = QStringLiteral("Deseja Realmente Excluir Este Registro ?");
+inline const QString CodigoInvalido = QStringLiteral("Todo Registro deve ter um código válido");
+inline const QString TroqueNumero = QStringLiteral("Código Já Cadastrado, Troque o Número !");
+inline const QString DescricaoObrigatoria = QStringLiteral("O Campo Descrição é Obrigatório !");
+inline const QString Abandono =
+    QStringLiteral("Você não pode abandonar uma operação em andamento, grave ou cancele !");
+inline const QString AbandonoAntes =
+    QStringLiteral("Você não pode abandonar uma operação em andamento, grave ou cancele antes...");
+inline const QString TituloAbandono = QStringLiteral("Atenção");
+} // namespace msgCadastro
+
+class Cadastro : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Modo { Ocioso = 1, Registro = 2, Novo = 3 };
+    enum class Banco { Condominio, Sistema };
+    // How Habilita_Botoes treats cmdImprimir: a register that prints the
+    // record on screen (on in mode 2), one that prints its whole table (on in
+    // mode 1), or one whose print button it never changes.
+    enum class Impressao { Registro, Tabela, Livre };
+    enum class Abandono { Exclamacao, Reticencias }; // "... cancele !" / "... cancele antes..."
+    enum class Botao { Pesquisar, GravaR, Cancelar, Apagar, Imprimir, Sair };
+    // The key rule's verdict on the key field's text: nothing happens (the
+    // focus moves on), the key is emptied and focused again, or it is looked up.
+    enum class Regra { Ignora, Recusa, Aceita };
+
+    struct Opcoes
+    {
+        QString titulo;
+        Banco banco = Banco::Condominio;
+        Abandono abandono = Abandono::Exclamacao;
+        Impressao impressao = Impressao::Tabela;
+        bool sairLivre = false;  // cmdSair left enabled in every mode
+        bool deixaAspas = false; // the double quote reaches the fields
+        // Every field's whole text selected on entry. Off, nothing is selected
+        // (a register that selects some fields names them to kit()->setSelectOnEntry).
+        bool selecionaTexto = false;
+        bool limpaLinhaNoOcioso = false; // save and cancel leave no list row current
+    };
+
+    ~Cadastro() override;
+
+    // Makes a register for the main window's registry; null (the operator was
+    // told why) when it cannot load.
+    template <class Janela> static QWidget *abre()
+    {
+        auto *janela = new Janela;
+        if (!janela->carrega()) {
+            delete janela;
+            return nullptr;
+        }
+        return janela;
+    }
+
+    // The window's load: connection, mode 1, gChave "", Carrega_Lista. False
+    // after a database error (shown).
+    bool carrega();
+
+    int modo() const { return m_modo; }
+    bool novo() const { return m_novo; }
+    db::Connection *conexao() const { return m_conexao.get(); }
+    ui::WindowKit *kit() const { return m_kit; }
+    ui::SortableList *lista() const { return m_lista; }
+    QLineEdit *campoChave() const { return m_chave; }
+    // The standard button, or null when the register has none.
+    QPushButton *botao(Botao b) const { return m_botoes[int(b)]; }
+    // The list row found by the last Posiciona_Lista (-1: none).
+    int linhaAtual() const { return m_linhaAtual; }
+
+    // ---- the cycle (what the events run) ---------------------------------
+    // Sets the buttons for mode 1, 2 or 3 (any other number does nothing);
+    // mode 1 also clears, greys and locks every field but the key.
+    void Habilita_Botoes(int modo);
+    // The lookup run when the key field is left; false gives it the focus back.
+    bool Consulta();
+    void Pesquisar();
+    // True when the record was written.
+    bool Gravar();
+    void Apagar();
+    void Cancelar();
+    // Closes the window (its sub-window in the main window); the unload rule applies.
+    void Sair();
+    // A click on a list row: mode 1, the row's code into the key field, looked up.
+    void Escolhe_Linha(int linha);
+    void Posiciona_Lista();
+
+    // Val() of the texts typed: the number the text begins with ("01__" → 1,
+    // "" or "abc" → 0), blanks before it skipped.
+    static qint64 valorNumerico(QStringView texto);
+    // A column's value as a list cell: null → "", numbers in the Brazilian
+    // form with the decimals they have ("1,5"), texts as they are.
+    static QString textoCelula(const QVariant &valor);
+
+protected:
+    explicit Cadastro(const Opcoes &opcoes, QWidget *parent = nullptr);
+
+    // ---- building the window (in the register's constructor) ------------
+    // Makes a standard button with its caption, tooltip and name, wired to the
+    // cycle; call in tab order.
+    QPushButton *criaBotao(Botao b);
+    // The key field (a text box or a masked box) and the other controls that
+    // Inicia_Edicao locks with it (the other parts of a composite key, ...).
+    void defineChave(QLineEdit *campo, const QList<QWidget *> &travadosComChave = {});
+    // The first data field: focused by Inicia_Edicao; while it is enabled the
+    // window refuses to close.
+    void definePrimeiroCampo(QWidget *campo);
+    void defineLista(ui::SortableList *lista);
+    // Destaca_Rotulo: the caption turns blue while its field has the focus.
+    void defineRotulo(QWidget *campo, QLabel *rotulo);
+
+    // ---- what each register supplies ---------------------------------------
+    // Its table and key column (the program's own names) for the plain
+    // statements below.
+    virtual QString tabela() const = 0;
+    virtual QString colunaChave() const = 0;
+    // The key rule on the key field's text (not empty); `chave` gets the key
+    // to look up. Default: the text, trimmed.
+    virtual Regra regraChave(const QString &texto, QString &chave) const;
+    // The key as bound to the statements (a numeric key as a number).
+    virtual QVariant parametroChave(const QString &chave) const { return chave; }
+    // The row of a key. Default: SELECT * FROM tabela WHERE chave = ?.
+    virtual std::optional<db::Row> leRegistro(const QString &chave);
+    // Copies the row into the data fields (what Mostra_Registro leaves to the register).
+    virtual void mostraRegistro(const db::Row &registro) = 0;
+    // Writes a key back into the key field (a new record, a list pick, a search).
+    virtual void mostraChave(const QString &chave);
+    // After the fields were cleared for a new record: the register's defaults.
+    virtual void novoRegistro(const QString &chave) { Q_UNUSED(chave); }
+    // Empties the key field (a masked key gets its mask and empty text back).
+    virtual void limpaChave();
+    // Puts back the masks and empty texts of the masked fields.
+    virtual void Limpa_Mascaras() {}
+    // The key of the record on screen, as saving and deletion normalise it.
+    virtual QString chaveAtual() const;
+    // The checks, in the register's order, each a row of gErros.
+    virtual void valida(const QString &chave) = 0;
+    virtual void insere(db::Connection &c, const QString &chave) = 0;
+    virtual void atualiza(db::Connection &c, const QString &chave) = 0;
+    // Default: DELETE FROM tabela WHERE chave = ?. A register with dependent
+    // rows deletes them first here (same transaction).
+    virtual void apaga(db::Connection &c, const QString &chave);
+    // Default: "Deseja Realmente Excluir Este Registro ?" (Yes the default).
+    virtual bool confirmaExclusao();
+    // The list's rows. Default: SELECT * FROM tabela ORDER BY chave.
+    virtual db::Rows leLista();
+    // One list row: column 0 the key as text, then what the list shows.
+    virtual QStringList linhaLista(const db::Row &registro) const;
+    // Whether a clicked row holds a code. Default: column 0 not empty.
+    virtual bool linhaEscolhivel(const QString &codigo) const { return !codigo.isEmpty(); }
+    // Writes a picked row's code into the key field. Default: mostraChave.
+    virtual void escreveCodigoEscolhido(const QString &codigo) { mostraChave(codigo); }
+    // The column sorted again, in the remembered direction, after a save.
+    virtual int colunaAposGravar() const { return 0; }
+    // cmdImprimir.
+    virtual void imprime() {}
+    // The search dialog (gTituloPesquisa and gTabelaPesquisa already set).
+    // Default: frmPesquisa, or frmPesqGeral for the system database.
+    virtual void abrePesquisa();
+    virtual QString tituloPesquisa() const { return windowTitle(); }
+    virtual QString tabelaPesquisa() const { return tabela(); }
+    // The chosen code in the key's format (zero-padded ...).
+    virtual QString chaveDaPesquisa(const QString &codigo) const { return codigo; }
+    // Called at the end of Habilita_Botoes: the register's own buttons.
+    virtual void depoisDoModo(int modo) { Q_UNUSED(modo); }
+
+    // ---- helpers for the registers -----------------------------------------
+    // Inicia_Edicao: locks the key, focuses the first data field.
+    void Inicia_Edicao();
+    // Whether a row with the key exists (plain statement on tabela/chave).
+    bool chaveExiste(const QString &chave);
+    // The checks of the simplest registers, in their order: the code's
+    // numeric value is 0; otherwise, adding, the key exists; the description
+    // is empty or blank.
+    void validaCodigoDescricao(const QString &textoCodigo, const QString &chave,
+                               const QString &descricao);
+    // The report procedure over the window's connection: an empty result
+    // prints nothing and says nothing; otherwise the template gPath + modelo
+    // gets the rows and the usual formulas and is previewed under the title.
+    void Imprime_Relatorio(const QString &sql, const QString &modelo,
+                           const QList<report::Field> &campos, const QString &titulo);
+    // The engine's text in a message box.
+    static void erroBanco(const db::DbError &e);
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Mostra_Registro(const db::Row &registro);
+    void Carrega_Lista();
+    void voltaOcioso();
+    // Moves the focus from the key field to the control (null: the next in
+    // tab order), which runs the lookup.
+    void saiDaChave(QWidget *destino);
+    bool chaveVazia() const;
+    QString textoChave() const;
+
+    Opcoes m_opcoes;
+    std::unique_ptr<db::Connection> m_conexao;
+    ui::WindowKit *m_kit = nullptr;
+    QLineEdit *m_chave = nullptr;
+    QList<QPointer<QWidget>> m_travados;
+    QPointer<QWidget> m_primeiro;
+    ui::SortableList *m_lista = nullptr;
+    QPushButton *m_botoes[6] = {};
+    int m_modo = Ocioso;
+    bool m_novo = false;
+    int m_linhaAtual = -1;
+    bool m_consultando = false;
+    int m_consultas = 0;
+};

@@ -1,0 +1,193 @@
+// The parts of the register cycle the first registers do not use: the
+// search, the buttons of a register that prints its record, the other
+// closing wording, a numeric key, and a window that cannot load.
+
+#include "shell/Cadastro.h"
+
+#include "platform/db/Database.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/SortableList.h"
+#include "platform/ui/WindowKit.h"
+#include "shell/Erros.h"
+#include "shell/ModGeral.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using ui::Answer;
+
+namespace {
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A register of companies keyed by their number, with a search button.
+class frmTeste : public Cadastro
+{
+public:
+    frmTeste()
+        : Cadastro({.titulo = q("Cadastro de Teste"),
+                    .abandono = Abandono::Reticencias,
+                    .impressao = Impressao::Registro})
+    {
+        auto *l = new QVBoxLayout(this);
+        txtCodigo = new QLineEdit(this);
+        txtnome = new QLineEdit(this);
+        l->addWidget(txtCodigo);
+        l->addWidget(txtnome);
+        for (Botao b : {Botao::Pesquisar, Botao::GravaR, Botao::Cancelar, Botao::Apagar,
+                        Botao::Imprimir, Botao::Sair})
+            l->addWidget(criaBotao(b));
+        kit()->setDigitsOnly(txtCodigo);
+        defineChave(txtCodigo);
+        definePrimeiroCampo(txtnome);
+    }
+    QLineEdit *txtCodigo;
+    QLineEdit *txtnome;
+
+protected:
+    QString tabela() const override { return q("PJuridica"); }
+    QString colunaChave() const override { return q("codigo"); }
+    QVariant parametroChave(const QString &chave) const override { return chave.toLongLong(); }
+    QString tituloPesquisa() const override { return q("Empresas"); }
+    void mostraRegistro(const db::Row &r) override { txtnome->setText(r.text(q("nome"))); }
+    void valida(const QString &) override
+    {
+        if (txtnome->text().trimmed().isEmpty())
+            gErros.fatal(q("O Campo Nome é Obrigatório !"));
+    }
+    void insere(db::Connection &c, const QString &chave) override
+    {
+        c.exec(q("INSERT INTO PJuridica (codigo, nome) VALUES (?, ?)"),
+               {chave.toLongLong(), txtnome->text()});
+    }
+    void atualiza(db::Connection &c, const QString &chave) override
+    {
+        c.exec(q("UPDATE PJuridica SET nome = ? WHERE codigo = ?"),
+               {txtnome->text(), chave.toLongLong()});
+    }
+};
+
+class CadastroTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reinicia_Variaveis();
+        gPath = folder.path();
+        gConexao = folder.makeCondominium(3);
+        db::Connection c(gConexao);
+        c.exec(q("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (5, 'Imobiliária Sol', '0'), "
+                 "(12, 'Financeira Lua', '1')"));
+    }
+    void open(frmTeste &w)
+    {
+        ASSERT_TRUE(w.carrega());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    static QList<bool> buttons(const frmTeste &w)
+    {
+        QList<bool> on;
+        for (auto b :
+             {Cadastro::Botao::Pesquisar, Cadastro::Botao::GravaR, Cadastro::Botao::Cancelar,
+              Cadastro::Botao::Apagar, Cadastro::Botao::Imprimir, Cadastro::Botao::Sair})
+            on << w.botao(b)->isEnabled();
+        return on;
+    }
+    qvtest::ProgramFolder folder;
+};
+} // namespace
+
+TEST_F(CadastroTest, SearchPutsTheChosenCodeInTheKeyAndLooksItUp)
+{
+    frmTeste w;
+    open(w);
+    ui::ScriptedResponder boxes;
+    QString caption;
+    ui::ModalScript search({
+        [](QDialog *d) { d->reject(); },
+        [&caption](QDialog *d) {
+            caption = d->findChild<QWidget *>(q("tdbPesqCaption"))->property("text").toString();
+            auto *list = d->findChild<ui::SortableList *>(q("tdbPesq"));
+            list->setCurrentRow(list->findRow(0, q("12")));
+            d->findChild<QPushButton *>(q("cmdOk"))->click();
+        },
+    });
+    QPushButton *cmdPesquisar = w.botao(Cadastro::Botao::Pesquisar);
+
+    cmdPesquisar->click(); // cancelled: nothing changes, the key has the focus
+    EXPECT_FALSE(gCancela);
+    EXPECT_TRUE(w.txtCodigo->hasFocus());
+    EXPECT_EQ(w.modo(), Cadastro::Ocioso);
+
+    cmdPesquisar->click();
+    EXPECT_EQ(caption, q("Empresas"));
+    EXPECT_EQ(w.txtCodigo->text(), q("12"));
+    // The lookup runs once the click is over, as the queued Tab leaves the key.
+    EXPECT_EQ(w.modo(), Cadastro::Ocioso);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.modo() == Cadastro::Registro; }));
+    EXPECT_EQ(w.txtnome->text(), q("Financeira Lua"));
+    EXPECT_EQ(w.focusWidget(), w.txtnome);
+    EXPECT_EQ(search.shownCount(), 2);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(CadastroTest, ButtonsOfARegisterThatPrintsItsRecord)
+{
+    frmTeste w;
+    open(w);
+    ui::ScriptedResponder boxes({Answer::Yes});
+    EXPECT_EQ(buttons(w), (QList<bool>{true, false, false, false, false, true}));
+    w.txtCodigo->setFocus();
+    QTest::keyClicks(w.txtCodigo, q("5"));
+    QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+    ASSERT_EQ(w.modo(), Cadastro::Registro);
+    EXPECT_EQ(w.txtnome->text(), q("Imobiliária Sol"));
+    EXPECT_EQ(buttons(w), (QList<bool>{false, true, true, true, true, false}));
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(boxes.texts(), QStringList{q("Você não pode abandonar uma operação em andamento, "
+                                           "grave ou cancele antes...")});
+    w.Cancelar();
+    w.txtCodigo->setFocus();
+    QTest::keyClicks(w.txtCodigo, q("40"));
+    QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    EXPECT_EQ(buttons(w), (QList<bool>{false, true, true, false, false, false}));
+    w.txtnome->setText(q("Terceirizada O'Hara"));
+    w.botao(Cadastro::Botao::GravaR)->click();
+    db::Connection c(gConexao);
+    EXPECT_EQ(c.scalar(q("SELECT nome FROM PJuridica WHERE codigo = 40")).toString(),
+              q("Terceirizada O'Hara"));
+}
+
+TEST_F(CadastroTest, AWindowWhoseDatabaseIsMissingDoesNotOpen)
+{
+    gConexao = db::connectionString(folder.path(), q("Con099.mdb"), QString());
+    ui::ScriptedResponder boxes;
+    EXPECT_EQ(Cadastro::abre<frmTeste>(), nullptr);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, q("Erro"));
+    EXPECT_FALSE(folder.exists(q("Con099.mdb")));
+}
+
+TEST(CadastroValores, ListCellsAndTypedNumbers)
+{
+    EXPECT_EQ(Cadastro::textoCelula(QVariant()), QString());
+    EXPECT_EQ(Cadastro::textoCelula(1.5), q("1,5"));
+    EXPECT_EQ(Cadastro::textoCelula(1234567.25), q("1234567,25"));
+    EXPECT_EQ(Cadastro::textoCelula(2.0), q("2"));
+    EXPECT_EQ(Cadastro::textoCelula(q("Ed. O'Neil")), q("Ed. O'Neil"));
+    EXPECT_EQ(Cadastro::valorNumerico(u"01__"), 1);
+    EXPECT_EQ(Cadastro::valorNumerico(u"  12a"), 12);
+    EXPECT_EQ(Cadastro::valorNumerico(u"____"), 0);
+    EXPECT_EQ(Cadastro::valorNumerico(u"99999999999999999999999"), 999999999999999999);
+}
