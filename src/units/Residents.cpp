@@ -2,13 +2,14 @@
 
 #include "units/UnitRecords.h"
 
-namespace units
-{
+namespace units {
 
-namespace
-{
+namespace {
 
-QVariant txt(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+QVariant txt(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
 
 Resident residentFromRow(const db::Row &r)
 {
@@ -30,15 +31,23 @@ QVector<Resident> residentsOf(const db::Rows &rows)
     return out;
 }
 
-QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant dateOrNull(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
 
 } // namespace
 
 QStringList vinculoEntries()
 {
-    return {QStringLiteral(" "), QStringLiteral("Proprietário(a)"), QStringLiteral("Inquilino(a)"),
-        QStringLiteral("Cônjuge"), QStringLiteral("Filho(a)"), QStringLiteral("Pai/Mãe"),
-        QStringLiteral("Neto(a)"), QStringLiteral("Outros")};
+    return {QStringLiteral(" "),
+            QStringLiteral("Proprietário(a)"),
+            QStringLiteral("Inquilino(a)"),
+            QStringLiteral("Cônjuge"),
+            QStringLiteral("Filho(a)"),
+            QStringLiteral("Pai/Mãe"),
+            QStringLiteral("Neto(a)"),
+            QStringLiteral("Outros")};
 }
 
 QString vinculoCaption(const QVariant &code)
@@ -61,8 +70,8 @@ QString vinculoCode(const QString &caption)
 QStringList residentListRow(const Resident &r)
 {
     return {r.codap, r.nome, vinculoCaption(r.vinculo),
-        r.nascto.isValid() ? r.nascto.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
-        QString::number(r.codauto)};
+            r.nascto.isValid() ? r.nascto.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
+            QString::number(r.codauto)};
 }
 
 QVector<Resident> listResidents(const db::Connection &c)
@@ -89,12 +98,12 @@ bool residentExists(const db::Connection &c, const QString &nome, const QString 
     // nome is declared COLLATE PTBR: upper and lower case compare equal.
     return c
         .first(QStringLiteral("SELECT codauto FROM Moradores WHERE nome = ? AND codap = ?"),
-            {nome, codap})
+               {nome, codap})
         .has_value();
 }
 
 QStringList validateResident(const db::Connection &c, const QString &nome, const QString &codap,
-    const QString &vinculo, bool isNew)
+                             const QString &vinculo, bool isNew)
 {
     QStringList errors;
     const bool hasName = !nome.trimmed().isEmpty();

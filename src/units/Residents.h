@@ -12,23 +12,22 @@
 #include <QVector>
 #include <optional>
 
-namespace units
-{
+namespace units {
 
-namespace msg
-{
+namespace msg {
 inline const QString MoradorJaCadastrado = QStringLiteral("Morador Já Cadastrado !");
 inline const QString ApartamentoObrigatorio = QStringLiteral("O Campo Apartamento é Obrigatório !");
-inline const QString ApartamentoNaoVinculavel
-    = QStringLiteral("Apartamento Não Cadastrado, Impossível Vincular Morador !");
+inline const QString ApartamentoNaoVinculavel =
+    QStringLiteral("Apartamento Não Cadastrado, Impossível Vincular Morador !");
 inline const QString ApartamentoNaoCadastrado = QStringLiteral("Apartamento Não Cadastrado !");
 inline const QString VinculoObrigatorio = QStringLiteral("O Campo Vínculo é Obrigatório !");
 } // namespace msg
 
-struct Resident {
+struct Resident
+{
     qint64 codauto = 0; // set by the database
     QString nome;
-    QDate nascto; // invalid: no birth date (stored as Null)
+    QDate nascto;    // invalid: no birth date (stored as Null)
     QString vinculo; // "1".."7"
     QString codap;
 };
@@ -57,7 +56,7 @@ bool residentExists(const db::Connection &c, const QString &nome, const QString 
 // The save's checks, in the window's order; each message is a fatal error
 // row. vinculo is the caption chosen (" " for none).
 QStringList validateResident(const db::Connection &c, const QString &nome, const QString &codap,
-    const QString &vinculo, bool isNew);
+                             const QString &vinculo, bool isNew);
 
 // Inserts the resident and returns it as stored, read back by its new number.
 Resident addResident(db::Connection &c, const Resident &r);

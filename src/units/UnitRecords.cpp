@@ -2,18 +2,22 @@
 
 #include <utility>
 
-namespace units
-{
+namespace units {
 
-namespace
-{
+namespace {
 
 // A null QString binds as Null; the register stores an empty text instead.
-QVariant txt(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+QVariant txt(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
 
 const QString Nenhum = QStringLiteral("(Nenhum)");
 
-bool noChoice(const QString &entry) { return entry.isEmpty() || entry == QStringLiteral(" "); }
+bool noChoice(const QString &entry)
+{
+    return entry.isEmpty() || entry == QStringLiteral(" ");
+}
 
 // The columns in the order the register inserts them, with their values.
 QVector<std::pair<QString, QVariant>> columnsOf(const UnitRecord &u)
@@ -79,7 +83,7 @@ QVector<std::pair<QString, QVariant>> columnsOf(const UnitRecord &u)
 bool insertOnly(const QString &column)
 {
     return column == QLatin1String("codigo") || column == QLatin1String("nemis")
-        || column == QLatin1String("demis") || column == QLatin1String("nrecibo");
+           || column == QLatin1String("demis") || column == QLatin1String("nrecibo");
 }
 
 QString maskedOr(const db::Row &r, const QString &column, const QString &placeholder)
@@ -148,9 +152,9 @@ UnitRecord recordFromRow(const db::Row &r)
 
 std::optional<QString> typeCodeFor(const db::Connection &c, const QString &descri)
 {
-    const QVariant v = c.scalar(
-        QStringLiteral("SELECT codigo FROM TpAp WHERE descri = ? ORDER BY rowid LIMIT 1"),
-        {descri});
+    const QVariant v =
+        c.scalar(QStringLiteral("SELECT codigo FROM TpAp WHERE descri = ? ORDER BY rowid LIMIT 1"),
+                 {descri});
     if (!v.isValid())
         return std::nullopt;
     return v.toString();
@@ -203,13 +207,13 @@ bool isValidUnitCode(const QString &code)
 QStringList usoEntries()
 {
     return {QStringLiteral(" "), QStringLiteral("Uso Próprio"), QStringLiteral("Aluguel"),
-        QStringLiteral("Empréstimo"), QStringLiteral("Vago")};
+            QStringLiteral("Empréstimo"), QStringLiteral("Vago")};
 }
 
 QStringList situacaoEntries()
 {
     return {QStringLiteral(" "), QStringLiteral("Ativo"), QStringLiteral("Inativo"),
-        QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+            QStringLiteral("1"), QStringLiteral("2"),     QStringLiteral("3")};
 }
 
 QString usoEntry(const QString &tuso)
@@ -370,8 +374,8 @@ void saveUnit(db::Connection &c, const UnitForm &form, bool isNew)
         }
         const QString marks = QStringLiteral("?, ").repeated(int(names.size()) - 1) + u'?';
         c.exec(QStringLiteral("INSERT INTO Aptos (") + names.join(QStringLiteral(", "))
-                + QStringLiteral(") VALUES (") + marks + u')',
-            params);
+                   + QStringLiteral(") VALUES (") + marks + u')',
+               params);
         return;
     }
     for (const auto &[name, value] : columns) {
@@ -381,9 +385,10 @@ void saveUnit(db::Connection &c, const UnitForm &form, bool isNew)
         params << value;
     }
     params << u.codigo;
-    const int changed = c.exec(QStringLiteral("UPDATE Aptos SET ")
-            + names.join(QStringLiteral(", ")) + QStringLiteral(" WHERE codigo = ?"),
-        params);
+    const int changed =
+        c.exec(QStringLiteral("UPDATE Aptos SET ") + names.join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE codigo = ?"),
+               params);
     if (changed == 0)
         throw db::DbError(
             QStringLiteral("O Apartamento %1 não está mais cadastrado, nada foi gravado !")
@@ -393,11 +398,13 @@ void saveUnit(db::Connection &c, const UnitForm &form, bool isNew)
 DeletedCounts deleteUnit(db::Connection &c, const QString &codigo)
 {
     DeletedCounts n;
-    db::Transaction t(c);
+    // A savepoint, not a transaction: the register's deletion already runs in
+    // one, and alone it is a transaction of its own.
+    db::Savepoint s(c, QStringLiteral("apaga_apto"));
     n.residents = c.exec(QStringLiteral("DELETE FROM Moradores WHERE codap = ?"), {codigo});
     n.vehicles = c.exec(QStringLiteral("DELETE FROM Veiculos WHERE apto = ?"), {codigo});
     n.units = c.exec(QStringLiteral("DELETE FROM Aptos WHERE codigo = ?"), {codigo});
-    t.commit();
+    s.release();
     return n;
 }
 

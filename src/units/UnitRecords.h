@@ -12,38 +12,35 @@
 #include <QVector>
 #include <optional>
 
-namespace units
-{
+namespace units {
 
 // Texts the unit window shows.
-namespace msg
-{
-inline const QString TiposVazia
-    = QStringLiteral("A Tabela de Tipos de Apartamentos está Vazia, Cadastre !");
+namespace msg {
+inline const QString TiposVazia =
+    QStringLiteral("A Tabela de Tipos de Apartamentos está Vazia, Cadastre !");
 inline const QString PJuridicaProblemas = QStringLiteral(
     "A Tabela de Pessoas Jurídicas está com Problemas, entre em contato com o suporte !");
-inline const QString CodigoInvalido
-    = QStringLiteral("Todo registro deve ter um código numérico válido !");
+inline const QString CodigoInvalido =
+    QStringLiteral("Todo registro deve ter um código numérico válido !");
 inline const QString CodigoJaCadastrado = QStringLiteral("Código Já Cadastrado, Troque o Número !");
 inline const QString NomeObrigatorio = QStringLiteral("O Campo Nome é Obrigatório !");
 inline const QString TipoObrigatorio = QStringLiteral("O Campo Tipo do Imóvel é Obrigatório !");
 inline const QString UsoObrigatorio = QStringLiteral("O Campo Uso do Imóvel é Obrigatório !");
 inline const QString SituacaoObrigatoria = QStringLiteral("O Campo Situação é Obrigatório !");
 // A choice whose row was removed while the window was open.
-inline const QString TipoNaoCadastrado
-    = QStringLiteral("O Tipo do Imóvel escolhido não está mais cadastrado, escolha outro !");
-inline const QString FinanceiraNaoCadastrada
-    = QStringLiteral("A Financeira escolhida não está mais cadastrada, escolha outra !");
-inline const QString ImobiliariaNaoCadastrada
-    = QStringLiteral("A Imobiliária escolhida não está mais cadastrada, escolha outra !");
-inline const QString ExcluirApartamento
-    = QStringLiteral("Deseja realmente excluir este apartamento ? Todos os moradores e veículos "
-                     "relacionados a ele serão excluídos.");
+inline const QString TipoNaoCadastrado =
+    QStringLiteral("O Tipo do Imóvel escolhido não está mais cadastrado, escolha outro !");
+inline const QString FinanceiraNaoCadastrada =
+    QStringLiteral("A Financeira escolhida não está mais cadastrada, escolha outra !");
+inline const QString ImobiliariaNaoCadastrada =
+    QStringLiteral("A Imobiliária escolhida não está mais cadastrada, escolha outra !");
+inline const QString ExcluirApartamento =
+    QStringLiteral("Deseja realmente excluir este apartamento ? Todos os moradores e veículos "
+                   "relacionados a ele serão excluídos.");
 } // namespace msg
 
 // Empty masked fields, as the masked boxes show them untouched.
-namespace mask
-{
+namespace mask {
 inline const QString CtrPref = QStringLiteral("___.___.____-_");
 inline const QString Cep = QStringLiteral("_____-___");
 inline const QString Cpf = QStringLiteral("___.___.___-__");
@@ -60,13 +57,14 @@ bool isValidUnitCode(const QString &code);
 
 // One row of Aptos, every column. Texts are stored as typed; an empty text is
 // stored as an empty text, never as Null.
-struct UnitRecord {
+struct UnitRecord
+{
     QString codigo;
     QString nome;
     QString codinterno;
     QString tapto; // TpAp.codigo
-    QString tuso; // "1".."4"
-    QString situ; // "A", "I", "1", "2", "3"
+    QString tuso;  // "1".."4"
+    QString situ;  // "A", "I", "1", "2", "3"
     QString nrcontpm = mask::CtrPref;
     bool seguropro = false;
     bool quitado = false;
@@ -101,37 +99,41 @@ struct UnitRecord {
 
 // A stored unit with what the window shows beside its codes. A company or
 // type whose row is missing shows blank, as does the company "(Nenhum)".
-struct UnitView {
+struct UnitView
+{
     UnitRecord record;
-    QString tipo; // TpAp.descri of tapto
-    QString uso; // entry of the use list
-    QString situacao; // entry of the situation list
-    QString financeira; // name of codfin
+    QString tipo;        // TpAp.descri of tapto
+    QString uso;         // entry of the use list
+    QString situacao;    // entry of the situation list
+    QString financeira;  // name of codfin
     QString imobiliaria; // name of codimob
 };
 
 // What the operator chose in the window's lists, with the fields typed.
 // record.tapto, tuso, situ, codimob and codfin are taken from the choices.
-struct UnitForm {
+struct UnitForm
+{
     UnitRecord record;
-    QString tipo; // a TpAp description; " " or empty: none chosen
-    QString uso; // an entry of usoEntries()
-    QString situacao; // an entry of situacaoEntries()
-    QString financeira; // a company name; " " or empty: none
+    QString tipo;        // a TpAp description; " " or empty: none chosen
+    QString uso;         // an entry of usoEntries()
+    QString situacao;    // an entry of situacaoEntries()
+    QString financeira;  // a company name; " " or empty: none
     QString imobiliaria; // a company name; " " or empty: none
 };
 
-struct Company {
+struct Company
+{
     QString nome;
     QString codigo; // shown in the "Cód." column
 };
 
 // The five lists of the unit window, as Enche_Combo fills them.
-struct ComboLists {
-    QStringList tipos; // " " then every TpAp description
-    QStringList usos; // usoEntries()
-    QStringList situacoes; // situacaoEntries()
-    QVector<Company> financeiras; // PJuridica of kind "1"
+struct ComboLists
+{
+    QStringList tipos;             // " " then every TpAp description
+    QStringList usos;              // usoEntries()
+    QStringList situacoes;         // situacaoEntries()
+    QVector<Company> financeiras;  // PJuridica of kind "1"
     QVector<Company> imobiliarias; // PJuridica of kind "0"
     // Set when the window must not open (no types, or no finance company).
     std::optional<QString> refusal;
@@ -163,14 +165,15 @@ QStringList validateUnit(const db::Connection &c, const UnitForm &form, bool isN
 // no longer exists; nothing is written then.
 void saveUnit(db::Connection &c, const UnitForm &form, bool isNew);
 
-struct DeletedCounts {
+struct DeletedCounts
+{
     int residents = 0;
     int vehicles = 0;
     int units = 0;
 };
 
-// Deletes the unit's residents, its vehicles and the unit in one transaction:
-// all three land or none. Its receipts and staff stay. Throws db::DbError.
+// Deletes the unit's residents, its vehicles and the unit in one transaction
+// (the caller's, or its own): all three land or none. Its receipts and staff stay. Throws db::DbError.
 DeletedCounts deleteUnit(db::Connection &c, const QString &codigo);
 
 } // namespace units

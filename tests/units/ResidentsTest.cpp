@@ -7,10 +7,10 @@
 
 using namespace units;
 
-namespace
-{
+namespace {
 
-struct ResidentFixture : ::testing::Test {
+struct ResidentFixture : ::testing::Test
+{
     qvtest::ProgramFolder folder;
     std::unique_ptr<db::Connection> c;
 
@@ -21,8 +21,8 @@ struct ResidentFixture : ::testing::Test {
                                "('010102', 'Rui')"));
     }
 
-    Resident add(
-        const QString &nome, const QString &codap, const QString &vinculo = "1", QDate nascto = {})
+    Resident add(const QString &nome, const QString &codap, const QString &vinculo = "1",
+                 QDate nascto = {})
     {
         return addResident(*c, {0, nome, nascto, vinculo, codap});
     }
@@ -33,13 +33,13 @@ struct ResidentFixture : ::testing::Test {
 TEST_F(ResidentFixture, AddChangeDeleteActOnTheResidentByItsKey)
 {
     const Resident maria = add(QStringLiteral("Maria O'Neil"), QStringLiteral("010101"),
-        QStringLiteral("4"), QDate(1990, 5, 17));
+                               QStringLiteral("4"), QDate(1990, 5, 17));
     EXPECT_GT(maria.codauto, 0);
     EXPECT_EQ(maria.nome, QStringLiteral("Maria O'Neil"));
     EXPECT_EQ(residentListRow(maria),
-        QStringList(
-            {QStringLiteral("010101"), QStringLiteral("Maria O'Neil"), QStringLiteral("Filho(a)"),
-                QStringLiteral("17/05/1990"), QString::number(maria.codauto)}));
+              QStringList({QStringLiteral("010101"), QStringLiteral("Maria O'Neil"),
+                           QStringLiteral("Filho(a)"), QStringLiteral("17/05/1990"),
+                           QString::number(maria.codauto)}));
     // The same name in another unit is another person.
     const Resident other = add(QStringLiteral("Maria O'Neil"), QStringLiteral("010102"));
     const Resident jose = add(QStringLiteral("José"), QStringLiteral("010101"));
@@ -79,7 +79,8 @@ TEST_F(ResidentFixture, EmptyBirthDateIsNullAndOddRelationsShowOutros)
 TEST_F(ResidentFixture, SaveChecksWithDuplicatesComparedWithoutCase)
 {
     add(QStringLiteral("Maria Silva"), QStringLiteral("010101"));
-    struct Case {
+    struct Case
+    {
         const char *nome;
         const char *codap;
         const char *vinculo;
@@ -91,14 +92,17 @@ TEST_F(ResidentFixture, SaveChecksWithDuplicatesComparedWithoutCase)
         {"MARIA SILVA", "010101", "Cônjuge", true, {msg::MoradorJaCadastrado}},
         {"maria silva", "010102", "Cônjuge", true, {}},
         {"Maria Silva", "010101", "Cônjuge", false, {}}, // editing has no duplicate check
-        {"  ", "ABC", " ", true,
-            {msg::NomeObrigatorio, msg::ApartamentoObrigatorio, msg::VinculoObrigatorio}},
+        {"  ",
+         "ABC",
+         " ",
+         true,
+         {msg::NomeObrigatorio, msg::ApartamentoObrigatorio, msg::VinculoObrigatorio}},
         {"Zé", "12A", "Outros", true, {msg::ApartamentoNaoVinculavel}},
         {"Zé", "", "Outros", true, {msg::ApartamentoObrigatorio}},
     };
     for (const Case &k : cases)
         EXPECT_EQ(validateResident(*c, QString::fromUtf8(k.nome), QString::fromUtf8(k.codap),
-                      QString::fromUtf8(k.vinculo), k.isNew),
-            k.errors)
+                                   QString::fromUtf8(k.vinculo), k.isNew),
+                  k.errors)
             << k.nome << " / " << k.codap;
 }

@@ -6,12 +6,12 @@
 
 using namespace units;
 
-namespace
-{
+namespace {
 
 // A condominium as the set-up after login leaves it ("(Nenhum)" of both kinds
 // as codauto 1 and 2), with one real agency, one finance company, two types.
-struct UnitFixture : ::testing::Test {
+struct UnitFixture : ::testing::Test
+{
     qvtest::ProgramFolder folder;
     std::unique_ptr<db::Connection> c;
 
@@ -23,9 +23,9 @@ struct UnitFixture : ::testing::Test {
         c->exec(
             QStringLiteral("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (0, '(Nenhum)', 1)"));
         c->exec(QStringLiteral("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (7, ?, 0)"),
-            {QStringLiteral("Imobiliária Lar")});
+                {QStringLiteral("Imobiliária Lar")});
         c->exec(QStringLiteral("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (8, ?, 1)"),
-            {QStringLiteral("Financeira D'Ávila")});
+                {QStringLiteral("Financeira D'Ávila")});
         c->exec(QStringLiteral("INSERT INTO TpAp (codigo, descri, rateio) VALUES "
                                "('1', 'Apartamento', 1.0), ('2', 'Cobertura', 1.5)"));
     }
@@ -33,8 +33,8 @@ struct UnitFixture : ::testing::Test {
     int count(const QString &table, const QString &where = QStringLiteral("1"))
     {
         return c
-            ->scalar(
-                QStringLiteral("SELECT count(*) FROM ") + table + QStringLiteral(" WHERE ") + where)
+            ->scalar(QStringLiteral("SELECT count(*) FROM ") + table + QStringLiteral(" WHERE ")
+                     + where)
             .toInt();
     }
 
@@ -52,7 +52,8 @@ struct UnitFixture : ::testing::Test {
 
 // Every text column of the unit with a value of its own width or less.
 using TextField = QString UnitRecord::*;
-struct TextValue {
+struct TextValue
+{
     TextField field;
     const char *value;
 };
@@ -137,9 +138,9 @@ TEST_F(UnitFixture, SavedUnitReadsBackFieldByField)
     EXPECT_EQ(v->record.demis, QDate(2003, 1, 1));
     EXPECT_EQ(v->record.nrecibo, QStringLiteral("000000"));
     EXPECT_EQ(count(QStringLiteral("Aptos"),
-                  QStringLiteral("honor IS NULL AND honcb IS NULL AND honfr IS NULL AND "
-                                 "refer IS NULL AND diavcto IS NULL")),
-        1);
+                    QStringLiteral("honor IS NULL AND honcb IS NULL AND honfr IS NULL AND "
+                                   "refer IS NULL AND diavcto IS NULL")),
+              1);
 
     // An update changes what was typed and leaves the billing columns alone.
     c->exec(QStringLiteral("UPDATE Aptos SET honor = 3500000, diavcto = '10', nemis = '2', "
@@ -202,7 +203,8 @@ TEST_F(UnitFixture, UnitWithMissingCompanyOrTypeStillShows)
 TEST_F(UnitFixture, SaveChecksInTheWindowsOrder)
 {
     saveUnit(*c, blankForm(QStringLiteral("010101")), true);
-    struct Case {
+    struct Case
+    {
         const char *name;
         UnitForm form;
         bool isNew;
@@ -217,18 +219,24 @@ TEST_F(UnitFixture, SaveChecksInTheWindowsOrder)
     gone.tipo = QStringLiteral("Kitnet");
     gone.financeira = QStringLiteral("Banco Extinto");
     const Case cases[] = {
-        {"nothing chosen", empty, true,
-            {msg::NomeObrigatorio, msg::TipoObrigatorio, msg::UsoObrigatorio,
-                msg::SituacaoObrigatoria}},
-        {"blank entries chosen", blanks, true,
-            {msg::NomeObrigatorio, msg::TipoObrigatorio, msg::UsoObrigatorio,
-                msg::SituacaoObrigatoria}},
+        {"nothing chosen",
+         empty,
+         true,
+         {msg::NomeObrigatorio, msg::TipoObrigatorio, msg::UsoObrigatorio,
+          msg::SituacaoObrigatoria}},
+        {"blank entries chosen",
+         blanks,
+         true,
+         {msg::NomeObrigatorio, msg::TipoObrigatorio, msg::UsoObrigatorio,
+          msg::SituacaoObrigatoria}},
         {"code taken", blankForm(QStringLiteral("010101")), true, {msg::CodigoJaCadastrado}},
         {"stored unit saved again", blankForm(QStringLiteral("010101")), false, {}},
         {"code of five digits", blankForm(QStringLiteral("01010")), true, {msg::CodigoInvalido}},
         {"code of two zeros", blankForm(QStringLiteral("001010")), true, {msg::CodigoInvalido}},
-        {"choices deleted meanwhile", gone, true,
-            {msg::TipoNaoCadastrado, msg::FinanceiraNaoCadastrada}},
+        {"choices deleted meanwhile",
+         gone,
+         true,
+         {msg::TipoNaoCadastrado, msg::FinanceiraNaoCadastrada}},
     };
     for (const Case &k : cases)
         EXPECT_EQ(validateUnit(*c, k.form, k.isNew), k.errors) << k.name;
@@ -240,9 +248,8 @@ TEST_F(UnitFixture, ListsOfTheWindow)
 {
     const ComboLists l = comboLists(*c);
     EXPECT_FALSE(l.refusal);
-    EXPECT_EQ(l.tipos,
-        QStringList(
-            {QStringLiteral(" "), QStringLiteral("Apartamento"), QStringLiteral("Cobertura")}));
+    EXPECT_EQ(l.tipos, QStringList({QStringLiteral(" "), QStringLiteral("Apartamento"),
+                                    QStringLiteral("Cobertura")}));
     ASSERT_EQ(l.financeiras.size(), 2);
     EXPECT_EQ(l.financeiras[1].nome, QStringLiteral("Financeira D'Ávila"));
     EXPECT_EQ(l.financeiras[1].codigo, QStringLiteral("8"));

@@ -5,9 +5,12 @@
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace db {
 
@@ -192,6 +195,8 @@ Connection::Connection(const QString &cs)
 
 Connection::~Connection()
 {
+    for (auto &[sql, st] : m_control)
+        sqlite3_finalize(st);
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         if (d.isOpen())
@@ -261,12 +266,215 @@ qint64 Connection::lastInsertId() const
     return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
+namespace {
+sqlite3 *engineHandle(const QString &connectionName)
+{
+    QSqlDatabase d = QSqlDatabase::database(connectionName, false);
+    const QVariant h = d.isValid() ? d.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("Conexão sem acesso ao banco de dados."));
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+} // namespace
+
 void Connection::execRaw(const QString &sql)
 {
-    QSqlDatabase d = QSqlDatabase::database(m_name, false);
-    QSqlQuery q(d);
-    if (!q.exec(sql))
-        throw DbError(engineText(q.lastError()));
+    // Straight to the engine; the statements that open and close transactions
+    // and savepoints are kept prepared, as a long run repeats them per unit.
+    sqlite3 *h = engineHandle(m_name);
+    static const QStringList control = {QStringLiteral("BEGIN"), QStringLiteral("COMMIT"),
+                                        QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT "),
+                                        QStringLiteral("RELEASE ")};
+    const bool isControl = std::any_of(control.begin(), control.end(), [&sql](const QString &c) {
+        return sql.startsWith(c);
+    });
+    if (!isControl) {
+        char *error = nullptr;
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(h));
+            sqlite3_free(error);
+            throw DbError(text);
+        }
+        return;
+    }
+    sqlite3_stmt *st = nullptr;
+    for (const auto &[text, prepared] : m_control)
+        if (text == sql)
+            st = prepared;
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            const QString err = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(st);
+            throw DbError(err);
+        }
+        m_control.emplace_back(sql, st);
+    }
+    const int rc = sqlite3_step(st);
+    const QString error = rc == SQLITE_DONE || rc == SQLITE_ROW
+                              ? QString()
+                              : QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_reset(st);
+    if (!error.isNull())
+        throw DbError(error);
+}
+
+// ---- prepared statements --------------------------------------------------
+// Straight on the engine's handle: binding through Qt SQL costs more per value
+// than the engine takes to store it, which shows in loops over every unit.
+
+namespace {
+[[noreturn]] void raise(sqlite3_stmt *st)
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))));
+}
+
+// Texts are handed to the engine without a copy; keep holds them until the
+// statement has run.
+void bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &keep)
+{
+    keep.reserve(params.size());
+    if (params.size() != sqlite3_bind_parameter_count(st))
+        throw DbError(QStringLiteral("Número de valores diferente do número de parâmetros."));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &given = params.at(i);
+        // Texts and numbers need no conversion; the rest goes through toStorage.
+        const QVariant v = given.typeId() == QMetaType::QString
+                                   || given.typeId() == QMetaType::LongLong
+                                   || given.typeId() == QMetaType::Double
+                               ? given
+                               : toStorage(given);
+        int rc = SQLITE_OK;
+        switch (v.isNull() ? int(QMetaType::UnknownType) : v.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(st, i + 1);
+            break;
+        case QMetaType::QString: {
+            const QString *t = static_cast<const QString *>(v.constData());
+            if (t->isNull()) {
+                rc = sqlite3_bind_null(st, i + 1);
+            } else {
+                keep.push_back(t->toUtf8());
+                rc = sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()),
+                                       SQLITE_STATIC);
+            }
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
+        default: {
+            keep.push_back(v.toString().toUtf8());
+            rc = sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()),
+                                   SQLITE_STATIC);
+        }
+        }
+        if (rc != SQLITE_OK)
+            raise(st);
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+    }
+}
+
+// Leaves the statement reset and unbound whatever happens, so nothing stays
+// open between runs.
+struct ResetGuard
+{
+    sqlite3_stmt *st;
+    ~ResetGuard()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+} // namespace
+
+Statement::Statement(Connection &c, const QString &sql)
+{
+    sqlite3 *handle = engineHandle(c.m_name);
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_stmt, nullptr)
+        != SQLITE_OK) {
+        const QString err = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(err);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Rows Statement::query(const Params &params)
+{
+    std::vector<QByteArray> keep;
+    ResetGuard guard{m_stmt};
+    bindRaw(m_stmt, params, keep);
+    const int n = sqlite3_column_count(m_stmt);
+    if (!m_names) {
+        QStringList columns;
+        for (int i = 0; i < n; ++i)
+            columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        m_names = std::make_shared<const QStringList>(columns);
+    }
+    Rows out;
+    out.columns = *m_names;
+    const auto &names = m_names;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        QVector<QVariant> values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << columnValue(m_stmt, i);
+        out.rows.push_back(Row(names, std::move(values)));
+    }
+    if (rc != SQLITE_DONE)
+        raise(m_stmt);
+    return out;
+}
+
+std::optional<Row> Statement::first(const Params &params)
+{
+    Rows r = query(params);
+    if (r.isEmpty())
+        return std::nullopt;
+    return r.rows.first();
+}
+
+int Statement::exec(const Params &params)
+{
+    std::vector<QByteArray> keep;
+    ResetGuard guard{m_stmt};
+    bindRaw(m_stmt, params, keep);
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        raise(m_stmt);
+    return sqlite3_changes(sqlite3_db_handle(m_stmt));
 }
 
 // ---- transactions ---------------------------------------------------------

@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -101,8 +105,34 @@ public:
     void execRaw(const QString &sql);
 
 private:
+    friend class Statement;
     QString m_name;
     QString m_path;
+    // Transaction and savepoint statements, prepared once: a long run takes a
+    // savepoint for every unit it writes.
+    std::vector<std::pair<QString, sqlite3_stmt *>> m_control;
+};
+
+// A statement prepared once and run many times with new values, for long
+// loops (an issue run over thousands of units) where preparing the same text
+// again for every row would cost more than running it. Results are read whole,
+// as Connection::query does, and no read stays open between runs. It must not
+// outlive its connection.
+class Statement
+{
+public:
+    Statement(Connection &c, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Rows query(const Params &params = {});
+    std::optional<Row> first(const Params &params = {});
+    int exec(const Params &params = {});
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    std::shared_ptr<const QStringList> m_names; // result columns, read once
 };
 
 // Rolls back unless commit() was called.

@@ -1,0 +1,63 @@
+#pragma once
+
+// The issue group of the settings row (Parametros, codigo = 1): what the
+// parameters window shows and saves and every issue run reads.
+
+#include "platform/db/Database.h"
+#include "platform/db/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace billing {
+
+namespace msg {
+inline const QString DataEmissaoInvalida = QStringLiteral(
+    "A Data da Emissão não foi informada ou é inválida, a emissão não pode ser iniciada !");
+inline const QString MesVencimentoInvalido = QStringLiteral(
+    "O Mês/Ano Vencimento não foi informado ou é inválido, a emissão não pode ser iniciada !");
+inline const QString NumeracaoEsgotada =
+    QStringLiteral("O último recibo já tem o número 999999, não há números para novos recibos !");
+} // namespace msg
+
+struct IssueParameters
+{
+    QString fnemis; // issue number "1".."9"
+    QDate fdemis;   // issue date; invalid = Null
+    QString fmvcto; // due month "mm/yyyy"; empty = Null
+    QString fnreci; // last receipt number issued
+    QString fordem; // "A" by name, "N" by code, "S" selective
+    QString fsempr; // "T" all but inactive, "A" active, "1".."3" that group
+    double fpimpr = 0.0;
+    QString ftitu1, ftitu2;
+    std::array<Money, 3> fvref{}; // reference values of the groups "1".."3"
+    bool fretit = false;
+    bool fspool = false;
+    bool fautom = false;
+    bool fhonor = false;
+    bool fpdigi = false;
+    std::array<QString, 4> fevnt; // fixed events: codes as stored
+    std::array<Money, 4> fvlev{}; // their values
+    std::array<QString, 4> fcpev; // their complements
+    QString fEvTc, fCpTc;         // condominium-fee item: code digits and complement
+    QString fEvCb, fCpCb;         // cabin-fee item
+    QString fEvFr, fCpFr;         // reserve-fund item
+    QString fmsg;
+};
+
+IssueParameters readIssueParameters(const db::Connection &c);
+
+// Writes the whole issue group in one statement (Grava_Parametros's write).
+void writeIssueParameters(db::Connection &c, const IssueParameters &p);
+
+// The warning row of Grava_Parametros: set when the typed last receipt number
+// is below the highest stored receipt number.
+std::optional<QString> lastReceiptWarning(const db::Connection &c, const QString &typedNumber);
+
+// Why a run cannot start with these settings (no valid issue date, due month
+// or receipt number left), or nullopt when it can.
+std::optional<QString> refusalForRun(const IssueParameters &p);
+
+} // namespace billing

@@ -1,0 +1,85 @@
+#include "billing/ReceiptRules.h"
+
+#include "units/UnitRecords.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace billing {
+
+QString zeroPadded(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+QString receiptNumber(qint64 number)
+{
+    return zeroPadded(number, 6);
+}
+
+std::optional<qint64> nextReceiptNumber(const QString &fnreci)
+{
+    const qint64 next = std::max<qint64>(units::leadingNumber(fnreci), 0) + 1;
+    if (next > MaxReceiptNumber)
+        return std::nullopt;
+    return next;
+}
+
+QString lastNumberAfterRun(const QString &fnreci, qint64 next)
+{
+    return next > 1 ? receiptNumber(next - 1) : fnreci;
+}
+
+void Subtotals::add(const QString &tipo, Money value)
+{
+    if (tipo == QLatin1String("H"))
+        h += value;
+    else if (tipo == QLatin1String("R"))
+        r += value;
+    else if (tipo == QLatin1String("T"))
+        t += value;
+    else
+        d += value;
+    total += value;
+}
+
+std::optional<QString> eventType(const db::Connection &c, const QString &code)
+{
+    const auto row = c.first(QStringLiteral("SELECT tipo FROM Eventos WHERE codigo = ?"), {code});
+    if (!row)
+        return std::nullopt;
+    return row->text(QStringLiteral("tipo"));
+}
+
+bool alreadyIssued(const QString &aptoNemis, const QDate &aptoDemis, const QString &fnemis,
+                   const QDate &fdemis)
+{
+    return aptoNemis == fnemis && aptoDemis.isValid() && aptoDemis == fdemis;
+}
+
+bool isValidDueMonth(const QString &fmvcto)
+{
+    static const QRegularExpression form(QStringLiteral("^(0[1-9]|1[0-2])/(\\d{4})$"));
+    const auto m = form.match(fmvcto);
+    return m.hasMatch() && m.captured(2).toInt() >= 1;
+}
+
+QDate dueDate(const QString &diavcto, const QString &fmvcto)
+{
+    if (!isValidDueMonth(fmvcto))
+        return {};
+    const int month = fmvcto.left(2).toInt();
+    const int year = fmvcto.mid(3).toInt();
+    const QDate first(year, month, 1);
+    const qint64 day = diavcto.trimmed().isEmpty() ? 1 : units::leadingNumber(diavcto);
+    // A day past the month's end is lowered to its last day; a day below 1
+    // (which could never be lowered into a valid date) is taken as day 1.
+    return QDate(year, month, int(std::clamp<qint64>(day, 1, first.daysInMonth())));
+}
+
+Money priceByReference(double quantity, Money unitPrice)
+{
+    return unitPrice.multipliedBy(quantity).rounded();
+}
+
+} // namespace billing

@@ -1,0 +1,433 @@
+#include "billing/EmissaoAutomatica.h"
+#include "billing/IssueParameters.h"
+#include "platform/ui/MessageBox.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace billing;
+using Outcome = AutoIssueResult::Outcome;
+using ui::Answer;
+
+namespace {
+
+Money m(const char *text)
+{
+    return *Money::parse(QString::fromUtf8(text));
+}
+
+// Five units of two types: three the run selects, one inactive, one with no
+// fee (left out while a fixed event is in use), one without due day or
+// payment place (left out while the fee filter is on).
+struct Condominium
+{
+    qvtest::ProgramFolder folder;
+    std::unique_ptr<db::Connection> c;
+
+    Condominium()
+    {
+        c = std::make_unique<db::Connection>(folder.makeCondominium(1));
+        c->execRaw(QStringLiteral(
+            "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Apartamento', 1), "
+            "('2', 'Cobertura', 2);"));
+        c->execRaw(QStringLiteral(
+            "INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+            "('001', 'Taxa Condominial', 'H', 0, 1, 0), ('002', 'Cabina', 'R', 0, 0, 0), "
+            "('003', 'Fundo de Reserva', 'H', 0, 0, 0), ('010', 'Consumo de Água', 'R', 0, 0, 0), "
+            "('011', 'Seguro', 'T', 0, 0, 0), ('012', 'Desconto', 'D', 0, 0, 0);"));
+        const char *units[][10] = {
+            // codigo, nome, tapto, situ, honor, honcb, honfr, refer, diavcto, tipcob
+            {"010101", "Carla", "1", "A", "3500000", "200000", "350000", "0", "10", "2"},
+            {"010102", "Alberto", "1", "1", "10000", "0", "0", "2.5", "31", "1"},
+            {"020201", "Beatriz", "2", "A", "5000000", "0", "500000", "0", "5", "1"},
+            {"020202", "Dora", "2", "I", "4000000", "0", "0", "0", "5", "1"},
+            {"030301", "Eva", "1", "A", "0", "0", "0", "0", "5", "1"},
+            {"040401", "Fábio", "1", "A", "0", "0", "100000", "0", nullptr, nullptr},
+        };
+        for (const auto &u : units) {
+            db::Params p;
+            for (const char *v : u)
+                p << (v ? QVariant(QString::fromUtf8(v)) : QVariant());
+            c->exec(QStringLiteral("INSERT INTO Aptos (codigo, nome, tapto, situ, honor, honcb, "
+                                   "honfr, refer, diavcto, tipcob, nemis, demis, nrecibo) VALUES "
+                                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '2003-01-01', '000000')"),
+                    p);
+        }
+        c->exec(QStringLiteral("UPDATE Aptos SET tipbolbco = 'B' WHERE codigo = '010101'"));
+
+        IssueParameters p = readIssueParameters(*c);
+        p.fnemis = QStringLiteral("1");
+        p.fdemis = QDate(2024, 2, 1);
+        p.fmvcto = QStringLiteral("02/2024");
+        p.fnreci = QStringLiteral("000120");
+        p.fordem = QStringLiteral("N");
+        p.fsempr = QStringLiteral("T");
+        p.fhonor = true;
+        p.fautom = true;
+        p.fEvTc = QStringLiteral("1");
+        p.fCpTc = QStringLiteral("Fev/2024  ");
+        p.fEvCb = QStringLiteral("2");
+        p.fCpCb = QStringLiteral("Cabina");
+        p.fEvFr = QStringLiteral("3");
+        p.fevnt = {QStringLiteral("010"), QStringLiteral("012"), QStringLiteral("099"),
+                   QStringLiteral("011")};
+        p.fvlev = {m("25,50"), m("-10"), m("1.234.567,89"), Money()}; // the 4th is off
+        p.fcpev = {QStringLiteral("Consumo"), QStringLiteral("Pontualidade"),
+                   QStringLiteral("Extra"), QStringLiteral("Seguro")};
+        p.fvref = {m("100"), m("40"), Money()};
+        writeIssueParameters(*c, p);
+    }
+};
+
+// One receipt row as text, but for its internal number.
+QString receiptText(const db::Connection &c, const QString &codigo)
+{
+    const auto r = c.first(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"), {codigo});
+    if (!r)
+        return {};
+    QString s;
+    for (int i = 0; i < r->size(); ++i)
+        if (r->name(i) != QLatin1String("codauto"))
+            s += r->name(i) + u'=' + r->value(i).toString() + u'|';
+    return s;
+}
+
+struct AutoIssueFixture : ::testing::Test
+{
+    Condominium condo;
+    db::Connection *c = condo.c.get();
+
+    void setParameter(const QString &column, const QVariant &value)
+    {
+        c->exec(QStringLiteral("UPDATE Parametros SET ") + column + QStringLiteral(" = ?"),
+                {value});
+    }
+
+    AutoIssueResult run(QList<Answer> answers = {Answer::Yes}, const UnitHook &hook = {})
+    {
+        ui::ScriptedResponder r(answers);
+        AutoIssueResult res = Emissao_Automatica(*c, hook);
+        messages = r.texts();
+        shown = r.shown();
+        EXPECT_EQ(r.unexpected(), 0);
+        return res;
+    }
+
+    // Everything a run may write, as text, to compare before and after.
+    QString state() const
+    {
+        QString s;
+        for (const QString &sql :
+             {QStringLiteral("SELECT * FROM Recibos ORDER BY codauto"),
+              QStringLiteral("SELECT codigo, nemis, demis, nrecibo FROM Aptos ORDER BY codigo"),
+              QStringLiteral("SELECT fnreci FROM Parametros")})
+            for (const db::Row &r : c->query(sql))
+                for (int i = 0; i < r.size(); ++i)
+                    s += r.value(i).toString() + u'|';
+        return s;
+    }
+
+    QString fnreci() const
+    {
+        return c->scalar(QStringLiteral("SELECT fnreci FROM Parametros")).toString();
+    }
+
+    int receipts() const
+    {
+        return c->scalar(QStringLiteral("SELECT count(*) FROM Recibos")).toInt();
+    }
+
+    QStringList messages;
+    QList<ui::ShownBox> shown;
+};
+
+struct ItemExpected
+{
+    const char *code;
+    const char *comp;
+    double quantity;
+    const char *value;
+};
+
+struct ReceiptExpected
+{
+    const char *codigo;
+    const char *codap;
+    QDate due;
+    const char *tipcob;
+    const char *tipbolbco;
+    QList<ItemExpected> items;
+    const char *h, *r, *t, *d, *total;
+};
+
+} // namespace
+
+TEST_F(AutoIssueFixture, OneRunIssuesTheSelectedUnits)
+{
+    const AutoIssueResult res = run();
+    EXPECT_EQ(res.outcome, Outcome::Completed);
+    EXPECT_EQ(res.selected, 3);
+    EXPECT_EQ(res.issued, 3);
+    EXPECT_EQ(res.fnreci, QStringLiteral("000123"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Foram selecionados 3 recibos para esta condição, "
+                                            "inicia a emissão ?"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Confirmação.."));
+    EXPECT_EQ(shown[0].buttons, ui::Buttons::YesNo);
+
+    const QList<ItemExpected> fixed = {{"010", "Consumo", 0, "25,50"},
+                                       {"012", "Pontualidade", 0, "-10,00"},
+                                       {"099", "Extra", 0, "1.234.567,89"}};
+    const ReceiptExpected expected[] = {
+        // The cabin fee counts as condominium fee whatever its event's type;
+        // the unregistered event 099 only in the total.
+        {"000121", "010101", QDate(2024, 2, 10), "2", "B",
+         QList<ItemExpected>{{"001", "Fev/2024", 0, "350,00"},
+                             {"002", "Cabina", 0, "20,00"},
+                             {"003", "", 0, "35,00"}}
+             + fixed,
+         "405,00", "25,50", "0", "-10,00", "1.234.988,39"},
+        // Group "1": reference quantity 2,5 times 100,00.
+        {"000122", "010102", QDate(2024, 2, 29), "1", "",
+         QList<ItemExpected>{{"001", "Fev/2024", 2.5, "250,00"}} + fixed, "250,00", "25,50", "0",
+         "-10,00", "1.234.833,39"},
+        {"000123", "020201", QDate(2024, 2, 5), "1", "",
+         QList<ItemExpected>{{"001", "Fev/2024", 0, "500,00"}, {"003", "", 0, "50,00"}} + fixed,
+         "550,00", "25,50", "0", "-10,00", "1.235.133,39"},
+    };
+    const db::Rows rows = c->query(QStringLiteral("SELECT * FROM Recibos ORDER BY codigo"));
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const ReceiptExpected &e = expected[i];
+        const db::Row &r = rows[i];
+        SCOPED_TRACE(e.codigo);
+        EXPECT_EQ(r.text(QStringLiteral("codigo")), QString::fromUtf8(e.codigo));
+        EXPECT_EQ(r.text(QStringLiteral("codap")), QString::fromUtf8(e.codap));
+        EXPECT_EQ(r.text(QStringLiteral("nemis")), QStringLiteral("1"));
+        EXPECT_EQ(r.date(QStringLiteral("demis")), QDate(2024, 2, 1));
+        EXPECT_EQ(r.date(QStringLiteral("dvencto")), e.due);
+        EXPECT_EQ(r.text(QStringLiteral("Tipcob")), QString::fromUtf8(e.tipcob));
+        EXPECT_EQ(r.text(QStringLiteral("Tipbolbco")), QString::fromUtf8(e.tipbolbco));
+        EXPECT_EQ(r.text(QStringLiteral("situacao")), QStringLiteral("A"));
+        for (const char *col : {"drecbto", "nrbco", "obs1", "obs2"})
+            EXPECT_TRUE(r.isNull(QString::fromLatin1(col))) << col;
+        for (int slot = 0; slot < 10; ++slot) {
+            const QString n = QString::number(slot);
+            if (slot >= e.items.size()) {
+                EXPECT_TRUE(r.isNull(QStringLiteral("item") + n)) << slot;
+                EXPECT_TRUE(r.isNull(QStringLiteral("valor") + n)) << slot;
+                continue;
+            }
+            const ItemExpected &it = e.items[slot];
+            EXPECT_FALSE(r.isNull(QStringLiteral("comp") + n)) << slot; // "" stays a text
+            EXPECT_EQ(r.text(QStringLiteral("item") + n), QString::fromUtf8(it.code)) << slot;
+            EXPECT_EQ(r.text(QStringLiteral("comp") + n), QString::fromUtf8(it.comp)) << slot;
+            EXPECT_DOUBLE_EQ(r.real(QStringLiteral("refer") + n), it.quantity) << slot;
+            EXPECT_EQ(r.money(QStringLiteral("valor") + n), m(it.value)) << slot;
+        }
+        EXPECT_EQ(r.money(QStringLiteral("vtoth")), m(e.h));
+        EXPECT_EQ(r.money(QStringLiteral("vtotr")), m(e.r));
+        EXPECT_EQ(r.money(QStringLiteral("vtott")), m(e.t));
+        EXPECT_EQ(r.money(QStringLiteral("vtotd")), m(e.d));
+        EXPECT_EQ(r.money(QStringLiteral("vtotal")), m(e.total));
+    }
+
+    const db::Rows units =
+        c->query(QStringLiteral("SELECT codigo, nemis, demis, nrecibo FROM Aptos ORDER BY codigo"));
+    const QStringList after = {"010101 1 2024-02-01 000121", "010102 1 2024-02-01 000122",
+                               "020201 1 2024-02-01 000123", "020202 0 2003-01-01 000000",
+                               "030301 0 2003-01-01 000000", "040401 0 2003-01-01 000000"};
+    QStringList got;
+    for (const db::Row &u : units)
+        got << QStringList({u.text("codigo"), u.text("nemis"), u.text("demis"), u.text("nrecibo")})
+                   .join(u' ');
+    EXPECT_EQ(got, after);
+    EXPECT_EQ(fnreci(), QStringLiteral("000123"));
+}
+
+TEST_F(AutoIssueFixture, SecondRunOfTheSameIssue)
+{
+    run();
+    ASSERT_EQ(receipts(), 3);
+
+    // With the fee filter the units already reached are left out; without it
+    // every unit of the selection is issued again under new numbers.
+    struct Case
+    {
+        bool fhonor;
+        int newReceipts;
+        QStringList messages;
+        const char *fnreci;
+    };
+    const Case cases[] = {
+        {true, 0, {msg::NadaParaEmitir}, "000123"},
+        {false,
+         5,
+         {QStringLiteral("Foram selecionados 5 recibos para esta condição, inicia a emissão ?")},
+         "000128"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.fhonor);
+        setParameter(QStringLiteral("fhonor"), k.fhonor);
+        const int before = receipts();
+        run();
+        EXPECT_EQ(messages, k.messages);
+        EXPECT_EQ(receipts() - before, k.newReceipts);
+        EXPECT_EQ(fnreci(), QString::fromUtf8(k.fnreci));
+    }
+    // Without due day and payment place: day 1 and payment place "1".
+    const auto r = c->first(QStringLiteral("SELECT * FROM Recibos WHERE codap = '040401'"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->date(QStringLiteral("dvencto")), QDate(2024, 2, 1));
+    EXPECT_EQ(r->text(QStringLiteral("Tipcob")), QStringLiteral("1"));
+    EXPECT_EQ(r->text(QStringLiteral("item0")), QStringLiteral("003"));
+    EXPECT_EQ(
+        c->scalar(QStringLiteral("SELECT count(*) FROM Recibos WHERE codap = '020202'")).toInt(),
+        0);
+}
+
+// The third unit fails after its writes (injected), or in the engine itself
+// (a trigger refuses its receipt): either way it is undone alone.
+class ThirdUnitFails : public AutoIssueFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ThirdUnitFails, KeepsTwoWholeReceiptsAndNothingOfTheThird)
+{
+    const bool inEngine = GetParam();
+    UnitHook hook;
+    if (inEngine)
+        c->execRaw(QStringLiteral("CREATE TRIGGER falha BEFORE INSERT ON Recibos "
+                                  "WHEN NEW.codap = '020201' "
+                                  "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+    else
+        hook = [](const QString &, int position) {
+            if (position == 2)
+                throw db::DbError(QStringLiteral("disco cheio"));
+        };
+    const AutoIssueResult res = run({Answer::Yes}, hook);
+    EXPECT_EQ(res.outcome, Outcome::Interrupted);
+    EXPECT_EQ(res.issued, 2);
+    EXPECT_EQ(res.failedUnit, QStringLiteral("020201"));
+    EXPECT_EQ(res.fnreci, QStringLiteral("000122"));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].icon, ui::Icon::Critical);
+    EXPECT_TRUE(shown[1].text.contains(QStringLiteral("020201"))) << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[1].text.contains(QStringLiteral("disco cheio")));
+
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo || ':' || codap) FROM "
+                                       "(SELECT * FROM Recibos ORDER BY codigo)"))
+                  .toString(),
+              QStringLiteral("000121:010101,000122:010102"));
+    // Both as an undisturbed run writes them.
+    Condominium reference;
+    {
+        ui::ScriptedResponder r({Answer::Yes});
+        Emissao_Automatica(*reference.c);
+    }
+    for (const QString &n : {QStringLiteral("000121"), QStringLiteral("000122")})
+        EXPECT_EQ(receiptText(*c, n), receiptText(*reference.c, n)) << n.toStdString();
+    const auto third = c->first(QStringLiteral("SELECT * FROM Aptos WHERE codigo = '020201'"));
+    EXPECT_EQ(third->text(QStringLiteral("nemis")), QStringLiteral("0"));
+    EXPECT_EQ(third->text(QStringLiteral("nrecibo")), QStringLiteral("000000"));
+    EXPECT_EQ(fnreci(), QStringLiteral("000122"));
+
+    // The next run takes up the unit left without receipt, numbered on.
+    if (inEngine)
+        c->execRaw(QStringLiteral("DROP TRIGGER falha"));
+    run();
+    EXPECT_EQ(
+        c->scalar(QStringLiteral("SELECT codigo FROM Recibos WHERE codap = '020201'")).toString(),
+        QStringLiteral("000123"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoIssue, ThirdUnitFails, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "InTheEngine" : "Injected"; });
+
+TEST_F(AutoIssueFixture, ReceiptNumberAlreadyStoredIsNeverWrittenTwice)
+{
+    c->exec(QStringLiteral("INSERT INTO Recibos (codigo, codap, situacao) VALUES "
+                           "('000122', '999999', 'B')"));
+    const AutoIssueResult res = run();
+    EXPECT_EQ(res.outcome, Outcome::Interrupted);
+    EXPECT_EQ(res.issued, 1);
+    EXPECT_EQ(res.failedUnit, QStringLiteral("010102"));
+    EXPECT_TRUE(res.error.contains(QStringLiteral("000122")));
+    EXPECT_EQ(
+        c->scalar(QStringLiteral("SELECT count(*) FROM Recibos WHERE codigo = '000122'")).toInt(),
+        1);
+    EXPECT_EQ(receipts(), 2);
+    EXPECT_EQ(fnreci(), QStringLiteral("000121"));
+}
+
+TEST_F(AutoIssueFixture, UnitDeletedDuringTheRunIsSkippedAndReported)
+{
+    db::Connection &conn = *c;
+    const AutoIssueResult res = run({Answer::Yes}, [&conn](const QString &, int position) {
+        if (position == 0)
+            conn.exec(QStringLiteral("DELETE FROM Aptos WHERE codigo = '010102'"));
+    });
+    EXPECT_EQ(res.outcome, Outcome::Completed);
+    EXPECT_EQ(res.issued, 2);
+    EXPECT_EQ(res.vanished, 1);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].text, QStringLiteral("1 apartamento(s) selecionado(s) não foram emitidos: "
+                                            "deixaram de estar cadastrados durante a emissão."));
+    EXPECT_EQ(
+        c->scalar(QStringLiteral("SELECT codigo FROM Recibos WHERE codap = '020201'")).toString(),
+        QStringLiteral("000122"));
+    EXPECT_EQ(fnreci(), QStringLiteral("000122"));
+}
+
+TEST_F(AutoIssueFixture, RefusedOrDeclinedRunsWriteNothing)
+{
+    struct Case
+    {
+        const char *name;
+        const char *column;
+        QVariant value;
+        QList<Answer> answers;
+        Outcome outcome;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no issue date", "fdemis", QVariant(), {}, Outcome::Refused, msg::DataEmissaoInvalida},
+        {"no due month", "fmvcto", QVariant(), {}, Outcome::Refused, msg::MesVencimentoInvalido},
+        {"month 13",
+         "fmvcto",
+         QStringLiteral("13/2024"),
+         {},
+         Outcome::Refused,
+         msg::MesVencimentoInvalido},
+        {"numbers used up",
+         "fnreci",
+         QStringLiteral("999999"),
+         {},
+         Outcome::Refused,
+         msg::NumeracaoEsgotada},
+        {"group with no unit",
+         "fsempr",
+         QStringLiteral("3"),
+         {},
+         Outcome::NothingToIssue,
+         msg::NadaParaEmitir},
+        {"operator says No",
+         "fnemis",
+         QStringLiteral("1"),
+         {Answer::No},
+         Outcome::Declined,
+         QStringLiteral("Foram selecionados 3 recibos para esta condição, inicia a emissão ?")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString saved = c->scalar(QStringLiteral("SELECT ") + QString::fromLatin1(k.column)
+                                        + QStringLiteral(" FROM Parametros"))
+                                  .toString();
+        setParameter(QString::fromLatin1(k.column), k.value);
+        const QString before = state();
+        EXPECT_EQ(run(k.answers).outcome, k.outcome);
+        EXPECT_EQ(messages, QStringList{k.message});
+        EXPECT_EQ(state(), before);
+        setParameter(QString::fromLatin1(k.column), saved);
+    }
+}
