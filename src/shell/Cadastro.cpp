@@ -132,15 +132,20 @@ bool Cadastro::carrega()
         return false;
     }
     Habilita_Botoes(Ocioso);
-    gChave = QString();
-    if (m_lista) {
-        try {
+    if (!m_opcoes.mantemChave)
+        gChave = QString();
+    bool pronta = true;
+    try {
+        if (m_lista)
             Carrega_Lista();
-        } catch (const db::DbError &e) {
-            erroBanco(e);
-            m_conexao.reset();
-            return false;
-        }
+        pronta = preparaJanela();
+    } catch (const db::DbError &e) {
+        erroBanco(e);
+        pronta = false;
+    }
+    if (!pronta) {
+        m_conexao.reset();
+        return false;
     }
     if (m_chave)
         m_chave->setFocus();

@@ -7,7 +7,8 @@
 //
 // The cycle the base runs:
 // - load (carrega): own connection on gConexao or gConexaoSistema, mode 1,
-//   gChave "", Carrega_Lista;
+//   gChave "" (unless the register keeps it), Carrega_Lista, the register's
+//   own lists (preparaJanela, which may refuse the opening);
 // - leaving the key field (only towards another control of the window): the
 //   register's key rule, the row read by key, then the record shown (mode 2),
 //   or "Código Não Cadastrado, Incluir Novo ?" (Yes: mode 3, new-record flag
@@ -106,6 +107,7 @@ public:
         // (a register that selects some fields names them to kit()->setSelectOnEntry).
         bool selecionaTexto = false;
         bool limpaLinhaNoOcioso = false; // save and cancel leave no list row current
+        bool mantemChave = false;        // the load leaves gChave as another window left it
     };
 
     ~Cadastro() override;
@@ -122,8 +124,9 @@ public:
         return janela;
     }
 
-    // The window's load: connection, mode 1, gChave "", Carrega_Lista. False
-    // after a database error (shown).
+    // The window's load: connection, mode 1, gChave "", Carrega_Lista, then
+    // the register's preparaJanela. False after a database error (shown) or
+    // when the register refused to open.
     bool carrega();
 
     int modo() const { return m_modo; }
@@ -232,6 +235,9 @@ protected:
     virtual QString chaveDaPesquisa(const QString &codigo) const { return codigo; }
     // Called at the end of Habilita_Botoes: the register's own buttons.
     virtual void depoisDoModo(int modo) { Q_UNUSED(modo); }
+    // The last step of the load: the register's own lists. False keeps the
+    // window from opening (the register has told the operator why).
+    virtual bool preparaJanela() { return true; }
 
     // ---- helpers for the registers -----------------------------------------
     // Inicia_Edicao: locks the key, focuses the first data field.

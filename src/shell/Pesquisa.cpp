@@ -27,6 +27,7 @@ const TabelaPesquisa Tabelas[] = {
     {"Bancos", BancoPesquisa::Sistema, "SELECT codigo, nome FROM bancos"},
     {"PJuridica", BancoPesquisa::Condominio, "SELECT codigo, nome FROM PJuridica"},
     {"Mobra", BancoPesquisa::Condominio, "SELECT codigo, nome FROM Mobra"},
+    {"Aptos", BancoPesquisa::Condominio, "SELECT codigo, codinterno, nome FROM Aptos"},
 };
 
 const QString Nome = QStringLiteral("Nome");

@@ -173,7 +173,8 @@ struct DeletedCounts
 };
 
 // Deletes the unit's residents, its vehicles and the unit in one transaction
-// (the caller's, or its own): all three land or none. Its receipts and staff stay. Throws db::DbError.
+// (the caller's, or its own): all three land or none. Its receipts and staff
+// stay. Throws db::DbError.
 DeletedCounts deleteUnit(db::Connection &c, const QString &codigo);
 
 } // namespace units
