@@ -119,19 +119,14 @@ JanelaPesquisa::JanelaPesquisa(Tipo tipo, const QString &titulo, QWidget *parent
     });
 }
 
-bool JanelaPesquisa::carrega()
+std::optional<db::Rows> Le_Tabela_Pesquisa()
 {
-    findChild<QLabel *>(QStringLiteral("tdbPesqCaption"))->setText(gTituloPesquisa);
-    m_tomado = false;
-    m_cmbColuna->clear();
-    m_cmbColuna->addItems({Codigo, Nome});
-
     const TabelaPesquisa *tabela = Tabela_Pesquisa(gTabelaPesquisa);
     if (!tabela) {
         ui::msgBox(QStringLiteral("A tabela \"%1\" não pode ser pesquisada !").arg(gTabelaPesquisa),
                    ui::Buttons::Ok, ui::Icon::Critical, std::nullopt, QStringLiteral("Erro"));
         gCancela = true;
-        return false;
+        return std::nullopt;
     }
     db::Rows rows;
     try {
@@ -141,16 +136,29 @@ bool JanelaPesquisa::carrega()
         ui::msgBox(e.text(), ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
                    QStringLiteral("Erro"));
         gCancela = true;
-        return false;
+        return std::nullopt;
     }
     if (rows.isEmpty()) {
         ui::msgInfo(QStringLiteral("Atenção, não há nenhum registro cadastrado !"));
         gCancela = true;
-        return false;
+        return std::nullopt;
     }
+    return rows;
+}
+
+bool JanelaPesquisa::carrega()
+{
+    findChild<QLabel *>(QStringLiteral("tdbPesqCaption"))->setText(gTituloPesquisa);
+    m_tomado = false;
+    m_cmbColuna->clear();
+    m_cmbColuna->addItems({Codigo, Nome});
+
+    const std::optional<db::Rows> rows = Le_Tabela_Pesquisa();
+    if (!rows)
+        return false;
     QVector<QStringList> lista;
-    lista.reserve(rows.size());
-    for (const db::Row &r : rows)
+    lista.reserve(rows->size());
+    for (const db::Row &r : *rows)
         lista.append({r.text(QStringLiteral("codigo")), r.text(QStringLiteral("nome"))});
     m_tdbPesq->setRows(std::move(lista));
     ordena(1, Qt::AscendingOrder);

@@ -3,8 +3,11 @@
 // The search dialogs' shared part: the fixed list of tables a search may read,
 // and the dialog that lists a table's codes and names and hands one back.
 
+#include "platform/db/Database.h"
+
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -27,6 +30,11 @@ struct TabelaPesquisa
 // The table of that name (letter case ignored), or nullptr: a name that is not
 // in the program's own list never reaches the database.
 const TabelaPesquisa *Tabela_Pesquisa(const QString &nome);
+
+// Reads the whole table named in gTabelaPesquisa from its own database. When
+// there is nothing to list (a table not in the program's list, a database
+// error, no rows) the operator is told, gCancela is set and nothing comes back.
+std::optional<db::Rows> Le_Tabela_Pesquisa();
 
 // The protocol: the caller puts the list's heading in gTituloPesquisa and the
 // table's name in gTabelaPesquisa and runs executa(); afterwards either

@@ -109,31 +109,12 @@ bool frmPesqap::carrega()
     cmbColuna->addItems(titulos());
 
     // Only a table of the program's own list is read, from the database it lives in.
-    const TabelaPesquisa *tabela = Tabela_Pesquisa(gTabelaPesquisa);
-    if (!tabela) {
-        ui::msgBox(QStringLiteral("A tabela \"%1\" não pode ser pesquisada !").arg(gTabelaPesquisa),
-                   ui::Buttons::Ok, ui::Icon::Critical, std::nullopt, QStringLiteral("Erro"));
-        gCancela = true;
+    const std::optional<db::Rows> registros = Le_Tabela_Pesquisa();
+    if (!registros)
         return false;
-    }
-    db::Rows registros;
-    try {
-        db::Connection c(tabela->banco == BancoPesquisa::Sistema ? gConexaoSistema : gConexao);
-        registros = c.query(QString::fromLatin1(tabela->sql));
-    } catch (const db::DbError &e) {
-        ui::msgBox(e.text(), ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
-                   QStringLiteral("Erro"));
-        gCancela = true;
-        return false;
-    }
-    if (registros.isEmpty()) {
-        ui::msgInfo(QStringLiteral("Atenção, não há nenhum registro cadastrado !"));
-        gCancela = true;
-        return false;
-    }
     QVector<QStringList> linhas;
-    linhas.reserve(registros.size());
-    for (const db::Row &r : registros)
+    linhas.reserve(registros->size());
+    for (const db::Row &r : *registros)
         linhas.append({r.text(QStringLiteral("codigo")), r.text(QStringLiteral("codinterno")),
                        r.text(QStringLiteral("nome"))});
     tdbPesq->setRows(std::move(linhas));
