@@ -2,8 +2,8 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/JanelasShell.h"
-#include "shell/Relatorios.h"
 #include "shell/ModGeral.h"
+#include "shell/Relatorios.h"
 #include "shell/mdiQuintavela.h"
 #include "units/JanelasUnidades.h"
 

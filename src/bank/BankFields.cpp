@@ -1,7 +1,6 @@
 #include "bank/BankFields.h"
 
-namespace bankfields
-{
+namespace bankfields {
 
 bool isDigit(QChar c)
 {
@@ -34,27 +33,26 @@ qint64 leadingNumber(const QString &text)
     return value;
 }
 
-namespace
-{
+namespace {
 QString capitalized(const QString &label)
 {
     return label.isEmpty() ? label : label.at(0).toUpper() + label.mid(1);
 }
 } // namespace
 
-BankResult<QString> typedDigits(
-    const QString &text, int maxLength, const QString &label, bool required)
+BankResult<QString> typedDigits(const QString &text, int maxLength, const QString &label,
+                                bool required)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() && required)
-        return BankError {QStringLiteral("Falta informar %1 !").arg(label)};
+        return BankError{QStringLiteral("Falta informar %1 !").arg(label)};
     if (!allDigits(t))
-        return BankError {
+        return BankError{
             QStringLiteral("%1 deve conter apenas números, confira !").arg(capitalized(label))};
     if (t.size() > maxLength)
-        return BankError {QStringLiteral("%1 tem até %2 números, confira !")
-                              .arg(capitalized(label))
-                              .arg(maxLength)};
+        return BankError{QStringLiteral("%1 tem até %2 números, confira !")
+                             .arg(capitalized(label))
+                             .arg(maxLength)};
     return t;
 }
 
@@ -72,7 +70,7 @@ BankResult<QString> accountDigits(const QString &typed, const QString &label)
         if (isDigit(c))
             digits += c;
         else if (c != u' ' && c != u'.' && c != u'-' && c != u'/')
-            return BankError {
+            return BankError{
                 QStringLiteral("%1 deve conter apenas números, confira !").arg(capitalized(label))};
     }
     return digits;

@@ -9,8 +9,7 @@
 #include <QDate>
 #include <QString>
 
-namespace bankfields
-{
+namespace bankfields {
 
 bool isDigit(QChar c);
 bool allDigits(const QString &text);
@@ -25,8 +24,8 @@ qint64 leadingNumber(const QString &text);
 
 // A typed number that must be digits only, 1..maxLength of them once the
 // blanks around it are trimmed. label names the field in the message.
-BankResult<QString> typedDigits(
-    const QString &text, int maxLength, const QString &label, bool required = true);
+BankResult<QString> typedDigits(const QString &text, int maxLength, const QString &label,
+                                bool required = true);
 
 // The digits of a typed account ("12345-6", "1.234.567"): the same digits
 // So_Digitos keeps, but a letter or any mark other than a blank, ".", "-" or

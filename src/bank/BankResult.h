@@ -5,24 +5,19 @@
 #include <utility>
 
 // Why a bank computation refused its input, in words the operator can act on.
-struct BankError {
+struct BankError
+{
     QString message;
 };
 
 // Either a computed value or the reason it was refused. Slip codes and
 // remittance records go to the bank as they are, so a value that cannot be
 // right is never handed back: the caller shows error() and stores nothing.
-template<typename T> class BankResult
+template <typename T> class BankResult
 {
 public:
-    BankResult(T value)
-        : m_value(std::move(value))
-    {
-    }
-    BankResult(BankError error)
-        : m_error(std::move(error.message))
-    {
-    }
+    BankResult(T value) : m_value(std::move(value)) {}
+    BankResult(BankError error) : m_error(std::move(error.message)) {}
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -4,8 +4,7 @@
 
 #include <array>
 
-namespace
-{
+namespace {
 
 using bankfields::allDigits;
 using bankfields::isDigit;
@@ -34,7 +33,7 @@ bool isNumericText(const QString &text)
 
 // Sum of the characters weighted from the right; weights.size() weights
 // repeat as often as needed.
-template<std::size_t N> int weightedSum(const QString &text, const std::array<int, N> &weights)
+template <std::size_t N> int weightedSum(const QString &text, const std::array<int, N> &weights)
 {
     int sum = 0;
     std::size_t w = 0;
@@ -45,9 +44,9 @@ template<std::size_t N> int weightedSum(const QString &text, const std::array<in
     return sum;
 }
 
-constexpr std::array<int, 8> Weights9to2 {9, 8, 7, 6, 5, 4, 3, 2};
-constexpr std::array<int, 6> Weights2to7 {2, 3, 4, 5, 6, 7};
-constexpr std::array<int, 8> Weights2to9 {2, 3, 4, 5, 6, 7, 8, 9};
+constexpr std::array<int, 8> Weights9to2{9, 8, 7, 6, 5, 4, 3, 2};
+constexpr std::array<int, 6> Weights2to7{2, 3, 4, 5, 6, 7};
+constexpr std::array<int, 8> Weights2to9{2, 3, 4, 5, 6, 7, 8, 9};
 
 QString digit(int d)
 {
@@ -142,18 +141,10 @@ QString DV_Modulo10_3791(const QString &texto)
             continue;
         }
         switch (weight) {
-        case 3:
-            weight = 7;
-            break;
-        case 7:
-            weight = 9;
-            break;
-        case 9:
-            weight = 1;
-            break;
-        default:
-            weight = 3;
-            break;
+        case 3: weight = 7; break;
+        case 7: weight = 9; break;
+        case 9: weight = 1; break;
+        default: weight = 3; break;
         }
     }
     const int r = sum % 10;
@@ -162,8 +153,7 @@ QString DV_Modulo10_3791(const QString &texto)
 
 // ---- character filters -----------------------------------------------------
 
-namespace
-{
+namespace {
 QString keepNumberCharacters(const QString &valor, bool keepMinus)
 {
     QString out;
@@ -234,82 +224,80 @@ QString Tira_Acentos(const QString &texto)
 BankResult<int> dueDateFactor(const QDate &vencimento)
 {
     if (!vencimento.isValid())
-        return BankError {QStringLiteral("Recibo sem data de vencimento, o fator de vencimento "
-                                         "não pode ser calculado !")};
+        return BankError{QStringLiteral("Recibo sem data de vencimento, o fator de vencimento "
+                                        "não pode ser calculado !")};
     const qint64 days = QDate(1997, 10, 7).daysTo(vencimento);
     if (days < 1000)
-        return BankError {QStringLiteral("A data de vencimento %1 é anterior a 03/07/2000 e não "
-                                         "tem fator de vencimento de 4 dígitos !")
-                              .arg(dateText(vencimento))};
+        return BankError{QStringLiteral("A data de vencimento %1 é anterior a 03/07/2000 e não "
+                                        "tem fator de vencimento de 4 dígitos !")
+                             .arg(dateText(vencimento))};
     return int(1000 + (days - 1000) % 9000);
 }
 
 BankResult<QString> amountField(Money valor)
 {
     if (valor < Money())
-        return BankError {QStringLiteral("O valor do boleto (R$ %1) não pode ser negativo !")
-                              .arg(valor.toString())};
+        return BankError{QStringLiteral("O valor do boleto (R$ %1) não pode ser negativo !")
+                             .arg(valor.toString())};
     const std::int64_t cents = valor.cents();
     if (cents > 9'999'999'999LL)
-        return BankError {QStringLiteral("O valor R$ %1 não cabe no código de barras "
-                                         "(máximo R$ 99.999.999,99) !")
-                              .arg(valor.toString())};
+        return BankError{QStringLiteral("O valor R$ %1 não cabe no código de barras "
+                                        "(máximo R$ 99.999.999,99) !")
+                             .arg(valor.toString())};
     return QString::number(cents).rightJustified(10, u'0');
 }
 
-BankResult<QString> Monta_Codigo_Barras(
-    const QString &banco, const QString &moeda, Money valor, int fator, const QString &campoLivre)
+BankResult<QString> Monta_Codigo_Barras(const QString &banco, const QString &moeda, Money valor,
+                                        int fator, const QString &campoLivre)
 {
     if (banco.size() != 3 || !allDigits(banco))
-        return BankError {
+        return BankError{
             QStringLiteral("O código do banco \"%1\" deve ter 3 números !").arg(banco)};
     if (moeda.size() != 1 || !allDigits(moeda))
-        return BankError {
-            QStringLiteral("O código da moeda \"%1\" deve ter 1 número !").arg(moeda)};
+        return BankError{QStringLiteral("O código da moeda \"%1\" deve ter 1 número !").arg(moeda)};
     if (fator < 1000 || fator > 9999)
-        return BankError {
-            QStringLiteral("O fator de vencimento %1 não tem 4 dígitos !").arg(fator)};
+        return BankError{QStringLiteral("O fator de vencimento %1 não tem 4 dígitos !").arg(fator)};
     if (campoLivre.size() != 25 || !allDigits(campoLivre))
-        return BankError {QStringLiteral("O campo livre \"%1\" deve ter 25 números, o código de "
-                                         "barras não pode ser montado !")
-                              .arg(campoLivre)};
+        return BankError{QStringLiteral("O campo livre \"%1\" deve ter 25 números, o código de "
+                                        "barras não pode ser montado !")
+                             .arg(campoLivre)};
     const BankResult<QString> amount = amountField(valor);
     if (!amount)
-        return BankError {amount.error()};
+        return BankError{amount.error()};
 
     const QString joined = banco + moeda + QString::number(fator) + *amount + campoLivre;
     const QString barcode = joined.left(4) + DV_Barra(joined) + joined.mid(4);
     if (barcode.size() != 44 || !allDigits(barcode))
-        return BankError {
+        return BankError{
             QStringLiteral("O código de barras calculado (%1) não tem 44 números !").arg(barcode)};
     return barcode;
 }
 
-BankResult<QString> Monta_Linha_Digitavel(
-    const QString &banco, const QString &cabeca, const QString &dvBarra, Money valor, int fator)
+BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &cabeca,
+                                          const QString &dvBarra, Money valor, int fator)
 {
     Q_UNUSED(banco);
     if (cabeca.size() != 29 || !allDigits(cabeca))
-        return BankError {
+        return BankError{
             QStringLiteral("O início da linha digitável \"%1\" deve ter 29 números !").arg(cabeca)};
     if (dvBarra.size() != 1 || !allDigits(dvBarra) || dvBarra == u"0")
-        return BankError {
+        return BankError{
             QStringLiteral("O dígito do código de barras \"%1\" não é válido !").arg(dvBarra)};
     if (fator < 1000 || fator > 9999)
-        return BankError {
-            QStringLiteral("O fator de vencimento %1 não tem 4 dígitos !").arg(fator)};
+        return BankError{QStringLiteral("O fator de vencimento %1 não tem 4 dígitos !").arg(fator)};
     const BankResult<QString> amount = amountField(valor);
     if (!amount)
-        return BankError {amount.error()};
+        return BankError{amount.error()};
 
     const QString f1 = cabeca.left(9);
     const QString f2 = cabeca.mid(9, 10);
     const QString f3 = cabeca.right(10);
     const QString line = f1.left(5) + u'.' + f1.mid(5) + DV_Modulo10(f1) + u' ' + f2.left(5) + u'.'
-        + f2.right(5) + DV_Modulo10(f2) + u' ' + f3.left(5) + u'.' + f3.right(5) + DV_Modulo10(f3)
-        + u' ' + dvBarra + u' ' + QString::number(fator) + *amount;
+                         + f2.right(5) + DV_Modulo10(f2) + u' ' + f3.left(5) + u'.' + f3.right(5)
+                         + DV_Modulo10(f3) + u' ' + dvBarra + u' ' + QString::number(fator)
+                         + *amount;
     if (line.size() != 54)
-        return BankError {
+        return BankError{
             QStringLiteral("A linha digitável calculada (%1) não tem 54 caracteres !").arg(line)};
     return line;
 }

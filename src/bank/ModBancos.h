@@ -45,11 +45,11 @@ BankResult<QString> amountField(Money valor);
 
 // The 44-digit barcode: bank (3), currency (1), general check digit, factor
 // (4), amount (10), free field (25). Refused unless every part has its width.
-BankResult<QString> Monta_Codigo_Barras(
-    const QString &banco, const QString &moeda, Money valor, int fator, const QString &campoLivre);
+BankResult<QString> Monta_Codigo_Barras(const QString &banco, const QString &moeda, Money valor,
+                                        int fator, const QString &campoLivre);
 
 // The 54-character typeable line. cabeca is the bank, the currency and the
 // free field (29 digits); dvBarra the barcode's 5th character. The bank
 // argument is kept for the callers' sake; the line takes nothing from it.
-BankResult<QString> Monta_Linha_Digitavel(
-    const QString &banco, const QString &cabeca, const QString &dvBarra, Money valor, int fator);
+BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &cabeca,
+                                          const QString &dvBarra, Money valor, int fator);

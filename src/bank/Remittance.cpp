@@ -7,16 +7,16 @@
 
 using namespace remittance;
 
-namespace
-{
+namespace {
 
-const QString NotRemittanceBank
-    = QStringLiteral("Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras");
+const QString NotRemittanceBank =
+    QStringLiteral("Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras");
 
 // Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
-constexpr char16_t Cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int cp1252Byte(char16_t u)
 {
@@ -39,7 +39,7 @@ bool isRemittanceBank(const QString &bank)
 bool payerIsTenant(bool tenantChosen, const QString &tuso)
 {
     return tenantChosen && bankfields::allDigits(tuso.trimmed()) && !tuso.trimmed().isEmpty()
-        && tuso.trimmed().toInt() == 2;
+           && tuso.trimmed().toInt() == 2;
 }
 
 BankResult<QString> remittanceHeader(const RemittanceParams &params)
@@ -50,11 +50,12 @@ BankResult<QString> remittanceHeader(const RemittanceParams &params)
         return safraHeader(params);
     if (params.bank == u"151")
         return nossaCaixaHeader(params);
-    return BankError {NotRemittanceBank};
+    return BankError{NotRemittanceBank};
 }
 
 BankResult<QString> remittanceDetail(const RemittanceParams &params,
-    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+                                     const RemittanceReceipt &receipt, const SlipCodes &codes,
+                                     int sequence)
 {
     if (params.bank == u"341")
         return itauDetail(params, receipt, codes, sequence);
@@ -62,7 +63,7 @@ BankResult<QString> remittanceDetail(const RemittanceParams &params,
         return safraDetail(params, receipt, codes, sequence);
     if (params.bank == u"151")
         return nossaCaixaDetail(params, receipt, codes, sequence);
-    return BankError {NotRemittanceBank};
+    return BankError{NotRemittanceBank};
 }
 
 BankResult<QString> remittanceTrailer(int sequence)
@@ -73,35 +74,35 @@ BankResult<QString> remittanceTrailer(int sequence)
     return u'9' + QString(393, u' ') + *seq;
 }
 
-BankResult<RemittanceFile> buildRemittance(
-    const RemittanceParams &params, const QList<RemittanceReceipt> &receipts)
+BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,
+                                           const QList<RemittanceReceipt> &receipts)
 {
     if (!isRemittanceBank(params.bank))
-        return BankError {NotRemittanceBank};
+        return BankError{NotRemittanceBank};
     if (receipts.isEmpty())
-        return BankError {QStringLiteral("Não há registros para esta condição !")};
+        return BankError{QStringLiteral("Não há registros para esta condição !")};
     if (receipts.size() + 2 > 999'999)
-        return BankError {QStringLiteral("O arquivo remessa passaria de 999.999 registros, divida "
-                                         "a seleção de recibos !")};
+        return BankError{QStringLiteral("O arquivo remessa passaria de 999.999 registros, divida "
+                                        "a seleção de recibos !")};
 
     RemittanceFile file;
     const BankResult<QString> header = remittanceHeader(params);
     if (!header)
-        return BankError {header.error()};
+        return BankError{header.error()};
     file.records << *header;
 
     qint64 counter = 0;
     if (params.bank == u"422") {
-        const BankResult<qint64> first
-            = safraFirstCounter(params.lastNossoNumero, receipts.first().codigo);
+        const BankResult<qint64> first =
+            safraFirstCounter(params.lastNossoNumero, receipts.first().codigo);
         if (!first)
-            return BankError {first.error()};
+            return BankError{first.error()};
         counter = *first;
     }
 
     int sequence = 2;
     for (const RemittanceReceipt &receipt : receipts) {
-        BankResult<SlipCodes> codes = BankError {};
+        BankResult<SlipCodes> codes = BankError{};
         if (params.bank == u"341")
             codes = itauCodes(params, receipt);
         else if (params.bank == u"422")
@@ -109,12 +110,12 @@ BankResult<RemittanceFile> buildRemittance(
         else
             codes = nossaCaixaCodes(params, receipt);
         if (!codes)
-            return BankError {codes.error()};
+            return BankError{codes.error()};
         const BankResult<QString> detail = remittanceDetail(params, receipt, *codes, sequence);
         if (!detail)
-            return BankError {detail.error()};
+            return BankError{detail.error()};
         file.records << *detail;
-        file.receipts << RemittanceReceiptCodes {bankfields::zeroFill(receipt.codigo, 6), *codes};
+        file.receipts << RemittanceReceiptCodes{bankfields::zeroFill(receipt.codigo, 6), *codes};
         ++sequence;
         ++counter;
     }
@@ -123,7 +124,7 @@ BankResult<RemittanceFile> buildRemittance(
 
     const BankResult<QString> trailer = remittanceTrailer(sequence);
     if (!trailer)
-        return BankError {trailer.error()};
+        return BankError{trailer.error()};
     file.records << *trailer;
     return file;
 }
@@ -135,19 +136,19 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
     for (qsizetype line = 0; line < records.size(); ++line) {
         const QString &record = records.at(line);
         if (record.size() != RemittanceRecordWidth)
-            return BankError {QStringLiteral("A linha %1 do arquivo remessa tem %2 colunas em vez "
-                                             "de 400, o arquivo não foi gravado !")
-                                  .arg(line + 1)
-                                  .arg(record.size())};
+            return BankError{QStringLiteral("A linha %1 do arquivo remessa tem %2 colunas em vez "
+                                            "de 400, o arquivo não foi gravado !")
+                                 .arg(line + 1)
+                                 .arg(record.size())};
         for (qsizetype i = 0; i < record.size(); ++i) {
             const int b = cp1252Byte(record.at(i).unicode());
             if (b < 0)
-                return BankError {QStringLiteral("A linha %1, coluna %2, do arquivo remessa tem um "
-                                                 "caractere que o banco não aceita (U+%3), o "
-                                                 "arquivo não foi gravado !")
-                                      .arg(line + 1)
-                                      .arg(i + 1)
-                                      .arg(uint(record.at(i).unicode()), 4, 16, QChar(u'0'))};
+                return BankError{QStringLiteral("A linha %1, coluna %2, do arquivo remessa tem um "
+                                                "caractere que o banco não aceita (U+%3), o "
+                                                "arquivo não foi gravado !")
+                                     .arg(line + 1)
+                                     .arg(i + 1)
+                                     .arg(uint(record.at(i).unicode()), 4, 16, QChar(u'0'))};
             bytes += char(b);
         }
         bytes += "\r\n";
@@ -159,13 +160,13 @@ BankResult<qint64> writeRemittanceFile(const QString &path, const QStringList &r
 {
     const BankResult<QByteArray> bytes = encodeRemittance(records);
     if (!bytes)
-        return BankError {bytes.error()};
+        return BankError{bytes.error()};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return BankError {QStringLiteral("Não foi possível criar o arquivo remessa %1: %2")
-                              .arg(path, file.errorString())};
+        return BankError{QStringLiteral("Não foi possível criar o arquivo remessa %1: %2")
+                             .arg(path, file.errorString())};
     if (file.write(*bytes) != bytes->size() || !file.commit())
-        return BankError {QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2")
-                              .arg(path, file.errorString())};
+        return BankError{QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2")
+                             .arg(path, file.errorString())};
     return qint64(bytes->size());
 }

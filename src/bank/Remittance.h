@@ -20,50 +20,55 @@
 inline constexpr int RemittanceRecordWidth = 400;
 
 // The bank window's fields as they stand when "&Gerar Remessa" is pressed.
-struct RemittanceParams {
-    QString bank; // "Cód.Banco:": "341", "422" or "151"
-    QString agency; // "Cód.Agência:"
-    QString account; // "Cód.Cedente ou CC:" as typed; only its digits count
-    QString companyName; // "Nome da Empresa Cedente:", at most 30 characters
-    QString convenio; // "Nr.Convênio:" (151)
-    QString cpf; // "CPF:" masked text ("___.___.___-__" when empty)
-    QString cnpj; // "CNPJ:" masked text ("__.___.___/____-__" when empty)
-    QString carteira; // "Carteira:" masked text ("109", "1__")
-    QString species; // "Espécie:" item text; its first two characters are the code
-    QString instruction1; // "Inst.1"
-    QString instruction2; // "Inst.2"
+struct RemittanceParams
+{
+    QString bank;            // "Cód.Banco:": "341", "422" or "151"
+    QString agency;          // "Cód.Agência:"
+    QString account;         // "Cód.Cedente ou CC:" as typed; only its digits count
+    QString companyName;     // "Nome da Empresa Cedente:", at most 30 characters
+    QString convenio;        // "Nr.Convênio:" (151)
+    QString cpf;             // "CPF:" masked text ("___.___.___-__" when empty)
+    QString cnpj;            // "CNPJ:" masked text ("__.___.___/____-__" when empty)
+    QString carteira;        // "Carteira:" masked text ("109", "1__")
+    QString species;         // "Espécie:" item text; its first two characters are the code
+    QString instruction1;    // "Inst.1"
+    QString instruction2;    // "Inst.2"
     QString lastNossoNumero; // "Último Nosso Número Gerado:" (422)
-    QDate generationDate; // "Data de Geração:"
+    QDate generationDate;    // "Data de Geração:"
 };
 
 // The payer printed on the slip: the unit's owner or tenant columns.
-struct Payer {
-    QString name; // nome / inquilino
-    QString cpf; // cpfpro / cpfinq, masked text
-    QString street; // enderecopro / enderecoinq
-    QString number; // numeropro / numeroinq
+struct Payer
+{
+    QString name;     // nome / inquilino
+    QString cpf;      // cpfpro / cpfinq, masked text
+    QString street;   // enderecopro / enderecoinq
+    QString number;   // numeropro / numeroinq
     QString district; // bairropro / bairroinq
-    QString cep; // ceppro / cepinq, masked text "#####-###"
-    QString city; // cidadepro / cidadeinq
-    QString state; // ufpro / ufinq
+    QString cep;      // ceppro / cepinq, masked text "#####-###"
+    QString city;     // cidadepro / cidadeinq
+    QString state;    // ufpro / ufinq
 };
 
-struct RemittanceReceipt {
+struct RemittanceReceipt
+{
     QString codigo; // receipt number
-    QString unit; // codap
+    QString unit;   // codap
     QDate dueDate;
-    Money amount; // vtotal
+    Money amount;               // vtotal
     std::optional<Payer> payer; // empty when the unit was not found
 };
 
 // What one receipt's row of Recibos receives (with the generation date and
 // the bank code).
-struct RemittanceReceiptCodes {
+struct RemittanceReceiptCodes
+{
     QString codigo;
     SlipCodes codes;
 };
 
-struct RemittanceFile {
+struct RemittanceFile
+{
     QStringList records; // header, details, trailer; 400 columns each, no line end
     QList<RemittanceReceiptCodes> receipts;
     QString lastNossoNumero; // 422: the new "Último Nosso Número Gerado" (8 digits)
@@ -78,22 +83,23 @@ bool payerIsTenant(bool tenantChosen, const QString &tuso);
 
 // The whole file for the receipts in the order given: every check first, so
 // a refusal leaves nothing half made.
-BankResult<RemittanceFile> buildRemittance(
-    const RemittanceParams &params, const QList<RemittanceReceipt> &receipts);
+BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,
+                                           const QList<RemittanceReceipt> &receipts);
 
 // One record each, accents removed and the sequence number appended.
 BankResult<QString> remittanceHeader(const RemittanceParams &params);
 BankResult<QString> remittanceDetail(const RemittanceParams &params,
-    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence);
+                                     const RemittanceReceipt &receipt, const SlipCodes &codes,
+                                     int sequence);
 BankResult<QString> remittanceTrailer(int sequence);
 
 // The slip codes of one receipt, by bank.
 BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const RemittanceReceipt &receipt);
-BankResult<SlipCodes> nossaCaixaCodes(
-    const RemittanceParams &params, const RemittanceReceipt &receipt);
+BankResult<SlipCodes> nossaCaixaCodes(const RemittanceParams &params,
+                                      const RemittanceReceipt &receipt);
 // Safra numbers its slips itself: counter is the next nosso número.
-BankResult<SlipCodes> safraCodes(
-    const RemittanceParams &params, const RemittanceReceipt &receipt, qint64 counter);
+BankResult<SlipCodes> safraCodes(const RemittanceParams &params, const RemittanceReceipt &receipt,
+                                 qint64 counter);
 // The first Safra counter of a run: one past the last number given, or the
 // first receipt's number when none was given.
 BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QString &firstCodigo);

@@ -8,12 +8,12 @@
 using namespace bankfields;
 using namespace remittance;
 
-namespace
-{
+namespace {
 
-struct ItauFields {
+struct ItauFields
+{
     CommonFields common;
-    QString cc6; // account (5) and its check digit as typed
+    QString cc6;  // account (5) and its check digit as typed
     QString cart; // 3 digits
 };
 
@@ -21,21 +21,21 @@ BankResult<ItauFields> itauFields(const RemittanceParams &p)
 {
     const auto typed = accountDigits(p.account, QStringLiteral("a conta corrente"));
     if (!typed)
-        return BankError {typed.error()};
+        return BankError{typed.error()};
     const QString &account = *typed;
     if (account.size() > 6)
-        return BankError {QStringLiteral("Conta Corrente do Banco Itaú tem até seis números, "
-                                         "incluindo o dígito, confira !")};
+        return BankError{QStringLiteral("Conta Corrente do Banco Itaú tem até seis números, "
+                                        "incluindo o dígito, confira !")};
     const auto cc = typedDigits(account, 6, QStringLiteral("a conta corrente"));
     if (!cc)
-        return BankError {cc.error()};
+        return BankError{cc.error()};
     const auto cart = maskedDigits(p.carteira, 3, QStringLiteral("a carteira"));
     if (!cart)
-        return BankError {cart.error()};
+        return BankError{cart.error()};
     const auto common = commonFields(p);
     if (!common)
-        return BankError {common.error()};
-    return ItauFields {*common, zeroFill(*cc, 6), zeroFill(*cart, 3)};
+        return BankError{common.error()};
+    return ItauFields{*common, zeroFill(*cc, 6), zeroFill(*cart, 3)};
 }
 
 QString companyDocumentKind(const CompanyInscription &company)
@@ -49,16 +49,16 @@ BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const Remittance
 {
     const auto f = itauFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     const auto codigo = receiptNumber(receipt.codigo);
     if (!codigo)
-        return BankError {codigo.error()};
+        return BankError{codigo.error()};
     const QString &ag = f->common.agency;
     const QString nn8 = zeroFill(*codigo, 8);
     const QString dac = DV_Modulo10(ag + f->cc6.left(5) + f->cart + nn8);
     const QString freeField = f->cart + nn8 + dac + ag + f->cc6 + QStringLiteral("000");
-    BankResult<SlipCodes> codes
-        = slipFromFreeField(QStringLiteral("341"), freeField, receipt.amount, receipt.dueDate);
+    BankResult<SlipCodes> codes =
+        slipFromFreeField(QStringLiteral("341"), freeField, receipt.amount, receipt.dueDate);
     if (!codes)
         return receiptError(receipt, codes.error());
     codes.value().nossoNumero = nn8 + dac;
@@ -69,27 +69,28 @@ BankResult<QString> remittance::itauHeader(const RemittanceParams &params)
 {
     const auto f = itauFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     return headerRecord(f->common,
-        f->common.agency + QStringLiteral("00") + f->cc6 + QString(8, u' '),
-        QStringLiteral("341BANCO ITAU SA  "));
+                        f->common.agency + QStringLiteral("00") + f->cc6 + QString(8, u' '),
+                        QStringLiteral("341BANCO ITAU SA  "));
 }
 
 BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
-    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+                                           const RemittanceReceipt &receipt, const SlipCodes &codes,
+                                           int sequence)
 {
     const auto f = itauFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     const auto d = detailFields(receipt);
     if (!d)
-        return BankError {d.error()};
+        return BankError{d.error()};
     const auto cpf = payerCpf(receipt, CpfReading::SoNumeros);
     if (!cpf)
-        return BankError {cpf.error()};
+        return BankError{cpf.error()};
     const auto state = payerState(receipt);
     if (!state)
-        return BankError {state.error()};
+        return BankError{state.error()};
 
     const CommonFields &c = f->common;
     const Payer &payer = d->payer;
@@ -116,7 +117,7 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
             .field(c.generationDate, 6, QStringLiteral("data de geração"))
             .literal(QStringLiteral("01"))
             .field(cpf->isEmpty() ? QString(15, u'0') : zeroFill(*cpf, 15), 15,
-                QStringLiteral("CPF do sacado"))
+                   QStringLiteral("CPF do sacado"))
             .text(payer.name, 30)
             .blanks(9)
             .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
@@ -129,13 +130,13 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
             .blanks(55)
             .field(c.company.isCnpj ? QStringLiteral("020") + c.company.digits
                                     : QStringLiteral("010000") + c.company.digits,
-                17, QStringLiteral("CPF/CNPJ da empresa"))
+                   17, QStringLiteral("CPF/CNPJ da empresa"))
             .blanks(31);
     } else {
         r.literal(QStringLiteral("1"))
             .literal(companyDocumentKind(c.company))
             .field(c.company.isCnpj ? c.company.digits : QStringLiteral("000") + c.company.digits,
-                14, QStringLiteral("CPF/CNPJ da empresa"))
+                   14, QStringLiteral("CPF/CNPJ da empresa"))
             .field(c.agency, 4, QStringLiteral("agência"))
             .literal(QStringLiteral("00"))
             .field(f->cc6, 6, QStringLiteral("conta"))
@@ -162,7 +163,7 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
             .zeros(39)
             .literal(QStringLiteral("01"))
             .field(cpf->isEmpty() ? QString(14, u'0') : zeroFill(*cpf, 14), 14,
-                QStringLiteral("CPF do sacado"))
+                   QStringLiteral("CPF do sacado"))
             .text(payer.name, 30)
             .blanks(10)
             .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))

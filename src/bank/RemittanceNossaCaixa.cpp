@@ -8,12 +8,12 @@
 using namespace bankfields;
 using namespace remittance;
 
-namespace
-{
+namespace {
 
-struct NossaCaixaFields {
+struct NossaCaixaFields
+{
     CommonFields common;
-    QString account; // exactly 7 digits
+    QString account;  // exactly 7 digits
     QString carteira; // 2 digits
     QString convenio; // 2 digits
     int carteiraValue = 0;
@@ -23,23 +23,23 @@ BankResult<NossaCaixaFields> nossaCaixaFields(const RemittanceParams &p)
 {
     const auto typed = accountDigits(p.account, QStringLiteral("a conta do cedente"));
     if (!typed)
-        return BankError {typed.error()};
+        return BankError{typed.error()};
     const QString &account = *typed;
     if (account.size() != 7)
-        return BankError {QStringLiteral("A conta do cedente na Nossa Caixa deve ter 7 números, "
-                                         "confira !")};
+        return BankError{QStringLiteral("A conta do cedente na Nossa Caixa deve ter 7 números, "
+                                        "confira !")};
     const auto cart = maskedDigits(p.carteira, 2, QStringLiteral("a carteira da Nossa Caixa"));
     if (!cart)
-        return BankError {cart.error()};
-    const auto convenio
-        = typedDigits(p.convenio, 2, QStringLiteral("o número de convênio da Nossa Caixa"), false);
+        return BankError{cart.error()};
+    const auto convenio =
+        typedDigits(p.convenio, 2, QStringLiteral("o número de convênio da Nossa Caixa"), false);
     if (!convenio)
-        return BankError {convenio.error()};
+        return BankError{convenio.error()};
     const auto common = commonFields(p);
     if (!common)
-        return BankError {common.error()};
-    return NossaCaixaFields {
-        *common, account, zeroFill(*cart, 2), zeroFill(*convenio, 2), int(leadingNumber(*cart))};
+        return BankError{common.error()};
+    return NossaCaixaFields{*common, account, zeroFill(*cart, 2), zeroFill(*convenio, 2),
+                            int(leadingNumber(*cart))};
 }
 
 // Carteiras 1 and 2 number their slips from "00", every other from "99".
@@ -50,27 +50,27 @@ QString numberPrefix(int carteira)
 
 } // namespace
 
-BankResult<SlipCodes> nossaCaixaCodes(
-    const RemittanceParams &params, const RemittanceReceipt &receipt)
+BankResult<SlipCodes> nossaCaixaCodes(const RemittanceParams &params,
+                                      const RemittanceReceipt &receipt)
 {
     const auto f = nossaCaixaFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     const auto codigo = receiptNumber(receipt.codigo);
     if (!codigo)
-        return BankError {codigo.error()};
+        return BankError{codigo.error()};
     const QString &ag = f->common.agency;
     const QString r7 = zeroFill(*codigo, 7);
     const QString base = numberPrefix(f->carteiraValue) + r7;
     const QString dv = DV_Modulo10_3791(ag + f->carteira + u'0' + f->account + base);
     // The first check digit is kept as computed even when the second one is
     // derived from it: the bank reads the free field exactly so.
-    QString freeField
-        = u'9' + r7 + dv + ag + f->carteira.right(1) + f->account.left(6) + QStringLiteral("151");
+    QString freeField =
+        u'9' + r7 + dv + ag + f->carteira.right(1) + f->account.left(6) + QStringLiteral("151");
     freeField += DV_Modulo10(freeField);
     freeField += DV_Modulo11_7(freeField);
-    BankResult<SlipCodes> codes
-        = slipFromFreeField(QStringLiteral("151"), freeField, receipt.amount, receipt.dueDate);
+    BankResult<SlipCodes> codes =
+        slipFromFreeField(QStringLiteral("151"), freeField, receipt.amount, receipt.dueDate);
     if (!codes)
         return receiptError(receipt, codes.error());
     codes.value().nossoNumero = base + dv;
@@ -81,27 +81,28 @@ BankResult<QString> remittance::nossaCaixaHeader(const RemittanceParams &params)
 {
     const auto f = nossaCaixaFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     return headerRecord(f->common,
-        f->common.agency + f->convenio + u'0' + f->account + QString(6, u' '),
-        QStringLiteral("151BNC") + QString(12, u' '));
+                        f->common.agency + f->convenio + u'0' + f->account + QString(6, u' '),
+                        QStringLiteral("151BNC") + QString(12, u' '));
 }
 
 BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
-    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+                                                 const RemittanceReceipt &receipt,
+                                                 const SlipCodes &codes, int sequence)
 {
     const auto f = nossaCaixaFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     const auto d = detailFields(receipt);
     if (!d)
-        return BankError {d.error()};
+        return BankError{d.error()};
     const auto cpf = payerCpf(receipt, CpfReading::Digits);
     if (!cpf)
-        return BankError {cpf.error()};
+        return BankError{cpf.error()};
     const auto state = payerState(receipt);
     if (!state)
-        return BankError {state.error()};
+        return BankError{state.error()};
 
     const CommonFields &c = f->common;
     const Payer &payer = d->payer;
@@ -123,7 +124,7 @@ BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
         .literal(numberPrefix(f->carteiraValue))
         .blanks(25)
         .field(carteira1 ? QString(8, u'0') : codes.nossoNumero.right(8), 8,
-            QStringLiteral("nosso número"))
+               QStringLiteral("nosso número"))
         .zeros(13)
         .blanks(24)
         .literal(documentCode)
@@ -143,13 +144,13 @@ BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
         .zeros(39)
         .field(cpf->isEmpty() ? QStringLiteral("01") + QString(14, u'0')
                               : QStringLiteral("02") + zeroFill(*cpf, 14),
-            16, QStringLiteral("CPF do sacado"))
+               16, QStringLiteral("CPF do sacado"))
         .text(payer.name, 37)
         .text(payer.cep.right(3), 3)
         .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
-        .field(
-            c.company.isCnpj ? u'2' + c.company.digits : QStringLiteral("1000") + c.company.digits,
-            15, QStringLiteral("CPF/CNPJ da empresa"))
+        .field(c.company.isCnpj ? u'2' + c.company.digits
+                                : QStringLiteral("1000") + c.company.digits,
+               15, QStringLiteral("CPF/CNPJ da empresa"))
         .text(payer.cep.left(5), 5)
         .text(payer.city, 15)
         .field(*state, 2, QStringLiteral("UF do sacado"))

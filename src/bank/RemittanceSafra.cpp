@@ -8,12 +8,12 @@
 using namespace bankfields;
 using namespace remittance;
 
-namespace
-{
+namespace {
 
 constexpr qint64 SafraLastCounter = 99'999'999;
 
-struct SafraFields {
+struct SafraFields
+{
     CommonFields common;
     QString account; // 9 digits
 };
@@ -22,14 +22,14 @@ BankResult<SafraFields> safraFields(const RemittanceParams &p)
 {
     const auto typed = accountDigits(p.account, QStringLiteral("a conta corrente"));
     if (!typed)
-        return BankError {typed.error()};
+        return BankError{typed.error()};
     const auto account = typedDigits(*typed, 9, QStringLiteral("a conta corrente"));
     if (!account)
-        return BankError {account.error()};
+        return BankError{account.error()};
     const auto common = commonFields(p);
     if (!common)
-        return BankError {common.error()};
-    return SafraFields {*common, zeroFill(*account, 9)};
+        return BankError{common.error()};
+    return SafraFields{*common, zeroFill(*account, 9)};
 }
 
 // The payer is typed "01" (fourteen zeros) when no CPF was typed, "02" with it.
@@ -44,7 +44,7 @@ QString payerInscription(const QString &cpf)
 BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QString &firstCodigo)
 {
     if (lastNossoNumero.trimmed().size() > 8)
-        return BankError {
+        return BankError{
             QStringLiteral("O Último Nosso Número Gerado tem até 8 números, confira !")};
     const qint64 last = leadingNumber(lastNossoNumero);
     if (last > 0)
@@ -52,21 +52,21 @@ BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QStri
     return leadingNumber(firstCodigo);
 }
 
-BankResult<SlipCodes> safraCodes(
-    const RemittanceParams &params, const RemittanceReceipt &receipt, qint64 counter)
+BankResult<SlipCodes> safraCodes(const RemittanceParams &params, const RemittanceReceipt &receipt,
+                                 qint64 counter)
 {
     const auto f = safraFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     if (counter < 0 || counter > SafraLastCounter)
-        return BankError {QStringLiteral("O nosso número do Safra passaria de 99.999.999, "
-                                         "confira o Último Nosso Número Gerado !")};
+        return BankError{QStringLiteral("O nosso número do Safra passaria de 99.999.999, "
+                                        "confira o Último Nosso Número Gerado !")};
     const QString nn8 = QString::number(counter).rightJustified(8, u'0');
     const QString nn = nn8 + DV_Modulo11(nn8);
-    const QString freeField
-        = QStringLiteral("70") + f->common.agency + f->account + nn + QStringLiteral("2");
-    BankResult<SlipCodes> codes
-        = slipFromFreeField(QStringLiteral("422"), freeField, receipt.amount, receipt.dueDate);
+    const QString freeField =
+        QStringLiteral("70") + f->common.agency + f->account + nn + QStringLiteral("2");
+    BankResult<SlipCodes> codes =
+        slipFromFreeField(QStringLiteral("422"), freeField, receipt.amount, receipt.dueDate);
     if (!codes)
         return receiptError(receipt, codes.error());
     codes.value().nossoNumero = nn;
@@ -77,26 +77,27 @@ BankResult<QString> remittance::safraHeader(const RemittanceParams &params)
 {
     const auto f = safraFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     return headerRecord(f->common, u'0' + f->common.agency + f->account + QString(6, u' '),
-        QStringLiteral("422BANCO SAFRA    "));
+                        QStringLiteral("422BANCO SAFRA    "));
 }
 
 BankResult<QString> remittance::safraDetail(const RemittanceParams &params,
-    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence)
+                                            const RemittanceReceipt &receipt,
+                                            const SlipCodes &codes, int sequence)
 {
     const auto f = safraFields(params);
     if (!f)
-        return BankError {f.error()};
+        return BankError{f.error()};
     const auto d = detailFields(receipt);
     if (!d)
-        return BankError {d.error()};
+        return BankError{d.error()};
     const auto cpf = payerCpf(receipt, CpfReading::Digits);
     if (!cpf)
-        return BankError {cpf.error()};
+        return BankError{cpf.error()};
     const auto state = payerState(receipt);
     if (!state)
-        return BankError {state.error()};
+        return BankError{state.error()};
 
     const CommonFields &c = f->common;
     const Payer &payer = d->payer;
@@ -105,7 +106,7 @@ BankResult<QString> remittance::safraDetail(const RemittanceParams &params,
     RecordBuilder r;
     r.field(c.company.isCnpj ? QStringLiteral("102") + c.company.digits
                              : QStringLiteral("101000") + c.company.digits,
-         17, QStringLiteral("CPF/CNPJ da empresa"))
+            17, QStringLiteral("CPF/CNPJ da empresa"))
         .literal(QStringLiteral("0"))
         .field(c.agency, 4, QStringLiteral("agência"))
         .field(f->account, 9, QStringLiteral("conta"))

@@ -5,8 +5,7 @@
 
 using namespace bankfields;
 
-namespace remittance
-{
+namespace remittance {
 
 RecordBuilder &RecordBuilder::field(const QString &value, int width, const QString &what)
 {
@@ -52,28 +51,27 @@ RecordBuilder &RecordBuilder::zeros(int count)
 BankResult<QString> RecordBuilder::finish(int sequence) const
 {
     if (!m_error.isEmpty())
-        return BankError {m_error};
+        return BankError{m_error};
     const BankResult<QString> seq = sequenceField(sequence);
     if (!seq)
         return seq;
     const QString record = Tira_Acentos(m_line) + *seq;
     if (record.size() != RemittanceRecordWidth)
-        return BankError {QStringLiteral("O registro da remessa ficaria com %1 colunas em vez de "
-                                         "400, o arquivo remessa não pode ser gerado !")
-                              .arg(record.size())};
+        return BankError{QStringLiteral("O registro da remessa ficaria com %1 colunas em vez de "
+                                        "400, o arquivo remessa não pode ser gerado !")
+                             .arg(record.size())};
     return record;
 }
 
 BankResult<QString> sequenceField(int sequence)
 {
     if (sequence < 1 || sequence > 999'999)
-        return BankError {QStringLiteral("O arquivo remessa passaria de 999.999 registros, divida "
-                                         "a seleção de recibos !")};
+        return BankError{QStringLiteral("O arquivo remessa passaria de 999.999 registros, divida "
+                                        "a seleção de recibos !")};
     return QString::number(sequence).rightJustified(6, u'0');
 }
 
-namespace
-{
+namespace {
 
 QString digitsOf(const QString &text)
 {
@@ -91,18 +89,18 @@ BankResult<CompanyInscription> companyInscription(const RemittanceParams &p)
     const QString cnpj = digitsOf(p.cnpj);
     if (!cnpj.isEmpty()) {
         if (cnpj.size() != 14 || p.cnpj.contains(u'_'))
-            return BankError {QStringLiteral("O CNPJ da empresa cedente está incompleto, confira "
-                                             "os parâmetros do banco !")};
-        return CompanyInscription {true, cnpj};
+            return BankError{QStringLiteral("O CNPJ da empresa cedente está incompleto, confira "
+                                            "os parâmetros do banco !")};
+        return CompanyInscription{true, cnpj};
     }
     const QString cpf = digitsOf(p.cpf);
     if (cpf.isEmpty())
-        return BankError {QStringLiteral("Falta informar o CNPJ ou o CPF da empresa cedente nos "
-                                         "parâmetros do banco !")};
+        return BankError{QStringLiteral("Falta informar o CNPJ ou o CPF da empresa cedente nos "
+                                        "parâmetros do banco !")};
     if (cpf.size() != 11 || p.cpf.contains(u'_'))
-        return BankError {QStringLiteral("O CPF da empresa cedente está incompleto, confira os "
-                                         "parâmetros do banco !")};
-    return CompanyInscription {false, cpf};
+        return BankError{QStringLiteral("O CPF da empresa cedente está incompleto, confira os "
+                                        "parâmetros do banco !")};
+    return CompanyInscription{false, cpf};
 }
 
 BankResult<QString> instruction(const QString &text, const QString &label)
@@ -119,27 +117,27 @@ BankResult<CommonFields> commonFields(const RemittanceParams &p)
 {
     const auto ag = agency(p.agency);
     if (!ag)
-        return BankError {ag.error()};
+        return BankError{ag.error()};
     if (p.companyName.size() > 30)
-        return BankError {
+        return BankError{
             QStringLiteral("O nome da empresa cedente tem até 30 caracteres, confira !")};
     const auto company = companyInscription(p);
     if (!company)
-        return BankError {company.error()};
+        return BankError{company.error()};
     const auto i1 = instruction(p.instruction1, QStringLiteral("a instrução 1"));
     if (!i1)
-        return BankError {i1.error()};
+        return BankError{i1.error()};
     const auto i2 = instruction(p.instruction2, QStringLiteral("a instrução 2"));
     if (!i2)
-        return BankError {i2.error()};
+        return BankError{i2.error()};
     if (!p.generationDate.isValid())
-        return BankError {QStringLiteral("Falta informar a data de geração !")};
-    return CommonFields {
+        return BankError{QStringLiteral("Falta informar a data de geração !")};
+    return CommonFields{
         *ag, p.companyName, *company, p.species.left(2), *i1, *i2, shortDate(p.generationDate)};
 }
 
-BankResult<QString> headerRecord(
-    const CommonFields &common, const QString &bankColumns, const QString &bankLiteral)
+BankResult<QString> headerRecord(const CommonFields &common, const QString &bankColumns,
+                                 const QString &bankLiteral)
 {
     RecordBuilder r;
     r.literal(QStringLiteral("01REMESSA01COBRANCA       "))
@@ -153,25 +151,26 @@ BankResult<QString> headerRecord(
 
 BankError receiptError(const RemittanceReceipt &receipt, const QString &message)
 {
-    return BankError {QStringLiteral("Recibo %1: %2").arg(receipt.codigo.trimmed(), message)};
+    return BankError{QStringLiteral("Recibo %1: %2").arg(receipt.codigo.trimmed(), message)};
 }
 
 BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt)
 {
     const auto codigo = receiptNumber(receipt.codigo);
     if (!codigo)
-        return BankError {codigo.error()};
+        return BankError{codigo.error()};
     if (!receipt.payer)
-        return BankError {QStringLiteral("O Apto %1  não foi localizado, geração abortada, "
-                                         "verifique !")
-                              .arg(receipt.unit)};
+        return BankError{QStringLiteral("O Apto %1  não foi localizado, geração abortada, "
+                                        "verifique !")
+                             .arg(receipt.unit)};
     if (!receipt.dueDate.isValid())
         return receiptError(receipt, QStringLiteral("o recibo não tem data de vencimento !"));
     const auto amount = amountField(receipt.amount);
     if (!amount)
         return receiptError(receipt, amount.error());
-    return DetailFields {*codigo, shortDate(receipt.dueDate),
-        QString::number(receipt.amount.cents()).rightJustified(13, u'0'), *receipt.payer};
+    return DetailFields{*codigo, shortDate(receipt.dueDate),
+                        QString::number(receipt.amount.cents()).rightJustified(13, u'0'),
+                        *receipt.payer};
 }
 
 BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading)
@@ -179,13 +178,13 @@ BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading readin
     const QString stored = receipt.payer ? receipt.payer->cpf : QString();
     if (digitsOf(stored).isEmpty())
         return QString(); // the empty mask "___.___.___-__" or nothing at all
-    const QString first9
-        = (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
+    const QString first9 =
+        (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
     const QString cpf = first9 + stored.trimmed().right(2);
     if (cpf.size() != 11 || !allDigits(cpf))
-        return BankError {QStringLiteral("O CPF do sacado do Apto %1 (%2) está incompleto, "
-                                         "corrija o cadastro da unidade !")
-                              .arg(receipt.unit, stored)};
+        return BankError{QStringLiteral("O CPF do sacado do Apto %1 (%2) está incompleto, "
+                                        "corrija o cadastro da unidade !")
+                             .arg(receipt.unit, stored)};
     return cpf;
 }
 
@@ -204,9 +203,9 @@ BankResult<QString> payerState(const RemittanceReceipt &receipt)
 {
     const QString state = receipt.payer ? receipt.payer->state.trimmed() : QString();
     if (state.size() > 2)
-        return BankError {QStringLiteral("A UF do sacado do Apto %1 (%2) tem mais de 2 letras, "
-                                         "corrija o cadastro da unidade !")
-                              .arg(receipt.unit, state)};
+        return BankError{QStringLiteral("A UF do sacado do Apto %1 (%2) tem mais de 2 letras, "
+                                        "corrija o cadastro da unidade !")
+                             .arg(receipt.unit, state)};
     return state.leftJustified(2, u' ');
 }
 

@@ -6,8 +6,7 @@
 
 #include "bank/Remittance.h"
 
-namespace remittance
-{
+namespace remittance {
 
 // Builds a record left to right. Every field must have exactly its width;
 // the first field that does not is remembered and the record refused, so a
@@ -37,32 +36,35 @@ private:
 // The sequence number of columns 395-400.
 BankResult<QString> sequenceField(int sequence);
 
-struct CompanyInscription {
+struct CompanyInscription
+{
     bool isCnpj = false;
     QString digits; // 14 for a CNPJ, 11 for a CPF
 };
 
 // What every bank reads alike from the window.
-struct CommonFields {
-    QString agency; // 4 digits
+struct CommonFields
+{
+    QString agency;      // 4 digits
     QString companyName; // at most 30 characters
     CompanyInscription company;
-    QString species; // first two characters of the item, as held
-    QString instruction1; // 2 digits
-    QString instruction2; // 2 digits
+    QString species;        // first two characters of the item, as held
+    QString instruction1;   // 2 digits
+    QString instruction2;   // 2 digits
     QString generationDate; // "ddmmyy"
 };
 BankResult<CommonFields> commonFields(const RemittanceParams &params);
 
 // Columns 1-394 of the header: the frame around the bank's columns 27-46 and
 // its literal of columns 77-94.
-BankResult<QString> headerRecord(
-    const CommonFields &common, const QString &bankColumns, const QString &bankLiteral);
+BankResult<QString> headerRecord(const CommonFields &common, const QString &bankColumns,
+                                 const QString &bankLiteral);
 
 // The receipt number (6 digits) and the due date, amount and payer checks a
 // detail needs. Messages name the receipt and the unit.
-struct DetailFields {
-    QString codigo; // 6 digits
+struct DetailFields
+{
+    QString codigo;  // 6 digits
     QString dueDate; // "ddmmyy"
     QString amount13;
     Payer payer;
@@ -82,13 +84,14 @@ BankResult<QString> payerState(const RemittanceReceipt &receipt);
 // Header and detail records of each bank (columns 1-400, accents removed).
 BankResult<QString> itauHeader(const RemittanceParams &params);
 BankResult<QString> itauDetail(const RemittanceParams &params, const RemittanceReceipt &receipt,
-    const SlipCodes &codes, int sequence);
+                               const SlipCodes &codes, int sequence);
 BankResult<QString> safraHeader(const RemittanceParams &params);
 BankResult<QString> safraDetail(const RemittanceParams &params, const RemittanceReceipt &receipt,
-    const SlipCodes &codes, int sequence);
+                                const SlipCodes &codes, int sequence);
 BankResult<QString> nossaCaixaHeader(const RemittanceParams &params);
 BankResult<QString> nossaCaixaDetail(const RemittanceParams &params,
-    const RemittanceReceipt &receipt, const SlipCodes &codes, int sequence);
+                                     const RemittanceReceipt &receipt, const SlipCodes &codes,
+                                     int sequence);
 
 // Prefixes a receipt's message with its number.
 BankError receiptError(const RemittanceReceipt &receipt, const QString &message);

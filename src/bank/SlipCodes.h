@@ -12,29 +12,32 @@
 #include <QDate>
 #include <QString>
 
-struct SlipCodes {
+struct SlipCodes
+{
     QString nossoNumero; // as stored in Recibos.nrbco
-    QString freeField; // 25 digits
+    QString freeField;   // 25 digits
     int factor = 0;
-    QString barcode; // 44 digits, Recibos.barrabco
+    QString barcode;      // 44 digits, Recibos.barrabco
     QString typeableLine; // 54 characters, Recibos.lindigbco
 };
 
 // Factor, barcode and typeable line of one slip from its bank's free field;
 // nossoNumero is left for the caller to fill.
-BankResult<SlipCodes> slipFromFreeField(
-    const QString &bank, const QString &freeField, Money amount, const QDate &dueDate);
+BankResult<SlipCodes> slipFromFreeField(const QString &bank, const QString &freeField, Money amount,
+                                        const QDate &dueDate);
 
 // The bank window's fields as they stand when the barcode run starts.
-struct SlipBankParams {
-    QString bank; // "Cód.Banco:"
-    QString agency; // "Cód.Agência:"
-    QString account; // "Cód.Cedente ou CC:"
+struct SlipBankParams
+{
+    QString bank;     // "Cód.Banco:"
+    QString agency;   // "Cód.Agência:"
+    QString account;  // "Cód.Cedente ou CC:"
     QString convenio; // "Nr.Convênio:"
     QString carteira; // "Carteira:" as its masked text ("17_"); the first two characters count
 };
 
-struct SlipReceipt {
+struct SlipReceipt
+{
     QString codigo; // receipt number
     QDate dueDate;
     Money amount;

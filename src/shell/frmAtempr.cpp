@@ -28,7 +28,8 @@ frmAtempr::frmAtempr(QWidget *parent) : QDialog(parent)
     auto *lblCodigo = new QLabel(QStringLiteral("Código: "), frame);
     mskCodcli = new ui::MaskedEdit(QStringLiteral("###"), frame);
     mskCodcli->setObjectName(QStringLiteral("mskCodcli"));
-    mskCodcli->setMaximumWidth(mskCodcli->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    mskCodcli->setMaximumWidth(mskCodcli->fontMetrics().horizontalAdvance(QStringLiteral("00000"))
+                               + 16);
     lblCodigo->setBuddy(mskCodcli);
     auto *lblAtivo = new QLabel(QStringLiteral("Condomínio Ativo: "), frame);
     lblNome = new QLabel(frame);

@@ -5,8 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 QDate d(int day, int month, int year)
 {
@@ -30,18 +29,14 @@ QString barcodeFromLine(const QString &line)
 
 TEST(DueDateFactor, CountsFrom1997AndRestartsAt1000After21February2025)
 {
-    const struct {
+    const struct
+    {
         QDate due;
         int factor;
     } rows[] = {
-        {d(10, 3, 2008), 3807},
-        {d(3, 7, 2000), 1000},
-        {d(21, 2, 2025), 9999},
-        {d(22, 2, 2025), 1000},
-        {d(23, 2, 2025), 1001},
-        {d(10, 8, 2025), 1169},
-        {d(13, 10, 2049), 9999},
-        {d(14, 10, 2049), 1000},
+        {d(10, 3, 2008), 3807},  {d(3, 7, 2000), 1000},   {d(21, 2, 2025), 9999},
+        {d(22, 2, 2025), 1000},  {d(23, 2, 2025), 1001},  {d(10, 8, 2025), 1169},
+        {d(13, 10, 2049), 9999}, {d(14, 10, 2049), 1000},
     };
     for (const auto &row : rows) {
         const BankResult<int> f = dueDateFactor(row.due);
@@ -55,12 +50,12 @@ TEST(DueDateFactor, CountsFrom1997AndRestartsAt1000After21February2025)
 TEST(BarcodeAndLine, Bank237SlipDueOn10March2008)
 {
     const QString freeField = QStringLiteral("1234090000001234512345670");
-    const auto barcode
-        = Monta_Codigo_Barras(u"237"_qs, u"9"_qs, Money::fromReais(150), 3807, freeField);
+    const auto barcode =
+        Monta_Codigo_Barras(u"237"_qs, u"9"_qs, Money::fromReais(150), 3807, freeField);
     ASSERT_TRUE(barcode.ok()) << barcode.error().toStdString();
     EXPECT_EQ(*barcode, u"23791380700000150001234090000001234512345670"_qs);
-    const auto line = Monta_Linha_Digitavel(
-        u"237"_qs, u"2379"_qs + freeField, barcode->mid(4, 1), Money::fromReais(150), 3807);
+    const auto line = Monta_Linha_Digitavel(u"237"_qs, u"2379"_qs + freeField, barcode->mid(4, 1),
+                                            Money::fromReais(150), 3807);
     ASSERT_TRUE(line.ok()) << line.error().toStdString();
     EXPECT_EQ(*line, u"23791.23405 90000.001231 45123.456704 1 38070000015000"_qs);
     EXPECT_EQ(barcodeFromLine(*line), *barcode);
@@ -70,7 +65,7 @@ TEST(BarcodeAndLine, AmountIsWholeCentavosInTenDigits)
 {
     const QString freeField = QStringLiteral("1234090000001234512345670");
     EXPECT_EQ(*Monta_Codigo_Barras(u"237"_qs, u"9"_qs, Money(), 1169, freeField),
-        u"23792116900000000001234090000001234512345670"_qs);
+              u"23792116900000000001234090000001234512345670"_qs);
     // Four decimals round half up to centavos, never through a double.
     EXPECT_EQ(*amountField(Money::fromUnits(12'345'050)), u"0000123451"_qs);
     EXPECT_EQ(*amountField(Money::fromCents(9'999'999'999)), u"9999999999"_qs);
@@ -79,7 +74,8 @@ TEST(BarcodeAndLine, AmountIsWholeCentavosInTenDigits)
 TEST(BarcodeAndLine, RefusesPartsThatBreakTheLayout)
 {
     const QString ff = QStringLiteral("1234090000001234512345670");
-    const struct {
+    const struct
+    {
         QString bank;
         Money amount;
         int factor;
@@ -95,14 +91,14 @@ TEST(BarcodeAndLine, RefusesPartsThatBreakTheLayout)
         {u"237"_qs, Money::fromReais(100'000'000), 3807, ff, "máximo"},
     };
     for (const auto &row : rows) {
-        const auto barcode
-            = Monta_Codigo_Barras(row.bank, u"9"_qs, row.amount, row.factor, row.freeField);
+        const auto barcode =
+            Monta_Codigo_Barras(row.bank, u"9"_qs, row.amount, row.factor, row.freeField);
         ASSERT_FALSE(barcode.ok()) << row.reason;
         EXPECT_TRUE(barcode.error().contains(QString::fromUtf8(row.reason)))
             << barcode.error().toStdString();
     }
-    EXPECT_FALSE(Monta_Linha_Digitavel(
-        u"237"_qs, u"2379"_qs + ff.left(24), u"1"_qs, Money::fromReais(1), 3807)
+    EXPECT_FALSE(Monta_Linha_Digitavel(u"237"_qs, u"2379"_qs + ff.left(24), u"1"_qs,
+                                       Money::fromReais(1), 3807)
                      .ok());
     EXPECT_FALSE(
         Monta_Linha_Digitavel(u"237"_qs, u"2379"_qs + ff, u"0"_qs, Money::fromReais(1), 3807).ok());
@@ -110,7 +106,8 @@ TEST(BarcodeAndLine, RefusesPartsThatBreakTheLayout)
 
 // ---- slip codes of the banks without remittance ----------------------------
 
-struct SlipCase {
+struct SlipCase
+{
     const char *bank;
     const char *convenio;
     const char *carteira;
@@ -130,8 +127,8 @@ class SlipCodesByBank : public ::testing::TestWithParam<SlipCase>
 TEST_P(SlipCodesByBank, NossoNumeroFreeFieldAndCodesThatReadBack)
 {
     const SlipCase &c = GetParam();
-    const SlipBankParams params {QString::fromUtf8(c.bank), u"1234"_qs, u"12345678"_qs,
-        QString::fromUtf8(c.convenio), QString::fromUtf8(c.carteira)};
+    const SlipBankParams params{QString::fromUtf8(c.bank), u"1234"_qs, u"12345678"_qs,
+                                QString::fromUtf8(c.convenio), QString::fromUtf8(c.carteira)};
     const auto codes = slipCodes(params, {u"12345"_qs, d(10, 8, 2025), Money::fromReais(150)});
     ASSERT_TRUE(codes.ok()) << codes.error().toStdString();
     EXPECT_EQ(codes->nossoNumero, QString::fromUtf8(c.nrbco));
@@ -158,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SlipCodesByBank, ::testing::ValuesIn(SlipCases))
 
 TEST(SlipCodes, Bank237ReceiptGivesTheSlipOf10March2008)
 {
-    const SlipBankParams params {u"237"_qs, u"1234"_qs, u"1234567"_qs, {}, u"09_"_qs};
+    const SlipBankParams params{u"237"_qs, u"1234"_qs, u"1234567"_qs, {}, u"09_"_qs};
     const auto codes = slipCodes(params, {u"012345"_qs, d(10, 3, 2008), Money::fromReais(150)});
     ASSERT_TRUE(codes.ok()) << codes.error().toStdString();
     EXPECT_EQ(codes->barcode, u"23791380700000150001234090000001234512345670"_qs);
@@ -167,21 +164,22 @@ TEST(SlipCodes, Bank237ReceiptGivesTheSlipOf10March2008)
 
 TEST(SlipCodes, RefusesWhatWouldGiveAWrongSlip)
 {
-    const SlipReceipt receipt {u"12345"_qs, d(10, 8, 2025), Money::fromReais(150)};
+    const SlipReceipt receipt{u"12345"_qs, d(10, 8, 2025), Money::fromReais(150)};
     using Change = std::function<void(SlipBankParams &, SlipReceipt &)>;
-    const struct {
+    const struct
+    {
         Change change;
         QString reason;
     } rows[] = {
         {[](auto &p, auto &) { p.bank = u"341"_qs; },
-            u"Este Banco utiliza emissão de Remessa !"_qs},
+         u"Este Banco utiliza emissão de Remessa !"_qs},
         {[](auto &p, auto &) { p.bank.clear(); }, u"Este Banco utiliza emissão de Remessa !"_qs},
         {[](auto &p, auto &) { p.bank = u"353"_qs; }, u"Banco 353"_qs},
         {[](auto &p, auto &) { p.bank = u"001"_qs, p.convenio = u"123456"_qs; },
-            u"Atenção, Não foi estabelecido o número de convênio de 7 posições para o Banco do "
-            "Brasil... o código de barra será lançado errado"_qs},
+         u"Atenção, Não foi estabelecido o número de convênio de 7 posições para o Banco do "
+         "Brasil... o código de barra será lançado errado"_qs},
         {[](auto &p, auto &) { p.bank = u"001"_qs, p.convenio = u"12345a7"_qs; },
-            u"apenas números"_qs},
+         u"apenas números"_qs},
         {[](auto &p, auto &) { p.bank = u"001"_qs, p.carteira = u"1__"_qs; }, u"carteira"_qs},
         {[](auto &p, auto &) { p.agency = u"12a4"_qs; }, u"agência"_qs},
         {[](auto &p, auto &) { p.agency.clear(); }, u"agência"_qs},
@@ -190,7 +188,7 @@ TEST(SlipCodes, RefusesWhatWouldGiveAWrongSlip)
         {[](auto &p, auto &) {
              p.bank = u"104"_qs, p.convenio = u"870"_qs, p.account = u"123456789"_qs;
          },
-            u"até 8"_qs},
+         u"até 8"_qs},
         {[](auto &p, auto &) { p.bank = u"409"_qs, p.convenio = u"123"_qs; }, u"Unibanco"_qs},
         {[](auto &, auto &r) { r.dueDate = QDate(); }, u"vencimento"_qs},
         {[](auto &, auto &r) { r.dueDate = d(1, 1, 2000); }, u"03/07/2000"_qs},
@@ -198,7 +196,7 @@ TEST(SlipCodes, RefusesWhatWouldGiveAWrongSlip)
         {[](auto &, auto &r) { r.codigo = u"12a"_qs; }, u"recibo"_qs},
     };
     for (const auto &row : rows) {
-        SlipBankParams p {u"237"_qs, u"1234"_qs, u"1234567"_qs, u"1234567"_qs, u"09_"_qs};
+        SlipBankParams p{u"237"_qs, u"1234"_qs, u"1234567"_qs, u"1234567"_qs, u"09_"_qs};
         SlipReceipt r = receipt;
         row.change(p, r);
         const auto codes = slipCodes(p, r);

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 using DvFunction = QString (*)(const QString &);
 
-struct DvCase {
+struct DvCase
+{
     const char *name;
     DvFunction dv;
     const char *input;
@@ -82,7 +82,8 @@ const DvCase DvCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckDigit, ::testing::ValuesIn(DvCases));
 
-struct FilterCase {
+struct FilterCase
+{
     QString (*filter)(const QString &);
     const char *input;
     const char *expected;

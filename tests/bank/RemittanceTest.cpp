@@ -9,8 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 QDate d(int day, int month, int year)
 {
@@ -20,7 +19,8 @@ QDate d(int day, int month, int year)
 // Three receipts whose payers carry accents, apostrophes, an empty CPF and
 // CEP, and texts longer than their columns; due dates on both sides of the
 // factor's restart.
-struct Fixture {
+struct Fixture
+{
     RemittanceParams params;
     QList<RemittanceReceipt> receipts;
 };
@@ -56,15 +56,15 @@ Fixture fixture(const QString &bank)
     }
     f.receipts = {
         {u"000101"_qs, u"000101"_qs, d(10, 8, 2025), Money::fromCents(123450),
-            Payer {u"José D'Ávila Conceição"_qs, u"123.456.789-01"_qs, u"Rua Dom Pedro II"_qs,
-                u"120"_qs, u"Jardim Botânico"_qs, u"12345-678"_qs, u"São Paulo"_qs, u"SP"_qs}},
+         Payer{u"José D'Ávila Conceição"_qs, u"123.456.789-01"_qs, u"Rua Dom Pedro II"_qs,
+               u"120"_qs, u"Jardim Botânico"_qs, u"12345-678"_qs, u"São Paulo"_qs, u"SP"_qs}},
         {u"000102"_qs, u"000102"_qs, d(22, 2, 2025), Money::fromCents(85000),
-            Payer {u"Maria Antônia Müller Sobrinho de Albuquerque Melo"_qs, u"___.___.___-__"_qs,
-                u"Avenida Presidente Juscelino Kubitschek de Oliveira"_qs, u"1500"_qs,
-                u"Consolação"_qs, u"_____-___"_qs, u"Santa Bárbara d'Oeste"_qs, u"SP"_qs}},
+         Payer{u"Maria Antônia Müller Sobrinho de Albuquerque Melo"_qs, u"___.___.___-__"_qs,
+               u"Avenida Presidente Juscelino Kubitschek de Oliveira"_qs, u"1500"_qs,
+               u"Consolação"_qs, u"_____-___"_qs, u"Santa Bárbara d'Oeste"_qs, u"SP"_qs}},
         {u"000103"_qs, u"000103"_qs, d(21, 2, 2025), Money::fromCents(9990),
-            Payer {u"Ana Lúcia Öztürk"_qs, u"012.345.678-01"_qs, u"Travessa Ê"_qs, u"7-A"_qs,
-                u"Centro"_qs, u"01001-000"_qs, u"Ribeirão Preto"_qs, u"SP"_qs}},
+         Payer{u"Ana Lúcia Öztürk"_qs, u"012.345.678-01"_qs, u"Travessa Ê"_qs, u"7-A"_qs,
+               u"Centro"_qs, u"01001-000"_qs, u"Ribeirão Preto"_qs, u"SP"_qs}},
     };
     return f;
 }
@@ -82,7 +82,8 @@ QByteArray readFile(const QString &path)
 
 // ---- one golden file per bank ----------------------------------------------
 
-struct GoldenCase {
+struct GoldenCase
+{
     const char *bank;
     const char *file;
     const char *nrbco[3];
@@ -140,25 +141,32 @@ TEST_P(GoldenRemittance, FileMatchesByteForByte)
 }
 
 const GoldenCase GoldenCases[] = {
-    {"341", "remessa_itau.txt", {"000001014", "000001022", "000001030"},
-        {"34194116900001234501090000010140057123456000",
-            "34194100000000850001090000010220057123456000",
-            "34191999900000099901090000010300057123456000"}},
-    {"422", "remessa_safra.txt", {"000001261", "000001279", "000001287"},
-        {"42292116900001234507012340045678900000012612",
-            "42291100000000850007012340045678900000012792",
-            "42293999900000099907012340045678900000012872"}},
-    {"151", "remessa_nossacaixa.txt", {"9900001015", "9900001022", "9900001039"},
-        {"15199116900001234509000010150123512345615133",
-            "15194100000000850009000010220123512345615196",
-            "15192999900000099909000010390123512345615132"}},
+    {"341",
+     "remessa_itau.txt",
+     {"000001014", "000001022", "000001030"},
+     {"34194116900001234501090000010140057123456000",
+      "34194100000000850001090000010220057123456000",
+      "34191999900000099901090000010300057123456000"}},
+    {"422",
+     "remessa_safra.txt",
+     {"000001261", "000001279", "000001287"},
+     {"42292116900001234507012340045678900000012612",
+      "42291100000000850007012340045678900000012792",
+      "42293999900000099907012340045678900000012872"}},
+    {"151",
+     "remessa_nossacaixa.txt",
+     {"9900001015", "9900001022", "9900001039"},
+     {"15199116900001234509000010150123512345615133",
+      "15194100000000850009000010220123512345615196",
+      "15192999900000099909000010390123512345615132"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Banks, GoldenRemittance, ::testing::ValuesIn(GoldenCases));
 
 // ---- the columns each bank's rules fill ------------------------------------
 
-struct ColumnCase {
+struct ColumnCase
+{
     const char *what;
     const char *bank;
     std::function<void(Fixture &)> change;
@@ -201,73 +209,73 @@ const ColumnCase ColumnCases[] = {
     // Itaú
     {"account with its digit", "341", {}, 0, 27, u"005700123456"_qs + sp(8) + u"Condo"_qs},
     {"short account zero-filled", "341", [](Fixture &f) { f.params.account = u"1234-5"_qs; }, 0, 33,
-        u"012345"_qs},
+     u"012345"_qs},
     {"carteira 109 carries NN8", "341", {}, 1, 63, u"00000101"_qs},
     {"other carteira carries zeros", "341", [](Fixture &f) { f.params.carteira = u"112"_qs; }, 1,
-        63, u"00000000"_qs + sp(13) + u"112"_qs},
+     63, u"00000000"_qs + sp(13) + u"112"_qs},
     {"carteira 174 gives record 61", "341", [](Fixture &f) { f.params.carteira = u"174"_qs; }, 1, 1,
-        u"61005700123456174000001018"_qs + u"0"_qs + sp(4) + u"0000000123450000101"_qs + sp(4)
-            + u"100825"_qs},
+     u"61005700123456174000001018"_qs + u"0"_qs + sp(4) + u"0000000123450000101"_qs + sp(4)
+         + u"100825"_qs},
     {"carteira 175 gives record 61", "341", [](Fixture &f) { f.params.carteira = u"175"_qs; }, 3, 1,
-        u"61005700123456175000001031"_qs},
+     u"61005700123456175000001031"_qs},
     {"amount in centavos, 13 digits", "341", {}, 1, 127, u"0000000123450341"_qs},
     {"empty instructions", "341", [](Fixture &f) { f.params.instruction1.clear(); }, 1, 157,
-        u"0000"_qs},
+     u"0000"_qs},
     {"company CPF, record 1", "341", companyCpf, 1, 1, u"10100012345678901"_qs},
     {"company CPF, record 61", "341",
-        [](Fixture &f) {
-            companyCpf(f);
-            f.params.carteira = u"175"_qs;
-        },
-        1, 347, u"01000012345678901"_qs},
+     [](Fixture &f) {
+         companyCpf(f);
+         f.params.carteira = u"175"_qs;
+     },
+     1, 347, u"01000012345678901"_qs},
     {"payer CPF", "341", {}, 1, 219, u"0100012345678901Jose D Avila Conceicao"_qs},
     {"payer CPF empty mask", "341", {}, 2, 219, u"0100000000000000"_qs},
     {"payer CPF empty text", "341", payer(1, [](Payer &p) { p.cpf.clear(); }), 2, 219,
-        u"0100000000000000"_qs},
+     u"0100000000000000"_qs},
     {"payer CEP empty mask", "341", {}, 2, 327, u"________Santa Barbara dSP"_qs},
     {"street of 40 cut to 34", "341",
-        payer(0, [](Payer &p) { p.street = u"Rua Coronel Joaquim Antônio de Albuquerq"_qs; }), 1,
-        275, u"Rua Coronel Joaquim Antonio de Alb,120"_qs + sp(2) + u"Jardim Botan"_qs},
+     payer(0, [](Payer &p) { p.street = u"Rua Coronel Joaquim Antônio de Albuquerq"_qs; }), 1, 275,
+     u"Rua Coronel Joaquim Antonio de Alb,120"_qs + sp(2) + u"Jardim Botan"_qs},
     // Safra
     {"header account", "422", {}, 0, 27, u"01234004567890"_qs + sp(6) + u"Condo"_qs},
     {"company CPF", "422", {}, 1, 1, u"10100012345678901"_qs},
     {"company CNPJ", "422", [](Fixture &f) { f.params.cnpj = u"12.345.678/0001-95"_qs; }, 1, 1,
-        u"10212345678000195"_qs},
+     u"10212345678000195"_qs},
     {"street and number", "422", payer(0, [](Payer &p) { p.street = u"  Rua das Flores "_qs; }), 1,
-        275, u"Rua das Flores,120"_qs + sp(22) + u"Jardim Bot"_qs + sp(2) + u"12345678"_qs},
+     275, u"Rua das Flores,120"_qs + sp(22) + u"Jardim Bot"_qs + sp(2) + u"12345678"_qs},
     {"CEP", "422", {}, 1, 327, u"12345678"_qs},
     {"payer without CPF", "422", {}, 2, 219, u"0100000000000000"_qs},
     {"payer CPF", "422", {}, 3, 219, u"0200001234567801"_qs},
     {"no last number: first receipt's", "422",
-        [](Fixture &f) {
-            f.params.lastNossoNumero.clear();
-            f.receipts[0].codigo = u"000057"_qs;
-        },
-        2, 63, u"000000582"_qs},
+     [](Fixture &f) {
+         f.params.lastNossoNumero.clear();
+         f.receipts[0].codigo = u"000057"_qs;
+     },
+     2, 63, u"000000582"_qs},
     {"non-numeric last number", "422",
-        [](Fixture &f) {
-            f.params.lastNossoNumero = u"abc"_qs;
-            f.receipts[0].codigo = u"000057"_qs;
-        },
-        1, 63, u"000000574"_qs},
+     [](Fixture &f) {
+         f.params.lastNossoNumero = u"abc"_qs;
+         f.receipts[0].codigo = u"000057"_qs;
+     },
+     1, 63, u"000000574"_qs},
     // Nossa Caixa
     {"carteira 1: prefix 00, no number", "151", [](Fixture &f) { f.params.carteira = u"1__"_qs; },
-        1, 36, u"00"_qs + sp(25) + u"00000000"_qs + QString(13, u'0')},
+     1, 36, u"00"_qs + sp(25) + u"00000000"_qs + QString(13, u'0')},
     {"carteira 2: prefix 00", "151", [](Fixture &f) { f.params.carteira = u"2__"_qs; }, 1, 36,
-        u"00"_qs},
+     u"00"_qs},
     {"blank carteira: prefix 99", "151", [](Fixture &f) { f.params.carteira = u"___"_qs; }, 1, 36,
-        u"99"_qs},
+     u"99"_qs},
     {"other carteira: number and digit", "151", {}, 1, 63, u"00001015"_qs},
     {"header", "151", {}, 0, 27, u"01230701234567"_qs + sp(6) + u"Condo"_qs},
     {"CNPJ company, carteira 1", "151", [](Fixture &f) { f.params.carteira = u"01_"_qs; }, 1, 108,
-        u"4"_qs},
+     u"4"_qs},
     {"CNPJ company", "151", {}, 1, 108, u"101000101"_qs},
     {"CPF company, carteira 1", "151",
-        [](Fixture &f) {
-            companyCpf(f);
-            f.params.carteira = u"1__"_qs;
-        },
-        1, 108, u"5"_qs},
+     [](Fixture &f) {
+         companyCpf(f);
+         f.params.carteira = u"1__"_qs;
+     },
+     1, 108, u"5"_qs},
     {"CPF company", "151", companyCpf, 1, 315, u"10001234567890112345"_qs},
     {"CPF company, code", "151", companyCpf, 1, 108, u"2"_qs},
     {"CEP split", "151", {}, 1, 272, u"678Rua Dom Pedro II,120"_qs},
@@ -285,8 +293,8 @@ TEST(NossaCaixa, NossoNumeroAndFreeFieldOfReceipt45)
     f.receipts[0].codigo = u"000045"_qs;
     const auto codes = nossaCaixaCodes(f.params, f.receipts[0]);
     ASSERT_TRUE(codes.ok()) << codes.error().toStdString();
-    EXPECT_EQ(
-        codes->nossoNumero, u"000000045"_qs + DV_Modulo10_3791(u"01230101234567000000045"_qs));
+    EXPECT_EQ(codes->nossoNumero,
+              u"000000045"_qs + DV_Modulo10_3791(u"01230101234567000000045"_qs));
     EXPECT_EQ(codes->nossoNumero, u"0000000454"_qs);
     EXPECT_TRUE(codes->freeField.startsWith(u"90000045"_qs));
     EXPECT_EQ(codes->freeField, u"9000004540123112345615193"_qs);
@@ -304,7 +312,8 @@ TEST(Itau, NossoNumeroIsTheReceiptInEightDigitsAndItsDac)
 
 // ---- refusals --------------------------------------------------------------
 
-struct RefusalCase {
+struct RefusalCase
+{
     const char *bank;
     std::function<void(Fixture &)> change;
     QString message;
@@ -317,21 +326,21 @@ TEST(BuildRemittance, RefusesWithTheReasonAndBuildsNothing)
         {"353", {}, u"Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras"_qs},
         {"", {}, u"Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras"_qs},
         {"341", [](Fixture &f) { f.params.account = u"1234567"_qs; },
-            u"Conta Corrente do Banco Itaú tem até seis números, incluindo o dígito, confira !"_qs},
+         u"Conta Corrente do Banco Itaú tem até seis números, incluindo o dígito, confira !"_qs},
         {"341", [](Fixture &f) { f.receipts.clear(); },
-            u"Não há registros para esta condição !"_qs},
+         u"Não há registros para esta condição !"_qs},
         {"422", [](Fixture &f) { f.receipts[1].payer.reset(); },
-            u"O Apto 000102  não foi localizado, geração abortada, verifique !"_qs},
+         u"O Apto 000102  não foi localizado, geração abortada, verifique !"_qs},
         {"341", [](Fixture &f) { f.params.agency = u"12a4"_qs; }, u"agência"_qs},
         {"151", [](Fixture &f) { f.params.agency.clear(); },
-            u"Falta informar o código da agência"_qs},
+         u"Falta informar o código da agência"_qs},
         {"341", [](Fixture &f) { f.params.carteira = u"1a_"_qs; }, u"carteira"_qs},
         {"151", [](Fixture &f) { f.params.carteira = u"123"_qs; }, u"carteira"_qs},
         {"151", [](Fixture &f) { f.params.account = u"123456"_qs; }, u"7 números"_qs},
         {"151", [](Fixture &f) { f.params.convenio = u"123"_qs; }, u"convênio"_qs},
         {"422", [](Fixture &f) { f.params.account = u"12a45"_qs; }, u"conta"_qs},
         {"422", [](Fixture &f) { f.params.lastNossoNumero = u"123456789"_qs; },
-            u"Último Nosso Número"_qs},
+         u"Último Nosso Número"_qs},
         {"422", [](Fixture &f) { f.params.lastNossoNumero = u"99999998"_qs; }, u"99.999.999"_qs},
         {"341", [](Fixture &f) { f.params.cnpj = u"12.345.678/0001-__"_qs; }, u"CNPJ"_qs},
         {"341", [](Fixture &f) { f.params.cnpj = u"__.___.___/____-__"_qs; }, u"CNPJ ou o CPF"_qs},
@@ -367,19 +376,14 @@ TEST(BuildRemittance, AddressKeepsTheHouseNumberWithinFortyColumns)
 
 TEST(PayerIsTenant, OnlyForARentedUnitWhenTheTenantIsChosen)
 {
-    const struct {
+    const struct
+    {
         bool tenantChosen;
         const char *tuso;
         bool tenant;
     } rows[] = {
-        {true, "2", true},
-        {true, "02", true},
-        {true, " 2", true},
-        {false, "2", false},
-        {true, "1", false},
-        {true, "4", false},
-        {true, "", false},
-        {true, "x", false},
+        {true, "2", true},  {true, "02", true}, {true, " 2", true}, {false, "2", false},
+        {true, "1", false}, {true, "4", false}, {true, "", false},  {true, "x", false},
     };
     for (const auto &row : rows)
         EXPECT_EQ(payerIsTenant(row.tenantChosen, QString::fromLatin1(row.tuso)), row.tenant)
@@ -398,7 +402,8 @@ TEST(WriteRemittanceFile, RefusalLeavesTheExistingFileAsItWas)
     old.close();
 
     const QString good = u'9' + QString(393, u' ') + u"000001"_qs;
-    const struct {
+    const struct
+    {
         QStringList records;
         const char *reason;
     } rows[] = {
@@ -413,7 +418,7 @@ TEST(WriteRemittanceFile, RefusalLeavesTheExistingFileAsItWas)
             << written.error().toStdString();
         EXPECT_EQ(readFile(path), "arquivo anterior\r\n");
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {u"SANTR001.TXT"_qs});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"SANTR001.TXT"_qs});
 
     const auto missing = writeRemittanceFile(dir.filePath(u"nao/existe/X.TXT"_qs), {good});
     EXPECT_FALSE(missing.ok());
@@ -422,8 +427,8 @@ TEST(WriteRemittanceFile, RefusalLeavesTheExistingFileAsItWas)
 
 TEST(WriteRemittanceFile, WritesWindows1252Bytes)
 {
-    const auto bytes
-        = encodeRemittance({QString(398, u' ') + u"ºé"_qs, QString(399, u' ') + u"€"_qs});
+    const auto bytes =
+        encodeRemittance({QString(398, u' ') + u"ºé"_qs, QString(399, u' ') + u"€"_qs});
     ASSERT_TRUE(bytes.ok()) << bytes.error().toStdString();
     EXPECT_EQ(bytes->size(), 804);
     EXPECT_EQ(bytes->mid(398, 4), QByteArray("\xBA\xE9\r\n"));

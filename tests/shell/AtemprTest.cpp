@@ -103,8 +103,8 @@ TEST_F(Atempr, MissingDatabaseIsCreatedOrEndsTheProgram)
         typeAndLeave(w, QStringLiteral("30"));
         w.cmdGravaR->click();
         EXPECT_EQ(w.result(), FimDoPrograma);
-        EXPECT_EQ(boxes.texts(),
-                  QStringList{QStringLiteral("Não existe banco de dados para este cliente, criar ? ")});
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                     "Não existe banco de dados para este cliente, criar ? ")});
         EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Criar Arquivo..."));
         EXPECT_FALSE(folder.exists(QStringLiteral("Con030.mdb")));
         EXPECT_EQ(empatOf(1), 30); // the next login starts with it
@@ -116,7 +116,9 @@ TEST_F(Atempr, MissingDatabaseIsCreatedOrEndsTheProgram)
     EXPECT_EQ(w.result(), QDialog::Accepted);
     ASSERT_TRUE(folder.exists(QStringLiteral("Con030.mdb")));
     db::Connection c(gConexao);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM PJuridica WHERE nome = '(Nenhum)'")).toInt(), 2);
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT count(*) FROM PJuridica WHERE nome = '(Nenhum)'")).toInt(),
+        2);
 }
 
 TEST_F(Atempr, CancelledSearchLeavesTheBoxAsItWas)

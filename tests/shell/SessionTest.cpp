@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTest>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using ui::Answer;

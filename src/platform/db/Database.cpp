@@ -285,9 +285,8 @@ void Connection::execRaw(const QString &sql)
     static const QStringList control = {QStringLiteral("BEGIN"), QStringLiteral("COMMIT"),
                                         QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT "),
                                         QStringLiteral("RELEASE ")};
-    const bool isControl = std::any_of(control.begin(), control.end(), [&sql](const QString &c) {
-        return sql.startsWith(c);
-    });
+    const bool isControl = std::any_of(control.begin(), control.end(),
+                                       [&sql](const QString &c) { return sql.startsWith(c); });
     if (!isControl) {
         char *error = nullptr;
         if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -311,9 +310,8 @@ void Connection::execRaw(const QString &sql)
         m_control.emplace_back(sql, st);
     }
     const int rc = sqlite3_step(st);
-    const QString error = rc == SQLITE_DONE || rc == SQLITE_ROW
-                              ? QString()
-                              : QString::fromUtf8(sqlite3_errmsg(h));
+    const QString error =
+        rc == SQLITE_DONE || rc == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_reset(st);
     if (!error.isNull())
         throw DbError(error);
@@ -346,9 +344,7 @@ void bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &ke
                                : toStorage(given);
         int rc = SQLITE_OK;
         switch (v.isNull() ? int(QMetaType::UnknownType) : v.typeId()) {
-        case QMetaType::UnknownType:
-            rc = sqlite3_bind_null(st, i + 1);
-            break;
+        case QMetaType::UnknownType: rc = sqlite3_bind_null(st, i + 1); break;
         case QMetaType::QString: {
             const QString *t = static_cast<const QString *>(v.constData());
             if (t->isNull()) {
@@ -364,13 +360,9 @@ void bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &ke
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::Long:
-        case QMetaType::Short:
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            break;
+        case QMetaType::Short: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
         default: {
             keep.push_back(v.toString().toUtf8());
             rc = sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()),
@@ -385,15 +377,13 @@ void bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &ke
 QVariant columnValue(sqlite3_stmt *st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_NULL:
-        return QVariant();
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return QVariant();
     default:
-        return QVariant(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                              sqlite3_column_bytes(st, i)));
     }
 }
 
