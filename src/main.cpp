@@ -1,4 +1,5 @@
 #include "admin/JanelasAdmin.h"
+#include "billing/JanelasFaturamento.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/JanelasShell.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     registraJanelasShell();
     registraJanelasUnidades();
     registraJanelasAdmin();
+    registraJanelasFaturamento();
     mdiQuintavela w;
     if (!w.startup(folder))
         return 0;

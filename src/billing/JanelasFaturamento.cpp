@@ -1,0 +1,11 @@
+#include "billing/JanelasFaturamento.h"
+
+#include "billing/frmParametro.h"
+#include "shell/mdiQuintavela.h"
+
+void registraJanelasFaturamento()
+{
+    // Shown modally by "&Emissão" and the toolbar's "Emissão de Recibos".
+    mdiQuintavela::registerWindow(QStringLiteral("frmParametro"),
+                                  [] { return static_cast<QWidget *>(frmParametro::abre()); });
+}
