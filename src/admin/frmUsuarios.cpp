@@ -162,9 +162,6 @@ frmUsuarios::frmUsuarios(QWidget *parent)
     cmdApagar = criaBotao(Botao::Apagar);
     cmdcancelar = criaBotao(Botao::Cancelar);
     cmdSair = criaBotao(Botao::Sair);
-    // Saving closes an ordinary user's window.
-    disconnect(cmdGravaR, nullptr, this, nullptr);
-    connect(cmdGravaR, &QPushButton::clicked, this, &frmUsuarios::Grava);
     connect(cmdTrocasen, &QPushButton::clicked, this, &frmUsuarios::Troca_Senha);
     connect(cmdPesqCli, &QPushButton::clicked, this, &frmUsuarios::Pesquisa_Condominio);
     connect(chkBdcon, &QCheckBox::clicked, this, [this] { Marca_Consulta(m_bd); });
@@ -221,8 +218,8 @@ int frmUsuarios::codigoUsuario() const
 Cadastro::Regra frmUsuarios::regraChave(const QString &texto, QString &chave) const
 {
     // Only the administrator looks users up; anybody else reaches his own row
-    // alone, when the window opens.
-    if (!gAdministrador && !m_propria)
+    // alone, when the window opens (Mostra_Propria).
+    if (!gAdministrador)
         return Regra::Ignora;
     const qint64 codigo = valorNumerico(texto);
     if (codigo == 0)
@@ -248,19 +245,10 @@ QString frmUsuarios::tituloPesquisa() const
 
 void frmUsuarios::Mostra_Propria()
 {
-    if (gAdministrador || modo() != Ocioso || !conexao() || !isVisible())
+    if (gAdministrador || modo() != Ocioso || !isVisible())
         return;
-    try {
-        if (!Le_Usuario(*conexao(), gCodUsuario))
-            return; // idle, only cmdSair on
-    } catch (const db::DbError &e) {
-        erroBanco(e);
-        return;
-    }
-    m_propria = true;
-    mostraChave(QString::number(gCodUsuario));
-    Consulta();
-    m_propria = false;
+    // Without a row of his own the window stays idle, only cmdSair on.
+    mostraPorChave(QString::number(gCodUsuario));
 }
 
 void frmUsuarios::showEvent(QShowEvent *event)
@@ -461,9 +449,12 @@ Usuario frmUsuarios::usuario() const
     return u;
 }
 
-void frmUsuarios::Grava()
+void frmUsuarios::depoisDeGravar(const QString &chave, bool eraNovo)
 {
-    if (Gravar() && !gAdministrador)
+    Q_UNUSED(chave);
+    Q_UNUSED(eraNovo);
+    // Saving closes an ordinary user's window.
+    if (!gAdministrador)
         Sair();
 }
 

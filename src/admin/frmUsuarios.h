@@ -71,6 +71,7 @@ protected:
     void valida(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;
+    void depoisDeGravar(const QString &chave, bool eraNovo) override;
     void apaga(db::Connection &c, const QString &chave) override;
     bool confirmaExclusao() override;
     void imprime() override;
@@ -89,7 +90,6 @@ private:
 
     // An ordinary user's own row, found by his code, shown at once.
     void Mostra_Propria();
-    void Grava();
     void Troca_Senha();
     void Pesquisa_Condominio();
     bool Confere_Condominio();
@@ -101,5 +101,4 @@ private:
 
     Grupo m_bd;
     Grupo m_cf;
-    bool m_propria = false;
 };

@@ -300,24 +300,25 @@ void frmUsucli::valida(const QString &chave)
         gErros.fatal(erro);
 }
 
-void frmUsucli::insere(db::Connection &c, const QString &chave)
+bool frmUsucli::antesDeGravar(const QString &chave)
 {
-    const int codigo = chave.trimmed().toInt();
+    m_criaBanco = false;
     // A file already there is the condominium's and is used as it is.
-    if (!Existe_Banco_Condominio(codigo)) {
+    if (novo() && !Existe_Banco_Condominio(chave.trimmed().toInt())) {
         ui::setBusy(false);
-        if (ui::msgBox(QStringLiteral("Não existe banco de dados para este cliente, criar ? "),
+        m_criaBanco =
+            ui::msgBox(QStringLiteral("Não existe banco de dados para este cliente, criar ? "),
                        ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes,
                        QStringLiteral("Criar Arquivo..."))
-            == ui::Answer::Yes) {
-            // The condominium is registered all the same, as when the answer
-            // is No: its database is offered again when a user activates it.
-            QString erro;
-            if (!Cria_Banco_Condominio(codigo, &erro))
-                ui::msgCritical(erro, QStringLiteral("Erro"));
-        }
+            == ui::Answer::Yes;
     }
-    Inclui_Condominio(c, linha(codigo));
+    // The condominium is registered whatever the answer.
+    return true;
+}
+
+void frmUsucli::insere(db::Connection &c, const QString &chave)
+{
+    Inclui_Condominio(c, linha(chave.trimmed().toInt()));
 }
 
 void frmUsucli::atualiza(db::Connection &c, const QString &chave)
@@ -325,29 +326,40 @@ void frmUsucli::atualiza(db::Connection &c, const QString &chave)
     Altera_Condominio(c, linha(chave.trimmed().toInt()));
 }
 
+void frmUsucli::depoisDeGravar(const QString &chave, bool eraNovo)
+{
+    // The file follows a row that was written: a refused insert leaves none.
+    if (!eraNovo || !m_criaBanco)
+        return;
+    m_criaBanco = false;
+    // Without its file the condominium stays registered, as after No: its
+    // database is offered again when a user activates it.
+    QString erro;
+    if (!Cria_Banco_Condominio(chave.trimmed().toInt(), &erro))
+        ui::msgCritical(erro, QStringLiteral("Erro"));
+}
+
 bool frmUsucli::confirmaExclusao()
 {
-    const int codigo = chaveAtual().toInt();
-    if (ui::msgBox(QStringLiteral("Recomendamos que seja feita uma cópia de segurança do arquivo "
-                                  "Con%1.mdb pois ele será apagado e um novo arquivo totalmente "
-                                  "vazio será criado, deseja realmente fazer a exclusão deste "
-                                  "condomínio ?")
-                       .arg(Zeros_Esquerda(codigo, 3)),
-                   ui::Buttons::YesNo, ui::Icon::Critical, ui::Answer::No,
-                   QStringLiteral("Atenção..."))
-        != ui::Answer::Yes)
-        return false;
-    // The removal runs here, outside the cycle's transaction: the file is
-    // deleted before that transaction would commit the row's deletion, so a
-    // failing commit would leave a row whose data are gone. Exclui_Condominio
-    // commits the row's deletion before it deletes the file, and undoes what
-    // it did on any failure.
+    return ui::msgBox(
+               QStringLiteral("Recomendamos que seja feita uma cópia de segurança do arquivo "
+                              "Con%1.mdb pois ele será apagado e um novo arquivo totalmente "
+                              "vazio será criado, deseja realmente fazer a exclusão deste "
+                              "condomínio ?")
+                   .arg(Zeros_Esquerda(chaveAtual().toInt(), 3)),
+               ui::Buttons::YesNo, ui::Icon::Critical, ui::Answer::No, QStringLiteral("Atenção..."))
+           == ui::Answer::Yes;
+}
+
+bool frmUsucli::exclui(const QString &chave)
+{
+    // Not in the cycle's transaction: the file would be gone before that
+    // transaction committed the row's deletion. Exclui_Condominio commits the
+    // row's deletion before it removes the file, and undoes what it did on any
+    // failure.
     QString erro;
-    if (!Exclui_Condominio(*conexao(), codigo, &erro)) {
-        ui::msgCritical(erro, QStringLiteral("Erro"));
-        return false;
-    }
-    Habilita_Botoes(Ocioso);
-    txtCodigo->setFocus();
-    return false; // done: nothing is left for the cycle to delete
+    if (Exclui_Condominio(*conexao(), chave.toInt(), &erro))
+        return true;
+    ui::msgCritical(erro, QStringLiteral("Erro"));
+    return false;
 }

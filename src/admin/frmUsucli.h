@@ -60,9 +60,12 @@ protected:
     void mostraRegistro(const db::Row &registro) override;
     void Limpa_Mascaras() override;
     void valida(const QString &chave) override;
+    bool antesDeGravar(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;
+    void depoisDeGravar(const QString &chave, bool eraNovo) override;
     bool confirmaExclusao() override;
+    bool exclui(const QString &chave) override;
     void abrePesquisa() override;
     QString tituloPesquisa() const override;
     QString chaveDaPesquisa(const QString &codigo) const override;
@@ -75,4 +78,5 @@ private:
     Condominio linha(int codigo) const;
 
     QString m_conexaoAnterior;
+    bool m_criaBanco = false; // the operator asked for the new condominium's database
 };

@@ -178,7 +178,7 @@ void Cadastro::Posiciona_Lista()
 
 void Cadastro::Habilita_Botoes(int modo)
 {
-    if (modo < Ocioso || modo > Novo)
+    if (modo < Ocioso || modo > m_opcoes.modos)
         return;
     m_modo = modo;
     const auto poe = [this](Botao b, bool ligado) {
@@ -218,6 +218,34 @@ void Cadastro::Inicia_Edicao()
             w->setEnabled(false);
     if (m_primeiro)
         m_primeiro->setFocus();
+}
+
+void Cadastro::mostraEncontrado(const db::Row &registro)
+{
+    Habilita_Campos(this, true);
+    Mostra_Registro(registro);
+    Inicia_Edicao();
+}
+
+bool Cadastro::mostraPorChave(const QString &chave)
+{
+    if (!m_conexao)
+        return false;
+    // Locking the key field moves the focus out of it: that is no lookup.
+    const QScopedValueRollback<bool> guarda(m_consultando, true);
+    std::optional<db::Row> registro;
+    try {
+        registro = leRegistro(chave);
+    } catch (const db::DbError &e) {
+        erroBanco(e);
+        return false;
+    }
+    if (!registro)
+        return false;
+    gChave = chave;
+    mostraChave(chave);
+    mostraEncontrado(*registro);
+    return true;
 }
 
 void Cadastro::Mostra_Registro(const db::Row &registro)
@@ -320,9 +348,7 @@ bool Cadastro::Consulta()
         return false;
     }
     if (registro) {
-        Habilita_Campos(this, true);
-        Mostra_Registro(*registro);
-        Inicia_Edicao();
+        mostraEncontrado(*registro);
         return true;
     }
     if (ui::msgBox(msgCadastro::NaoCadastrado, ui::Buttons::YesNo, ui::Icon::Exclamation,
@@ -440,6 +466,10 @@ bool Cadastro::Gravar()
         return false;
 
     try {
+        // The register's questions come before the write: nothing stays
+        // locked while the operator answers.
+        if (!antesDeGravar(chave))
+            return false;
         db::Transaction t(*m_conexao);
         if (m_novo)
             insere(*m_conexao, chave);
@@ -454,23 +484,29 @@ bool Cadastro::Gravar()
 
     const bool eraNovo = m_novo;
     m_novo = false;
-    if (m_lista) {
-        try {
-            if (const auto registro = leRegistro(chave)) {
-                const QStringList linha = linhaLista(*registro);
-                if (eraNovo)
-                    m_lista->appendRow(linha);
-                else if (const int r = m_lista->findRow(0, chave); r >= 0)
-                    m_lista->setRow(r, linha);
-                m_lista->sortBy(colunaAposGravar(), m_lista->sortOrder());
-            }
-        } catch (const db::DbError &e) {
-            erroBanco(e);
-        }
-    }
+    listaAposGravar(chave, eraNovo);
     Posiciona_Lista();
     voltaOcioso();
+    depoisDeGravar(chave, eraNovo);
     return true;
+}
+
+void Cadastro::listaAposGravar(const QString &chave, bool eraNovo)
+{
+    if (!m_lista)
+        return;
+    try {
+        if (const auto registro = leRegistro(chave)) {
+            const QStringList linha = linhaLista(*registro);
+            if (eraNovo)
+                m_lista->appendRow(linha);
+            else if (const int r = m_lista->findRow(0, chave); r >= 0)
+                m_lista->setRow(r, linha);
+            m_lista->sortBy(colunaAposGravar(), m_lista->sortOrder());
+        }
+    } catch (const db::DbError &e) {
+        erroBanco(e);
+    }
 }
 
 bool Cadastro::confirmaExclusao()
@@ -486,25 +522,36 @@ void Cadastro::apaga(db::Connection &c, const QString &chave)
            {parametroChave(chave)});
 }
 
-void Cadastro::Apagar()
+bool Cadastro::exclui(const QString &chave)
 {
-    if (!m_conexao || m_modo != Registro)
-        return;
-    const QString chave = chaveAtual();
-    gChave = chave;
-    if (!confirmaExclusao())
-        return;
     try {
         db::Transaction t(*m_conexao);
         apaga(*m_conexao, chave);
         t.commit();
     } catch (const db::DbError &e) {
         erroBanco(e);
-        return;
+        return false;
     }
+    return true;
+}
+
+void Cadastro::listaAposExcluir(const QString &chave)
+{
     // The row of that key, wherever a sort has moved it since the lookup.
     if (m_lista)
         m_lista->removeRow(m_lista->findRow(0, chave));
+}
+
+void Cadastro::Apagar()
+{
+    // A record of the table on screen: not idle, not being added.
+    if (!m_conexao || m_modo == Ocioso || m_novo)
+        return;
+    const QString chave = chaveAtual();
+    gChave = chave;
+    if (!confirmaExclusao() || !exclui(chave))
+        return;
+    listaAposExcluir(chave);
     m_linhaAtual = -1;
     voltaOcioso();
 }

@@ -19,9 +19,13 @@
 // - search (cmdPesquisar), list pick (a click on a list row), sorting by a
 //   header click (ascending) or a footer click (descending), remembered and
 //   applied again after a save;
-// - saving: the register's checks fill gErros, frmErros decides, then one
-//   INSERT or UPDATE in a transaction; the list follows without reading the
-//   table again; deletion after "Deseja Realmente Excluir Este Registro ?";
+// - saving: the register's checks fill gErros, frmErros decides, then the
+//   register's antesDeGravar (questions, nothing written yet), one INSERT or
+//   UPDATE in a transaction, the list following without reading the table
+//   again, mode 1, and last the register's depoisDeGravar (file work, closing);
+// - deletion: the register's question (default "Deseja Realmente Excluir
+//   Este Registro ?"), its exclui (default: apaga in a transaction), then the
+//   list row removed and mode 1;
 // - cancel; the refusal to close while the first data field is enabled, with
 //   the window's own wording (nothing asked while the program ends);
 // - the keyboard rules through ui::WindowKit (Enter moves on, the double quote
@@ -41,6 +45,12 @@
 //       atualiza() and, where it departs from the cycle, the other virtuals below.
 //   };
 //   registered with the main window as Cadastro::abre<frmX>.
+//
+// A register without a key field (the list is the way in: frmMoradores) calls
+// no defineChave; lookup and search then do nothing, and it keeps its own list
+// through Escolhe_Linha, Posiciona_Lista, listaAposGravar and listaAposExcluir.
+// Its own buttons follow its modes in depoisDoModo (Opcoes::modos when it has
+// more than three), and it sets the new-record flag with defineNovo.
 // Every statement binds its values; table and column names are the program's
 // own constants.
 
@@ -108,6 +118,7 @@ public:
         bool selecionaTexto = false;
         bool limpaLinhaNoOcioso = false; // save and cancel leave no list row current
         bool mantemChave = false;        // the load leaves gChave as another window left it
+        int modos = Novo;                // the highest mode Habilita_Botoes accepts
     };
 
     ~Cadastro() override;
@@ -124,9 +135,9 @@ public:
         return janela;
     }
 
-    // The window's load: connection, mode 1, gChave "", Carrega_Lista, then
-    // the register's preparaJanela. False after a database error (shown) or
-    // when the register refused to open.
+    // The window's load: connection, mode 1, gChave "" (unless mantemChave),
+    // Carrega_Lista, then the register's preparaJanela. False after a
+    // database error (shown) or when the register refused to open.
     bool carrega();
 
     int modo() const { return m_modo; }
@@ -141,21 +152,25 @@ public:
     int linhaAtual() const { return m_linhaAtual; }
 
     // ---- the cycle (what the events run) ---------------------------------
-    // Sets the buttons for mode 1, 2 or 3 (any other number does nothing);
-    // mode 1 also clears, greys and locks every field but the key.
+    // Sets the buttons for mode 1, 2 or 3 (up to Opcoes::modos; any other
+    // number does nothing), then the register's depoisDoModo; mode 1 also
+    // ends a new record and clears, greys and locks every field but the key.
     void Habilita_Botoes(int modo);
     // The lookup run when the key field is left; false gives it the focus back.
     bool Consulta();
     void Pesquisar();
     // True when the record was written.
     bool Gravar();
+    // Deletes the record shown (neither idle nor new), after the question.
     void Apagar();
-    void Cancelar();
+    // New-record flag off, mode 1, the focus to the key field.
+    virtual void Cancelar();
     // Closes the window (its sub-window in the main window); the unload rule applies.
     void Sair();
     // A click on a list row: mode 1, the row's code into the key field, looked up.
-    void Escolhe_Linha(int linha);
-    void Posiciona_Lista();
+    virtual void Escolhe_Linha(int linha);
+    // Makes the list row whose column 0 is gChave current.
+    virtual void Posiciona_Lista();
 
     // Val() of the texts typed: the number the text begins with ("01__" → 1,
     // "" or "abc" → 0), blanks before it skipped.
@@ -214,6 +229,31 @@ protected:
     virtual void apaga(db::Connection &c, const QString &chave);
     // Default: "Deseja Realmente Excluir Este Registro ?" (Yes the default).
     virtual bool confirmaExclusao();
+    // The deletion once confirmed; true when the record is gone. Default:
+    // apaga in one transaction, a database error shown. A register whose
+    // deletion is more than rows (a file) runs it whole here and tells the
+    // operator why when it returns false.
+    virtual bool exclui(const QString &chave);
+    // Between the checks and the write, with no transaction open: the
+    // register's questions. False stops the save with nothing written and the
+    // window as it is.
+    virtual bool antesDeGravar(const QString &chave)
+    {
+        Q_UNUSED(chave);
+        return true;
+    }
+    // After a save was committed and the window went back to mode 1: work that
+    // needs the row written (a file), or closing the window.
+    virtual void depoisDeGravar(const QString &chave, bool eraNovo)
+    {
+        Q_UNUSED(chave);
+        Q_UNUSED(eraNovo);
+    }
+    // The list after a save. Default: the row read again by key, appended
+    // (new) or put over the row of its key, then sorted again.
+    virtual void listaAposGravar(const QString &chave, bool eraNovo);
+    // The list after a deletion. Default: the row of that key removed.
+    virtual void listaAposExcluir(const QString &chave);
     // The list's rows. Default: SELECT * FROM tabela ORDER BY chave.
     virtual db::Rows leLista();
     // One list row: column 0 the key as text, then what the list shows.
@@ -242,6 +282,12 @@ protected:
     // ---- helpers for the registers -----------------------------------------
     // Inicia_Edicao: locks the key, focuses the first data field.
     void Inicia_Edicao();
+    // Shows the row of a key as a lookup that finds it does (the key written
+    // into its field, mode 2, the key locked). False, with nothing changed,
+    // when no row has that key.
+    bool mostraPorChave(const QString &chave);
+    // Sets or ends a new record outside the lookup (a register without a key field).
+    void defineNovo(bool novo) { m_novo = novo; }
     // Whether a row with the key exists (plain statement on tabela/chave).
     bool chaveExiste(const QString &chave);
     // The checks of the simplest registers, in their order: the code's
@@ -261,6 +307,8 @@ protected:
 
 private:
     void Mostra_Registro(const db::Row &registro);
+    // What a lookup that found the key does.
+    void mostraEncontrado(const db::Row &registro);
     void Carrega_Lista();
     void voltaOcioso();
     // Moves the focus from the key field to the control (null: the next in

@@ -40,6 +40,9 @@ frmMoradores::frmMoradores(QWidget *parent)
             .titulo = QStringLiteral("Cadastro de Moradores"),
             .abandono = Abandono::Reticencias,
             .impressao = Impressao::Livre,
+            // The list stands on the unit another window (or this one) left.
+            .mantemChave = true,
+            .modos = Incluindo,
         },
         parent)
 {
@@ -128,32 +131,16 @@ frmMoradores::frmMoradores(QWidget *parent)
 
 // ---- load -------------------------------------------------------------------
 
-bool frmMoradores::carrega()
-{
-    // The cycle's load empties gChave; this list stands on the unit another
-    // window (or this one) left there.
-    const QVariant chave = gChave;
-    if (!Cadastro::carrega())
-        return false;
-    gChave = chave;
-    try {
-        Carrega_Lista();
-    } catch (const db::DbError &e) {
-        erroBanco(e);
-        return false;
-    }
-    Posiciona_Lista();
-    Habilita_Botoes(Parado);
-    return true;
-}
-
-void frmMoradores::Carrega_Lista()
+bool frmMoradores::preparaJanela()
 {
     QVector<QStringList> linhas;
     for (const units::Resident &m : units::listResidents(*conexao()))
         linhas.append(units::residentListRow(m));
     tdbMoradores->setRows(std::move(linhas));
     tdbMoradores->sortBy(ColNome, Qt::AscendingOrder);
+    Posiciona_Lista();
+    Habilita_Botoes(Parado);
+    return true;
 }
 
 void frmMoradores::Posiciona_Lista()
@@ -180,29 +167,25 @@ int frmMoradores::linhaDoMorador(qint64 codauto) const
 
 // ---- modes --------------------------------------------------------------------
 
-void frmMoradores::Habilita_Botoes(int modo)
+void frmMoradores::depoisDoModo(int modo)
 {
-    if (modo < 1 || modo > 4)
-        return;
-    m_modo = modo;
     cmdNovo->setEnabled(modo == Parado);
     cmdGravaR->setEnabled(modo != Parado);
     cmdcancelar->setEnabled(modo != Parado);
     cmdApagar->setEnabled(modo == 2 || modo == Mostrando);
     cmdSair->setEnabled(modo == Parado);
     if (modo == Parado) {
+        // The cycle has cleared and locked the fields; the blank relation back.
         cmbVinculo->setCurrentIndex(0);
-        Limpa_Campos(this);
-        Habilita_Campos(this, false);
         m_codauto = 0;
     }
 }
 
 void frmMoradores::Novo()
 {
-    if (m_modo != Parado)
+    if (modo() != Parado)
         return;
-    m_novoMorador = true;
+    defineNovo(true);
     Habilita_Campos(this, true);
     Habilita_Botoes(Incluindo);
     txtAp->setFocus();
@@ -210,8 +193,7 @@ void frmMoradores::Novo()
 
 void frmMoradores::Cancelar()
 {
-    m_novoMorador = false;
-    Habilita_Botoes(Parado);
+    Cadastro::Cancelar();
     tdbMoradores->setFocus();
 }
 
@@ -222,7 +204,7 @@ void frmMoradores::Escolhe_Linha(int linha)
         return;
     // Picking a resident abandons a new one: the save then changes the
     // resident shown instead of adding a copy of it.
-    m_novoMorador = false;
+    defineNovo(false);
     Habilita_Campos(this, true);
     Habilita_Botoes(Mostrando);
     txtAp->setText(tdbMoradores->cell(linha, ColApto));
@@ -260,7 +242,7 @@ bool frmMoradores::Sai_Apartamento()
 {
     Normaliza_Apartamento();
     const QString codigo = txtAp->text();
-    if (!m_novoMorador || codigo.isEmpty())
+    if (!novo() || codigo.isEmpty())
         return true;
     try {
         if (units::unitExists(*conexao(), codigo))
@@ -294,11 +276,18 @@ units::Resident frmMoradores::morador() const
     return m;
 }
 
+QString frmMoradores::chaveAtual() const
+{
+    return gChave.toString();
+}
+
 void frmMoradores::valida(const QString &chave)
 {
     Q_UNUSED(chave);
+    // A save by its shortcut leaves the unit field without the focus moving.
+    Normaliza_Apartamento();
     for (const QString &erro : units::validateResident(*conexao(), txtnome->text(), txtAp->text(),
-                                                       cmbVinculo->currentText(), m_novoMorador))
+                                                       cmbVinculo->currentText(), novo()))
         gErros.fatal(erro);
 }
 
@@ -314,68 +303,37 @@ void frmMoradores::atualiza(db::Connection &c, const QString &chave)
     m_gravado = units::changeResident(c, morador());
 }
 
-bool frmMoradores::Gravar()
+void frmMoradores::listaAposGravar(const QString &chave, bool eraNovo)
 {
-    if (!conexao() || !txtnome->isEnabled())
-        return false;
-    // A save by its shortcut leaves the unit field without the focus moving.
-    Normaliza_Apartamento();
-    gErros.limpa();
-    try {
-        valida(txtAp->text());
-    } catch (const db::DbError &e) {
-        erroBanco(e);
-        return false;
-    }
-    // Errors: nothing written, the entry stays as it is for correction.
-    if (!Pode_Gravar(this))
-        return false;
-
-    try {
-        db::Transaction t(*conexao());
-        if (m_novoMorador)
-            insere(*conexao(), txtAp->text());
-        else
-            atualiza(*conexao(), txtAp->text());
-        t.commit();
-    } catch (const db::DbError &e) {
-        erroBanco(e);
-        return false;
-    }
-
-    // The list follows the row read back by its own number.
+    Q_UNUSED(chave);
+    // The list follows the row read back by its own number; only a new row
+    // is sorted into place.
     const QStringList linha = units::residentListRow(m_gravado);
-    if (m_novoMorador) {
-        m_novoMorador = false;
+    if (eraNovo) {
         tdbMoradores->appendRow(linha);
         tdbMoradores->sortAgain();
     } else if (const int r = linhaDoMorador(m_gravado.codauto); r >= 0) {
         tdbMoradores->setRow(r, linha);
     }
-    Posiciona_Lista();
-    Habilita_Botoes(Parado);
-    cmdNovo->setFocus();
-    return true;
 }
 
-void frmMoradores::Apagar()
+void frmMoradores::depoisDeGravar(const QString &chave, bool eraNovo)
 {
-    if (!conexao() || m_modo != Mostrando || m_codauto <= 0)
-        return;
-    if (ui::msgBox(msgCadastro::Excluir, ui::Buttons::YesNo, ui::Icon::Critical, ui::Answer::Yes,
-                   msgCadastro::Titulo)
-        != ui::Answer::Yes)
-        return;
-    try {
-        db::Transaction t(*conexao());
-        units::deleteResident(*conexao(), m_codauto);
-        t.commit();
-    } catch (const db::DbError &e) {
-        erroBanco(e);
-        return;
-    }
+    Q_UNUSED(chave);
+    Q_UNUSED(eraNovo);
+    cmdNovo->setFocus();
+}
+
+void frmMoradores::apaga(db::Connection &c, const QString &chave)
+{
+    Q_UNUSED(chave);
+    units::deleteResident(c, m_codauto);
+}
+
+void frmMoradores::listaAposExcluir(const QString &chave)
+{
+    Q_UNUSED(chave);
     tdbMoradores->removeRow(linhaDoMorador(m_codauto));
-    Habilita_Botoes(Parado);
 }
 
 // ---- printing -----------------------------------------------------------------

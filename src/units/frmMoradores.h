@@ -17,10 +17,10 @@ class SortableList;
 // The window has no key field to look up: the list of every resident is the
 // way in. A click on the list shows a resident for editing, "&Novo" starts a
 // new one, and every save or deletion brings the list up to date row by row
-// without reading the table again. It keeps the cycle's connection, keyboard
-// rules and refusal to close while a name field is enabled, and runs its own
-// steps in place of the key-driven ones: carrega, Habilita_Botoes, Gravar,
-// Apagar, Cancelar and Posiciona_Lista below stand in for the cycle's.
+// without reading the table again. It runs the cycle's load (gChave kept),
+// saving, deletion and refusal to close while the name field is enabled; its
+// own are the list pick, the list's position, its four button modes and how
+// the list follows a save or a deletion.
 //
 // A resident is always written and found again by its own number (codauto,
 // the hidden fifth list column), never by name and unit: two residents of the
@@ -38,30 +38,19 @@ public:
 
     explicit frmMoradores(QWidget *parent = nullptr);
 
-    // The load (Cadastro::abre<frmMoradores> calls this one): connection,
-    // the relation list, every resident read once, the list standing on the
-    // first resident of the unit last left in gChave ("010101" when none
-    // ever was), mode 1. False after a database error (shown).
-    bool carrega();
-
-    int modo() const { return m_modo; }
-    bool novoMorador() const { return m_novoMorador; }
+    bool novoMorador() const { return novo(); }
     // The resident on screen (0: none or a new one).
     qint64 moradorAtual() const { return m_codauto; }
 
-    // Sets the buttons for mode 1, 2, 3 or 4 (any other number does nothing);
-    // mode 1 also puts the blank relation back and clears and locks the fields.
-    void Habilita_Botoes(int modo);
-    void Posiciona_Lista();
+    // Stands on the first resident of the unit in gChave ("010101" when none
+    // ever was).
+    void Posiciona_Lista() override;
     void Novo();
-    // True when the resident was written.
-    bool Gravar();
-    void Apagar();
-    void Cancelar();
+    void Cancelar() override;
     // Saves first while a resident is being edited; then the print options.
     void Imprimir();
     // A click on a list row: that resident shown for editing.
-    void Escolhe_Linha(int linha);
+    void Escolhe_Linha(int linha) override;
 
     QLineEdit *txtAp = nullptr;
     QLineEdit *txtnome = nullptr;
@@ -80,12 +69,20 @@ protected:
     QString tabela() const override { return QStringLiteral("Moradores"); }
     QString colunaChave() const override { return QStringLiteral("codauto"); }
     void mostraRegistro(const db::Row &registro) override;
+    // The unit code last left in txtAp.
+    QString chaveAtual() const override;
     void valida(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;
+    void apaga(db::Connection &c, const QString &chave) override;
+    void listaAposGravar(const QString &chave, bool eraNovo) override;
+    void listaAposExcluir(const QString &chave) override;
+    void depoisDeGravar(const QString &chave, bool eraNovo) override;
+    void depoisDoModo(int modo) override;
+    // Every resident read once, by name; the list on the unit in gChave; mode 1.
+    bool preparaJanela() override;
 
 private:
-    void Carrega_Lista();
     // Leaving txtAp: the code trimmed into the field and gChave; a new
     // resident's unit must exist.
     bool Sai_Apartamento();
@@ -93,8 +90,6 @@ private:
     units::Resident morador() const;
     int linhaDoMorador(qint64 codauto) const;
 
-    int m_modo = Parado;
-    bool m_novoMorador = false;
     qint64 m_codauto = 0;
     units::Resident m_gravado; // the row read back by the last insert or update
 };

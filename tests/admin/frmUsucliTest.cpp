@@ -139,6 +139,35 @@ TEST_F(Usucli, DeclinedOrPresentDatabaseStillRegistersTheRow)
     EXPECT_EQ(onze.scalar(QStringLiteral("SELECT count(*) FROM PJuridica")).toInt(), 0);
 }
 
+// The question comes before the write and the file after it: an insert the
+// database refuses leaves no database file behind.
+TEST_F(Usucli, RefusedInsertCreatesNoDatabaseFile)
+{
+    const QString criar = QStringLiteral("Não existe banco de dados para este cliente, criar ? ");
+    ui::ScriptedResponder boxes({Answer::Yes, Answer::Yes, Answer::Yes});
+    auto w = window();
+    typeAndLeave(w->txtCodigo, QStringLiteral("21"));
+    typeAndLeave(w->txtnome, QStringLiteral("Ed. Norte"));
+    sys->execRaw(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON Clientes BEGIN "
+                                "SELECT RAISE(ABORT, 'inclusão recusada'); END"));
+    w->cmdGravaR->click();
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[1].text, criar);
+    EXPECT_EQ(boxes.shown()[2].title, QStringLiteral("Erro"));
+    EXPECT_TRUE(boxes.shown()[2].text.contains(QStringLiteral("inclusão recusada")));
+    EXPECT_EQ(w->modo(), Cadastro::Novo);
+    EXPECT_FALSE(cliente(21));
+    EXPECT_FALSE(hasFile(21));
+
+    sys->execRaw(QStringLiteral("DROP TRIGGER recusa"));
+    w->cmdGravaR->click();
+    EXPECT_EQ(boxes.texts().mid(3), QStringList{criar});
+    EXPECT_EQ(w->modo(), Cadastro::Ocioso);
+    EXPECT_TRUE(cliente(21));
+    EXPECT_TRUE(hasFile(21));
+    EXPECT_EQ(boxes.unexpected(), 0);
+}
+
 TEST_F(Usucli, RemovalAsksWithNoAsDefaultAndLosesNothingOnFailure)
 {
     folder.makeCondominium(7);

@@ -75,6 +75,29 @@ protected:
     }
 };
 
+// The same register, asking before it writes and noting what it finds around
+// the write.
+class frmConfirma : public frmTeste
+{
+public:
+    bool outraGravou = false;
+    QStringList depois; // "key|new|mode" per run of depoisDeGravar
+
+protected:
+    bool antesDeGravar(const QString &) override
+    {
+        // With a write transaction of ours open, another window would wait
+        // here and then fail.
+        db::Connection outra(gConexao);
+        outraGravou = outra.exec(q("UPDATE PJuridica SET nome = nome WHERE codigo = 5")) == 1;
+        return ui::msgYesNo(q("Confirma ?"));
+    }
+    void depoisDeGravar(const QString &chave, bool eraNovo) override
+    {
+        depois << QStringLiteral("%1|%2|%3").arg(chave).arg(eraNovo).arg(modo());
+    }
+};
+
 class CadastroTest : public ::testing::Test
 {
 protected:
@@ -167,6 +190,52 @@ TEST_F(CadastroTest, ButtonsOfARegisterThatPrintsItsRecord)
     db::Connection c(gConexao);
     EXPECT_EQ(c.scalar(q("SELECT nome FROM PJuridica WHERE codigo = 40")).toString(),
               q("Terceirizada O'Hara"));
+}
+
+TEST_F(CadastroTest, StepsAroundTheWriteRunOutsideItsTransaction)
+{
+    frmConfirma w;
+    open(w);
+    ui::ScriptedResponder boxes({Answer::Yes, Answer::No, Answer::Yes});
+    w.txtCodigo->setFocus();
+    QTest::keyClicks(w.txtCodigo, q("40"));
+    QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    QPushButton *cmdGravaR = w.botao(Cadastro::Botao::GravaR);
+    db::Connection c(gConexao);
+    const auto gravado = [&c] {
+        return c.first(q("SELECT nome FROM PJuridica WHERE codigo = 40"));
+    };
+
+    // Refused by the checks: no question.
+    {
+        ui::ModalScript erros(
+            {[](QDialog *d) { d->findChild<QPushButton *>(q("cmdOk"))->click(); }});
+        cmdGravaR->click();
+        EXPECT_EQ(erros.shownCount(), 1);
+    }
+    EXPECT_EQ(boxes.shown().size(), 1);
+
+    // No: nothing written, the record as typed, no after step.
+    w.txtnome->setText(q("Terceirizada Sul"));
+    cmdGravaR->click();
+    EXPECT_TRUE(w.outraGravou);
+    EXPECT_EQ(w.modo(), Cadastro::Novo);
+    EXPECT_TRUE(w.novo());
+    EXPECT_EQ(w.txtnome->text(), q("Terceirizada Sul"));
+    EXPECT_FALSE(gravado());
+    EXPECT_TRUE(w.depois.isEmpty());
+
+    // Yes: written, then the after step with the window idle again.
+    w.outraGravou = false;
+    cmdGravaR->click();
+    EXPECT_TRUE(w.outraGravou);
+    ASSERT_TRUE(gravado());
+    EXPECT_EQ(gravado()->text(q("nome")), q("Terceirizada Sul"));
+    EXPECT_EQ(w.depois, QStringList{q("40|1|1")});
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{msgCadastro::NaoCadastrado, q("Confirma ?"), q("Confirma ?")}));
+    EXPECT_EQ(boxes.unexpected(), 0);
 }
 
 TEST_F(CadastroTest, AWindowWhoseDatabaseIsMissingDoesNotOpen)
