@@ -56,13 +56,8 @@ BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const Remittance
     const QString &ag = f->common.agency;
     const QString nn8 = zeroFill(*codigo, 8);
     const QString dac = DV_Modulo10(ag + f->cc6.left(5) + f->cart + nn8);
-    const QString freeField = f->cart + nn8 + dac + ag + f->cc6 + QStringLiteral("000");
-    BankResult<SlipCodes> codes =
-        slipFromFreeField(QStringLiteral("341"), freeField, receipt.amount, receipt.dueDate);
-    if (!codes)
-        return receiptError(receipt, codes.error());
-    codes.value().nossoNumero = nn8 + dac;
-    return codes;
+    return receiptSlip(QStringLiteral("341"), receipt, nn8 + dac,
+                       f->cart + nn8 + dac + ag + f->cc6 + QStringLiteral("000"));
 }
 
 BankResult<QString> remittance::itauHeader(const RemittanceParams &params)
@@ -82,22 +77,28 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
     const auto f = itauFields(params);
     if (!f)
         return BankError{f.error()};
-    const auto d = detailFields(receipt);
+    const auto d = detailFields(receipt, CpfReading::SoNumeros);
     if (!d)
         return BankError{d.error()};
-    const auto cpf = payerCpf(receipt, CpfReading::SoNumeros);
-    if (!cpf)
-        return BankError{cpf.error()};
-    const auto state = payerState(receipt);
-    if (!state)
-        return BankError{state.error()};
 
     const CommonFields &c = f->common;
-    const Payer &payer = d->payer;
     const QString nn8 = codes.nossoNumero.left(8);
     const QString dac = codes.nossoNumero.mid(8);
-    const QString cep = (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
     const QString n = QStringLiteral("nosso número");
+
+    // The payer's columns are alike in both layouts but for the blanks after
+    // the name and the width of the CPF.
+    const auto payer = [&](RecordBuilder &r, int cpfWidth, int blanksAfterName) {
+        // No CPF typed: all zeros.
+        r.field(zeroFill(d->payerCpf, cpfWidth), cpfWidth, QStringLiteral("CPF do sacado"))
+            .text(d->payer.name, 30)
+            .blanks(blanksAfterName)
+            .field(payerAddress(d->payer), 40, QStringLiteral("endereço do sacado"))
+            .text(d->payer.district, 12)
+            .field(payerCep(d->payer), 8, QStringLiteral("CEP do sacado"))
+            .text(d->payer.city, 15)
+            .field(d->payerState, 2, QStringLiteral("UF do sacado"));
+    };
 
     RecordBuilder r;
     if (f->cart == u"174" || f->cart == u"175") {
@@ -115,17 +116,9 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
             .field(zeroFill(c.species, 2), 2, QStringLiteral("espécie"))
             .literal(QStringLiteral("N"))
             .field(c.generationDate, 6, QStringLiteral("data de geração"))
-            .literal(QStringLiteral("01"))
-            .field(cpf->isEmpty() ? QString(15, u'0') : zeroFill(*cpf, 15), 15,
-                   QStringLiteral("CPF do sacado"))
-            .text(payer.name, 30)
-            .blanks(9)
-            .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
-            .text(payer.district, 12)
-            .field(cep, 8, QStringLiteral("CEP do sacado"))
-            .text(payer.city, 15)
-            .field(*state, 2, QStringLiteral("UF do sacado"))
-            .blanks(34)
+            .literal(QStringLiteral("01"));
+        payer(r, 15, 9);
+        r.blanks(34)
             .blanks(55)
             .blanks(55)
             .field(c.company.isCnpj ? QStringLiteral("020") + c.company.digits
@@ -161,18 +154,9 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
             .zeros(13)
             .blanks(6)
             .zeros(39)
-            .literal(QStringLiteral("01"))
-            .field(cpf->isEmpty() ? QString(14, u'0') : zeroFill(*cpf, 14), 14,
-                   QStringLiteral("CPF do sacado"))
-            .text(payer.name, 30)
-            .blanks(10)
-            .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
-            .text(payer.district, 12)
-            .field(cep, 8, QStringLiteral("CEP do sacado"))
-            .text(payer.city, 15)
-            .field(*state, 2, QStringLiteral("UF do sacado"))
-            .blanks(40)
-            .literal(QStringLiteral("99 "));
+            .literal(QStringLiteral("01"));
+        payer(r, 14, 10);
+        r.blanks(40).literal(QStringLiteral("99 "));
     }
     return r.finish(sequence);
 }

@@ -63,18 +63,13 @@ BankResult<SlipCodes> nossaCaixaCodes(const RemittanceParams &params,
     const QString r7 = zeroFill(*codigo, 7);
     const QString base = numberPrefix(f->carteiraValue) + r7;
     const QString dv = DV_Modulo10_3791(ag + f->carteira + u'0' + f->account + base);
-    // The first check digit is kept as computed even when the second one is
-    // derived from it: the bank reads the free field exactly so.
+    // Two check digits close the free field; the first stays as computed and
+    // is never revised after the second is taken over it.
     QString freeField =
         u'9' + r7 + dv + ag + f->carteira.right(1) + f->account.left(6) + QStringLiteral("151");
     freeField += DV_Modulo10(freeField);
     freeField += DV_Modulo11_7(freeField);
-    BankResult<SlipCodes> codes =
-        slipFromFreeField(QStringLiteral("151"), freeField, receipt.amount, receipt.dueDate);
-    if (!codes)
-        return receiptError(receipt, codes.error());
-    codes.value().nossoNumero = base + dv;
-    return codes;
+    return receiptSlip(QStringLiteral("151"), receipt, base + dv, freeField);
 }
 
 BankResult<QString> remittance::nossaCaixaHeader(const RemittanceParams &params)
@@ -94,15 +89,9 @@ BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
     const auto f = nossaCaixaFields(params);
     if (!f)
         return BankError{f.error()};
-    const auto d = detailFields(receipt);
+    const auto d = detailFields(receipt, CpfReading::Digits);
     if (!d)
         return BankError{d.error()};
-    const auto cpf = payerCpf(receipt, CpfReading::Digits);
-    if (!cpf)
-        return BankError{cpf.error()};
-    const auto state = payerState(receipt);
-    if (!state)
-        return BankError{state.error()};
 
     const CommonFields &c = f->common;
     const Payer &payer = d->payer;
@@ -142,9 +131,7 @@ BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
         .zeros(13)
         .literal(QStringLiteral("999999"))
         .zeros(39)
-        .field(cpf->isEmpty() ? QStringLiteral("01") + QString(14, u'0')
-                              : QStringLiteral("02") + zeroFill(*cpf, 14),
-               16, QStringLiteral("CPF do sacado"))
+        .field(payerInscription(d->payerCpf), 16, QStringLiteral("CPF do sacado"))
         .text(payer.name, 37)
         .text(payer.cep.right(3), 3)
         .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
@@ -153,7 +140,7 @@ BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
                15, QStringLiteral("CPF/CNPJ da empresa"))
         .text(payer.cep.left(5), 5)
         .text(payer.city, 15)
-        .field(*state, 2, QStringLiteral("UF do sacado"))
+        .field(d->payerState, 2, QStringLiteral("UF do sacado"))
         .blanks(40)
         .literal(QStringLiteral("990"));
     return r.finish(sequence);

@@ -32,13 +32,6 @@ BankResult<SafraFields> safraFields(const RemittanceParams &p)
     return SafraFields{*common, zeroFill(*account, 9)};
 }
 
-// The payer is typed "01" (fourteen zeros) when no CPF was typed, "02" with it.
-QString payerInscription(const QString &cpf)
-{
-    return cpf.isEmpty() ? QStringLiteral("01") + QString(14, u'0')
-                         : QStringLiteral("02") + zeroFill(cpf, 14);
-}
-
 } // namespace
 
 BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QString &firstCodigo)
@@ -63,14 +56,9 @@ BankResult<SlipCodes> safraCodes(const RemittanceParams &params, const Remittanc
                                         "confira o Último Nosso Número Gerado !")};
     const QString nn8 = QString::number(counter).rightJustified(8, u'0');
     const QString nn = nn8 + DV_Modulo11(nn8);
-    const QString freeField =
-        QStringLiteral("70") + f->common.agency + f->account + nn + QStringLiteral("2");
-    BankResult<SlipCodes> codes =
-        slipFromFreeField(QStringLiteral("422"), freeField, receipt.amount, receipt.dueDate);
-    if (!codes)
-        return receiptError(receipt, codes.error());
-    codes.value().nossoNumero = nn;
-    return codes;
+    return receiptSlip(QStringLiteral("422"), receipt, nn,
+                       QStringLiteral("70") + f->common.agency + f->account + nn
+                           + QStringLiteral("2"));
 }
 
 BankResult<QString> remittance::safraHeader(const RemittanceParams &params)
@@ -89,19 +77,12 @@ BankResult<QString> remittance::safraDetail(const RemittanceParams &params,
     const auto f = safraFields(params);
     if (!f)
         return BankError{f.error()};
-    const auto d = detailFields(receipt);
+    const auto d = detailFields(receipt, CpfReading::Digits);
     if (!d)
         return BankError{d.error()};
-    const auto cpf = payerCpf(receipt, CpfReading::Digits);
-    if (!cpf)
-        return BankError{cpf.error()};
-    const auto state = payerState(receipt);
-    if (!state)
-        return BankError{state.error()};
 
     const CommonFields &c = f->common;
     const Payer &payer = d->payer;
-    const QString cep = (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
 
     RecordBuilder r;
     r.field(c.company.isCnpj ? QStringLiteral("102") + c.company.digits
@@ -130,14 +111,14 @@ BankResult<QString> remittance::safraDetail(const RemittanceParams &params,
         .zeros(13)
         .zeros(6)
         .zeros(39)
-        .field(payerInscription(*cpf), 16, QStringLiteral("CPF do sacado"))
+        .field(payerInscription(d->payerCpf), 16, QStringLiteral("CPF do sacado"))
         .text(payer.name, 40)
         .field(payerAddress(payer), 40, QStringLiteral("endereço do sacado"))
         .text(payer.district, 10)
         .blanks(2)
-        .field(cep, 8, QStringLiteral("CEP do sacado"))
+        .field(payerCep(payer), 8, QStringLiteral("CEP do sacado"))
         .text(payer.city, 15)
-        .field(*state, 2, QStringLiteral("UF do sacado"))
+        .field(d->payerState, 2, QStringLiteral("UF do sacado"))
         .blanks(37)
         .literal(QStringLiteral("422999"));
     return r.finish(sequence);

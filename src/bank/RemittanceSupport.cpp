@@ -149,12 +149,41 @@ BankResult<QString> headerRecord(const CommonFields &common, const QString &bank
     return r.finish(1);
 }
 
+namespace {
+
 BankError receiptError(const RemittanceReceipt &receipt, const QString &message)
 {
     return BankError{QStringLiteral("Recibo %1: %2").arg(receipt.codigo.trimmed(), message)};
 }
 
-BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt)
+BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading)
+{
+    const QString stored = receipt.payer->cpf;
+    if (digitsOf(stored).isEmpty())
+        return QString(); // the empty mask "___.___.___-__" or nothing at all
+    const QString first9 =
+        (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
+    const QString cpf = first9 + stored.trimmed().right(2);
+    if (cpf.size() != 11 || !allDigits(cpf))
+        return BankError{QStringLiteral("O CPF do sacado do Apto %1 (%2) está incompleto, "
+                                        "corrija o cadastro da unidade !")
+                             .arg(receipt.unit, stored)};
+    return cpf;
+}
+
+BankResult<QString> payerState(const RemittanceReceipt &receipt)
+{
+    const QString state = receipt.payer->state.trimmed();
+    if (state.size() > 2)
+        return BankError{QStringLiteral("A UF do sacado do Apto %1 (%2) tem mais de 2 letras, "
+                                        "corrija o cadastro da unidade !")
+                             .arg(receipt.unit, state)};
+    return state.leftJustified(2, u' ');
+}
+
+} // namespace
+
+BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReading reading)
 {
     const auto codigo = receiptNumber(receipt.codigo);
     if (!codigo)
@@ -168,24 +197,29 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt)
     const auto amount = amountField(receipt.amount);
     if (!amount)
         return receiptError(receipt, amount.error());
-    return DetailFields{*codigo, shortDate(receipt.dueDate),
+    const auto cpf = payerCpf(receipt, reading);
+    if (!cpf)
+        return BankError{cpf.error()};
+    const auto state = payerState(receipt);
+    if (!state)
+        return BankError{state.error()};
+    return DetailFields{*codigo,
+                        shortDate(receipt.dueDate),
                         QString::number(receipt.amount.cents()).rightJustified(13, u'0'),
-                        *receipt.payer};
+                        *receipt.payer,
+                        *cpf,
+                        *state};
 }
 
-BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading)
+BankResult<SlipCodes> receiptSlip(const QString &bank, const RemittanceReceipt &receipt,
+                                  const QString &nossoNumero, const QString &freeField)
 {
-    const QString stored = receipt.payer ? receipt.payer->cpf : QString();
-    if (digitsOf(stored).isEmpty())
-        return QString(); // the empty mask "___.___.___-__" or nothing at all
-    const QString first9 =
-        (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
-    const QString cpf = first9 + stored.trimmed().right(2);
-    if (cpf.size() != 11 || !allDigits(cpf))
-        return BankError{QStringLiteral("O CPF do sacado do Apto %1 (%2) está incompleto, "
-                                        "corrija o cadastro da unidade !")
-                             .arg(receipt.unit, stored)};
-    return cpf;
+    BankResult<SlipCodes> codes =
+        slipFromFreeField(bank, freeField, receipt.amount, receipt.dueDate);
+    if (!codes)
+        return receiptError(receipt, codes.error());
+    codes.value().nossoNumero = nossoNumero;
+    return codes;
 }
 
 QString payerAddress(const Payer &payer)
@@ -199,14 +233,15 @@ QString payerAddress(const Payer &payer)
     return (street + u',' + payer.number).leftJustified(40, u' ', true);
 }
 
-BankResult<QString> payerState(const RemittanceReceipt &receipt)
+QString payerCep(const Payer &payer)
 {
-    const QString state = receipt.payer ? receipt.payer->state.trimmed() : QString();
-    if (state.size() > 2)
-        return BankError{QStringLiteral("A UF do sacado do Apto %1 (%2) tem mais de 2 letras, "
-                                        "corrija o cadastro da unidade !")
-                             .arg(receipt.unit, state)};
-    return state.leftJustified(2, u' ');
+    return (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
+}
+
+QString payerInscription(const QString &cpf)
+{
+    return cpf.isEmpty() ? QStringLiteral("01") + QString(14, u'0')
+                         : QStringLiteral("02") + zeroFill(cpf, 14);
 }
 
 } // namespace remittance

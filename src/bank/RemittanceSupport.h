@@ -60,26 +60,40 @@ BankResult<CommonFields> commonFields(const RemittanceParams &params);
 BankResult<QString> headerRecord(const CommonFields &common, const QString &bankColumns,
                                  const QString &bankLiteral);
 
-// The receipt number (6 digits) and the due date, amount and payer checks a
-// detail needs. Messages name the receipt and the unit.
+// The payer's CPF as 11 digits: the first nine read out of the stored text
+// and its last two characters. Itaú reduces the text by So_Numeros before
+// taking the nine (so "123.456.789-01" gives 12345678901), the others take
+// its first nine digits.
+enum class CpfReading { SoNumeros, Digits };
+
+// What every detail record reads of its receipt and payer, checked in one
+// place and in this order: the receipt number, the unit, the due date, the
+// amount, the payer's CPF, the payer's state. Messages name the receipt or
+// the unit.
 struct DetailFields
 {
     QString codigo;  // 6 digits
     QString dueDate; // "ddmmyy"
     QString amount13;
     Payer payer;
+    QString payerCpf;   // 11 digits; empty when nothing was typed (the empty mask)
+    QString payerState; // 2 columns
 };
-BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt);
+BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReading reading);
 
-// The payer's CPF as 11 digits: the first nine read out of the stored text
-// (Itaú through So_Numeros, the others as its digits) and its last two
-// characters. The empty text when nothing was typed; refused when partly typed.
-enum class CpfReading { SoNumeros, Digits };
-BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading);
 // Street trimmed and cut to 34, ",", the house number; blanks up to 40.
 QString payerAddress(const Payer &payer);
-// The state: at most 2 characters, blanks up to 2.
-BankResult<QString> payerState(const RemittanceReceipt &receipt);
+// The first five and the last three characters of the stored CEP; blanks up to 8.
+QString payerCep(const Payer &payer);
+// Columns 219-234 of Safra and Nossa Caixa: "01" and fourteen zeros for a
+// payer without CPF, else "02" and the CPF zero-filled to 14.
+QString payerInscription(const QString &cpf);
+
+// Factor, barcode and typeable line of one receipt from its bank's free field,
+// with the nosso número the bank keeps in Recibos.nrbco; a refusal names the
+// receipt.
+BankResult<SlipCodes> receiptSlip(const QString &bank, const RemittanceReceipt &receipt,
+                                  const QString &nossoNumero, const QString &freeField);
 
 // Header and detail records of each bank (columns 1-400, accents removed).
 BankResult<QString> itauHeader(const RemittanceParams &params);
@@ -92,8 +106,5 @@ BankResult<QString> nossaCaixaHeader(const RemittanceParams &params);
 BankResult<QString> nossaCaixaDetail(const RemittanceParams &params,
                                      const RemittanceReceipt &receipt, const SlipCodes &codes,
                                      int sequence);
-
-// Prefixes a receipt's message with its number.
-BankError receiptError(const RemittanceReceipt &receipt, const QString &message);
 
 } // namespace remittance

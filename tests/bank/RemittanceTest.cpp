@@ -252,6 +252,12 @@ const ColumnCase ColumnCases[] = {
          f.receipts[0].codigo = u"000057"_qs;
      },
      2, 63, u"000000582"_qs},
+    {"zero last number", "422",
+     [](Fixture &f) {
+         f.params.lastNossoNumero = u"00000000"_qs;
+         f.receipts[0].codigo = u"000057"_qs;
+     },
+     1, 63, u"000000574"_qs},
     {"non-numeric last number", "422",
      [](Fixture &f) {
          f.params.lastNossoNumero = u"abc"_qs;
