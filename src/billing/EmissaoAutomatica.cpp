@@ -343,10 +343,13 @@ AutoIssueResult Emissao_Automatica(db::Connection &c, const UnitHook &hook)
 
         Run(c, p, hook).issue(selection, res);
     } catch (const std::exception &e) {
-        // Nothing of the run was kept (the transaction was rolled back).
+        // Nothing of the run was kept (the transaction was rolled back). When a
+        // unit's failure took the whole transaction with it (a disk error), the
+        // commit then fails too: the unit's reason is the one worth telling.
         res.outcome = AutoIssueResult::Outcome::Failed;
         res.issued = 0;
-        res.error = errorText(e);
+        if (res.error.isEmpty())
+            res.error = errorText(e);
         ui::msgBox(QStringLiteral("A emissão automática não pôde ser gravada, nenhum recibo foi "
                                   "emitido: ")
                        + res.error,

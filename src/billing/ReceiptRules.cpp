@@ -1,5 +1,6 @@
 #include "billing/ReceiptRules.h"
 
+#include "shell/ModGeral.h"
 #include "units/UnitRecords.h"
 
 #include <QRegularExpression>
@@ -9,7 +10,7 @@ namespace billing {
 
 QString zeroPadded(qint64 value, int width)
 {
-    return QString::number(value).rightJustified(width, u'0');
+    return Zeros_Esquerda(value, width);
 }
 
 QString receiptNumber(qint64 number)

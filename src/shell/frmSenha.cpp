@@ -31,6 +31,8 @@ frmSenha::frmSenha(QWidget *parent) : QDialog(parent)
     txtsenha->setObjectName(QStringLiteral("txtsenha"));
     txtsenha->setMaxLength(11);
     txtsenha->setEchoMode(QLineEdit::Password);
+    // The password shows as asterisks, whatever the desktop style would use.
+    txtsenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     label2->setBuddy(txtsenha);
     cmdOk = new QPushButton(QStringLiteral("&OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));

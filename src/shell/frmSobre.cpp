@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -68,10 +69,16 @@ frmSobre::frmSobre(QWidget *parent) : QDialog(parent)
 
 frmSobre *frmSobre::mostra(QWidget *parent)
 {
-    auto *w = new frmSobre(parent);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    return w;
+    // One box at a time, as every window the menus open.
+    static QPointer<frmSobre> aberta;
+    if (!aberta) {
+        aberta = new frmSobre(parent);
+        aberta->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    aberta->show();
+    aberta->raise();
+    aberta->activateWindow();
+    return aberta;
 }
 
 void frmSobre::Informacoes_Adicionais()

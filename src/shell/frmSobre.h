@@ -15,7 +15,8 @@ class frmSobre : public QDialog
 public:
     explicit frmSobre(QWidget *parent = nullptr);
 
-    // Shows a new box, modeless; it goes away when closed.
+    // Shows the box, modeless; choosing it again while it is open brings the
+    // same box forward. It goes away when closed.
     static frmSobre *mostra(QWidget *parent = nullptr);
 
     // The system-information tools tried in turn (no registry here: the

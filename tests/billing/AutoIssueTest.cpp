@@ -344,6 +344,29 @@ TEST_P(ThirdUnitFails, KeepsTwoWholeReceiptsAndNothingOfTheThird)
 INSTANTIATE_TEST_SUITE_P(AutoIssue, ThirdUnitFails, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "InTheEngine" : "Injected"; });
 
+// A unit whose failure ends the whole transaction (as a disk error does in
+// the engine) leaves nothing of the run, and the operator is told its reason,
+// not the commit's that follows it.
+TEST_F(AutoIssueFixture, FailureThatEndsTheTransactionKeepsNothingAndTellsWhy)
+{
+    const QString before = state();
+    db::Connection &conn = *c;
+    const AutoIssueResult res = run({Answer::Yes}, [&conn](const QString &, int position) {
+        if (position == 1) {
+            conn.execRaw(QStringLiteral("ROLLBACK"));
+            throw db::DbError(QStringLiteral("disco cheio"));
+        }
+    });
+    EXPECT_EQ(res.outcome, Outcome::Failed);
+    EXPECT_EQ(res.issued, 0);
+    EXPECT_EQ(res.fnreci, QStringLiteral("000120"));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].icon, ui::Icon::Critical);
+    EXPECT_EQ(shown[1].text, QStringLiteral("A emissão automática não pôde ser gravada, nenhum "
+                                            "recibo foi emitido: disco cheio"));
+    EXPECT_EQ(state(), before);
+}
+
 TEST_F(AutoIssueFixture, ReceiptNumberAlreadyStoredIsNeverWrittenTwice)
 {
     c->exec(QStringLiteral("INSERT INTO Recibos (codigo, codap, situacao) VALUES "

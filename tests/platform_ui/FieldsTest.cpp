@@ -67,6 +67,7 @@ TEST(MaskedField, TextIsStoredWithLiteralsAndPrompts)
         {"####", "____", "12x3", "123_", "123"},
         {"##h##", "__h__", "1234", "12h34",
          "1234"}, // a letter Qt reads as a directive, here a literal
+        {"\\##-##", "#_-__", "123", "#1-23", "123"}, // an escaped mask character
     };
     for (const auto &k : cases) {
         ui::MaskedEdit e(q(k.mask));

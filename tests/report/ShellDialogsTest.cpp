@@ -208,6 +208,7 @@ TEST(AboutBox, VersionAndSystemInformation)
         EXPECT_TRUE(w->isVisible());
     }
     frmSobre::ferramentas = tools;
+    EXPECT_EQ(frmSobre::mostra(), w.data()); // chosen again: the same box comes forward
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_TRUE(!w || !w->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -219,6 +219,7 @@ TEST_F(Session, EnterInThePasswordBoxChecksAtOnce)
         QTest::keyClicks(f->txtlogin, QStringLiteral("ma\"ria"));
         QTest::keyClick(f->txtlogin, Qt::Key_Return);
         QTest::keyClicks(f->txtsenha, QStringLiteral("s1"));
+        EXPECT_EQ(f->txtsenha->displayText(), QStringLiteral("**"));
         QTest::keyClick(f->txtsenha, Qt::Key_Return);
         QCoreApplication::processEvents();
     }});

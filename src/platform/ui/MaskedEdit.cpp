@@ -113,8 +113,10 @@ QString MaskedEdit::emptyText() const
         if (c == u'>' || c == u'<')
             continue;
         if (c == u'\\') {
-            if (i + 1 < m_mask.size())
+            if (i + 1 < m_mask.size()) {
                 out += m_mask.at(++i);
+                ++literal; // an escaped literal has its own shown position
+            }
             continue;
         }
         const bool placeholder = m_placeholder.value(literal);
