@@ -1,5 +1,6 @@
 #include "admin/frmAtImpr.h"
 
+#include "admin/OpcoesImpressora.h"
 #include "admin/Usuarios.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 frmAtImpr::frmAtImpr(QWidget *parent) : QWidget(parent)
 {
@@ -26,19 +28,8 @@ frmAtImpr::frmAtImpr(QWidget *parent) : QWidget(parent)
 
     fraImp = new QGroupBox(QStringLiteral(" Impressora Ativa "), this);
     fraImp->setObjectName(QStringLiteral("fraImp"));
-    const auto opcao = [this](const char *nome, const QString &texto) {
-        auto *o = new QRadioButton(texto, fraImp);
-        o->setObjectName(QString::fromLatin1(nome));
-        return o;
-    };
-    optIm = opcao("optIm", QStringLiteral("Matricial"));
-    OptIj = opcao("OptIj", QStringLiteral("Jato de Tinta"));
-    optIl = opcao("optIl", QStringLiteral("Laser"));
-    optIn = opcao("optIn", QStringLiteral("Sem Impressora"));
-    auto *opcoes = new QVBoxLayout(fraImp);
-    for (QRadioButton *o : {optIm, OptIj, optIl, optIn})
-        opcoes->addWidget(o);
-    OptIj->setChecked(true);
+    m_opcoes = Cria_Opcoes_Impressora(fraImp);
+    std::tie(optIm, OptIj, optIl, optIn) = std::tuple_cat(m_opcoes);
 
     cmdGravaR = new QPushButton(QStringLiteral("&Ativar"), this);
     cmdGravaR->setObjectName(QStringLiteral("cmdGravaR"));
@@ -69,12 +60,8 @@ frmAtImpr::frmAtImpr(QWidget *parent) : QWidget(parent)
     try {
         m_sistema = std::make_unique<db::Connection>(gConexaoSistema);
         // A user whose row is gone has no printer on record.
-        const QString tipo = Le_Impressora(*m_sistema, gCodUsuario).value_or(QStringLiteral("S"));
-        QRadioButton *escolhida = tipo == u"M"   ? optIm
-                                  : tipo == u"J" ? OptIj
-                                  : tipo == u"L" ? optIl
-                                                 : optIn;
-        escolhida->setChecked(true);
+        Mostra_Impressora(m_opcoes,
+                          Le_Impressora(*m_sistema, gCodUsuario).value_or(QStringLiteral("S")));
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
     }
@@ -84,13 +71,7 @@ frmAtImpr::~frmAtImpr() = default;
 
 QString frmAtImpr::tipo() const
 {
-    if (optIm->isChecked())
-        return QStringLiteral("M");
-    if (OptIj->isChecked())
-        return QStringLiteral("J");
-    if (optIl->isChecked())
-        return QStringLiteral("L");
-    return QStringLiteral("S");
+    return Impressora_Escolhida(m_opcoes);
 }
 
 void frmAtImpr::Ativar()

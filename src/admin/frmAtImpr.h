@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/OpcoesImpressora.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -37,4 +39,5 @@ public:
 private:
     void fecha();
     std::unique_ptr<db::Connection> m_sistema;
+    OpcoesImpressora m_opcoes{};
 };

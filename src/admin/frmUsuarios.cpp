@@ -1,5 +1,6 @@
 #include "admin/frmUsuarios.h"
 
+#include "admin/OpcoesImpressora.h"
 #include "admin/frmTrocasen.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -139,21 +141,10 @@ frmUsuarios::frmUsuarios(QWidget *parent)
     // ---- printer kind
     fraImpressora = new QGroupBox(QStringLiteral(" Impressora Ativa "), this);
     fraImpressora->setObjectName(QStringLiteral("fraImpressora"));
-    const auto opcao = [this](const char *nome, const QString &texto) {
-        auto *o = new QRadioButton(texto, fraImpressora);
-        o->setObjectName(QString::fromLatin1(nome));
-        return o;
-    };
-    optIm = opcao("optIm", QStringLiteral("Matricial"));
-    OptIj = opcao("OptIj", QStringLiteral("Jato de Tinta"));
-    optIl = opcao("optIl", QStringLiteral("Laser"));
-    optIn = opcao("optIn", QStringLiteral("Sem Impressora"));
-    auto *opcoes = new QVBoxLayout(fraImpressora);
-    for (QRadioButton *o : {optIm, OptIj, optIl, optIn})
-        opcoes->addWidget(o);
-    // Clearing the fields leaves the options alone: a new user gets this one,
-    // or the option of the row shown last.
-    OptIj->setChecked(true);
+    m_opcoes = Cria_Opcoes_Impressora(fraImpressora);
+    std::tie(optIm, OptIj, optIl, optIn) = std::tuple_cat(m_opcoes);
+    // Clearing the fields leaves the options alone: a new user gets "Jato de
+    // Tinta", or the option of the row shown last.
 
     // ---- buttons
     cmdPesquisar = criaBotao(Botao::Pesquisar);
@@ -307,8 +298,7 @@ void frmUsuarios::depoisDoModo(int modo)
 void frmUsuarios::mostraRegistro(const db::Row &registro)
 {
     txtnome->setText(registro.text(QStringLiteral("nome")));
-    const QString tipo = Tipo_Impressora(registro.text(QStringLiteral("impressora")));
-    (tipo == u"M" ? optIm : tipo == u"J" ? OptIj : tipo == u"L" ? optIl : optIn)->setChecked(true);
+    Mostra_Impressora(m_opcoes, registro.text(QStringLiteral("impressora")));
     lblDsenha->setText(
         registro.date(QStringLiteral("dsenha")).toString(QStringLiteral("dd/MM/yyyy")));
     const qint64 empat = registro.integer(QStringLiteral("empat"));
@@ -432,10 +422,7 @@ Usuario frmUsuarios::usuario() const
     Usuario u;
     u.codigo = codigoUsuario();
     u.nome = txtnome->text();
-    u.impressora = optIm->isChecked()   ? QStringLiteral("M")
-                   : OptIj->isChecked() ? QStringLiteral("J")
-                   : optIl->isChecked() ? QStringLiteral("L")
-                                        : QStringLiteral("S");
+    u.impressora = Impressora_Escolhida(m_opcoes);
     u.empat = int(valorNumerico(mskCodcli->maskedText()));
     u.bdcon = chkBdcon->isChecked();
     u.bdadi = chkBdadi->isChecked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/OpcoesImpressora.h"
 #include "admin/Usuarios.h"
 #include "shell/Cadastro.h"
 
@@ -99,6 +100,7 @@ private:
     // own for anybody else.
     int codigoUsuario() const;
 
+    OpcoesImpressora m_opcoes{};
     Grupo m_bd;
     Grupo m_cf;
 };

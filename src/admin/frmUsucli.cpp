@@ -192,6 +192,12 @@ QString frmUsucli::chaveDaPesquisa(const QString &codigo) const
     return Zeros_Esquerda(codigo, 3);
 }
 
+bool frmUsucli::pesquisaSemChave() const
+{
+    // "0" or "000" is no code: the search opens as for an empty field.
+    return valorNumerico(txtCodigo->text()) < 1;
+}
+
 void frmUsucli::abrePesquisa()
 {
     frmPesquisa::mostra(this);
@@ -323,7 +329,7 @@ void frmUsucli::insere(db::Connection &c, const QString &chave)
 
 void frmUsucli::atualiza(db::Connection &c, const QString &chave)
 {
-    Altera_Condominio(c, linha(chave.trimmed().toInt()));
+    confereAtualizado(Altera_Condominio(c, linha(chave.trimmed().toInt())));
 }
 
 void frmUsucli::depoisDeGravar(const QString &chave, bool eraNovo)

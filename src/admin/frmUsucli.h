@@ -69,6 +69,7 @@ protected:
     void abrePesquisa() override;
     QString tituloPesquisa() const override;
     QString chaveDaPesquisa(const QString &codigo) const override;
+    bool pesquisaSemChave() const override;
 
 private:
     bool Confere_Uf();

@@ -383,7 +383,7 @@ void Cadastro::Pesquisar()
     if (!m_chave || m_modo != Ocioso)
         return;
     // With a code typed, leaving the key for this button has just looked it up.
-    if (chaveVazia()) {
+    if (pesquisaSemChave()) {
         gTituloPesquisa = tituloPesquisa();
         gTabelaPesquisa = tabelaPesquisa();
         gCancela = false;
@@ -643,6 +643,13 @@ void Cadastro::erroBanco(const db::DbError &e)
 {
     ui::setBusy(false);
     ui::msgCritical(e.text(), QStringLiteral("Erro"));
+}
+
+void Cadastro::confereAtualizado(int linhasAlteradas)
+{
+    if (linhasAlteradas == 0)
+        throw db::DbError(
+            QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !"));
 }
 
 // ---- value helpers ------------------------------------------------------------

@@ -273,6 +273,9 @@ protected:
     virtual QString tabelaPesquisa() const { return tabela(); }
     // The chosen code in the key's format (zero-padded ...).
     virtual QString chaveDaPesquisa(const QString &codigo) const { return codigo; }
+    // Whether cmdPesquisar opens the search dialog: the key field holds no
+    // code yet. Default: the field is empty.
+    virtual bool pesquisaSemChave() const { return chaveVazia(); }
     // Called at the end of Habilita_Botoes: the register's own buttons.
     virtual void depoisDoModo(int modo) { Q_UNUSED(modo); }
     // The last step of the load: the register's own lists. False keeps the
@@ -302,6 +305,9 @@ protected:
                            const QList<report::Field> &campos, const QString &titulo);
     // The engine's text in a message box.
     static void erroBanco(const db::DbError &e);
+    // For atualiza: an update that changed no row found the record deleted
+    // since it was shown; the save is then reported as failed, not as done.
+    static void confereAtualizado(int linhasAlteradas);
 
     void closeEvent(QCloseEvent *event) override;
 

@@ -159,8 +159,8 @@ void frmBlocos::insere(db::Connection &c, const QString &chave)
 void frmBlocos::atualiza(db::Connection &c, const QString &chave)
 {
     // The code and the level never change.
-    c.exec(QStringLiteral("UPDATE Grupos SET Descri = ? WHERE codgrupo = ?"),
-           {txtDescri->text(), chave});
+    confereAtualizado(c.exec(QStringLiteral("UPDATE Grupos SET Descri = ? WHERE codgrupo = ?"),
+                             {txtDescri->text(), chave}));
 }
 
 QStringList frmBlocos::linhaLista(const db::Row &registro) const

@@ -99,8 +99,9 @@ void frmTTipAp::insere(db::Connection &c, const QString &chave)
 
 void frmTTipAp::atualiza(db::Connection &c, const QString &chave)
 {
-    c.exec(QStringLiteral("UPDATE TpAp SET descri = ?, rateio = ? WHERE codigo = ?"),
-           {txtDescri->text(), tdbRateio->value(), chave});
+    confereAtualizado(
+        c.exec(QStringLiteral("UPDATE TpAp SET descri = ?, rateio = ? WHERE codigo = ?"),
+               {txtDescri->text(), tdbRateio->value(), chave}));
 }
 
 QStringList frmTTipAp::linhaLista(const db::Row &registro) const

@@ -7,6 +7,7 @@
 #include "admin/Condominios.h"
 #include "admin/JanelasAdmin.h"
 #include "platform/ui/MaskedEdit.h"
+#include "platform/ui/SortableList.h"
 #include "shell/mdiQuintavela.h"
 
 #include <QAction>
@@ -260,6 +261,36 @@ TEST_F(Usucli, FieldChecksAndARefusedSave)
     EXPECT_EQ(w->txtBairro->text(), QStringLiteral(" "));
     EXPECT_FALSE(cliente(12));
     EXPECT_EQ(boxes.shown().size(), 2);
+}
+
+// A code of 0 is no code: the search opens and its choice is looked up,
+// zero-padded. A condominium removed meanwhile is not rewritten by a save
+// that would report nothing.
+TEST_F(Usucli, SearchOverAZeroCodeAndSavingARemovedCondominium)
+{
+    ui::ScriptedResponder boxes;
+    auto w = window();
+    ui::ModalScript search({[](QDialog *d) {
+        auto *list = d->findChild<ui::SortableList *>(QStringLiteral("tdbPesq"));
+        list->setCurrentRow(list->findRow(0, QStringLiteral("7")));
+        d->findChild<QPushButton *>(QStringLiteral("cmdOk"))->click();
+    }});
+    typeAndLeave(w->txtCodigo, QStringLiteral("000"));
+    w->cmdPesquisar->click();
+    EXPECT_EQ(search.shownCount(), 1);
+    EXPECT_EQ(w->txtCodigo->text(), QStringLiteral("007"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->modo() == Cadastro::Registro; }));
+    EXPECT_EQ(w->txtnome->text(), QStringLiteral("Ed. Sol"));
+
+    sys->exec(QStringLiteral("DELETE FROM Clientes WHERE codigo = 7"));
+    w->txtnome->setText(QStringLiteral("Ed. Sol Nascente"));
+    w->cmdGravaR->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !"));
+    EXPECT_FALSE(cliente(7));
+    EXPECT_EQ(w->modo(), Cadastro::Registro);
+    EXPECT_EQ(w->txtnome->text(), QStringLiteral("Ed. Sol Nascente"));
 }
 
 // Opened from its menu entry; once it is gone no window finds the system

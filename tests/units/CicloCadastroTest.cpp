@@ -172,6 +172,28 @@ TEST_F(Cycle, RefusedSavesWriteNothingAndKeepTheMode)
     EXPECT_TRUE(w->txtDescri->isEnabled());
 }
 
+// A record removed by someone else while it was on screen: the save says so,
+// writes nothing back and keeps what was typed.
+TEST_F(Cycle, SavingARecordDeletedMeanwhileIsReportedNotTakenAsDone)
+{
+    seed();
+    ui::ScriptedResponder boxes;
+    auto w = window();
+    typeAndLeave(w->txtCodigo, q("3"));
+    ASSERT_EQ(w->modo(), Cadastro::Registro);
+    base->exec(q("DELETE FROM TpAp WHERE codigo = '3'"));
+    w->txtDescri->setText(q("Loja térrea"));
+
+    w->cmdGravaR->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text,
+              q("Este registro não está mais cadastrado, nada foi gravado !"));
+    EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(count(q("TpAp")), 2);
+    EXPECT_EQ(w->modo(), Cadastro::Registro);
+    EXPECT_EQ(w->txtDescri->text(), q("Loja térrea"));
+}
+
 TEST_F(Cycle, DeletionAsksFirst)
 {
     seed();
