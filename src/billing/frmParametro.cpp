@@ -199,6 +199,9 @@ void frmParametro::montaCampos()
         const int tab = 19 + 3 * i;
         mskEvnt[i] = mascara(QStringLiteral("###"), fraFixos, QStringLiteral("mskEvnt%1").arg(i));
         tdbVefx[i] = valor(fraFixos, QStringLiteral("tdbVefx%1").arg(i));
+        // Wide enough for the largest amount the field takes.
+        tdbVefx[i]->setMinimumWidth(
+            tdbVefx[i]->fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999,99")) + 12);
         txtComp[i] = texto(14, fraFixos, QStringLiteral("txtComp%1").arg(i));
         fixos->addWidget(rotulo(tab, QString::number(i + 1), fraFixos), i, 0);
         fixos->addWidget(mskEvnt[i], i, 1);
