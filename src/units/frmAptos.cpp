@@ -196,6 +196,8 @@ frmAptos::frmAptos(QWidget *parent)
     fraCrateio->setObjectName(QStringLiteral("fraCrateio"));
     tdbCrateio = new ui::NumberEdit(6, fraCrateio);
     tdbCrateio->setObjectName(QStringLiteral("tdbCrateio"));
+    tdbCrateio->setMinimumWidth(
+        tdbCrateio->fontMetrics().horizontalAdvance(QStringLiteral("9.999,999999")) + 12);
     // The apportionment coefficients are not kept by this window yet: no action.
     cmdCrateio = new QPushButton(QStringLiteral("&Coeficientes de Rateio"), fraCrateio);
     cmdCrateio->setObjectName(QStringLiteral("cmdCrateio"));
