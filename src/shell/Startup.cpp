@@ -18,7 +18,9 @@ QString startupTitle(const QString &company)
 bool checkDatabaseFiles(const QString &folder)
 {
     const QString fatal = QStringLiteral("Erro Fatal");
-    if (!QFileInfo::exists(folder + QStringLiteral("Matrix.mdb"))) {
+    // Only a file counts: a folder that happens to carry a database's name is not one.
+    const auto present = [](const QString &path) { return QFileInfo(path).isFile(); };
+    if (!present(folder + QStringLiteral("Matrix.mdb"))) {
         ui::setBusy(false);
         ui::msgCritical(
             QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"),
@@ -26,11 +28,11 @@ bool checkDatabaseFiles(const QString &folder)
         return false;
     }
     const QString system = folder + QStringLiteral("Con000.mdb");
-    if (QFileInfo::exists(system))
+    if (present(system))
         return true;
 
     const QString shipped = folder + QStringLiteral("Razozoz.mdb");
-    if (!QFileInfo::exists(shipped)) {
+    if (!present(shipped)) {
         ui::setBusy(false);
         ui::msgCritical(
             QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"),

@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
@@ -128,25 +130,19 @@ TEST(Startup, FailedRenameEndsTheProgramAndChangesNothing)
     qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
     folder.copyFromApp(QStringLiteral("Matrix.mdb"));
     folder.copyFromApp(QStringLiteral("Razozoz.mdb"));
-    // A read-only program folder: the rename cannot happen.
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool root = QFile(folder.file(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
-    if (root) {
-        QFile::remove(folder.file(QStringLiteral("probe")));
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
+    // A folder in the way under the system database's name: not a database,
+    // and the rename cannot replace it.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Con000.mdb/ocupado")));
     ui::ScriptedResponder responder({Answer::Yes});
     mdiQuintavela w;
     EXPECT_FALSE(w.startup(folder.path()));
-    QFile::setPermissions(folder.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_EQ(responder.shown().size(), 2);
+    EXPECT_EQ(responder.shown()[0].text, firstInstall);
     EXPECT_TRUE(responder.shown()[1].text.startsWith(
-        QStringLiteral("Não foi possível renomear Razozoz.mdb")));
-    EXPECT_TRUE(folder.exists(QStringLiteral("Razozoz.mdb")));
-    EXPECT_FALSE(folder.exists(QStringLiteral("Con000.mdb")));
+        QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb")));
+    EXPECT_EQ(responder.shown()[1].title, QStringLiteral("Erro Fatal"));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Razozoz.mdb"))).isFile());
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Con000.mdb"))).isDir());
 }
 
 TEST(Startup, TitleAndConnectionStrings)
