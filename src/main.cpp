@@ -1,12 +1,9 @@
-#include "admin/JanelasAdmin.h"
-#include "billing/JanelasFaturamento.h"
+#include "app/Janelas.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
-#include "shell/JanelasShell.h"
 #include "shell/ModGeral.h"
 #include "shell/Relatorios.h"
 #include "shell/mdiQuintavela.h"
-#include "units/JanelasUnidades.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,10 +33,7 @@ int main(int argc, char *argv[])
     gNomeCliente = settings->empresa;
 
     Configura_Impressao_Direta();
-    registraJanelasShell();
-    registraJanelasUnidades();
-    registraJanelasAdmin();
-    registraJanelasFaturamento();
+    registraJanelas();
     mdiQuintavela w;
     if (!w.startup(folder))
         return 0;

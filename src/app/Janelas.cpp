@@ -1,0 +1,14 @@
+#include "app/Janelas.h"
+
+#include "admin/JanelasAdmin.h"
+#include "billing/JanelasFaturamento.h"
+#include "shell/JanelasShell.h"
+#include "units/JanelasUnidades.h"
+
+void registraJanelas()
+{
+    registraJanelasShell();
+    registraJanelasUnidades();
+    registraJanelasAdmin();
+    registraJanelasFaturamento();
+}
