@@ -6,11 +6,6 @@ namespace units {
 
 namespace {
 
-QVariant txt(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
 Resident residentFromRow(const db::Row &r)
 {
     Resident m;
@@ -125,7 +120,7 @@ Resident addResident(db::Connection &c, const Resident &r)
 {
     c.exec(
         QStringLiteral("INSERT INTO Moradores (nome, nascto, vinculo, codap) VALUES (?, ?, ?, ?)"),
-        {txt(r.nome), dateOrNull(r.nascto), txt(r.vinculo), txt(r.codap)});
+        {storedText(r.nome), dateOrNull(r.nascto), storedText(r.vinculo), storedText(r.codap)});
     const qint64 key = c.lastInsertId();
     const auto stored = residentByKey(c, key);
     if (!stored)
@@ -138,7 +133,8 @@ Resident changeResident(db::Connection &c, const Resident &r)
     const int changed = c.exec(
         QStringLiteral(
             "UPDATE Moradores SET nascto = ?, nome = ?, codap = ?, vinculo = ? WHERE codauto = ?"),
-        {dateOrNull(r.nascto), txt(r.nome), txt(r.codap), txt(r.vinculo), r.codauto});
+        {dateOrNull(r.nascto), storedText(r.nome), storedText(r.codap), storedText(r.vinculo),
+         r.codauto});
     const auto stored = changed ? residentByKey(c, r.codauto) : std::nullopt;
     if (!stored)
         throw db::DbError(

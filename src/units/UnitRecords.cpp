@@ -6,12 +6,6 @@ namespace units {
 
 namespace {
 
-// A null QString binds as Null; the register stores an empty text instead.
-QVariant txt(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
 const QString Nenhum = QStringLiteral("(Nenhum)");
 
 bool noChoice(const QString &entry)
@@ -23,13 +17,13 @@ bool noChoice(const QString &entry)
 QVector<std::pair<QString, QVariant>> columnsOf(const UnitRecord &u)
 {
     return {
-        {QStringLiteral("codigo"), txt(u.codigo)},
-        {QStringLiteral("nome"), txt(u.nome)},
-        {QStringLiteral("codinterno"), txt(u.codinterno)},
-        {QStringLiteral("tapto"), txt(u.tapto)},
-        {QStringLiteral("tuso"), txt(u.tuso)},
-        {QStringLiteral("situ"), txt(u.situ)},
-        {QStringLiteral("nrcontpm"), txt(u.nrcontpm)},
+        {QStringLiteral("codigo"), storedText(u.codigo)},
+        {QStringLiteral("nome"), storedText(u.nome)},
+        {QStringLiteral("codinterno"), storedText(u.codinterno)},
+        {QStringLiteral("tapto"), storedText(u.tapto)},
+        {QStringLiteral("tuso"), storedText(u.tuso)},
+        {QStringLiteral("situ"), storedText(u.situ)},
+        {QStringLiteral("nrcontpm"), storedText(u.nrcontpm)},
         {QStringLiteral("seguropro"), u.seguropro},
         {QStringLiteral("quitado"), u.quitado},
         {QStringLiteral("cabina"), u.cabina},
@@ -37,45 +31,45 @@ QVector<std::pair<QString, QVariant>> columnsOf(const UnitRecord &u)
         {QStringLiteral("crateio"), u.crateio},
         {QStringLiteral("codimob"), u.codimob},
         {QStringLiteral("codfin"), u.codfin},
-        {QStringLiteral("conjugepro"), txt(u.conjugepro)},
-        {QStringLiteral("enderecopro"), txt(u.enderecopro)},
-        {QStringLiteral("numeropro"), txt(u.numeropro)},
-        {QStringLiteral("complementopro"), txt(u.complementopro)},
-        {QStringLiteral("bairropro"), txt(u.bairropro)},
-        {QStringLiteral("cidadepro"), txt(u.cidadepro)},
-        {QStringLiteral("ufpro"), txt(u.ufpro)},
-        {QStringLiteral("ceppro"), txt(u.ceppro)},
-        {QStringLiteral("cpfpro"), txt(u.cpfpro)},
-        {QStringLiteral("rgpro"), txt(u.rgpro)},
-        {QStringLiteral("cnpjpro"), txt(u.cnpjpro)},
-        {QStringLiteral("emailpro"), txt(u.emailpro)},
-        {QStringLiteral("inquilino"), txt(u.inquilino)},
-        {QStringLiteral("enderecoinq"), txt(u.enderecoinq)},
-        {QStringLiteral("numeroinq"), txt(u.numeroinq)},
-        {QStringLiteral("complementoinq"), txt(u.complementoinq)},
-        {QStringLiteral("bairroinq"), txt(u.bairroinq)},
-        {QStringLiteral("cidadeinq"), txt(u.cidadeinq)},
-        {QStringLiteral("ufinq"), txt(u.ufinq)},
-        {QStringLiteral("cepinq"), txt(u.cepinq)},
-        {QStringLiteral("cpfinq"), txt(u.cpfinq)},
-        {QStringLiteral("rginq"), txt(u.rginq)},
-        {QStringLiteral("cnpjinq"), txt(u.cnpjinq)},
-        {QStringLiteral("emailinq"), txt(u.emailinq)},
-        {QStringLiteral("dddap"), txt(u.dddap)},
-        {QStringLiteral("foneap"), txt(u.foneap)},
-        {QStringLiteral("dddpro"), txt(u.dddpro)},
-        {QStringLiteral("fonepro"), txt(u.fonepro)},
-        {QStringLiteral("dddinq"), txt(u.dddinq)},
-        {QStringLiteral("foneinq"), txt(u.foneinq)},
-        {QStringLiteral("dddcoml"), txt(u.dddcoml)},
-        {QStringLiteral("fonecoml"), txt(u.fonecoml)},
-        {QStringLiteral("tipcob"), txt(u.tipcob)},
+        {QStringLiteral("conjugepro"), storedText(u.conjugepro)},
+        {QStringLiteral("enderecopro"), storedText(u.enderecopro)},
+        {QStringLiteral("numeropro"), storedText(u.numeropro)},
+        {QStringLiteral("complementopro"), storedText(u.complementopro)},
+        {QStringLiteral("bairropro"), storedText(u.bairropro)},
+        {QStringLiteral("cidadepro"), storedText(u.cidadepro)},
+        {QStringLiteral("ufpro"), storedText(u.ufpro)},
+        {QStringLiteral("ceppro"), storedText(u.ceppro)},
+        {QStringLiteral("cpfpro"), storedText(u.cpfpro)},
+        {QStringLiteral("rgpro"), storedText(u.rgpro)},
+        {QStringLiteral("cnpjpro"), storedText(u.cnpjpro)},
+        {QStringLiteral("emailpro"), storedText(u.emailpro)},
+        {QStringLiteral("inquilino"), storedText(u.inquilino)},
+        {QStringLiteral("enderecoinq"), storedText(u.enderecoinq)},
+        {QStringLiteral("numeroinq"), storedText(u.numeroinq)},
+        {QStringLiteral("complementoinq"), storedText(u.complementoinq)},
+        {QStringLiteral("bairroinq"), storedText(u.bairroinq)},
+        {QStringLiteral("cidadeinq"), storedText(u.cidadeinq)},
+        {QStringLiteral("ufinq"), storedText(u.ufinq)},
+        {QStringLiteral("cepinq"), storedText(u.cepinq)},
+        {QStringLiteral("cpfinq"), storedText(u.cpfinq)},
+        {QStringLiteral("rginq"), storedText(u.rginq)},
+        {QStringLiteral("cnpjinq"), storedText(u.cnpjinq)},
+        {QStringLiteral("emailinq"), storedText(u.emailinq)},
+        {QStringLiteral("dddap"), storedText(u.dddap)},
+        {QStringLiteral("foneap"), storedText(u.foneap)},
+        {QStringLiteral("dddpro"), storedText(u.dddpro)},
+        {QStringLiteral("fonepro"), storedText(u.fonepro)},
+        {QStringLiteral("dddinq"), storedText(u.dddinq)},
+        {QStringLiteral("foneinq"), storedText(u.foneinq)},
+        {QStringLiteral("dddcoml"), storedText(u.dddcoml)},
+        {QStringLiteral("fonecoml"), storedText(u.fonecoml)},
+        {QStringLiteral("tipcob"), storedText(u.tipcob)},
         // A new unit has not been reached by any issue yet.
         {QStringLiteral("nemis"), QStringLiteral("0")},
         {QStringLiteral("demis"), QDate(2003, 1, 1)},
         {QStringLiteral("nrecibo"), QStringLiteral("000000")},
-        {QStringLiteral("tipbolbco"), txt(u.tipbolbco)},
-        {QStringLiteral("observ"), txt(u.observ)},
+        {QStringLiteral("tipbolbco"), storedText(u.tipbolbco)},
+        {QStringLiteral("observ"), storedText(u.observ)},
     };
 }
 
@@ -192,6 +186,11 @@ qint64 leadingNumber(QStringView text)
         n = n * 10 + (text[i].unicode() - u'0');
     }
     return negative ? -n : n;
+}
+
+QVariant storedText(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
 bool isValidUnitCode(const QString &code)

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -51,6 +52,10 @@ inline const QString Cnpj = QStringLiteral("__.___.___/____-__");
 // The number a text begins with, as the windows read typed codes ("12A" → 12,
 // "ABC" → 0); leading blanks are skipped.
 qint64 leadingNumber(QStringView text);
+
+// A text as the registers store it: an empty text stays an empty text, never
+// Null (a null QString would bind as Null).
+QVariant storedText(const QString &s);
 
 // Six digits, not beginning with "00" (so above zero).
 bool isValidUnitCode(const QString &code);
