@@ -1,5 +1,6 @@
 #include "app/Janelas.h"
 
+#include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
 #include "shell/JanelasShell.h"
@@ -11,4 +12,5 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasContabilidade();
 }
