@@ -3,6 +3,7 @@
 #include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
+#include "lists/JanelasUtilitarios.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -12,5 +13,6 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasUtilitarios();
     registraJanelasContabilidade();
 }
