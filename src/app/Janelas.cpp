@@ -3,6 +3,7 @@
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
+#include "registers/JanelasCadastros.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -13,4 +14,5 @@ void registraJanelas()
     registraJanelasAdmin();
     registraJanelasFaturamento();
     registraJanelasUtilitarios();
+    registraJanelasCadastros();
 }
