@@ -49,7 +49,7 @@ frmMoradores::frmMoradores(QWidget *parent)
     setObjectName(QStringLiteral("frmMoradores"));
 
     cmdNovo = criaBotaoMorador(this, "cmdNovo", "&Novo", "Novo Morador");
-    cmdImprimir = criaBotaoMorador(this, "cmdImprimir", "&Imprimir", "Imprimi Relatório");
+    cmdImprimir = criaBotaoMorador(this, "cmdImprimir", "&Imprimir", "Imprime Relatório");
     cmdGravaR = criaBotaoMorador(this, "cmdGravaR", "&Gravar", "Grava as Informações");
     cmdcancelar = criaBotaoMorador(this, "cmdcancelar", "&Cancelar", "Cancela Operação");
     cmdApagar = criaBotaoMorador(this, "cmdApagar", "&Apagar", "Exclui Informações");
@@ -126,6 +126,8 @@ frmMoradores::frmMoradores(QWidget *parent)
     // While the name field is enabled a resident is on screen: no closing.
     definePrimeiroCampo(txtnome);
     kit()->onLeave(txtAp, [this] { return Sai_Apartamento(); });
+    kit()->setLeavesUnchecked(cmdcancelar);
+    kit()->setLeavesUnchecked(cmdSair);
     setFocusProxy(cmdNovo);
 }
 
