@@ -1,5 +1,6 @@
 #include "app/Janelas.h"
 
+#include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
@@ -15,4 +16,5 @@ void registraJanelas()
     registraJanelasFaturamento();
     registraJanelasUtilitarios();
     registraJanelasCadastros();
+    registraJanelasContabilidade();
 }
