@@ -1,6 +1,7 @@
 #include "app/Janelas.h"
 
 #include "admin/JanelasAdmin.h"
+#include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
@@ -11,4 +12,5 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasBanco();
 }
