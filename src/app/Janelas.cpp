@@ -3,6 +3,8 @@
 #include "admin/JanelasAdmin.h"
 #include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
+#include "lists/JanelasUtilitarios.h"
+#include "registers/JanelasCadastros.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -12,5 +14,7 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasUtilitarios();
+    registraJanelasCadastros();
     registraJanelasBanco();
 }
