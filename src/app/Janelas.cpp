@@ -2,6 +2,7 @@
 
 #include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
+#include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
 #include "registers/JanelasCadastros.h"
@@ -17,4 +18,5 @@ void registraJanelas()
     registraJanelasUtilitarios();
     registraJanelasCadastros();
     registraJanelasContabilidade();
+    registraJanelasBanco();
 }
