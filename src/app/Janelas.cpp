@@ -2,6 +2,7 @@
 
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
+#include "lists/JanelasUtilitarios.h"
 #include "registers/JanelasCadastros.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
@@ -12,5 +13,6 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasUtilitarios();
     registraJanelasCadastros();
 }
