@@ -2,8 +2,10 @@
 
 #include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
+#include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
+#include "registers/JanelasCadastros.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -14,5 +16,7 @@ void registraJanelas()
     registraJanelasAdmin();
     registraJanelasFaturamento();
     registraJanelasUtilitarios();
+    registraJanelasCadastros();
     registraJanelasContabilidade();
+    registraJanelasBanco();
 }
