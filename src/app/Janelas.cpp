@@ -1,6 +1,7 @@
 #include "app/Janelas.h"
 
 #include "accounting/JanelasContabilidade.h"
+#include "accounting_reports/JanelasRelatoriosContabeis.h"
 #include "admin/JanelasAdmin.h"
 #include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
@@ -18,5 +19,6 @@ void registraJanelas()
     registraJanelasUtilitarios();
     registraJanelasCadastros();
     registraJanelasContabilidade();
+    registraJanelasRelatoriosContabeis();
     registraJanelasBanco();
 }

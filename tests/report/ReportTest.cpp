@@ -165,19 +165,22 @@ TEST(ReportLayout, ConditionalBandsAndFilteredTotals)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cond.rpt"));
-    writeFile(path, QStringLiteral(R"(table Contas
+    writeFile(path, QStringLiteral(R"rpt(table Contas
 formula Caixa
 band detail height 5 when Sintetico = "Sim"
   text 0 0 "[{Nome}]"
-band detail height 5 when Sintetico <> "Sim"
+band detail height 5 when Sintetico <> "Sim" when Nome <> "Multas"
   text 0 0 "{Nome}"
   field 60 0 debit width 20
+band detail height 5 when Nome = "Multas"
+  text 0 0 "{Nome}"
+  field 60 0 debit width 20 format "#,##0.00;(#,##0.00)"
 band summary height 5 when @Caixa = "S"
   text 0 0 "com caixa"
 band summary height 5
   count 0 0 where Sintetico = "Não" width 10
   sum 60 0 debit where Sintetico = "Não" width 20 align left
-)"));
+)rpt"));
     for (const char *caixa : {"S", "N"}) {
         Report r(path);
         r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text},
@@ -185,16 +188,16 @@ band summary height 5
                              {QStringLiteral("debit"), FieldKind::Currency}});
         r.table().addRow({QStringLiteral("Receitas"), true, QVariant::fromValue(money("300"))});
         r.table().addRow({QStringLiteral("Taxas"), false, QVariant::fromValue(money("100"))});
-        r.table().addRow({QStringLiteral("Multas"), false, QVariant::fromValue(money("200"))});
+        r.table().addRow({QStringLiteral("Multas"), false, QVariant::fromValue(money("-200"))});
         r.setFormula(QStringLiteral("Caixa"), QString::fromLatin1(caixa));
         QString error;
         const auto doc = r.layout(&error);
         ASSERT_TRUE(doc) << error.toStdString();
-        QStringList expected{"[Receitas]", "Taxas", "100,00", "Multas", "200,00"};
+        QStringList expected{"[Receitas]", "Taxas", "100,00", "Multas", "(200,00)"};
         if (*caixa == 'S')
             expected << "com caixa";
         expected << "2"
-                 << "300,00";
+                 << "-100,00";
         EXPECT_EQ(doc->pages[0].texts(), expected) << caixa;
     }
     // A condition on a field the program did not give is a fault of the template.
