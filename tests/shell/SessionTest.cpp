@@ -436,3 +436,29 @@ TEST_F(Session, ChangingCondominiumOrUserClosesEveryWindowOfTheOldOne)
     EXPECT_TRUE(leftOpen().isEmpty());
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
+
+// Every name and password the user register takes can be typed at the login.
+TEST_F(Session, TheLongestRegisteredNameAndPasswordLogIn)
+{
+    const QString nome = QStringLiteral("Maria Aparecida Lima"); // 20 characters
+    const QString senha = QStringLiteral("quinze-letras15");     // 15
+    addUser(3, nome, senha, 7, false);
+    ui::ScriptedResponder boxes;
+    ui::ModalScript script({[&](QDialog *d) {
+        auto *f = qobject_cast<frmSenha *>(d);
+        QApplication::setActiveWindow(f);
+        f->txtlogin->setFocus();
+        QTest::keyClicks(f->txtlogin, nome + QStringLiteral("X"));
+        EXPECT_EQ(f->txtlogin->text(), nome);
+        QTest::keyClick(f->txtlogin, Qt::Key_Return);
+        QTest::keyClicks(f->txtsenha, senha + QStringLiteral("Y"));
+        EXPECT_EQ(f->txtsenha->text(), senha);
+        QTest::keyClick(f->txtsenha, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }});
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    EXPECT_EQ(gUsuario, nome);
+    EXPECT_EQ(gCodUsuario, 3);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
