@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,21 +152,22 @@ void placeDialog(QDialog *dialog)
             if (qobject_cast<QMainWindow *>(w) && w->isVisible())
                 anchor = w;
     }
-    if (!anchor)
-        return; // nothing shown yet (the login): the toolkit centres it on the screen
+    // Nothing shown yet (the login at start-up): the middle of the screen.
+    const QScreen *screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = anchor ? anchor->frameGeometry() : screen->availableGeometry();
     dialog->ensurePolished();
     QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
     size = size.expandedTo(dialog->minimumSize()).boundedTo(dialog->maximumSize());
     dialog->resize(size);
     QRect frame(QPoint(), size);
-    frame.moveCenter(anchor->frameGeometry().center());
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), room.left(),
-                                  std::max(room.left(), room.right() - size.width())));
-        frame.moveTop(std::clamp(frame.top(), room.top(),
-                                 std::max(room.top(), room.bottom() - size.height())));
-    }
+    frame.moveCenter(area.center());
+    const QRect room = screen->availableGeometry();
+    frame.moveLeft(
+        std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - size.width())));
+    frame.moveTop(
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - size.height())));
     dialog->move(frame.topLeft());
 }
 
