@@ -1,7 +1,11 @@
 #include "app/Janelas.h"
 
+#include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
+#include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
+#include "lists/JanelasUtilitarios.h"
+#include "registers/JanelasCadastros.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -11,4 +15,8 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasUtilitarios();
+    registraJanelasCadastros();
+    registraJanelasContabilidade();
+    registraJanelasBanco();
 }

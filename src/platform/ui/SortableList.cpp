@@ -128,6 +128,9 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
     m_footer->setModel(new QStandardItemModel(0, 0, m_footer));
     m_footer->setSectionsClickable(true);
     m_footer->setHighlightSections(false);
+    // The footer is one row high: the rows get every spare pixel.
+    m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_footer->setFixedHeight(m_footer->fontMetrics().height() + 8);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
