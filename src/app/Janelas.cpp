@@ -2,6 +2,7 @@
 
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
+#include "settlement/JanelasBaixa.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -11,4 +12,5 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasBaixa();
 }

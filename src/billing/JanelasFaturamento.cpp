@@ -1,5 +1,6 @@
 #include "billing/JanelasFaturamento.h"
 
+#include "billing/frmAjTxVcto.h"
 #include "billing/frmParametro.h"
 #include "shell/mdiQuintavela.h"
 
@@ -8,4 +9,6 @@ void registraJanelasFaturamento()
     // Shown modally by "&Emissão" and the toolbar's "Emissão de Recibos".
     mdiQuintavela::registerWindow(QStringLiteral("frmParametro"),
                                   [] { return static_cast<QWidget *>(frmParametro::abre()); });
+    mdiQuintavela::registerWindow(QStringLiteral("frmAjTxVcto"),
+                                  [] { return static_cast<QWidget *>(frmAjTxVcto::abre()); });
 }

@@ -21,3 +21,12 @@ ALTER TABLE Parametros ADD COLUMN ppltiprec TEXT CHECK (length(ppltiprec) <= 1);
 ALTER TABLE Parametros ADD COLUMN pplordem0 TEXT CHECK (length(pplordem0) <= 16);
 ALTER TABLE Parametros ADD COLUMN ppfrase1 TEXT;
 ALTER TABLE Parametros ADD COLUMN ppfrase TEXT;
+
+-- Receivables by building entrance: one row per unit of the last print,
+-- refilled whole by every print (the template reads it).
+CREATE TABLE Conarec (
+    Entrada TEXT CHECK (length(Entrada) <= 2),
+    CodAp   TEXT CHECK (length(CodAp) <= 6),
+    Nome    TEXT CHECK (length(Nome) <= 40),
+    VTotal  INTEGER
+);
