@@ -1,7 +1,11 @@
 #include "app/Janelas.h"
 
+#include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
+#include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
+#include "lists/JanelasUtilitarios.h"
+#include "registers/JanelasCadastros.h"
 #include "settlement/JanelasBaixa.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
@@ -12,5 +16,9 @@ void registraJanelas()
     registraJanelasUnidades();
     registraJanelasAdmin();
     registraJanelasFaturamento();
+    registraJanelasUtilitarios();
+    registraJanelasCadastros();
+    registraJanelasContabilidade();
+    registraJanelasBanco();
     registraJanelasBaixa();
 }
