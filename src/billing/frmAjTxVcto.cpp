@@ -1,6 +1,7 @@
 #include "billing/frmAjTxVcto.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/WindowKit.h"
@@ -209,7 +210,7 @@ void frmAjTxVcto::montaCampos()
     connect(cmdAjustar, &QPushButton::clicked, this, &frmAjTxVcto::Ajustar);
     connect(cmdAjTipAp, &QPushButton::clicked, this, &frmAjTxVcto::AjustarPorTipo);
     connect(cmdRecalT, &QPushButton::clicked, this, &frmAjTxVcto::Recalcular);
-    connect(cmdSair, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
 }
 
 void frmAjTxVcto::Carrega_Tipos()
@@ -267,7 +268,7 @@ void frmAjTxVcto::Ajustar()
         return;
     }
     ui::msgBox(Finalizado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, TituloAtencao);
-    close();
+    ui::closeWindow(this);
 }
 
 void frmAjTxVcto::AjustarPorTipo()

@@ -1,6 +1,7 @@
 #include "settlement/frmRCondCobr.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
 #include "settlement/Recebiveis.h"
@@ -103,7 +104,7 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     auto *kit = new ui::WindowKit(this);
     kit->setDigitsOnly(txtLCob);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRCondCobr::Imprimir);
-    connect(cmdSair, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
     try {
         m_conexao = std::make_unique<db::Connection>(gConexao);
     } catch (const db::DbError &e) {

@@ -1,6 +1,7 @@
 #include "settlement/frmRCondRec.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -125,7 +126,7 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
 
     new ui::WindowKit(this);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRCondRec::Imprimir);
-    connect(cmdSair, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
 
     optA->setChecked(true);
     mudaEstado();
@@ -161,7 +162,7 @@ void frmRCondRec::mudaEstado()
 void frmRCondRec::Imprimir()
 {
     if (!bancoDoCondominio1(*m_conexao)) {
-        close();
+        ui::closeWindow(this);
         return;
     }
     TiposValor tipos{chkH->isChecked(), chkR->isChecked(), chkT->isChecked(), chkD->isChecked()};

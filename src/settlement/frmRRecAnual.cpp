@@ -1,6 +1,7 @@
 #include "settlement/frmRRecAnual.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PickCombo.h"
 #include "platform/ui/WindowKit.h"
@@ -91,7 +92,7 @@ frmRRecAnual::frmRRecAnual(QWidget *parent) : QWidget(parent)
 
     new ui::WindowKit(this);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRRecAnual::Imprimir);
-    connect(cmdSair, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
     try {
         m_conexao = std::make_unique<db::Connection>(gConexao);
     } catch (const db::DbError &e) {
