@@ -1,5 +1,7 @@
 #include "settlement/JanelasBaixa.h"
 
+#include "settlement/frmConBanco.h"
+#include "settlement/frmPesqfin.h"
 #include "settlement/frmRCondCobr.h"
 #include "settlement/frmRCondRec.h"
 #include "settlement/frmRRecAnual.h"
@@ -13,4 +15,8 @@ void registraJanelasBaixa()
                                   [] { return static_cast<QWidget *>(frmRCondCobr::abre()); });
     mdiQuintavela::registerWindow(QStringLiteral("frmRRecAnual"),
                                   [] { return static_cast<QWidget *>(frmRRecAnual::abre()); });
+    mdiQuintavela::registerWindow(QStringLiteral("frmPesqfin"),
+                                  [] { return static_cast<QWidget *>(frmPesqfin::abre()); });
+    mdiQuintavela::registerWindow(QStringLiteral("frmConBanco"),
+                                  [] { return static_cast<QWidget *>(frmConBanco::abre()); });
 }

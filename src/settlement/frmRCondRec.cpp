@@ -1,8 +1,8 @@
 #include "settlement/frmRCondRec.h"
 
 #include "platform/db/Database.h"
-#include "platform/ui/ChildWindow.h"
 #include "platform/report/frmRelatorio.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"

@@ -30,3 +30,13 @@ CREATE TABLE Conarec (
     Nome    TEXT CHECK (length(Nome) <= 40),
     VTotal  INTEGER
 );
+
+-- Totals per event code of the receipts of the last financial print that
+-- asked for them; emptied and refilled whole by that print. codigo is the
+-- code exactly as the item slot holds it ("5" and "005" are two rows).
+CREATE TABLE Eventtot (
+    codigo   TEXT,
+    nome     TEXT,
+    tipo     TEXT CHECK (length(tipo) <= 1),
+    valortot INTEGER
+);
