@@ -7,6 +7,7 @@
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
 #include "registers/JanelasCadastros.h"
+#include "settlement/JanelasBaixa.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
 
@@ -21,4 +22,5 @@ void registraJanelas()
     registraJanelasContabilidade();
     registraJanelasRelatoriosContabeis();
     registraJanelasBanco();
+    registraJanelasBaixa();
 }
