@@ -3,6 +3,7 @@
 #include "QStringPrinter.h"
 #include "bank/frmBcoDiversos.h"
 #include "billing/ReceiptFilterRows.h"
+#include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
@@ -186,6 +187,29 @@ TEST_F(BankRuns, SelectionStatesAndTheNotYetSentSwitch)
     f.cmdLimpaPesq->click();
     EXPECT_TRUE(f.selecao().isEmpty());
     EXPECT_TRUE(f.fraParSel->cmbCampo[0]->currentText().isEmpty());
+}
+
+TEST_F(BankRuns, SearchFollowsTheStoredFilterIntoTheReceiptField)
+{
+    frmBcoDiversos &f = window();
+    ui::ModalScript modal;
+    // No filter stored yet: the open receipts; the operator picks the third.
+    modal.push([](QDialog *d) {
+        auto *p = static_cast<frmPesqRec *>(d);
+        p->tdbPesq->setCurrentRow(2);
+        p->escolhe();
+    });
+    f.cmdPesquisar->click();
+    EXPECT_EQ(modal.shownCount(), 1);
+    EXPECT_EQ(f.txtNrRecibo->text(), q("000103"));
+
+    // A stored filter that finds nothing: the message, the field unchanged.
+    c->exec(q("UPDATE Parametros SET ppltiprec = 'B', pplitem0 = 'Nr.Recibo', ppltipcam0 = 'S', "
+              "pplde0 = '000101', pplate0 = '000101', ppfrase = 'Recibos baixados'"));
+    f.cmdPesquisar->click();
+    EXPECT_EQ(boxes->texts(), QStringList{msg::SemRecibosFiltro});
+    EXPECT_EQ(modal.shownCount(), 1);
+    EXPECT_EQ(f.txtNrRecibo->text(), q("000103"));
 }
 
 struct RemittanceCase
