@@ -1,5 +1,6 @@
 #include "app/Janelas.h"
 
+#include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
 #include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
@@ -16,5 +17,6 @@ void registraJanelas()
     registraJanelasFaturamento();
     registraJanelasUtilitarios();
     registraJanelasCadastros();
+    registraJanelasContabilidade();
     registraJanelasBanco();
 }

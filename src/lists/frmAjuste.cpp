@@ -56,7 +56,7 @@ frmAjuste::frmAjuste(QWidget *parent) : QWidget(parent)
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setWordWrap(true);
     QFont grande = lbl1->font();
-    grande.setPointSizeF(grande.pointSizeF() * 1.3);
+    grande.setPointSizeF(grande.pointSizeF() * 1.15);
     grande.setBold(true);
     lbl1->setFont(grande);
     lbl2 = new QLabel(this);
@@ -84,7 +84,7 @@ frmAjuste::frmAjuste(QWidget *parent) : QWidget(parent)
     layout->addWidget(cmdAjuste);
     layout->addWidget(prbBarra);
     layout->addWidget(lblFeliz);
-    setMinimumWidth(560);
+    setFixedWidth(600);
 
     connect(cmdAjuste, &QPushButton::clicked, this, &frmAjuste::Ajuste);
 
@@ -101,6 +101,8 @@ frmAjuste::frmAjuste(QWidget *parent) : QWidget(parent)
             "ou dúvidas sobre como  fazê-la entre em contato com o nosso suporte, nunca deixe de "
             "proteger seus dados !!!"));
     }
+    // A wrapped label does not ask for its height by itself in a window of fixed width.
+    lbl1->setMinimumHeight(lbl1->heightForWidth(600 - 2 * layout->contentsMargins().left()));
 }
 
 bool frmAjuste::eventFilter(QObject *watched, QEvent *event)

@@ -14,7 +14,7 @@ protected:
     {
         RegisterWindowTest::SetUp();
         gConexaoSistema = folder.systemConnection();
-        for (const char *t : {"CadJud.rpt", "CadMobra.rpt", "CadAp.rpt"})
+        for (const char *t : {"CadJud.rpt", "CadMobra.rpt", "RTVec.rpt", "RVec.rpt", "CadAp.rpt"})
             ASSERT_TRUE(folder.copyFromApp(q(t))) << t;
     }
 

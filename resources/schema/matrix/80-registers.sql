@@ -52,3 +52,11 @@ CREATE TABLE Mobra (
     qualif3     TEXT CHECK (length(qualif3) <= 20),
     observ      TEXT CHECK (length(observ) <= 438)
 );
+
+-- Vehicle makes (two-digit codes) and their models (four digits, the first
+-- two the make's). Read in code order, every make comes before its models.
+CREATE TABLE Tpveiculos (
+    codgrupo TEXT NOT NULL PRIMARY KEY CHECK (length(codgrupo) IN (2, 4)),
+    Grupo    INTEGER NOT NULL DEFAULT 0,
+    Descri   TEXT COLLATE PTBR CHECK (length(Descri) <= 20)
+);

@@ -128,11 +128,14 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
     m_footer->setModel(new QStandardItemModel(0, 0, m_footer));
     m_footer->setSectionsClickable(true);
     m_footer->setHighlightSections(false);
+    // The footer is one row high: the rows get every spare pixel.
+    m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_footer->setFixedHeight(m_footer->fontMetrics().height() + 8);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 1);
     auto *footerRow = new QHBoxLayout;
     const int frame = m_view->frameWidth();
     footerRow->setContentsMargins(frame, 0, frame, 0);
@@ -180,6 +183,8 @@ void SortableList::setFooters(const QStringList &captions)
         footerModel->setHorizontalHeaderItem(c, new QStandardItem(captions.value(c)));
         m_footer->resizeSection(c, m_view->horizontalHeader()->sectionSize(c));
     }
+    // One row high, as the column headers are: spare height goes to the rows.
+    m_footer->setFixedHeight(m_view->horizontalHeader()->sizeHint().height());
 }
 
 void SortableList::setSortKind(int column, SortKind kind)
