@@ -3,6 +3,7 @@
 #include "admin/JanelasAdmin.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
+#include "lists/JanelasListas.h"
 #include "registers/JanelasCadastros.h"
 #include "shell/JanelasShell.h"
 #include "units/JanelasUnidades.h"
@@ -15,4 +16,5 @@ void registraJanelas()
     registraJanelasFaturamento();
     registraJanelasUtilitarios();
     registraJanelasCadastros();
+    registraJanelasListas();
 }
