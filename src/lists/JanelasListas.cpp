@@ -2,6 +2,7 @@
 
 #include "lists/frmEtiquetas.h"
 #include "lists/frmRelacoes.h"
+#include "lists/frmRelatArq.h"
 #include "shell/mdiQuintavela.h"
 
 void registraJanelasListas()
@@ -16,6 +17,14 @@ void registraJanelasListas()
                                   [] { return static_cast<QWidget *>(new frmNormal); });
     mdiQuintavela::registerWindow(QStringLiteral("frmPadrao"), []() -> QWidget * {
         auto *w = new frmPadrao;
+        if (!w->carrega()) {
+            delete w;
+            return nullptr;
+        }
+        return w;
+    });
+    mdiQuintavela::registerWindow(QStringLiteral("frmRelatArq"), []() -> QWidget * {
+        auto *w = new frmRelatArq;
         if (!w->carrega()) {
             delete w;
             return nullptr;
