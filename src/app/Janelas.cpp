@@ -1,6 +1,8 @@
 #include "app/Janelas.h"
 
+#include "accounting/JanelasContabilidade.h"
 #include "admin/JanelasAdmin.h"
+#include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
 #include "lists/JanelasListas.h"
@@ -17,4 +19,6 @@ void registraJanelas()
     registraJanelasUtilitarios();
     registraJanelasCadastros();
     registraJanelasListas();
+    registraJanelasContabilidade();
+    registraJanelasBanco();
 }

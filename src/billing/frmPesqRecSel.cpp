@@ -101,6 +101,12 @@ frmPesqRecSel::frmPesqRecSel(db::Query unidades, QWidget *parent)
     new ui::WindowKit(this);
 }
 
+frmPesqRecSel::~frmPesqRecSel()
+{
+    // The focus still moves while the dialog's widgets go away.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 bool frmPesqRecSel::carrega()
 {
     m_escolhido = false;

@@ -27,6 +27,7 @@ public:
     enum Coluna { Apto, Proprietario, ReciboAnt, NrEmi, DEmiss };
 
     explicit frmPesqRecSel(db::Query unidades, QWidget *parent = nullptr);
+    ~frmPesqRecSel() override;
 
     // Carrega_Lista; false when there is nothing to list (told, gCancela set).
     bool carrega();

@@ -1,5 +1,6 @@
 #include "shell/mdiQuintavela.h"
 
+#include "platform/ui/ChildShortcuts.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
@@ -252,6 +253,8 @@ mdiQuintavela::mdiQuintavela(QWidget *parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
+    // The active child's own Alt shortcuts come before the menu bar's.
+    new ui::ChildShortcuts(m_mdi);
     buildMenus();
     buildToolbar();
     resize(1024, 700);

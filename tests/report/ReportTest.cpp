@@ -158,6 +158,56 @@ TEST(ReportLayout, GroupsWithTheirTotals)
                            "Total geral", "R$ 22,75"}));
 }
 
+// Bands shown only while a condition holds, and totals over the rows a
+// condition takes: group rows apart from account rows, a formula that turns a
+// section on, a count and a sum that leave the group rows out.
+TEST(ReportLayout, ConditionalBandsAndFilteredTotals)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cond.rpt"));
+    writeFile(path, QStringLiteral(R"(table Contas
+formula Caixa
+band detail height 5 when Sintetico = "Sim"
+  text 0 0 "[{Nome}]"
+band detail height 5 when Sintetico <> "Sim"
+  text 0 0 "{Nome}"
+  field 60 0 debit width 20
+band summary height 5 when @Caixa = "S"
+  text 0 0 "com caixa"
+band summary height 5
+  count 0 0 where Sintetico = "Não" width 10
+  sum 60 0 debit where Sintetico = "Não" width 20 align left
+)"));
+    for (const char *caixa : {"S", "N"}) {
+        Report r(path);
+        r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text},
+                             {QStringLiteral("Sintetico"), FieldKind::YesNo},
+                             {QStringLiteral("debit"), FieldKind::Currency}});
+        r.table().addRow({QStringLiteral("Receitas"), true, QVariant::fromValue(money("300"))});
+        r.table().addRow({QStringLiteral("Taxas"), false, QVariant::fromValue(money("100"))});
+        r.table().addRow({QStringLiteral("Multas"), false, QVariant::fromValue(money("200"))});
+        r.setFormula(QStringLiteral("Caixa"), QString::fromLatin1(caixa));
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        QStringList expected{"[Receitas]", "Taxas", "100,00", "Multas", "200,00"};
+        if (*caixa == 'S')
+            expected << "com caixa";
+        expected << "2"
+                 << "300,00";
+        EXPECT_EQ(doc->pages[0].texts(), expected) << caixa;
+    }
+    // A condition on a field the program did not give is a fault of the template.
+    writeFile(path, QStringLiteral("table T\nband detail height 5 when Falta = \"x\"\n"
+                                   "  text 0 0 \"a\"\n"));
+    Report r(path);
+    r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text}});
+    r.table().addRow({QStringLiteral("x")});
+    QString error;
+    EXPECT_FALSE(r.layout(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Falta"))) << error.toStdString();
+}
+
 // A card with two tables of its own and a sub-report; the second case gives
 // the residents' table and the sub-report no data at all.
 TEST(ReportLayout, SecondTableAndSubreport)

@@ -183,6 +183,8 @@ void SortableList::setFooters(const QStringList &captions)
         footerModel->setHorizontalHeaderItem(c, new QStandardItem(captions.value(c)));
         m_footer->resizeSection(c, m_view->horizontalHeader()->sectionSize(c));
     }
+    // One row high, as the column headers are: spare height goes to the rows.
+    m_footer->setFixedHeight(m_view->horizontalHeader()->sizeHint().height());
 }
 
 void SortableList::setSortKind(int column, SortKind kind)
