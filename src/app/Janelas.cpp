@@ -6,6 +6,7 @@
 #include "bank/JanelasBanco.h"
 #include "billing/JanelasFaturamento.h"
 #include "lists/JanelasUtilitarios.h"
+#include "lists/JanelasListas.h"
 #include "registers/JanelasCadastros.h"
 #include "settlement/JanelasBaixa.h"
 #include "shell/JanelasShell.h"
@@ -19,6 +20,7 @@ void registraJanelas()
     registraJanelasFaturamento();
     registraJanelasUtilitarios();
     registraJanelasCadastros();
+    registraJanelasListas();
     registraJanelasContabilidade();
     registraJanelasRelatoriosContabeis();
     registraJanelasBanco();
