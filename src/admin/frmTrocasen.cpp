@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,7 +20,7 @@ QLineEdit *campoSenha(const QString &nome, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(nome);
-    e->setMaxLength(15);
+    e->setMaxLength(TamanhoSenha);
     e->setEchoMode(QLineEdit::Password);
     return e;
 }
@@ -75,6 +76,7 @@ frmTrocasen::frmTrocasen(QWidget *parent) : QDialog(parent)
 
     m_kit = new ui::WindowKit(this);
     m_kit->onLeave(txtsenha, [this] { return Confere_Anterior(); });
+    m_kit->setLeavesUnchecked(cmdcancelar);
     connect(cmdGravaR, &QPushButton::clicked, this, &frmTrocasen::Grava);
     connect(cmdcancelar, &QPushButton::clicked, this, &QDialog::reject);
 

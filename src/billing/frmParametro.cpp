@@ -289,6 +289,7 @@ void frmParametro::montaCampos()
     m_kit->onLeave(mskNemissao, [this] { return confereNumeroEmissao(); });
     for (int i = 0; i < 4; ++i)
         m_kit->onLeave(mskEvnt[i], [this, i] { return confereEvento(i); });
+    m_kit->setLeavesUnchecked(cmdSair);
     connect(qApp, &QApplication::focusChanged, this, &frmParametro::destacaOpcao);
 
     connect(cmdGravar, &QPushButton::clicked, this, &frmParametro::Gravar);
@@ -408,16 +409,7 @@ bool frmParametro::confereOpcoes()
 // leaves no field, and a refused field must not be saved all the same.
 bool frmParametro::confereCampos()
 {
-    if (!confereNumeroEmissao()) {
-        mskNemissao->setFocus();
-        return false;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (!confereEvento(i)) {
-            mskEvnt[i]->setFocus();
-            return false;
-        }
-    return true;
+    return m_kit->checkFields() == nullptr;
 }
 
 bool frmParametro::temDireito()

@@ -1,6 +1,7 @@
 #include "shell/Cadastro.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
@@ -38,7 +39,7 @@ const BotaoPadrao botoesPadrao[] = {
     {"cmdGravaR", "&Gravar", "Grava as informações"},
     {"cmdcancelar", "&Cancelar", "Cancela"},
     {"cmdApagar", "&Apagar", "Exclui Informações"},
-    {"cmdImprimir", "&Imprimir", "Imprimi Relatório"},
+    {"cmdImprimir", "&Imprimir", "Imprime Relatório"},
     {"cmdSair", "&Sair", "Sair"},
 };
 
@@ -84,10 +85,16 @@ QPushButton *Cadastro::criaBotao(Botao b)
     switch (b) {
     case Botao::Pesquisar: connect(botao, &QPushButton::clicked, this, &Cadastro::Pesquisar); break;
     case Botao::GravaR: connect(botao, &QPushButton::clicked, this, &Cadastro::Gravar); break;
-    case Botao::Cancelar: connect(botao, &QPushButton::clicked, this, &Cadastro::Cancelar); break;
+    case Botao::Cancelar:
+        connect(botao, &QPushButton::clicked, this, &Cadastro::Cancelar);
+        m_kit->setLeavesUnchecked(botao); // abandoning a refused field is no leaving it
+        break;
     case Botao::Apagar: connect(botao, &QPushButton::clicked, this, &Cadastro::Apagar); break;
     case Botao::Imprimir: connect(botao, &QPushButton::clicked, this, [this] { imprime(); }); break;
-    case Botao::Sair: connect(botao, &QPushButton::clicked, this, &Cadastro::Sair); break;
+    case Botao::Sair:
+        connect(botao, &QPushButton::clicked, this, &Cadastro::Sair);
+        m_kit->setLeavesUnchecked(botao);
+        break;
     }
     return botao;
 }
@@ -101,7 +108,9 @@ void Cadastro::defineChave(QLineEdit *campo, const QList<QWidget *> &travadosCom
     // Focusing the window (the main window does it when it opens a child)
     // focuses the key field.
     setFocusProxy(campo);
-    m_kit->onLeave(campo, [this] { return Consulta(); });
+    // The lookup is no check of a value: saving does not run it again.
+    m_kit->onLeave(
+        campo, [this] { return Consulta(); }, false);
 }
 
 void Cadastro::definePrimeiroCampo(QWidget *campo)
@@ -124,6 +133,8 @@ void Cadastro::defineRotulo(QWidget *campo, QLabel *rotulo)
 
 bool Cadastro::carrega()
 {
+    // Every field as wide as what it holds: masks and codes show whole.
+    ui::fitFieldWidths(this);
     try {
         m_conexao = std::make_unique<db::Connection>(
             m_opcoes.banco == Banco::Sistema ? gConexaoSistema : gConexao);
@@ -198,6 +209,7 @@ void Cadastro::Habilita_Botoes(int modo)
     }
     if (modo == Ocioso) {
         m_novo = false;
+        m_lido.reset();
         Limpa_Campos(this);
         Limpa_Mascaras();
         Habilita_Campos(this, false);
@@ -251,6 +263,7 @@ bool Cadastro::mostraPorChave(const QString &chave)
 void Cadastro::Mostra_Registro(const db::Row &registro)
 {
     m_novo = false;
+    m_lido = registro;
     mostraRegistro(registro);
     Posiciona_Lista();
     Habilita_Campos(this, true);
@@ -362,6 +375,7 @@ bool Cadastro::Consulta()
     Limpa_Mascaras();
     Habilita_Botoes(Novo);
     m_novo = true;
+    m_lido.reset();
     mostraChave(chave);
     novoRegistro(chave);
     Inicia_Edicao();
@@ -453,6 +467,11 @@ bool Cadastro::Gravar()
 {
     if (!m_conexao || m_modo == Ocioso)
         return false;
+    // The checks made on leaving a field hold for the save too, whether the
+    // button was reached by the mouse, by its shortcut or by another button
+    // that saves first.
+    if (m_kit->checkFields())
+        return false;
     const QString chave = chaveAtual();
     gChave = chave;
     gErros.limpa();
@@ -465,20 +484,35 @@ bool Cadastro::Gravar()
     if (!Pode_Gravar(this))
         return false;
 
+    std::optional<db::Row> gravado;
     try {
         // The register's questions come before the write: nothing stays
         // locked while the operator answers.
         if (!antesDeGravar(chave))
             return false;
+        // Immediate: no other station writes between the comparison and the update.
         db::Transaction t(*m_conexao);
-        if (m_novo)
+        if (m_novo) {
             insere(*m_conexao, chave);
-        else
-            atualiza(*m_conexao, chave);
-        t.commit();
+        } else {
+            gravado = alteradoPorOutra(chave);
+            if (!gravado)
+                atualiza(*m_conexao, chave);
+        }
+        if (!gravado)
+            t.commit();
     } catch (const db::DbError &e) {
         // Nothing was written: the window stays as it was, for correction.
         erroBanco(e);
+        return false;
+    }
+    if (gravado) {
+        // Another station's save is not undone by this one: nothing was
+        // written, and what is stored now is shown for the operator to go on from.
+        ui::msgBox(msgCadastro::AlteradoPorOutraEstacao, ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msgCadastro::Titulo);
+        listaAposGravar(chave, false);
+        mostraEncontrado(*gravado);
         return false;
     }
 
@@ -489,6 +523,31 @@ bool Cadastro::Gravar()
     voltaOcioso();
     depoisDeGravar(chave, eraNovo);
     return true;
+}
+
+std::optional<db::Row> Cadastro::alteradoPorOutra(const QString &chave)
+{
+    // A register that shows its records another way keeps its own rule.
+    if (!m_lido)
+        return std::nullopt;
+    std::optional<db::Row> agora = leRegistro(chave);
+    if (!agora)
+        throw db::DbError(msgCadastro::NaoMaisCadastrado);
+    QStringList colunas = colunasConferidas();
+    if (colunas.isEmpty())
+        for (int i = 0; i < m_lido->size(); ++i)
+            colunas << m_lido->name(i);
+    for (const QString &coluna : std::as_const(colunas)) {
+        const int antes = m_lido->indexOf(coluna);
+        const int depois = agora->indexOf(coluna);
+        if (antes < 0 || depois < 0)
+            continue;
+        const QVariant a = m_lido->value(antes);
+        const QVariant b = agora->value(depois);
+        if (a.isNull() != b.isNull() || a != b)
+            return agora;
+    }
+    return std::nullopt;
 }
 
 void Cadastro::listaAposGravar(const QString &chave, bool eraNovo)
@@ -648,8 +707,7 @@ void Cadastro::erroBanco(const db::DbError &e)
 void Cadastro::confereAtualizado(int linhasAlteradas)
 {
     if (linhasAlteradas == 0)
-        throw db::DbError(
-            QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !"));
+        throw db::DbError(msgCadastro::NaoMaisCadastrado);
 }
 
 // ---- value helpers ------------------------------------------------------------

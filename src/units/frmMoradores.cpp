@@ -49,7 +49,7 @@ frmMoradores::frmMoradores(QWidget *parent)
     setObjectName(QStringLiteral("frmMoradores"));
 
     cmdNovo = criaBotaoMorador(this, "cmdNovo", "&Novo", "Novo Morador");
-    cmdImprimir = criaBotaoMorador(this, "cmdImprimir", "&Imprimir", "Imprimi Relatório");
+    cmdImprimir = criaBotaoMorador(this, "cmdImprimir", "&Imprimir", "Imprime Relatório");
     cmdGravaR = criaBotaoMorador(this, "cmdGravaR", "&Gravar", "Grava as Informações");
     cmdcancelar = criaBotaoMorador(this, "cmdcancelar", "&Cancelar", "Cancela Operação");
     cmdApagar = criaBotaoMorador(this, "cmdApagar", "&Apagar", "Exclui Informações");
@@ -125,7 +125,11 @@ frmMoradores::frmMoradores(QWidget *parent)
     defineRotulo(tdbNascto, lblTit[3]);
     // While the name field is enabled a resident is on screen: no closing.
     definePrimeiroCampo(txtnome);
-    kit()->onLeave(txtAp, [this] { return Sai_Apartamento(); });
+    // The save checks the unit itself, in its own words: not run again there.
+    kit()->onLeave(
+        txtAp, [this] { return Sai_Apartamento(); }, false);
+    kit()->setLeavesUnchecked(cmdcancelar);
+    kit()->setLeavesUnchecked(cmdSair);
     setFocusProxy(cmdNovo);
 }
 
