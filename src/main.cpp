@@ -37,6 +37,6 @@ int main(int argc, char *argv[])
     mdiQuintavela w;
     if (!w.startup(folder))
         return 0;
-    w.show();
+    w.showMaximized();
     return app.exec();
 }

@@ -76,6 +76,7 @@ frmTrocasen::frmTrocasen(QWidget *parent) : QDialog(parent)
 
     m_kit = new ui::WindowKit(this);
     m_kit->onLeave(txtsenha, [this] { return Confere_Anterior(); });
+    m_kit->setLeavesUnchecked(cmdcancelar);
     connect(cmdGravaR, &QPushButton::clicked, this, &frmTrocasen::Grava);
     connect(cmdcancelar, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -289,6 +289,7 @@ void frmParametro::montaCampos()
     m_kit->onLeave(mskNemissao, [this] { return confereNumeroEmissao(); });
     for (int i = 0; i < 4; ++i)
         m_kit->onLeave(mskEvnt[i], [this, i] { return confereEvento(i); });
+    m_kit->setLeavesUnchecked(cmdSair);
     connect(qApp, &QApplication::focusChanged, this, &frmParametro::destacaOpcao);
 
     connect(cmdGravar, &QPushButton::clicked, this, &frmParametro::Gravar);

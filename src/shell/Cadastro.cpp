@@ -1,6 +1,7 @@
 #include "shell/Cadastro.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
@@ -38,7 +39,7 @@ const BotaoPadrao botoesPadrao[] = {
     {"cmdGravaR", "&Gravar", "Grava as informações"},
     {"cmdcancelar", "&Cancelar", "Cancela"},
     {"cmdApagar", "&Apagar", "Exclui Informações"},
-    {"cmdImprimir", "&Imprimir", "Imprimi Relatório"},
+    {"cmdImprimir", "&Imprimir", "Imprime Relatório"},
     {"cmdSair", "&Sair", "Sair"},
 };
 
@@ -84,10 +85,16 @@ QPushButton *Cadastro::criaBotao(Botao b)
     switch (b) {
     case Botao::Pesquisar: connect(botao, &QPushButton::clicked, this, &Cadastro::Pesquisar); break;
     case Botao::GravaR: connect(botao, &QPushButton::clicked, this, &Cadastro::Gravar); break;
-    case Botao::Cancelar: connect(botao, &QPushButton::clicked, this, &Cadastro::Cancelar); break;
+    case Botao::Cancelar:
+        connect(botao, &QPushButton::clicked, this, &Cadastro::Cancelar);
+        m_kit->setLeavesUnchecked(botao); // abandoning a refused field is no leaving it
+        break;
     case Botao::Apagar: connect(botao, &QPushButton::clicked, this, &Cadastro::Apagar); break;
     case Botao::Imprimir: connect(botao, &QPushButton::clicked, this, [this] { imprime(); }); break;
-    case Botao::Sair: connect(botao, &QPushButton::clicked, this, &Cadastro::Sair); break;
+    case Botao::Sair:
+        connect(botao, &QPushButton::clicked, this, &Cadastro::Sair);
+        m_kit->setLeavesUnchecked(botao);
+        break;
     }
     return botao;
 }
@@ -126,6 +133,8 @@ void Cadastro::defineRotulo(QWidget *campo, QLabel *rotulo)
 
 bool Cadastro::carrega()
 {
+    // Every field as wide as what it holds: masks and codes show whole.
+    ui::fitFieldWidths(this);
     try {
         m_conexao = std::make_unique<db::Connection>(
             m_opcoes.banco == Banco::Sistema ? gConexaoSistema : gConexao);

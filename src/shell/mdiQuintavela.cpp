@@ -1,7 +1,9 @@
 #include "shell/mdiQuintavela.h"
 
 #include "platform/report/frmRelatorio.h"
+#include "platform/ui/ChildShortcuts.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/IconesBarra.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
 #include "shell/Startup.h"
@@ -209,23 +211,23 @@ struct ButtonDef
 {
     const char *tooltip; // nullptr: separator
     const char *entry;
-    QStyle::StandardPixmap icon;
+    IconeBarra icon;
 };
 const ButtonDef buttons[] = {
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Apartamentos", "mnuApart", QStyle::SP_DirHomeIcon},
-    {"Blocos", "mnuBlocos", QStyle::SP_DirIcon},
-    {"Moradores", "mnuMoradores", QStyle::SP_FileDialogContentsView},
-    {"Veículos", "mnuVeiculos", QStyle::SP_DriveHDIcon},
-    {"Mão de Obra", "mnuMao", QStyle::SP_FileDialogDetailedView},
-    {"Pessoas Jurídicas", "mnuPj", QStyle::SP_FileDialogInfoView},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Emissão de Recibos", "mnuEmis", QStyle::SP_FileIcon},
-    {"Digitação do Movimento", "mnuDigitmov", QStyle::SP_FileDialogListView},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Mudar Usuário", "mnuMusu", QStyle::SP_BrowserReload},
-    {"Ativar Condomínio", "mnuAtemp", QStyle::SP_DialogApplyButton},
-    {"Mudar Impressora", nullptr, QStyle::SP_ComputerIcon},
+    {nullptr, nullptr, {}},
+    {"Apartamentos", "mnuApart", IconeBarra::Apartamentos},
+    {"Blocos", "mnuBlocos", IconeBarra::Blocos},
+    {"Moradores", "mnuMoradores", IconeBarra::Moradores},
+    {"Veículos", "mnuVeiculos", IconeBarra::Veiculos},
+    {"Mão de Obra", "mnuMao", IconeBarra::MaoDeObra},
+    {"Pessoas Jurídicas", "mnuPj", IconeBarra::PessoasJuridicas},
+    {nullptr, nullptr, {}},
+    {"Emissão de Recibos", "mnuEmis", IconeBarra::Recibos},
+    {"Digitação do Movimento", "mnuDigitmov", IconeBarra::Movimento},
+    {nullptr, nullptr, {}},
+    {"Mudar Usuário", "mnuMusu", IconeBarra::MudarUsuario},
+    {"Ativar Condomínio", "mnuAtemp", IconeBarra::AtivarCondominio},
+    {"Mudar Impressora", nullptr, IconeBarra::Impressora},
 };
 } // namespace
 
@@ -253,6 +255,8 @@ mdiQuintavela::mdiQuintavela(QWidget *parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
+    // The active child's own Alt shortcuts come before the menu bar's.
+    new ui::ChildShortcuts(m_mdi);
     buildMenus();
     buildToolbar();
     resize(1024, 700);
@@ -313,8 +317,7 @@ void mdiQuintavela::buildToolbar()
             m_buttons << m_toolbar->addSeparator();
             continue;
         }
-        QAction *a =
-            m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.tooltip));
+        QAction *a = m_toolbar->addAction(iconeBarra(b.icon), QString::fromUtf8(b.tooltip));
         a->setToolTip(QString::fromUtf8(b.tooltip));
         m_buttons << a;
         if (b.entry) {

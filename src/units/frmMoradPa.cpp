@@ -33,7 +33,7 @@ frmMoradPa::frmMoradPa(QWidget *parent) : QDialog(parent)
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdcancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     cmdcancelar->setObjectName(QStringLiteral("cmdcancelar"));
     cmdcancelar->setToolTip(QStringLiteral("Cancela Operação"));

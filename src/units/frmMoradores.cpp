@@ -49,7 +49,7 @@ frmMoradores::frmMoradores(QWidget *parent)
     setObjectName(QStringLiteral("frmMoradores"));
 
     cmdNovo = criaBotaoMorador(this, "cmdNovo", "&Novo", "Novo Morador");
-    cmdImprimir = criaBotaoMorador(this, "cmdImprimir", "&Imprimir", "Imprimi Relatório");
+    cmdImprimir = criaBotaoMorador(this, "cmdImprimir", "&Imprimir", "Imprime Relatório");
     cmdGravaR = criaBotaoMorador(this, "cmdGravaR", "&Gravar", "Grava as Informações");
     cmdcancelar = criaBotaoMorador(this, "cmdcancelar", "&Cancelar", "Cancela Operação");
     cmdApagar = criaBotaoMorador(this, "cmdApagar", "&Apagar", "Exclui Informações");
@@ -128,6 +128,8 @@ frmMoradores::frmMoradores(QWidget *parent)
     // The save checks the unit itself, in its own words: not run again there.
     kit()->onLeave(
         txtAp, [this] { return Sai_Apartamento(); }, false);
+    kit()->setLeavesUnchecked(cmdcancelar);
+    kit()->setLeavesUnchecked(cmdSair);
     setFocusProxy(cmdNovo);
 }
 

@@ -10,11 +10,13 @@
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/ModGeral.h"
+#include "shell/mdiQuintavela.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -399,4 +401,96 @@ TEST_F(CadastroTest, AnotherStationsChangeIsNotOverwritten)
     EXPECT_FALSE(c.first(q("SELECT 1 FROM PJuridica WHERE codigo = 12")));
     EXPECT_EQ(a.modo(), Cadastro::Registro);
     EXPECT_EQ(boxes.unexpected(), 0);
+}
+
+TEST_F(CadastroTest, CancelAndExitLeaveARefusedFieldUnchecked)
+{
+    frmTeste w;
+    open(w);
+    ui::ScriptedResponder boxes;
+    const QString invalido = q("Nome Inválido !");
+    w.kit()->onLeave(w.txtnome, [&] {
+        if (w.txtnome->text() != q("x"))
+            return true;
+        ui::msgBox(invalido, ui::Buttons::Ok, ui::Icon::Exclamation);
+        return false;
+    });
+    const auto ate = [&](const QString &codigo) {
+        w.txtCodigo->setFocus();
+        QTest::keyClicks(w.txtCodigo, codigo);
+        QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(w.focusWidget(), w.txtnome);
+        w.txtnome->setText(q("x"));
+    };
+
+    ate(q("5"));
+    QTest::keyClick(w.txtnome, Qt::Key_Tab); // towards "Gravar": checked, refused
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.txtnome->hasFocus(); }));
+    EXPECT_EQ(boxes.texts(), QStringList{invalido});
+    boxes.clear();
+
+    QPushButton *cancelar = w.botao(Cadastro::Botao::Cancelar);
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w.modo(), Cadastro::Ocioso);
+    EXPECT_TRUE(w.txtCodigo->hasFocus());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Leaving the key for "Sair" looks nothing up: the window just closes.
+    w.txtCodigo->setFocus();
+    QTest::keyClicks(w.txtCodigo, q("99"));
+    QTest::mouseClick(w.botao(Cadastro::Botao::Sair), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(CadastroTest, AltKeysOfTheActiveRegisterComeBeforeTheMenuBar)
+{
+    mdiQuintavela::registerWindow(q("frmTeste"), &Cadastro::abre<frmTeste>);
+    mdiQuintavela main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QMenu *cartas = main.menu(q("mnuCartas"));
+    QMenu *recibos = main.menu(q("mnuRecibos"));
+    QMenu *integra = main.menu(q("mnuIntegra"));
+
+    // No child window: Alt+C opens "&Cartas".
+    QTest::keyClick(&main, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cartas->isVisible(); }));
+    cartas->close();
+    QApplication::processEvents();
+
+    auto *w = static_cast<frmTeste *>(main.showChild(q("frmTeste")));
+    ASSERT_TRUE(w);
+    ui::ScriptedResponder boxes;
+    QApplication::setActiveWindow(&main);
+    w->txtCodigo->setFocus();
+    ASSERT_TRUE(w->txtCodigo->hasFocus());
+    QTest::keyClicks(w->txtCodigo, q("5"));
+    QTest::keyClick(w->txtCodigo, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(w->modo(), Cadastro::Registro);
+    ASSERT_TRUE(w->txtnome->hasFocus());
+    QTest::keyClicks(w->txtnome, q(" alterado"));
+
+    // Alt+C presses "&Cancelar" at the first press; no menu opens.
+    QTest::keyClick(w->txtnome, Qt::Key_C, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(w->modo(), Cadastro::Ocioso);
+    EXPECT_FALSE(cartas->isVisible());
+    EXPECT_TRUE(w->txtCodigo->hasFocus());
+    // "&Imprimir" shown disabled still keeps Alt+I from "&Integrações", and
+    // the digit-only key field takes no letter from it.
+    QTest::keyClick(w->txtCodigo, Qt::Key_I, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(integra->isVisible());
+    EXPECT_TRUE(w->txtCodigo->text().isEmpty());
+    // A letter no control of the window has goes to the menu bar.
+    QTest::keyClick(w->txtCodigo, Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recibos->isVisible(); }));
+    recibos->close();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }

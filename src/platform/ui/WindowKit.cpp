@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,16 @@ QWidget *WindowKit::checkFields()
     return refused;
 }
 
+void WindowKit::setLeavesUnchecked(QWidget *target, bool on)
+{
+    if (!on) {
+        m_unchecked.remove(target);
+        return;
+    }
+    m_unchecked.insert(target);
+    connect(target, &QObject::destroyed, this, [this, target] { m_unchecked.remove(target); });
+}
+
 void WindowKit::focusNext()
 {
     FocusStep::next(m_window);
@@ -197,7 +208,12 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
 
     if (!m_refocusing && !m_inHook) {
         QWidget *left = previous ? registeredOwner(m_leaveHooks, previous) : nullptr;
-        if (left && left != now && !left->isAncestorOf(now)) {
+        // A click or an Alt shortcut on cancel or exit abandons the field; a
+        // Tab that merely passes over the button still leaves it.
+        const bool abandons =
+            m_unchecked.contains(now)
+            && (m_focusReason == Qt::MouseFocusReason || m_focusReason == Qt::ShortcutFocusReason);
+        if (left && left != now && !left->isAncestorOf(now) && !abandons) {
             const LeaveHook hook = m_leaveHooks.value(left);
             bool accepted;
             {
@@ -235,11 +251,20 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     }
 }
 
+bool WindowKit::movesWithinItself(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(EnterMovesWithin).toBool())
+            return true;
+    return false;
+}
+
 bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !movesWithinItself(receiver)) {
         auto *button = qobject_cast<QAbstractButton *>(receiver);
         if (button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)) {
             button->click();
@@ -248,8 +273,9 @@ bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
         focusNext();
         return true;
     }
+    // Alt and Ctrl combinations are commands (shortcuts), not typing.
     const QString text = key->text();
-    if (text.isEmpty())
+    if (text.isEmpty() || !plain)
         return false;
     if (m_swallowQuote && text.contains(u'"'))
         return true;
@@ -264,6 +290,11 @@ bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
 
 bool WindowKit::eventFilter(QObject *watched, QEvent *event)
 {
+    // The focus-in comes before the focus change is announced: its reason
+    // tells a click or a shortcut from a Tab.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()
+        && inWindow(static_cast<QWidget *>(watched)))
+        m_focusReason = static_cast<QFocusEvent *>(event)->reason();
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto *receiver = static_cast<QWidget *>(watched);

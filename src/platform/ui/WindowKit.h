@@ -23,7 +23,8 @@ namespace ui {
 // - optionally, a field's whole text is selected when it is entered;
 // - "leaving a field" hooks, which run only when the focus moves to another
 //   control of the same window: a message box or another window taking the
-//   focus is not leaving the field.
+//   focus is not leaving the field, nor is a click on a control that leaves
+//   fields unchecked (cancel, exit).
 // The kit is a child of the window and goes away with it.
 class WindowKit : public QObject
 {
@@ -32,6 +33,11 @@ public:
     // A hook answers whether the field may be left; on false the field gets
     // the focus back (through a queued call, after the focus change is over).
     using LeaveHook = std::function<bool()>;
+
+    // A control with this property set (the item grid) moves from cell to
+    // cell on Enter by itself: the kit leaves Enter to it and its children.
+    static constexpr const char *EnterMovesWithin = "qvEnterMovesWithin";
+    static bool movesWithinItself(const QWidget *w);
 
     static QColor captionColor() { return QColor(0, 0, 255); }
     static QColor plainCaptionColor() { return QColor(0, 0, 0); }
@@ -79,6 +85,12 @@ public:
     // True while checkFields runs the hooks (a hook that corrects a value on
     // leaving may refuse instead at save time, so the operator sees the change).
     bool checkingFields() const { return m_checking; }
+    // A click or an Alt shortcut that moves the focus to this control (a
+    // window's cancel or exit button) runs no leave-field hook: the operator
+    // is abandoning what the field holds, and a save runs its checks anyway.
+    // Tabbing onto it leaves the field as usual.
+    void setLeavesUnchecked(QWidget *target, bool on = true);
+    bool leavesUnchecked(QWidget *target) const { return m_unchecked.contains(target); }
 
     // Moves the focus to the next control in tab order, as a Tab keystroke.
     void focusNext();
@@ -104,11 +116,13 @@ private:
     QHash<QWidget *, bool> m_selectOnEntry;
     QHash<QWidget *, LeaveHook> m_leaveHooks;
     QSet<QWidget *> m_moveOnlyHooks; // not run again by checkFields
+    QSet<QWidget *> m_unchecked;
     QPointer<QLabel> m_highlighted;
     QPointer<QWidget> m_last;       // last control of this window that had the focus
     QPointer<QWidget> m_refocusing; // a refused field waiting for its focus back
     bool m_inHook = false;
     bool m_checking = false;
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason; // of the last focus-in here
 };
 
 // Selects the whole text of a field: a masked field its whole mask, literals
