@@ -3,6 +3,7 @@
 #include "admin/OpcoesImpressora.h"
 #include "admin/Usuarios.h"
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
@@ -10,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -80,7 +80,14 @@ void frmAtImpr::Ativar()
     try {
         if (!m_sistema)
             m_sistema = std::make_unique<db::Connection>(gConexaoSistema);
-        Grava_Impressora(*m_sistema, gCodUsuario, letra);
+        if (Grava_Impressora(*m_sistema, gCodUsuario, letra) == 0) {
+            // His row was removed meanwhile: nothing to change, and no success to report.
+            ui::msgCritical(
+                QStringLiteral("O usuário %1 não está mais cadastrado, nada foi gravado !")
+                    .arg(gCodUsuario),
+                QStringLiteral("Erro"));
+            return;
+        }
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return;
@@ -91,12 +98,5 @@ void frmAtImpr::Ativar()
 
 void frmAtImpr::fecha()
 {
-    // As a child of the main window the whole child window goes, frame included.
-    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(p)) {
-            sub->close();
-            return;
-        }
-    }
-    close();
+    ui::closeWindow(this);
 }

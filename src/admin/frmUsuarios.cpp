@@ -7,6 +7,7 @@
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
 #include "shell/frmPesqGeral.h"
 
 #include <QApplication>
@@ -71,10 +72,10 @@ frmUsuarios::frmUsuarios(QWidget *parent)
     mskCodigo->setMaximumWidth(60);
     txtnome = new QLineEdit(fraUsuario);
     txtnome->setObjectName(QStringLiteral("txtnome"));
-    txtnome->setMaxLength(20);
+    txtnome->setMaxLength(TamanhoLogin);
     txtsenha = new QLineEdit(fraUsuario);
     txtsenha->setObjectName(QStringLiteral("txtsenha"));
-    txtsenha->setMaxLength(15);
+    txtsenha->setMaxLength(TamanhoSenha);
     txtsenha->setEchoMode(QLineEdit::Password);
     cmdTrocasen = new QPushButton(QStringLiteral("&Mudar"), fraUsuario);
     cmdTrocasen->setObjectName(QStringLiteral("cmdTrocasen"));
@@ -389,11 +390,13 @@ bool frmUsuarios::Confere_Condominio()
     }
     if (cliente) {
         lblNome->setText(cliente->text(QStringLiteral("nome")));
-    } else {
-        mskCodcli->clearToPrompts();
-        lblNome->clear();
+        return true;
     }
-    return true;
+    mskCodcli->clearToPrompts();
+    lblNome->clear();
+    // At a save, a code that names no condominium is not quietly saved as
+    // none: the save stops on the emptied field.
+    return codigo == 0 || !kit()->checkingFields();
 }
 
 void frmUsuarios::Pesquisa_Condominio()
@@ -483,6 +486,18 @@ void frmUsuarios::atualiza(db::Connection &c, const QString &chave)
         throw db::DbError(
             QStringLiteral("O usuário %1 não está mais cadastrado, nada foi gravado !")
                 .arg(u.codigo));
+}
+
+QStringList frmUsuarios::colunasConferidas() const
+{
+    // What the save writes: a password changed meanwhile (cmdTrocasen) is no
+    // conflict, nor, for an ordinary user, the name and rights he never writes.
+    if (!gAdministrador)
+        return {QStringLiteral("impressora"), QStringLiteral("empat")};
+    return {QStringLiteral("nome"),  QStringLiteral("impressora"), QStringLiteral("empat"),
+            QStringLiteral("bdcon"), QStringLiteral("bdadi"),      QStringLiteral("bdexc"),
+            QStringLiteral("bdalt"), QStringLiteral("cfcon"),      QStringLiteral("cfadi"),
+            QStringLiteral("cfexc"), QStringLiteral("cfalt"),      QStringLiteral("cfbai")};
 }
 
 bool frmUsuarios::confirmaExclusao()

@@ -72,6 +72,7 @@ protected:
     void valida(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;
+    QStringList colunasConferidas() const override;
     void depoisDeGravar(const QString &chave, bool eraNovo) override;
     void apaga(db::Connection &c, const QString &chave) override;
     bool confirmaExclusao() override;

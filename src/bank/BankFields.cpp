@@ -2,6 +2,39 @@
 
 namespace bankfields {
 
+namespace {
+// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+} // namespace
+
+int cp1252Byte(char16_t u)
+{
+    if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    for (int i = 0; i < 32; ++i) {
+        if (Cp1252High[i] != 0 && Cp1252High[i] == u)
+            return 0x80 + i;
+    }
+    return -1; // control characters and everything the code page lacks
+}
+
+QString fromCp1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b <= 0x9F)
+            text += QChar(Cp1252High[b - 0x80] != 0 ? Cp1252High[b - 0x80] : char16_t(0xFFFD));
+        else
+            text += QChar(char16_t(b));
+    }
+    return text;
+}
+
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';

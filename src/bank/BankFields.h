@@ -6,6 +6,7 @@
 
 #include "bank/BankResult.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -42,6 +43,13 @@ BankResult<QString> receiptNumber(const QString &codigo);
 // "###"): its "_" prompts and blanks dropped, the rest must be digits, at
 // most maxLength; nothing typed gives the empty text.
 BankResult<QString> maskedDigits(const QString &maskedText, int maxLength, const QString &label);
+
+// The Windows-1252 byte of a character, or -1 for a control character or one
+// the code page lacks (the files the banks read are in this code page).
+int cp1252Byte(char16_t u);
+// The text of Windows-1252 bytes; a byte the code page leaves undefined reads
+// as U+FFFD.
+QString fromCp1252(const QByteArray &bytes);
 
 // "ddmmyy", the date form of the remittance records.
 QString shortDate(const QDate &date);

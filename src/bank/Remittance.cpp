@@ -12,23 +12,6 @@ namespace {
 const QString NotRemittanceBank =
     QStringLiteral("Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras");
 
-// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int cp1252Byte(char16_t u)
-{
-    if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
-        return u;
-    for (int i = 0; i < 32; ++i) {
-        if (Cp1252High[i] != 0 && Cp1252High[i] == u)
-            return 0x80 + i;
-    }
-    return -1; // control characters and everything the code page lacks
-}
-
 } // namespace
 
 bool isRemittanceBank(const QString &bank)
@@ -141,7 +124,7 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
                                  .arg(line + 1)
                                  .arg(record.size())};
         for (qsizetype i = 0; i < record.size(); ++i) {
-            const int b = cp1252Byte(record.at(i).unicode());
+            const int b = bankfields::cp1252Byte(record.at(i).unicode());
             if (b < 0)
                 return BankError{QStringLiteral("A linha %1, coluna %2, do arquivo remessa tem um "
                                                 "caractere que o banco não aceita (U+%3), o "

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace billing {
 
@@ -80,7 +81,18 @@ QDate dueDate(const QString &diavcto, const QString &fmvcto)
 
 Money priceByReference(double quantity, Money unitPrice)
 {
-    return unitPrice.multipliedBy(quantity).rounded();
+    // The quantity has at most four decimals: as a count of ten-thousandths it
+    // is exact, and so is its product with the price (in 1e-8 of a real). That
+    // product is rounded once, half up, to cents; rounding it to ten-thousandths
+    // first would carry a 0,00495 up to the next cent.
+    using Wide = __int128;
+    const Wide product = Wide(std::llround(quantity * 10000.0)) * Wide(unitPrice.units());
+    constexpr Wide perCent = Wide(Money::Scale) * 100;
+    const Wide shifted = product + perCent / 2;
+    Wide cents = shifted / perCent;
+    if (shifted % perCent != 0 && shifted < 0)
+        --cents;
+    return Money::fromCents(std::int64_t(cents));
 }
 
 } // namespace billing

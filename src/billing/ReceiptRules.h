@@ -60,8 +60,9 @@ bool isValidDueMonth(const QString &fmvcto);
 // day 1. An invalid month gives an invalid date.
 QDate dueDate(const QString &diavcto, const QString &fmvcto);
 
-// The value of an item priced by quantity: quantity times the unit price,
-// rounded half up to two decimals (Arredonda).
+// The value of an item priced by quantity (at most four decimals): quantity
+// times the unit price, computed exactly and rounded once, half up, to two
+// decimals (Arredonda).
 Money priceByReference(double quantity, Money unitPrice);
 
 } // namespace billing

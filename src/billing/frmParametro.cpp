@@ -409,16 +409,7 @@ bool frmParametro::confereOpcoes()
 // leaves no field, and a refused field must not be saved all the same.
 bool frmParametro::confereCampos()
 {
-    if (!confereNumeroEmissao()) {
-        mskNemissao->setFocus();
-        return false;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (!confereEvento(i)) {
-            mskEvnt[i]->setFocus();
-            return false;
-        }
-    return true;
+    return m_kit->checkFields() == nullptr;
 }
 
 bool frmParametro::temDireito()

@@ -108,7 +108,9 @@ void Cadastro::defineChave(QLineEdit *campo, const QList<QWidget *> &travadosCom
     // Focusing the window (the main window does it when it opens a child)
     // focuses the key field.
     setFocusProxy(campo);
-    m_kit->onLeave(campo, [this] { return Consulta(); });
+    // The lookup is no check of a value: saving does not run it again.
+    m_kit->onLeave(
+        campo, [this] { return Consulta(); }, false);
 }
 
 void Cadastro::definePrimeiroCampo(QWidget *campo)
@@ -207,6 +209,7 @@ void Cadastro::Habilita_Botoes(int modo)
     }
     if (modo == Ocioso) {
         m_novo = false;
+        m_lido.reset();
         Limpa_Campos(this);
         Limpa_Mascaras();
         Habilita_Campos(this, false);
@@ -260,6 +263,7 @@ bool Cadastro::mostraPorChave(const QString &chave)
 void Cadastro::Mostra_Registro(const db::Row &registro)
 {
     m_novo = false;
+    m_lido = registro;
     mostraRegistro(registro);
     Posiciona_Lista();
     Habilita_Campos(this, true);
@@ -371,6 +375,7 @@ bool Cadastro::Consulta()
     Limpa_Mascaras();
     Habilita_Botoes(Novo);
     m_novo = true;
+    m_lido.reset();
     mostraChave(chave);
     novoRegistro(chave);
     Inicia_Edicao();
@@ -462,6 +467,11 @@ bool Cadastro::Gravar()
 {
     if (!m_conexao || m_modo == Ocioso)
         return false;
+    // The checks made on leaving a field hold for the save too, whether the
+    // button was reached by the mouse, by its shortcut or by another button
+    // that saves first.
+    if (m_kit->checkFields())
+        return false;
     const QString chave = chaveAtual();
     gChave = chave;
     gErros.limpa();
@@ -474,20 +484,35 @@ bool Cadastro::Gravar()
     if (!Pode_Gravar(this))
         return false;
 
+    std::optional<db::Row> gravado;
     try {
         // The register's questions come before the write: nothing stays
         // locked while the operator answers.
         if (!antesDeGravar(chave))
             return false;
+        // Immediate: no other station writes between the comparison and the update.
         db::Transaction t(*m_conexao);
-        if (m_novo)
+        if (m_novo) {
             insere(*m_conexao, chave);
-        else
-            atualiza(*m_conexao, chave);
-        t.commit();
+        } else {
+            gravado = alteradoPorOutra(chave);
+            if (!gravado)
+                atualiza(*m_conexao, chave);
+        }
+        if (!gravado)
+            t.commit();
     } catch (const db::DbError &e) {
         // Nothing was written: the window stays as it was, for correction.
         erroBanco(e);
+        return false;
+    }
+    if (gravado) {
+        // Another station's save is not undone by this one: nothing was
+        // written, and what is stored now is shown for the operator to go on from.
+        ui::msgBox(msgCadastro::AlteradoPorOutraEstacao, ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msgCadastro::Titulo);
+        listaAposGravar(chave, false);
+        mostraEncontrado(*gravado);
         return false;
     }
 
@@ -498,6 +523,31 @@ bool Cadastro::Gravar()
     voltaOcioso();
     depoisDeGravar(chave, eraNovo);
     return true;
+}
+
+std::optional<db::Row> Cadastro::alteradoPorOutra(const QString &chave)
+{
+    // A register that shows its records another way keeps its own rule.
+    if (!m_lido)
+        return std::nullopt;
+    std::optional<db::Row> agora = leRegistro(chave);
+    if (!agora)
+        throw db::DbError(msgCadastro::NaoMaisCadastrado);
+    QStringList colunas = colunasConferidas();
+    if (colunas.isEmpty())
+        for (int i = 0; i < m_lido->size(); ++i)
+            colunas << m_lido->name(i);
+    for (const QString &coluna : std::as_const(colunas)) {
+        const int antes = m_lido->indexOf(coluna);
+        const int depois = agora->indexOf(coluna);
+        if (antes < 0 || depois < 0)
+            continue;
+        const QVariant a = m_lido->value(antes);
+        const QVariant b = agora->value(depois);
+        if (a.isNull() != b.isNull() || a != b)
+            return agora;
+    }
+    return std::nullopt;
 }
 
 void Cadastro::listaAposGravar(const QString &chave, bool eraNovo)
@@ -657,8 +707,7 @@ void Cadastro::erroBanco(const db::DbError &e)
 void Cadastro::confereAtualizado(int linhasAlteradas)
 {
     if (linhasAlteradas == 0)
-        throw db::DbError(
-            QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !"));
+        throw db::DbError(msgCadastro::NaoMaisCadastrado);
 }
 
 // ---- value helpers ------------------------------------------------------------

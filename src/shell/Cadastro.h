@@ -23,6 +23,13 @@
 //   register's antesDeGravar (questions, nothing written yet), one INSERT or
 //   UPDATE in a transaction, the list following without reading the table
 //   again, mode 1, and last the register's depoisDeGravar (file work, closing);
+//   before the checks, every check the window runs on leaving a field runs
+//   again (ui::WindowKit::checkFields), so neither the mouse nor a shortcut
+//   saves a value its field refuses;
+// - two stations: an update first reads the stored row again inside its
+//   transaction and compares it with the row the window showed (the columns
+//   of colunasConferidas); when another station changed it meanwhile nothing
+//   is written, the operator is told and the stored values are shown again;
 // - deletion: the register's question (default "Deseja Realmente Excluir
 //   Este Registro ?"), its exclui (default: apaga in a transaction), then the
 //   list row removed and mode 1;
@@ -87,6 +94,11 @@ inline const QString Abandono =
 inline const QString AbandonoAntes =
     QStringLiteral("Você não pode abandonar uma operação em andamento, grave ou cancele antes...");
 inline const QString TituloAbandono = QStringLiteral("Atenção");
+inline const QString AlteradoPorOutraEstacao =
+    QStringLiteral("Este registro foi alterado em outra estação depois de ser mostrado aqui; "
+                   "nada foi gravado. Os dados gravados são mostrados novamente.");
+inline const QString NaoMaisCadastrado =
+    QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !");
 } // namespace msgCadastro
 
 class Cadastro : public QWidget
@@ -224,6 +236,12 @@ protected:
     virtual void valida(const QString &chave) = 0;
     virtual void insere(db::Connection &c, const QString &chave) = 0;
     virtual void atualiza(db::Connection &c, const QString &chave) = 0;
+    // The columns of leRegistro's row that an update compares with the row
+    // the window showed, to tell another station's change. Default (empty):
+    // every column of the row. A register narrows it to the columns it
+    // writes, so that columns written elsewhere (an issue run's counters)
+    // are no conflict.
+    virtual QStringList colunasConferidas() const { return {}; }
     // Default: DELETE FROM tabela WHERE chave = ?. A register with dependent
     // rows deletes them first here (same transaction).
     virtual void apaga(db::Connection &c, const QString &chave);
@@ -313,6 +331,9 @@ protected:
 
 private:
     void Mostra_Registro(const db::Row &registro);
+    // Inside the save's transaction: the stored row when it differs from the
+    // row shown, in the compared columns. Throws when the row is gone.
+    std::optional<db::Row> alteradoPorOutra(const QString &chave);
     // What a lookup that found the key does.
     void mostraEncontrado(const db::Row &registro);
     void Carrega_Lista();
@@ -336,4 +357,6 @@ private:
     int m_linhaAtual = -1;
     bool m_consultando = false;
     int m_consultas = 0;
+    // The row the record on screen was shown from (none while idle or new).
+    std::optional<db::Row> m_lido;
 };

@@ -135,6 +135,9 @@ void frmAtempr::Pesquisar()
 
 void frmAtempr::Ativar()
 {
+    // "&Ativar" by its shortcut leaves no field: the code is looked up here
+    // too, so an unregistered code is emptied instead of activated.
+    m_kit->checkFields();
     const int code = codigo();
     if (code <= 0 || !m_sistema) {
         mskCodcli->setFocus();

@@ -1,5 +1,6 @@
 #include "shell/mdiQuintavela.h"
 
+#include "platform/report/frmRelatorio.h"
 #include "platform/ui/ChildShortcuts.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/IconesBarra.h"
@@ -570,11 +571,23 @@ void mdiQuintavela::endProgram()
         QApplication::quit();
 }
 
+bool mdiQuintavela::closeSessionWindows()
+{
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty())
+        return false;
+    // Windows of their own beside the main window.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (qobject_cast<frmRelatorio *>(w) || qobject_cast<frmSobre *>(w))
+            w->close();
+    return true;
+}
+
 void mdiQuintavela::Mudar_Usuario()
 {
     // No window stays open under the previous user's rights and condominium.
-    m_mdi->closeAllSubWindows();
-    if (!m_mdi->subWindowList().isEmpty())
+    if (!closeSessionWindows())
         return;
     ui::setBusy(true);
     const bool ok = ::Configura_Sessao(*this);
@@ -585,6 +598,9 @@ void mdiQuintavela::Mudar_Usuario()
 
 void mdiQuintavela::Ativar_Condominio()
 {
+    // No window stays open on the previous condominium's database.
+    if (!closeSessionWindows())
+        return;
     const int r = showModal(QStringLiteral("frmAtempr"));
     setWindowTitle(Titulo_Principal());
     if (r == FimDoPrograma)

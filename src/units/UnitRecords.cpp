@@ -394,6 +394,15 @@ void saveUnit(db::Connection &c, const UnitForm &form, bool isNew)
                 .arg(u.codigo));
 }
 
+QStringList updatedColumns()
+{
+    QStringList names;
+    for (const auto &[name, value] : columnsOf(UnitRecord{}))
+        if (!insertOnly(name))
+            names << name;
+    return names;
+}
+
 DeletedCounts deleteUnit(db::Connection &c, const QString &codigo)
 {
     DeletedCounts n;

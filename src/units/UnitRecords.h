@@ -169,6 +169,8 @@ QStringList validateUnit(const db::Connection &c, const UnitForm &form, bool isN
 // database refuses, when a choice matches no row, or when the unit to update
 // no longer exists; nothing is written then.
 void saveUnit(db::Connection &c, const UnitForm &form, bool isNew);
+// The columns an update of saveUnit writes.
+QStringList updatedColumns();
 
 struct DeletedCounts
 {

@@ -199,7 +199,7 @@ frmAptos::frmAptos(QWidget *parent)
     tdbCrateio->setMinimumWidth(
         tdbCrateio->fontMetrics().horizontalAdvance(QStringLiteral("9.999,999999")) + 12);
     // The apportionment coefficients are not kept by this window yet: no action.
-    cmdCrateio = new QPushButton(QStringLiteral("&Coeficientes de Rateio"), fraCrateio);
+    cmdCrateio = new QPushButton(QStringLiteral("Coeficientes de Rateio"), fraCrateio);
     cmdCrateio->setObjectName(QStringLiteral("cmdCrateio"));
     cmdCrateio->setAutoDefault(false);
     auto *gCr = new QGridLayout(fraCrateio);
@@ -373,11 +373,15 @@ frmAptos::frmAptos(QWidget *parent)
             txtTipCob->setText(QString::number(units::leadingNumber(txtTipCob->text())));
         return true;
     });
-    // The automatic page changes.
-    kit()->onLeave(cmbImobiliaria, [this] { return viraPagina(cmbImobiliaria, 0, txtConjugepro); });
-    kit()->onLeave(txtMailpro, [this] { return viraPagina(txtMailpro, 1, txtNomeinq); });
-    kit()->onLeave(txtMailinq, [this] { return viraPagina(txtMailinq, 2, txtDddapto); });
-    kit()->onLeave(txtFonecoml, [this] { return viraPagina(txtFonecoml, 3, txtTipbolbco); });
+    // The automatic page changes: no checks, so a save does not run them.
+    const auto vira = [this](QWidget *campo, int pagina, QWidget *proximo) {
+        kit()->onLeave(
+            campo, [=, this] { return viraPagina(campo, pagina, proximo); }, false);
+    };
+    vira(cmbImobiliaria, 0, txtConjugepro);
+    vira(txtMailpro, 1, txtNomeinq);
+    vira(txtMailinq, 2, txtDddapto);
+    vira(txtFonecoml, 3, txtTipbolbco);
 
     resize(820, 640);
 }

@@ -102,6 +102,7 @@ protected:
     void valida(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;
+    QStringList colunasConferidas() const override { return units::updatedColumns(); }
     void apaga(db::Connection &c, const QString &chave) override;
     bool confirmaExclusao() override;
     void imprime() override;

@@ -125,7 +125,9 @@ frmMoradores::frmMoradores(QWidget *parent)
     defineRotulo(tdbNascto, lblTit[3]);
     // While the name field is enabled a resident is on screen: no closing.
     definePrimeiroCampo(txtnome);
-    kit()->onLeave(txtAp, [this] { return Sai_Apartamento(); });
+    // The save checks the unit itself, in its own words: not run again there.
+    kit()->onLeave(
+        txtAp, [this] { return Sai_Apartamento(); }, false);
     kit()->setLeavesUnchecked(cmdcancelar);
     kit()->setLeavesUnchecked(cmdSair);
     setFocusProxy(cmdNovo);

@@ -66,11 +66,13 @@ TEST_F(Usuarios, NewUserLogsInWithTheRightsAsSet)
     u.impressora = QStringLiteral("L");
     u.empat = 5;
     u.bdcon = u.bdalt = u.cfcon = u.cfbai = true;
-    Inclui_Usuario(*sys, u, QStringLiteral("s3 'x\""));
+    const QString password = QStringLiteral("s3 'x\"");
+    Inclui_Usuario(*sys, u, password);
 
+    // Salt and hash are random: only the whole password is certain not to appear.
     const QString stored = column(3, "senha").toString();
     EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
-    EXPECT_FALSE(stored.contains(QStringLiteral("s3")));
+    EXPECT_FALSE(stored.contains(password));
     const auto back = Le_Usuario(*sys, 3);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->nome, u.nome); // quotes stored as typed
@@ -78,8 +80,7 @@ TEST_F(Usuarios, NewUserLogsInWithTheRightsAsSet)
     EXPECT_EQ(back->impressora, QStringLiteral("L"));
     EXPECT_EQ(back->empat, 5);
 
-    ASSERT_EQ(Confere_Login(QStringLiteral("o'hara \"zé\""), QStringLiteral("s3 'x\"")),
-              ResultadoLogin::Usuario);
+    ASSERT_EQ(Confere_Login(QStringLiteral("o'hara \"zé\""), password), ResultadoLogin::Usuario);
     EXPECT_EQ(gCodUsuario, 3);
     EXPECT_EQ(gImpressora, QStringLiteral("L"));
     EXPECT_TRUE(Tem_Direito(QStringLiteral("cfcon")));

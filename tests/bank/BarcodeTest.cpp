@@ -1,6 +1,8 @@
 #include "QStringPrinter.h"
 #include "bank/ModBancos.h"
 #include "bank/SlipCodes.h"
+#include "platform/db/Database.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -141,6 +143,19 @@ TEST_P(SlipCodesByBank, NossoNumeroFreeFieldAndCodesThatReadBack)
     EXPECT_EQ(codes->barcode.mid(4, 1), DV_Barra(codes->barcode.left(4) + codes->barcode.mid(5)));
     EXPECT_EQ(codes->typeableLine.size(), 54);
     EXPECT_EQ(barcodeFromLine(codes->typeableLine), codes->barcode);
+
+    // The receipt keeps every code the bank gives it.
+    qvtest::ProgramFolder folder;
+    db::Connection con(folder.makeCondominium(1));
+    con.exec(u"INSERT INTO Recibos (codigo, nrbco, barrabco, lindigbco, codbco) "
+             "VALUES ('000001', ?, ?, ?, ?)"_qs,
+             {codes->nossoNumero, codes->barcode, codes->typeableLine, params.bank});
+    const auto row =
+        con.first(u"SELECT nrbco, barrabco, lindigbco FROM Recibos WHERE codigo = '000001'"_qs);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(u"nrbco"_qs), codes->nossoNumero);
+    EXPECT_EQ(row->text(u"barrabco"_qs), codes->barcode);
+    EXPECT_EQ(row->text(u"lindigbco"_qs), codes->typeableLine);
 }
 
 const SlipCase SlipCases[] = {

@@ -88,11 +88,14 @@ struct GoldenCase
     const char *file;
     const char *nrbco[3];
     const char *barcode[3];
+    // Another carteira or species than the bank's fixture has, when set.
+    const char *carteira = nullptr;
+    const char *species = nullptr;
 };
 
 void PrintTo(const GoldenCase &c, std::ostream *os)
 {
-    *os << "bank " << c.bank;
+    *os << "bank " << c.bank << ", " << c.file;
 }
 
 class GoldenRemittance : public ::testing::TestWithParam<GoldenCase>
@@ -102,7 +105,11 @@ class GoldenRemittance : public ::testing::TestWithParam<GoldenCase>
 TEST_P(GoldenRemittance, FileMatchesByteForByte)
 {
     const GoldenCase &g = GetParam();
-    const Fixture f = fixture(QString::fromLatin1(g.bank));
+    Fixture f = fixture(QString::fromLatin1(g.bank));
+    if (g.carteira)
+        f.params.carteira = QString::fromLatin1(g.carteira);
+    if (g.species)
+        f.params.species = QString::fromLatin1(g.species);
     const auto file = buildRemittance(f.params, f.receipts);
     ASSERT_TRUE(file.ok()) << file.error().toStdString();
 
@@ -147,6 +154,16 @@ const GoldenCase GoldenCases[] = {
      {"34194116900001234501090000010140057123456000",
       "34194100000000850001090000010220057123456000",
       "34191999900000099901090000010300057123456000"}},
+    // Carteira 174: the detail records beginning "61", the species code
+    // zero-filled in their columns 61-62.
+    {"341",
+     "remessa_itau_61.txt",
+     {"000001018", "000001026", "000001034"},
+     {"34198116900001234501740000010180057123456000",
+      "34198100000000850001740000010260057123456000",
+      "34193999900000099901740000010340057123456000"},
+     "174",
+     "5 Recibo"},
     {"422",
      "remessa_safra.txt",
      {"000001261", "000001279", "000001287"},

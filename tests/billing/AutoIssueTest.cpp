@@ -3,6 +3,7 @@
 #include "platform/ui/MessageBox.h"
 #include "support/TestSupport.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace billing;
@@ -135,6 +136,26 @@ struct AutoIssueFixture : ::testing::Test
     int receipts() const
     {
         return c->scalar(QStringLiteral("SELECT count(*) FROM Recibos")).toInt();
+    }
+
+    // The units that got a receipt, in receipt-number order.
+    QStringList issuedUnits() const
+    {
+        QStringList units;
+        for (const db::Row &r :
+             c->query(QStringLiteral("SELECT codap FROM Recibos ORDER BY codigo")))
+            units << r.text(QStringLiteral("codap"));
+        return units;
+    }
+
+    // An active unit with due day 5 and payment place "1".
+    void addUnit(const char *codigo, const char *nome, qint64 honor, qint64 honcb, qint64 honfr)
+    {
+        c->exec(QStringLiteral("INSERT INTO Aptos (codigo, nome, tapto, situ, honor, honcb, honfr, "
+                               "refer, diavcto, tipcob, nemis, demis, nrecibo) VALUES "
+                               "(?, ?, '1', 'A', ?, ?, ?, 0, '5', '1', '0', '2003-01-01', "
+                               "'000000')"),
+                {QString::fromUtf8(codigo), QString::fromUtf8(nome), honor, honcb, honfr});
     }
 
     QStringList messages;
@@ -284,6 +305,98 @@ TEST_F(AutoIssueFixture, SecondRunOfTheSameIssue)
     EXPECT_EQ(
         c->scalar(QStringLiteral("SELECT count(*) FROM Recibos WHERE codap = '020202'")).toInt(),
         0);
+}
+
+// A unit counts as reached only by the same issue number on the same date:
+// a new month's run under number "1" again, or another number on the same
+// date, selects the units once more.
+TEST_F(AutoIssueFixture, AlreadyIssuedTakesBothNumberAndDate)
+{
+    const QStringList all = {QStringLiteral("010101"), QStringLiteral("010102"),
+                             QStringLiteral("020201")};
+    struct Case
+    {
+        const char *fnemis;
+        QDate fdemis;
+        QStringList units; // issued by this run
+    };
+    const Case cases[] = {
+        {"1", QDate(2024, 2, 1), all},
+        {"1", QDate(2024, 3, 1), all},
+        {"2", QDate(2024, 3, 1), all},
+        {"2", QDate(2024, 3, 1), {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2")
+                         .arg(QString::fromLatin1(k.fnemis), k.fdemis.toString(Qt::ISODate))
+                         .toStdString());
+        setParameter(QStringLiteral("fnemis"), QString::fromLatin1(k.fnemis));
+        setParameter(QStringLiteral("fdemis"), k.fdemis);
+        const QStringList before = issuedUnits();
+        run();
+        EXPECT_EQ(issuedUnits().mid(before.size()), k.units);
+        if (k.units.isEmpty()) {
+            EXPECT_EQ(messages, QStringList{msg::NadaParaEmitir});
+        }
+    }
+}
+
+// "A": by owner name as the operator reads it (accents with their base
+// letter, case ignored), equal names in the order the units were entered.
+TEST_F(AutoIssueFixture, AlphabeticalOrderByNameThenEntry)
+{
+    addUnit("010103", "beatriz", 1000000, 0, 0); // entered after 020201 "Beatriz"
+    addUnit("050501", "Álvaro", 1000000, 0, 0);
+    setParameter(QStringLiteral("fordem"), QStringLiteral("A"));
+    run();
+    EXPECT_EQ(issuedUnits(), (QStringList{"010102", "050501", "020201", "010103", "010101"}));
+
+    setParameter(QStringLiteral("fordem"), QStringLiteral("N"));
+    setParameter(QStringLiteral("fnemis"), QStringLiteral("2"));
+    c->exec(QStringLiteral("DELETE FROM Recibos"));
+    run();
+    EXPECT_EQ(issuedUnits(), (QStringList{"010101", "010102", "010103", "020201", "050501"}));
+}
+
+// With the fee filter on and a fixed event in use, a unit whose condominium
+// and cabin fees are both 0 is left out (the reserve fund does not count);
+// with no fixed event in use (no value, or no numeric code) it is selected.
+TEST_F(AutoIssueFixture, FixedEventFilterFollowsTheEventsInUse)
+{
+    const QStringList withFee = {QStringLiteral("010101"), QStringLiteral("010102"),
+                                 QStringLiteral("020201"), QStringLiteral("050501")};
+    const QStringList everyUnit = {QStringLiteral("010101"), QStringLiteral("010102"),
+                                   QStringLiteral("020201"), QStringLiteral("030301"),
+                                   QStringLiteral("050501"), QStringLiteral("050502")};
+    struct Case
+    {
+        const char *name;
+        std::array<const char *, 4> fevnt;
+        std::array<const char *, 4> fvlev;
+        QStringList units;
+    };
+    const Case cases[] = {
+        {"three in use", {"010", "012", "099", "011"}, {"25,50", "-10", "1", "0"}, withFee},
+        {"only the fourth", {"010", "012", "099", "011"}, {"0", "0", "0", "3"}, withFee},
+        {"no value", {"010", "012", "099", "011"}, {"0", "0", "0", "0"}, everyUnit},
+        {"no numeric code", {"000", "", "abc", "0"}, {"25,50", "-10", "1", "3"}, everyUnit},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Condominium fresh;
+        c = fresh.c.get();
+        addUnit("050501", "Gil", 0, 150000, 0);  // cabin fee only
+        addUnit("050502", "Hugo", 0, 0, 100000); // reserve fund only
+        IssueParameters p = readIssueParameters(*c);
+        for (int i = 0; i < 4; ++i) {
+            p.fevnt[i] = QString::fromUtf8(k.fevnt[i]);
+            p.fvlev[i] = m(k.fvlev[i]);
+        }
+        writeIssueParameters(*c, p);
+        run();
+        EXPECT_EQ(issuedUnits(), k.units);
+        c = condo.c.get();
+    }
 }
 
 // The third unit fails after its writes (injected), or in the engine itself

@@ -70,6 +70,34 @@ TEST(ReceiptRules, NumbersSubtotalsAndPrices)
                                QDate(2024, 3, 1)));
 }
 
+// Quantities of three and four decimals: the exact product is rounded once to
+// cents. Rounding it to ten-thousandths first gives a centavo more wherever
+// the product's third to fifth decimals are 495 to 499.
+TEST(ReceiptRules, PriceByReferenceRoundsTheExactProductOnce)
+{
+    struct Case
+    {
+        double quantity;
+        const char *price;
+        const char *value; // exact product, half up to cents
+    };
+    const Case cases[] = {
+        {1.9582, "1.234,57", "2.417,53"},   // 2.417,534974
+        {4.6605, "7.665,14", "35.723,38"},  // 35.723,38497
+        {3.5961, "4.003,85", "14.398,24"},  // 14.398,244985
+        {90.798, "2.906,51", "263.905,29"}, // 263.905,29498
+        {7.243, "5.710,72", "41.362,74"},   // 41.362,74496
+        {1.0005, "10,00", "10,01"},         // 10,005: the half goes up
+        {0.125, "0,20", "0,03"},            // 0,025
+        {2.0004, "0,01", "0,02"},           // 0,020004
+        {0.0001, "49,99", "0,00"},          // 0,004999
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(priceByReference(c.quantity, *Money::parse(QString::fromLatin1(c.price))).units(),
+                  Money::parse(QString::fromLatin1(c.value))->units())
+            << c.quantity << " x " << c.price;
+}
+
 TEST(IssueParameters, TemplateRowSaveAndWarnings)
 {
     qvtest::ProgramFolder folder;

@@ -163,6 +163,125 @@ TEST(ReportLayout, GroupsWithTheirTotals)
                            "Total geral", "R$ 22,75"}));
 }
 
+// Bands shown only while a condition holds, and totals over the rows a
+// condition takes: group rows apart from account rows, a formula that turns a
+// section on, a count and a sum that leave the group rows out.
+TEST(ReportLayout, ConditionalBandsAndFilteredTotals)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cond.rpt"));
+    writeFile(path, QStringLiteral(R"rpt(table Contas
+formula Caixa
+band detail height 5 when Sintetico = "Sim"
+  text 0 0 "[{Nome}]"
+band detail height 5 when Sintetico <> "Sim" when Nome <> "Multas"
+  text 0 0 "{Nome}"
+  field 60 0 debit width 20
+band detail height 5 when Nome = "Multas"
+  text 0 0 "{Nome}"
+  field 60 0 debit width 20 format "#,##0.00;(#,##0.00)"
+band summary height 5 when @Caixa = "S"
+  text 0 0 "com caixa"
+band summary height 5
+  count 0 0 where Sintetico = "Não" width 10
+  sum 60 0 debit where Sintetico = "Não" width 20 align left
+)rpt"));
+    for (const char *caixa : {"S", "N"}) {
+        Report r(path);
+        r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text},
+                             {QStringLiteral("Sintetico"), FieldKind::YesNo},
+                             {QStringLiteral("debit"), FieldKind::Currency}});
+        r.table().addRow({QStringLiteral("Receitas"), true, QVariant::fromValue(money("300"))});
+        r.table().addRow({QStringLiteral("Taxas"), false, QVariant::fromValue(money("100"))});
+        r.table().addRow({QStringLiteral("Multas"), false, QVariant::fromValue(money("-200"))});
+        r.setFormula(QStringLiteral("Caixa"), QString::fromLatin1(caixa));
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        QStringList expected{"[Receitas]", "Taxas", "100,00", "Multas", "(200,00)"};
+        if (*caixa == 'S')
+            expected << "com caixa";
+        expected << "2"
+                 << "-100,00";
+        EXPECT_EQ(doc->pages[0].texts(), expected) << caixa;
+    }
+    // A condition on a field the program did not give is a fault of the template.
+    writeFile(path, QStringLiteral("table T\nband detail height 5 when Falta = \"x\"\n"
+                                   "  text 0 0 \"a\"\n"));
+    Report r(path);
+    r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text}});
+    r.table().addRow({QStringLiteral("x")});
+    QString error;
+    EXPECT_FALSE(r.layout(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Falta"))) << error.toStdString();
+}
+
+// A block of totals in a sub-report at the end of a list: its rows come from
+// the program, its formulas are the report's, and a formula switches it off.
+TEST(ReportLayout, SubreportWithFormulasAndTotalsByType)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fin.rpt"));
+    writeFile(path, QStringLiteral(R"(table RFinanc
+formula Tot
+formula Titu
+band detail height 5
+  text 0 0 "{codigo}"
+band summary height 5
+  text 0 0 "fim {@Titu}"
+  subreport 0 5 "FinTot.rpt"
+begin subreport "FinTot.rpt"
+  table FinTot
+  formula Rodape "sem rodapé"
+  band header height 5 when @Tot = "S"
+    text 0 0 "Totais - {@Titu}"
+  band detail height 5 when @Tot = "S"
+    text 0 0 "{codigo} {nome}"
+    field 60 0 vtotal width 20
+  band footer height 5 when @Tot = "S"
+    sum 0 0 vtotal where tipo = "H" width 20 align left
+    sum 30 0 vtotal where tipo <> "H" width 20 align left
+    field 60 0 @Rodape width 30
+end subreport
+)"));
+    for (const char *tot : {"S", "N"}) {
+        Report r(path);
+        r.table().setFields({{QStringLiteral("codigo"), FieldKind::Text}});
+        r.table().addRow({QStringLiteral("000001")});
+        report::Table &t = r.subreport(QStringLiteral("FinTot.rpt")).table();
+        if (*tot == 'S') {
+            t.setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                         {QStringLiteral("nome"), FieldKind::Text},
+                         {QStringLiteral("tipo"), FieldKind::Text},
+                         {QStringLiteral("vtotal"), FieldKind::Currency}});
+            t.addRow({QStringLiteral("001"), QStringLiteral("Taxa"), QStringLiteral("H"),
+                      QVariant::fromValue(money("100"))});
+            t.addRow({QStringLiteral("002"), QStringLiteral("Taxa d'água"), QStringLiteral("R"),
+                      QVariant::fromValue(money("20,5"))});
+            t.addRow({QStringLiteral("004"), QStringLiteral("Desconto"), QStringLiteral("D"),
+                      QVariant::fromValue(money("-5"))});
+        }
+        r.setFormula(QStringLiteral("Tot"), QString::fromLatin1(tot));
+        r.setFormula(QStringLiteral("Titu"), QStringLiteral("Março"));
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        QStringList expected{"000001", "fim Março"};
+        if (*tot == 'S')
+            expected << "Totais - Março"
+                     << "001 Taxa"
+                     << "100,00"
+                     << "002 Taxa d'água"
+                     << "20,50"
+                     << "004 Desconto"
+                     << "-5,00"
+                     << "100,00"
+                     << "15,50"
+                     << "sem rodapé";
+        EXPECT_EQ(doc->pages[0].texts(), expected) << tot;
+    }
+}
+
 // A card with two tables of its own and a sub-report; the second case gives
 // the residents' table and the sub-report no data at all.
 TEST(ReportLayout, SecondTableAndSubreport)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -98,6 +99,40 @@ protected:
     {
         depois << QStringLiteral("%1|%2|%3").arg(chave).arg(eraNovo).arg(modo());
     }
+};
+
+// The same register with two checked fields: the state on the first page of
+// a tab control (refused with a message) and a postal code on the second
+// (refused quietly).
+class frmChecado : public frmTeste
+{
+public:
+    frmChecado()
+    {
+        auto *abas = new QTabWidget(this);
+        auto *p1 = new QWidget;
+        auto *p2 = new QWidget;
+        abas->addTab(p1, q("Um"));
+        abas->addTab(p2, q("Dois"));
+        txtUf = new QLineEdit(p1);
+        txtCep = new QLineEdit(p2);
+        (new QVBoxLayout(p1))->addWidget(txtUf);
+        (new QVBoxLayout(p2))->addWidget(txtCep);
+        layout()->addWidget(abas);
+        setTabOrder(txtnome, txtUf);
+        setTabOrder(txtUf, txtCep);
+        this->abas = abas;
+        kit()->onLeave(txtUf, [this] {
+            if (txtUf->text() != q("xx"))
+                return true;
+            ui::msgBox(q("Sigla do Estado Inválido"));
+            return false;
+        });
+        kit()->onLeave(txtCep, [this] { return txtCep->text() != q("1234"); });
+    }
+    QTabWidget *abas;
+    QLineEdit *txtUf;
+    QLineEdit *txtCep;
 };
 
 class CadastroTest : public ::testing::Test
@@ -261,6 +296,111 @@ TEST(CadastroValores, ListCellsAndTypedNumbers)
     EXPECT_EQ(Cadastro::valorNumerico(u"  12a"), 12);
     EXPECT_EQ(Cadastro::valorNumerico(u"____"), 0);
     EXPECT_EQ(Cadastro::valorNumerico(u"99999999999999999999999"), 999999999999999999);
+}
+
+TEST_F(CadastroTest, TheFieldChecksRunAgainWhenSaving)
+{
+    frmChecado w;
+    open(w);
+    db::Connection c(gConexao);
+    const auto nome = [&c] {
+        return c.scalar(q("SELECT nome FROM PJuridica WHERE codigo = 5")).toString();
+    };
+    w.txtCodigo->setFocus();
+    QTest::keyClicks(w.txtCodigo, q("5"));
+    QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+    ASSERT_EQ(w.modo(), Cadastro::Registro);
+    w.txtnome->setText(q("Outro Nome"));
+    QPushButton *cmdGravaR = w.botao(Cadastro::Botao::GravaR);
+
+    // The refused state still in its field: Alt+G leaves no field, a click
+    // leaves it for the button; either way one message and nothing written.
+    const std::function<void()> salvar[] = {
+        [&] { QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier); },
+        [&] { QTest::mouseClick(cmdGravaR, Qt::LeftButton); },
+    };
+    for (const auto &salva : salvar) {
+        ui::ScriptedResponder boxes;
+        w.txtUf->setFocus();
+        w.txtUf->setText(q("xx"));
+        salva();
+        QTest::qWait(200); // the shortcut's click is animated
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList{q("Sigla do Estado Inválido")});
+        EXPECT_EQ(nome(), q("Imobiliária Sol"));
+        EXPECT_EQ(w.modo(), Cadastro::Registro);
+        EXPECT_TRUE(w.txtUf->hasFocus());
+    }
+
+    // A quiet refusal on the page not shown: its page comes forward.
+    {
+        ui::ScriptedResponder boxes;
+        w.txtUf->setText(q("SP"));
+        w.txtCep->setText(q("1234"));
+        w.txtnome->setFocus();
+        ASSERT_EQ(w.abas->currentIndex(), 0);
+        EXPECT_FALSE(w.Gravar());
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(w.abas->currentIndex(), 1);
+        EXPECT_TRUE(w.txtCep->hasFocus());
+        EXPECT_EQ(nome(), q("Imobiliária Sol"));
+    }
+
+    ui::ScriptedResponder boxes;
+    w.txtCep->setText(q("12345"));
+    EXPECT_TRUE(w.Gravar());
+    EXPECT_EQ(nome(), q("Outro Nome"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(CadastroTest, AnotherStationsChangeIsNotOverwritten)
+{
+    // Two stations: two windows, each on its own connection to the one file.
+    frmTeste a;
+    frmTeste b;
+    open(a);
+    open(b);
+    const auto mostra = [](frmTeste &w, const char *codigo) {
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.txtCodigo->setFocus();
+        QTest::keyClicks(w.txtCodigo, q(codigo));
+        QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+        ASSERT_EQ(w.modo(), Cadastro::Registro);
+    };
+    db::Connection c(gConexao);
+    const auto nome = [&c](int codigo) {
+        return c.scalar(q("SELECT nome FROM PJuridica WHERE codigo = ?"), {codigo}).toString();
+    };
+    ui::ScriptedResponder boxes;
+
+    mostra(a, "5");
+    mostra(b, "5");
+    b.txtnome->setText(q("Imobiliária Sol Nascente"));
+    ASSERT_TRUE(b.Gravar());
+    a.txtnome->setText(q("Imobiliária do Sol"));
+    EXPECT_FALSE(a.Gravar());
+    EXPECT_EQ(boxes.texts(), QStringList{msgCadastro::AlteradoPorOutraEstacao});
+    EXPECT_EQ(nome(5), q("Imobiliária Sol Nascente"));
+    // The stored values on screen, ready to be changed again.
+    EXPECT_EQ(a.modo(), Cadastro::Registro);
+    EXPECT_EQ(a.txtnome->text(), q("Imobiliária Sol Nascente"));
+    a.txtnome->setText(q("Imobiliária do Sol"));
+    EXPECT_TRUE(a.Gravar());
+    EXPECT_EQ(nome(5), q("Imobiliária do Sol"));
+
+    // A record deleted by the other station is not written back either.
+    mostra(a, "12");
+    mostra(b, "12");
+    boxes.push(Answer::Yes);
+    b.botao(Cadastro::Botao::Apagar)->click();
+    ASSERT_TRUE(c.first(q("SELECT 1 FROM PJuridica WHERE codigo = 12")) == std::nullopt);
+    a.txtnome->setText(q("Financeira Lua Nova"));
+    EXPECT_FALSE(a.Gravar());
+    EXPECT_EQ(boxes.texts().last(), msgCadastro::NaoMaisCadastrado);
+    EXPECT_FALSE(c.first(q("SELECT 1 FROM PJuridica WHERE codigo = 12")));
+    EXPECT_EQ(a.modo(), Cadastro::Registro);
+    EXPECT_EQ(boxes.unexpected(), 0);
 }
 
 TEST_F(CadastroTest, CancelAndExitLeaveARefusedFieldUnchecked)

@@ -23,7 +23,7 @@ CREATE TABLE Recibos (
     Tipcob    TEXT CHECK (length(Tipcob) <= 2),
     Tipbolbco TEXT CHECK (length(Tipbolbco) <= 2),
     situacao  TEXT CHECK (length(situacao) <= 1),
-    nrbco     TEXT CHECK (length(nrbco) <= 15),
+    nrbco     TEXT CHECK (length(nrbco) <= 18),
     item0 TEXT CHECK (length(item0) <= 3), comp0 TEXT CHECK (length(comp0) <= 14), refer0 REAL, valor0 INTEGER,
     item1 TEXT CHECK (length(item1) <= 3), comp1 TEXT CHECK (length(comp1) <= 14), refer1 REAL, valor1 INTEGER,
     item2 TEXT CHECK (length(item2) <= 3), comp2 TEXT CHECK (length(comp2) <= 14), refer2 REAL, valor2 INTEGER,

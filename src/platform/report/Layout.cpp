@@ -148,13 +148,21 @@ private:
                 if (!p.isEmpty())
                     return p;
             }
+            for (const Condition &c : b.when) {
+                const QString p = checkRef(def, tables, c.ref, b.line);
+                if (!p.isEmpty())
+                    return p;
+            }
             for (const ItemDef &it : b.items) {
                 QString p;
+                if (it.where.active)
+                    p = checkRef(def, tables, it.where.ref, it.line);
                 switch (it.kind) {
                 case ItemDef::Kind::Field:
                 case ItemDef::Kind::Barcode: p = checkRef(def, tables, it.ref, it.line); break;
                 case ItemDef::Kind::Sum: {
-                    p = checkRef(def, tables, it.ref, it.line);
+                    if (p.isEmpty())
+                        p = checkRef(def, tables, it.ref, it.line);
                     const Table &tb = tables[it.ref.table];
                     const int col = tb.indexOf(it.ref.name);
                     if (p.isEmpty() && col >= 0 && !isNumeric(tb.fields()[col].kind))
@@ -226,6 +234,25 @@ private:
         return {tb.value(row, col), tb.fields()[col].kind};
     }
 
+    bool holds(const Condition &c, const Context &ctx) const
+    {
+        if (!c.active)
+            return true;
+        const Value v = valueOf(c.ref, ctx);
+        return (formatValue(v.value, v.kind) == c.text) == c.equal;
+    }
+
+    // Whether row r of the item's table is one its `where` takes.
+    bool takes(const ItemDef &it, const Table &tb, int r) const
+    {
+        if (!it.where.active)
+            return true;
+        const int col = tb.indexOf(it.where.ref.name);
+        const QString shown =
+            col < 0 ? QString() : formatValue(tb.value(r, col), tb.fields()[col].kind);
+        return (shown == it.where.text) == it.where.equal;
+    }
+
     QString aggregate(const ItemDef &it, const Context &ctx) const
     {
         const Table &tb = (*ctx.tables)[it.ref.table];
@@ -235,9 +262,12 @@ private:
             from = ctx.group.from;
             to = ctx.group.to;
         }
-        if (it.kind == ItemDef::Kind::Count)
-            return formatValue(qint64(tb.declared() ? to - from : 0), FieldKind::Integer,
-                               it.format);
+        if (it.kind == ItemDef::Kind::Count) {
+            qint64 n = 0;
+            for (int r = from; tb.declared() && r < to; ++r)
+                n += takes(it, tb, r) ? 1 : 0;
+            return formatValue(n, FieldKind::Integer, it.format);
+        }
         const int col = tb.indexOf(it.ref.name);
         if (!tb.declared() || col < 0)
             return formatValue(0.0, FieldKind::Double, it.format);
@@ -245,12 +275,14 @@ private:
         if (kind == FieldKind::Currency) {
             Money total;
             for (int r = from; r < to; ++r)
-                total += tb.value(r, col).value<Money>();
+                if (takes(it, tb, r))
+                    total += tb.value(r, col).value<Money>();
             return formatValue(QVariant::fromValue(total), kind, it.format);
         }
         double total = 0;
         for (int r = from; r < to; ++r)
-            total += tb.value(r, col).toDouble();
+            if (takes(it, tb, r))
+                total += tb.value(r, col).toDouble();
         return formatValue(total, kind, it.format);
     }
 
@@ -389,6 +421,9 @@ private:
 
     void place(const BandDef &band, const Context &ctx, double xoff)
     {
+        for (const Condition &c : band.when)
+            if (!holds(c, ctx))
+                return;
         if (m_page < 0)
             openPage(ctx);
         const bool across = band.kind == BandKind::Detail && band.columns > 1;

@@ -308,15 +308,17 @@ private:
         def().tables << name;
     }
 
+    // A sub-report shares the report's formulas: its own line only gives an
+    // own text to a formula the report does not declare.
     void formula()
     {
-        if (m_inSub)
-            fail(QStringLiteral("\"formula\" não cabe num sub-relatório"));
         const QString name = word(QStringLiteral("o nome da fórmula"));
         QString text;
         if (!atEnd())
             text = quoted(QStringLiteral("o texto da fórmula"));
         noMore();
+        if (m_inSub && m_t.formulaDefaults.contains(name.toLower()))
+            return;
         m_t.formulaDefaults.insert(name.toLower(), text);
     }
 
@@ -386,6 +388,8 @@ private:
                 b.columnWidth = number(QStringLiteral("a largura da coluna"));
             } else if (opt == u"gap" && b.kind == BandKind::Detail) {
                 b.columnGap = number(QStringLiteral("o espaço entre colunas"));
+            } else if (opt == u"when") {
+                b.when << condition(b);
             } else {
                 fail(QStringLiteral("opção \"%1\" desconhecida para a seção \"%2\"").arg(opt, k));
             }
@@ -402,6 +406,20 @@ private:
         m_band = int(def().bands.size()) - 1;
     }
 
+    // <ref> = "<text>" or <ref> <> "<text>"
+    Condition condition(const BandDef &band)
+    {
+        Condition c;
+        c.active = true;
+        c.ref = valueRef(word(QStringLiteral("o campo da condição")), band);
+        const QString op = word(QStringLiteral("\"=\" ou \"<>\""));
+        if (op != u"=" && op != u"<>")
+            fail(QStringLiteral("esperado \"=\" ou \"<>\" na condição"));
+        c.equal = op == u"=";
+        c.text = quoted(QStringLiteral("o texto da condição"));
+        return c;
+    }
+
     ValueRef valueRef(const QString &text, const BandDef &band)
     {
         ValueRef r;
@@ -410,8 +428,6 @@ private:
             r.name = text.mid(1);
             if (r.name.isEmpty())
                 fail(QStringLiteral("fórmula sem nome"));
-            if (m_inSub)
-                fail(QStringLiteral("sub-relatório não usa fórmulas"));
             return r;
         }
         const int dot = text.indexOf(u'.');
@@ -513,7 +529,13 @@ private:
                 it.thickness = number(QStringLiteral("a espessura"));
             else if (opt == u"module")
                 it.module = number(QStringLiteral("a largura do módulo"));
-            else
+            else if (opt == u"where"
+                     && (it.kind == ItemDef::Kind::Sum || it.kind == ItemDef::Kind::Count)) {
+                it.where = condition(def().bands[m_band]);
+                if (it.where.ref.kind != ValueRef::Kind::Field
+                    || it.where.ref.table != it.ref.table)
+                    fail(QStringLiteral("\"where\" compara um campo da tabela somada"));
+            } else
                 fail(QStringLiteral("opção desconhecida \"%1\"").arg(opt));
         }
     }

@@ -43,6 +43,17 @@ struct FontSpec
     bool italic = false;
 };
 
+// A condition on a value as the report prints it in its usual form
+// ("Sim"/"Não", "1.234,56", ...): `when` on a band prints the band only
+// while it holds; `where` on a sum or count takes only the rows where it holds.
+struct Condition
+{
+    bool active = false;
+    ValueRef ref;
+    bool equal = true; // "=" or "<>"
+    QString text;
+};
+
 struct ItemDef
 {
     enum class Kind { Text, Field, Sum, Count, Line, Box, Image, Barcode, Subreport };
@@ -62,6 +73,7 @@ struct ItemDef
     double module = 0.254;  // mm, narrow element of a barcode
     QString path;           // Image: the file, resolved
     int subreport = -1;     // Subreport: index into Template::subreports
+    Condition where;        // Sum, Count: the rows taken
 };
 
 enum class BandKind {
@@ -88,6 +100,7 @@ struct BandDef
     int columns = 1; // detail bands: labels across the page
     double columnWidth = 0;
     double columnGap = 0;
+    QList<Condition> when; // printed only while every one holds
     QList<ItemDef> items;
 };
 

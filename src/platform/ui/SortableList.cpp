@@ -147,7 +147,7 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 1);
     auto *footerRow = new QHBoxLayout;
     const int frame = m_view->frameWidth();
     footerRow->setContentsMargins(frame, 0, frame, 0);

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -68,10 +70,74 @@ void WindowKit::setSelectOnEntry(QWidget *field, bool on)
     connect(field, &QObject::destroyed, this, [this, field] { m_selectOnEntry.remove(field); });
 }
 
-void WindowKit::onLeave(QWidget *field, LeaveHook hook)
+void WindowKit::onLeave(QWidget *field, LeaveHook hook, bool checkOnSave)
 {
     m_leaveHooks.insert(field, std::move(hook));
-    connect(field, &QObject::destroyed, this, [this, field] { m_leaveHooks.remove(field); });
+    if (checkOnSave)
+        m_moveOnlyHooks.remove(field);
+    else
+        m_moveOnlyHooks.insert(field);
+    connect(field, &QObject::destroyed, this, [this, field] {
+        m_leaveHooks.remove(field);
+        m_moveOnlyHooks.remove(field);
+    });
+}
+
+QWidget *WindowKit::checkFields()
+{
+    // Tab order first; a field outside the focus chain comes after.
+    QList<QWidget *> fields;
+    QWidget *w = m_window->nextInFocusChain();
+    for (int guard = 0; w && w != m_window && guard < 100000; ++guard) {
+        if (m_leaveHooks.contains(w) && !fields.contains(w))
+            fields << w;
+        w = w->nextInFocusChain();
+    }
+    for (auto it = m_leaveHooks.cbegin(); it != m_leaveHooks.cend(); ++it)
+        if (!fields.contains(it.key()))
+            fields << it.key();
+
+    QWidget *refused = nullptr;
+    {
+        const QScopedValueRollback<bool> guard(m_inHook, true);
+        const QScopedValueRollback<bool> checking(m_checking, true);
+        for (QWidget *field : std::as_const(fields)) {
+            if (m_moveOnlyHooks.contains(field) || !field->isEnabled() || field->isHidden())
+                continue;
+            if (field == m_refocusing) {
+                refused = field;
+                break;
+            }
+            const LeaveHook hook = m_leaveHooks.value(field);
+            if (!hook()) {
+                refused = field;
+                break;
+            }
+        }
+    }
+    if (!refused)
+        return nullptr;
+    QPointer<QWidget> target = refused;
+    {
+        // Bringing its page forward and focusing it leaves no field.
+        const QScopedValueRollback<bool> guard(m_inHook, true);
+        for (QWidget *p = refused; p && p != m_window; p = p->parentWidget()) {
+            auto *stack = qobject_cast<QStackedWidget *>(p->parentWidget());
+            if (!stack)
+                continue;
+            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                tabs->setCurrentWidget(p);
+            else
+                stack->setCurrentWidget(p);
+        }
+        if (target && target->isEnabled())
+            target->setFocus(Qt::OtherFocusReason);
+    }
+    if (target && target->hasFocus()) {
+        m_last = target;
+        highlight(target);
+    }
+    return refused;
 }
 
 void WindowKit::setLeavesUnchecked(QWidget *target, bool on)
@@ -185,11 +251,20 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     }
 }
 
+bool WindowKit::movesWithinItself(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(EnterMovesWithin).toBool())
+            return true;
+    return false;
+}
+
 bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !movesWithinItself(receiver)) {
         auto *button = qobject_cast<QAbstractButton *>(receiver);
         if (button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)) {
             button->click();

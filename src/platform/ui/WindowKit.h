@@ -34,6 +34,11 @@ public:
     // the focus back (through a queued call, after the focus change is over).
     using LeaveHook = std::function<bool()>;
 
+    // A control with this property set (the item grid) moves from cell to
+    // cell on Enter by itself: the kit leaves Enter to it and its children.
+    static constexpr const char *EnterMovesWithin = "qvEnterMovesWithin";
+    static bool movesWithinItself(const QWidget *w);
+
     static QColor captionColor() { return QColor(0, 0, 255); }
     static QColor plainCaptionColor() { return QColor(0, 0, 0); }
 
@@ -65,7 +70,21 @@ public:
     void setSelectOnEntry(QWidget *field, bool on = true);
     void setSelectOnEntryEverywhere(bool on) { m_selectEverywhere = on; }
 
-    void onLeave(QWidget *field, LeaveHook hook);
+    // A hook that checks the field's value (checkOnSave) runs again in
+    // checkFields; one that only moves on (a page turn, a lookup) does not.
+    void onLeave(QWidget *field, LeaveHook hook, bool checkOnSave = true);
+
+    // Runs the checking leave hooks of the enabled fields again, in tab order,
+    // as if each field were left now: a save must never take a value that
+    // leaving its field would refuse (a click or a shortcut on the save button
+    // leaves no field, or leaves it only for the button). A field refused on
+    // leaving and still waiting for its focus back counts as refused without
+    // asking again. The first refused field gets the focus (its tab page
+    // brought forward) and is returned; null when every check accepts.
+    QWidget *checkFields();
+    // True while checkFields runs the hooks (a hook that corrects a value on
+    // leaving may refuse instead at save time, so the operator sees the change).
+    bool checkingFields() const { return m_checking; }
     // A click or an Alt shortcut that moves the focus to this control (a
     // window's cancel or exit button) runs no leave-field hook: the operator
     // is abandoning what the field holds, and a save runs its checks anyway.
@@ -96,11 +115,13 @@ private:
     QHash<QWidget *, QPointer<QLabel>> m_captions;
     QHash<QWidget *, bool> m_selectOnEntry;
     QHash<QWidget *, LeaveHook> m_leaveHooks;
+    QSet<QWidget *> m_moveOnlyHooks; // not run again by checkFields
     QSet<QWidget *> m_unchecked;
     QPointer<QLabel> m_highlighted;
     QPointer<QWidget> m_last;       // last control of this window that had the focus
     QPointer<QWidget> m_refocusing; // a refused field waiting for its focus back
     bool m_inHook = false;
+    bool m_checking = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason; // of the last focus-in here
 };
 

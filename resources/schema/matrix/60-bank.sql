@@ -1,0 +1,42 @@
+-- Bank slips and remittance files.
+
+-- The bank group of the settings row: the collecting bank's parameters as the
+-- bank window shows and saves them. Masked fields keep their mask's text
+-- ("__.___.___/____-__" when nothing was typed).
+ALTER TABLE Parametros ADD COLUMN RBanco TEXT CHECK (length(RBanco) <= 3);
+ALTER TABLE Parametros ADD COLUMN RitauAg TEXT CHECK (length(RitauAg) <= 4);
+ALTER TABLE Parametros ADD COLUMN RitauCc TEXT CHECK (length(RitauCc) <= 8);
+ALTER TABLE Parametros ADD COLUMN RitauCd TEXT CHECK (length(RitauCd) <= 30);
+ALTER TABLE Parametros ADD COLUMN RitauCgc TEXT CHECK (length(RitauCgc) <= 18);
+ALTER TABLE Parametros ADD COLUMN RConvenio TEXT CHECK (length(RConvenio) <= 7);
+ALTER TABLE Parametros ADD COLUMN RitauCpf TEXT CHECK (length(RitauCpf) <= 14);
+ALTER TABLE Parametros ADD COLUMN RitauCart TEXT CHECK (length(RitauCart) <= 3);
+-- Last nosso número given out (Safra's run writes it too).
+ALTER TABLE Parametros ADD COLUMN RitauNn TEXT CHECK (length(RitauNn) <= 15);
+-- Document species code: the first two characters of the chosen item.
+ALTER TABLE Parametros ADD COLUMN RitauEsp TEXT CHECK (length(RitauEsp) <= 2);
+ALTER TABLE Parametros ADD COLUMN Ritaui1 TEXT CHECK (length(Ritaui1) <= 2);
+ALTER TABLE Parametros ADD COLUMN Ritaui2 TEXT CHECK (length(Ritaui2) <= 2);
+-- The six instruction lines printed on the slips.
+ALTER TABLE Parametros ADD COLUMN Instrubco1 TEXT CHECK (length(Instrubco1) <= 90);
+ALTER TABLE Parametros ADD COLUMN Instrubco2 TEXT CHECK (length(Instrubco2) <= 90);
+ALTER TABLE Parametros ADD COLUMN Instrubco3 TEXT CHECK (length(Instrubco3) <= 90);
+ALTER TABLE Parametros ADD COLUMN Instrubco4 TEXT CHECK (length(Instrubco4) <= 90);
+ALTER TABLE Parametros ADD COLUMN Instrubco5 TEXT CHECK (length(Instrubco5) <= 90);
+ALTER TABLE Parametros ADD COLUMN Instrubco6 TEXT CHECK (length(Instrubco6) <= 90);
+
+-- Statement settings: one row, updated without a row condition. The bank
+-- window keeps the title and the path of the text printed with the slips in
+-- it; the statement builder rebuilds the row before printing.
+CREATE TABLE RBalRec (
+    mesbase  TEXT,
+    modelo   TEXT CHECK (length(modelo) <= 1),
+    nlinhas  INTEGER,
+    titulo   TEXT CHECK (length(titulo) <= 80),
+    LinAdic1 TEXT,
+    LinAdic2 TEXT,
+    LinAdic3 TEXT,
+    LinAdic4 TEXT,
+    arqway   TEXT
+);
+INSERT INTO RBalRec DEFAULT VALUES;

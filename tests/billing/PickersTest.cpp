@@ -1,0 +1,190 @@
+// The receipt, unit and event pickers: what each lists, picking, searching a
+// column and cancelling.
+
+#include "billing/frmPesqEv.h"
+#include "billing/frmPesqRec.h"
+#include "billing/frmPesqRecSel.h"
+#include "units/RegisterWindowFixture.h"
+
+#include <QComboBox>
+
+using qvtest::q;
+using ui::Answer;
+
+namespace {
+class Pickers : public qvtest::RegisterWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterWindowTest::SetUp();
+        base->execRaw(
+            q("INSERT INTO Aptos (codigo, nome, situ, nemis, demis, nrecibo) VALUES "
+              "('010101', 'Carla Souza', 'A', '1', '2024-01-02', '000011'), "
+              "('010102', 'Alberto Lima', 'A', '2', '2024-02-01', '000012'), "
+              "('020201', 'Dora Matos', '1', '1', '2024-01-02', '000013');"
+              "INSERT INTO Recibos (codigo, codap, demis, dvencto, drecbto, Tipcob, situacao, "
+              "nrbco, vtotal) VALUES "
+              "('000013', '020201', '2024-01-02', '2024-01-10', NULL, '1', 'A', '', 1500000), "
+              "('000011', '010101', '2024-01-02', '2024-01-10', NULL, '2', 'A', '', 3505000), "
+              "('000012', '999999', '2024-01-02', '2024-01-10', NULL, '1', 'A', '', 1000000), "
+              "('000009', '010101', '2023-12-02', '2023-12-10', '2023-12-09', '1', 'B', '', 100);"
+              "INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+              "('010', 'Consumo de Água', 'R', 0, 1, 32500), ('001', 'Taxa Condominial', 'H', 0, "
+              "0, 0), "
+              "('005', 'Fundo de Reserva', 'H', 0, 0, 0);"));
+    }
+    static void doubleClick(ui::SortableList *list, int row)
+    {
+        QTableView *v = list->view();
+        const QRect r = v->visualRect(v->model()->index(row, 0));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+    }
+    static db::Query unidades()
+    {
+        return {q("SELECT codigo, nome, nrecibo, nemis, demis FROM Aptos WHERE situ <> ? "
+                  "ORDER BY nome"),
+                {q("I")}};
+    }
+};
+
+template <class D> ui::ModalScript::Step on(std::function<void(D *)> f)
+{
+    return [f](QDialog *d) { f(qobject_cast<D *>(d)); };
+}
+} // namespace
+
+TEST_F(Pickers, ReceiptPickerListsOwnersAndTotalAndPicksByDoubleClick)
+{
+    gTituloPesquisa = q("Recibos em Aberto");
+    QStringList owners;
+    QString total, caption;
+    ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+        caption = d->lblLista->text();
+        owners = column(d->tdbPesq, frmPesqRec::Proprietario);
+        total = d->lblTotal->text();
+        // A search by owner sorts by it and lands on the row.
+        d->cmbColuna->setCurrentIndex(frmPesqRec::Proprietario);
+        d->txtPesq->setText(q("dora"));
+        d->cmdPesquisar->click();
+        ASSERT_EQ(d->tdbPesq->cell(d->tdbPesq->currentRow(), 0), q("000013"));
+        doubleClick(d->tdbPesq, d->tdbPesq->currentRow());
+    })});
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    EXPECT_EQ(caption, q("Recibos em Aberto"));
+    // In receipt-number order; a receipt whose unit is gone has no owner.
+    EXPECT_EQ(owners, (QStringList{q("Carla Souza"), QString(), q("Dora Matos")}));
+    EXPECT_EQ(total, q("R$ 600,50"));
+    EXPECT_FALSE(gCancela);
+    EXPECT_EQ(gChave.toString(), q("000013"));
+}
+
+TEST_F(Pickers, ReceiptPickerOkIsACancellationAndAnEmptyListIsTold)
+{
+    gChave = q("antes");
+    ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+        d->cmbColuna->setCurrentIndex(frmPesqRec::Valor);
+        d->txtPesq->setText(q("100,00"));
+        d->cmdPesquisar->click();
+        EXPECT_EQ(d->tdbPesq->cell(d->tdbPesq->currentRow(), 0), q("000012"));
+        d->cmdOk->click();
+    })});
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    EXPECT_TRUE(gCancela);
+    EXPECT_EQ(gChave.toString(), q("antes"));
+
+    gCancela = false;
+    base->exec(q("UPDATE Recibos SET situacao = 'B'"));
+    ui::ScriptedResponder boxes;
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    EXPECT_EQ(boxes.texts(), QStringList{billing::msg::SemRecibos});
+    EXPECT_EQ(boxes.shown().at(0).title, q("Quintavela"));
+    EXPECT_EQ(modal.shownCount(), 1);
+    EXPECT_TRUE(gCancela);
+}
+
+TEST_F(Pickers, UnitPickerStartsByCodeSearchesAndChooses)
+{
+    gTituloPesquisa = q("Selecione o Apartamento Desejado");
+    QStringList codes;
+    ui::ModalScript modal({on<frmPesqRecSel>([&](frmPesqRecSel *d) {
+        codes = column(d->tdbPesq, frmPesqRecSel::Apto);
+        EXPECT_EQ(d->lblLista->text(), gTituloPesquisa);
+        // OK on a search box left empty searches nothing and stays open.
+        d->tdbPesq->setCurrentRow(-1);
+        d->cmdOk->click();
+        EXPECT_TRUE(d->isVisible());
+        d->cmbColuna->setCurrentIndex(frmPesqRecSel::NrEmi);
+        d->txtPesq->setText(q("2"));
+        d->cmdPesquisar->click();
+        d->cmdOk->click();
+    })});
+    frmPesqRecSel::mostra(unidades());
+    EXPECT_EQ(codes, (QStringList{q("010101"), q("010102"), q("020201")}));
+    EXPECT_FALSE(gCancela);
+    EXPECT_EQ(gChave.toString(), q("010102"));
+}
+
+TEST_F(Pickers, UnitPickerCancelAndEmptyList)
+{
+    ui::ModalScript modal(
+        {on<frmPesqRecSel>([](frmPesqRecSel *d) { QTest::keyClick(d, Qt::Key_Escape); })});
+    frmPesqRecSel::mostra(unidades());
+    EXPECT_TRUE(gCancela);
+
+    gCancela = false;
+    ui::ScriptedResponder boxes;
+    frmPesqRecSel::mostra(
+        {q("SELECT codigo, nome, nrecibo, nemis, demis FROM Aptos WHERE situ = ?"), {q("3")}});
+    EXPECT_EQ(boxes.texts(), QStringList{billing::msg::SemRegistros});
+    EXPECT_TRUE(gCancela);
+    EXPECT_EQ(modal.shownCount(), 1);
+}
+
+TEST_F(Pickers, EventPickerSearchesByCodeAndValue)
+{
+    gTituloPesquisa = q("Pesquisa de Eventos");
+    ui::ModalScript modal;
+    modal.push(on<frmPesqEv>([](frmPesqEv *d) {
+        d->cmbColuna->setEditText(q("Código"));
+        d->txtPesq->setText(q("005"));
+        d->cmdPesquisar->click();
+        EXPECT_TRUE(d->cmdOk->hasFocus() || !d->isActiveWindow());
+        d->cmdOk->click();
+    }));
+    frmPesqEv::mostra();
+    EXPECT_FALSE(gCancela);
+    EXPECT_EQ(gChave.toString(), q("005"));
+
+    modal.push(on<frmPesqEv>([](frmPesqEv *d) {
+        d->cmbColuna->setEditText(q("Valor"));
+        d->ordenaPelaCaixa();
+        EXPECT_EQ(d->tdbEventos->cell(2, 0), q("010")); // by value, ascending
+        d->txtPesq->setText(q("3,25"));
+        d->cmdPesquisar->click();
+        doubleClick(d->tdbEventos, d->tdbEventos->currentRow());
+    }));
+    frmPesqEv::mostra();
+    EXPECT_EQ(gChave.toString(), q("010"));
+
+    // Only blanks: nothing is searched; the close box is a cancellation.
+    modal.push(on<frmPesqEv>([](frmPesqEv *d) {
+        d->cmbColuna->setEditText(q("Evento"));
+        d->txtPesq->setText(q("   "));
+        d->cmdPesquisar->click();
+        d->close();
+    }));
+    frmPesqEv::mostra();
+    EXPECT_TRUE(gCancela);
+}
+
+TEST_F(Pickers, EventPickerWithNoEvents)
+{
+    base->exec(q("DELETE FROM Eventos"));
+    ui::ScriptedResponder boxes;
+    frmPesqEv::mostra();
+    EXPECT_EQ(boxes.texts(), QStringList{billing::msg::SemEventos});
+    EXPECT_TRUE(gCancela);
+}
