@@ -1,5 +1,6 @@
 #include "billing/JanelasFaturamento.h"
 
+#include "billing/frmAjTxVcto.h"
 #include "billing/frmParametro.h"
 #include "billing/frmRecibos.h"
 #include "billing/frmTEventos.h"
@@ -32,4 +33,6 @@ void registraJanelasFaturamento()
     // Opened only by the parameters window, for a manual run.
     mdiQuintavela::registerWindow(QStringLiteral("frmRecibos"), frmRecibos::abre);
     mdiQuintavela::registerWindow(QStringLiteral("frmTEventos"), Cadastro::abre<frmTEventos>);
+    mdiQuintavela::registerWindow(QStringLiteral("frmAjTxVcto"),
+                                  [] { return static_cast<QWidget *>(frmAjTxVcto::abre()); });
 }
