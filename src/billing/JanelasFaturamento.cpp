@@ -3,6 +3,7 @@
 #include "billing/frmAjTxVcto.h"
 #include "billing/frmParametro.h"
 #include "billing/frmRecibos.h"
+#include "billing/frmSpool.h"
 #include "billing/frmTEventos.h"
 #include "shell/mdiQuintavela.h"
 
@@ -33,6 +34,7 @@ void registraJanelasFaturamento()
     // Opened only by the parameters window, for a manual run.
     mdiQuintavela::registerWindow(QStringLiteral("frmRecibos"), frmRecibos::abre);
     mdiQuintavela::registerWindow(QStringLiteral("frmTEventos"), Cadastro::abre<frmTEventos>);
+    mdiQuintavela::registerWindow(QStringLiteral("frmSpool"), frmSpool::abre);
     mdiQuintavela::registerWindow(QStringLiteral("frmAjTxVcto"),
                                   [] { return static_cast<QWidget *>(frmAjTxVcto::abre()); });
 }

@@ -1,5 +1,6 @@
 #include "billing/frmRecibos.h"
 
+#include "billing/ImpressaoRecibo.h"
 #include "billing/Navegacao.h"
 #include "billing/ReceiptRules.h"
 #include "billing/ReciboManual.h"
@@ -552,8 +553,21 @@ bool frmRecibos::Grava_Recibo()
 void frmRecibos::Gravar()
 {
     tdgItens->confirmaEdicao();
+    const QString numero = lblNumrec->text();
     if (!Grava_Recibo())
         return;
+    // A spooled run prints nothing now: its receipts are printed later by
+    // number range.
+    if (!m_p.fspool) {
+        ui::setBusy(true);
+        try {
+            Imprime_Recibo(*m_conexao, numero);
+        } catch (const db::DbError &e) {
+            ui::setBusy(false);
+            ui::msgCritical(e.text(), QStringLiteral("Erro"));
+        }
+        ui::setBusy(false);
+    }
     Proximo_Apto();
 }
 
