@@ -389,7 +389,7 @@ private:
             } else if (opt == u"gap" && b.kind == BandKind::Detail) {
                 b.columnGap = number(QStringLiteral("o espaço entre colunas"));
             } else if (opt == u"when") {
-                b.when = condition(b);
+                b.when << condition(b);
             } else {
                 fail(QStringLiteral("opção \"%1\" desconhecida para a seção \"%2\"").arg(opt, k));
             }
