@@ -91,6 +91,8 @@ public:
     void Imprimir();
 
 protected:
+    // Esc closes the window as "&Sair" does (not while "&Sair" is off).
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -170,11 +170,15 @@ TEST_F(RecBaixa, LooksAReceiptUpByNumber)
         EXPECT_EQ(boxes.texts(), QStringList{msg::OperacaoEmAndamento});
         EXPECT_EQ(boxes.shown()[0].title, q("Atenção"));
     }
+    // Esc does nothing while "&Sair" is off, and closes the idle window.
+    QTest::keyClick(w.txtObs1, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
     w.cmdcancelar->click();
     EXPECT_EQ(w.modo(), 1);
     EXPECT_EQ(w.lblNumrec->text(), QString());
     EXPECT_EQ(w.tdgItens->linhas(), 0);
-    EXPECT_TRUE(w.close());
+    QTest::keyClick(w.txtCodRec, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(RecBaixa, SettleGrantedRefusedDeclined)
