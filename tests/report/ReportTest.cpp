@@ -113,6 +113,24 @@ TEST(ReportLayout, RowsKindsAndFormulasInOrder)
                            "003", "-7,10", "31/12/2024", "Sim", "0,00", "Página 1 de 1"}));
 }
 
+// A zero number or amount prints the text after ";" in its format; any other
+// value prints by the pattern before it.
+TEST(ReportFormat, ZeroTextAfterTheSemicolon)
+{
+    using report::formatValue;
+    const QVariant zero = QVariant::fromValue(Money());
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00;")), QString());
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00;-")),
+              QStringLiteral("-"));
+    EXPECT_EQ(formatValue(QVariant::fromValue(money("1234,5")), FieldKind::Currency,
+                          QStringLiteral("#,##0.00;")),
+              QStringLiteral("1.234,50"));
+    EXPECT_EQ(formatValue(0.0, FieldKind::Double, QStringLiteral("0.00;")), QString());
+    EXPECT_EQ(formatValue(2.5, FieldKind::Double, QStringLiteral("0.00;")), QStringLiteral("2,50"));
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00")),
+              QStringLiteral("0,00"));
+}
+
 TEST(ReportLayout, PageBreakRepeatsThePageHeader)
 {
     Report r(fixture(QStringLiteral("lista.rpt")));

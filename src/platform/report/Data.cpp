@@ -192,6 +192,16 @@ QVariant convertValue(const QVariant &value, FieldKind kind)
 
 QString formatValue(const QVariant &value, FieldKind kind, const QString &format)
 {
+    // "pattern;text": a number that is zero prints the text after the
+    // semicolon (often nothing), so empty slots of a list stay blank.
+    if (isNumeric(kind) && format.contains(u';')) {
+        const qsizetype cut = format.indexOf(u';');
+        const bool zero =
+            kind == FieldKind::Currency ? asMoney(value).isZero() : asDouble(value) == 0.0;
+        if (zero)
+            return format.mid(cut + 1);
+        return formatValue(value, kind, format.left(cut));
+    }
     switch (kind) {
     case FieldKind::Text: return asText(value);
     case FieldKind::Double: return formatDouble(asDouble(value), format);
