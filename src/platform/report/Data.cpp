@@ -153,6 +153,9 @@ QString applyPattern(const NumberPattern &p, QString text)
 
 QString formatDouble(double d, const QString &format)
 {
+    // "positive;negative": a negative value shows its size in the second pattern.
+    if (const qsizetype semi = format.indexOf(u';'); semi >= 0)
+        return d < 0 ? formatDouble(-d, format.mid(semi + 1)) : formatDouble(d, format.left(semi));
     if (format.isEmpty())
         return ptBr().toString(d, 'f', QLocale::FloatingPointShortest).remove(u'.');
     const NumberPattern p = parsePattern(format);
@@ -165,6 +168,9 @@ QString formatDouble(double d, const QString &format)
 
 QString formatMoney(Money m, const QString &format)
 {
+    if (const qsizetype semi = format.indexOf(u';'); semi >= 0)
+        return m < Money() ? formatMoney(-m, format.mid(semi + 1))
+                           : formatMoney(m, format.left(semi));
     if (format.isEmpty())
         return m.toString(2, true);
     const NumberPattern p = parsePattern(format);
@@ -192,15 +198,15 @@ QVariant convertValue(const QVariant &value, FieldKind kind)
 
 QString formatValue(const QVariant &value, FieldKind kind, const QString &format)
 {
-    // "pattern;text": a number that is zero prints the text after the
-    // semicolon (often nothing), so empty slots of a list stay blank.
-    if (isNumeric(kind) && format.contains(u';')) {
-        const qsizetype cut = format.indexOf(u';');
+    // "positive;negative;zero": a zero value prints the third section as it
+    // stands (often nothing), so empty slots of a list stay blank.
+    if (isNumeric(kind) && format.count(u';') >= 2) {
+        const QStringList sections = format.split(u';');
         const bool zero =
             kind == FieldKind::Currency ? asMoney(value).isZero() : asDouble(value) == 0.0;
         if (zero)
-            return format.mid(cut + 1);
-        return formatValue(value, kind, format.left(cut));
+            return sections[2];
+        return formatValue(value, kind, sections[0] + u';' + sections[1]);
     }
     switch (kind) {
     case FieldKind::Text: return asText(value);

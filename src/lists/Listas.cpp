@@ -1,0 +1,133 @@
+#include "lists/Listas.h"
+
+#include "shell/Relatorios.h"
+
+namespace listas {
+
+namespace {
+
+using report::Field;
+using report::FieldKind;
+
+QList<Field> textos(std::initializer_list<const char *> nomes)
+{
+    QList<Field> campos;
+    for (const char *n : nomes)
+        campos.append({QString::fromUtf8(n), FieldKind::Text});
+    return campos;
+}
+
+} // namespace
+
+std::optional<report::Report> Relacao_Unidades(const db::Connection &c, Lista lista, Ordem ordem,
+                                               const QString &titulo)
+{
+    // Statements and orders from these constants only; the unit code breaks ties.
+    static const char *const colunas[] = {
+        "codigo, nome, conjugepro",
+        "codigo, nome, enderecopro, numeropro, complementopro, cidadepro, ufpro, ceppro, dddpro, "
+        "fonepro, dddinq, foneinq, dddap, foneap",
+        "codigo, nome, dddap, foneap, dddpro, fonepro, dddinq, foneinq, dddcoml, fonecoml"};
+    static const char *const terceira[] = {"conjugepro", "enderecopro", "foneap"};
+    const int l = int(lista);
+    const QString porColuna = ordem == Ordem::Apartamento    ? QStringLiteral("codigo")
+                              : ordem == Ordem::Proprietario ? QStringLiteral("nome")
+                                                             : QString::fromLatin1(terceira[l]);
+    const db::Rows linhas = c.query(QStringLiteral("SELECT %1 FROM Aptos ORDER BY %2, codigo")
+                                        .arg(QString::fromLatin1(colunas[l]), porColuna));
+    if (linhas.isEmpty())
+        return std::nullopt;
+
+    static const char *const modelos[] = {"RAptos.rpt", "RelEnd.rpt", "RTelefones.rpt"};
+    report::Report r = Abre_Relatorio(QString::fromLatin1(modelos[l]));
+    report::Table &t = r.table();
+    const auto v = [](const db::Row &row, const char *coluna) {
+        return row.text(QString::fromLatin1(coluna));
+    };
+    switch (lista) {
+    case Lista::Aptos:
+        t.setFields(textos({"Codigo", "Nome", "Conjugepro"}));
+        for (const db::Row &u : linhas)
+            t.addRow(QVariantList{v(u, "codigo"), v(u, "nome"), v(u, "conjugepro")});
+        break;
+    case Lista::Enderecos:
+        t.setFields(textos({"Codigo", "Nome", "Enderecopro", "Cidadepro", "Ufpro", "Ceppro",
+                            "Fonepro", "Foneinq", "Foneap"}));
+        for (const db::Row &u : linhas)
+            t.addRow(QVariantList{v(u, "codigo"), v(u, "nome"),
+                                  v(u, "enderecopro") + QStringLiteral(", ") + v(u, "numeropro")
+                                      + u' ' + v(u, "complementopro"),
+                                  v(u, "cidadepro"), v(u, "ufpro"), v(u, "ceppro"),
+                                  v(u, "dddpro") + u' ' + v(u, "fonepro"),
+                                  v(u, "dddinq") + u' ' + v(u, "foneinq"),
+                                  v(u, "dddap") + u' ' + v(u, "foneap")});
+        break;
+    case Lista::Telefones:
+        t.setFields(textos({"Codigo", "Nome", "dddap", "foneap", "dddpro", "fonepro", "dddinq",
+                            "foneinq", "dddcoml", "fonecoml"}));
+        for (const db::Row &u : linhas)
+            t.addRow(u);
+        break;
+    }
+    r.setFormula(QStringLiteral("Titu"), titulo);
+    Formulas_Padrao(r);
+    return r;
+}
+
+report::Report Etiquetas_Padrao(const QStringList &linhas, int folhas)
+{
+    report::Report r = Abre_Relatorio(QStringLiteral("EtiqPadr.rpt"));
+    for (int i = 0; i < 4; ++i)
+        r.setFormula(QStringLiteral("L%1").arg(i), linhas.value(i));
+    r.setDetailCopies(folhas * EtiquetasPorFolha);
+    return r;
+}
+
+std::optional<report::Report> Etiquetas_Normal(const db::Connection &c, Fonte fonte,
+                                               OrdemEtiqueta ordem)
+{
+    QString sql;
+    QString sufixo;
+    QString nome = QStringLiteral("nome");
+    switch (fonte) {
+    case Fonte::Proprietarios:
+        sql = QStringLiteral("SELECT codigo, nome, enderecopro, numeropro, complementopro, "
+                             "cidadepro, ufpro, ceppro FROM Aptos");
+        sufixo = QStringLiteral("pro");
+        break;
+    case Fonte::Inquilinos:
+        sql = QStringLiteral("SELECT codigo, inquilino, enderecoinq, numeroinq, complementoinq, "
+                             "cidadeinq, ufinq, cepinq FROM Aptos");
+        sufixo = QStringLiteral("inq");
+        nome = QStringLiteral("inquilino");
+        break;
+    case Fonte::Empresas:
+        sql = QStringLiteral("SELECT codigo, nome, endereco, numero, complemento, cidade, uf, cep "
+                             "FROM PJuridica WHERE codigo <> 0");
+        break;
+    case Fonte::MaoDeObra:
+        sql = QStringLiteral("SELECT codigo, nome, endereco, numero, complemento, cidade, uf, cep "
+                             "FROM Mobra");
+        break;
+    }
+    sql += ordem == OrdemEtiqueta::Codigo ? QStringLiteral(" ORDER BY codigo")
+                                          : QStringLiteral(" ORDER BY %1, codigo").arg(nome);
+    const db::Rows linhas = c.query(sql);
+    if (linhas.isEmpty())
+        return std::nullopt;
+
+    report::Report r = Abre_Relatorio(QStringLiteral("EtiqNor.rpt"));
+    report::Table &t = r.table();
+    t.setFields(textos({"Codigo", "Nome", "Endereço", "Cidade", "UF", "CEP"}));
+    const auto v = [&sufixo](const db::Row &row, const char *coluna) {
+        return row.text(QString::fromLatin1(coluna) + sufixo);
+    };
+    for (const db::Row &row : linhas)
+        t.addRow(QVariantList{row.text(QStringLiteral("codigo")), row.text(nome),
+                              v(row, "endereco") + QStringLiteral(", ") + v(row, "numero") + u' '
+                                  + v(row, "complemento"),
+                              v(row, "cidade"), v(row, "uf"), v(row, "cep")});
+    return r;
+}
+
+} // namespace listas
