@@ -791,11 +791,11 @@ void frmBcoDiversos::Selecionar()
         if (!r.isEmpty())
             filtro.ranges << r;
     filtro.onlyNotSentToBank = !chkReemite->isChecked();
-    const db::Query selecao = selectionOf(filtro);
+    const Selecao selecao = selectionOf(filtro);
 
     db::Rows linhas;
     try {
-        linhas = selecao.run(*m_conexao);
+        linhas = selecao.lista.run(*m_conexao);
     } catch (const db::DbError &e) {
         erroBanco(e.text());
         return;
@@ -916,7 +916,7 @@ void frmBcoDiversos::Gerar_Barras()
     ui::setBusy(true);
     std::variant<BarcodeRun, RunError> r;
     try {
-        r = runBarcodes(*m_conexao, p, m_selecao, tdbDatagR->date());
+        r = runBarcodes(*m_conexao, p, m_selecao.recibos, tdbDatagR->date());
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -990,7 +990,7 @@ void frmBcoDiversos::Gerar_Remessa()
     ui::setBusy(true);
     std::variant<RemittanceRun, RunError> r;
     try {
-        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao, caminho);
+        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao.recibos, caminho);
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -1028,7 +1028,7 @@ void frmBcoDiversos::Imprimir()
     const QString banco = txtRBanco->text();
     db::Rows recibo;
     try {
-        recibo = singleReceipt(txtNrRecibo->text()).run(*m_conexao);
+        recibo = singleReceipt(txtNrRecibo->text()).lista.run(*m_conexao);
     } catch (const db::DbError &e) {
         erroBanco(e.text());
         return;
@@ -1074,7 +1074,7 @@ void frmBcoDiversos::Impressao_Selecao()
     }
     db::Rows linhas;
     try {
-        linhas = m_selecao.run(*m_conexao);
+        linhas = m_selecao.lista.run(*m_conexao);
     } catch (const db::DbError &e) {
         erroBanco(e.text());
         return;

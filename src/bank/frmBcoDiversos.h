@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/BankParameters.h"
+#include "bank/BankRuns.h"
 #include "platform/db/Query.h"
 
 #include <QWidget>
@@ -186,7 +187,7 @@ public:
     void Gerar_Barras();
     void Gerar_Remessa();
     // What the runs work on (empty until a selection found receipts).
-    const db::Query &selecao() const { return m_selecao; }
+    const bank::Selecao &selecao() const { return m_selecao; }
     // The slip printing: the receipt typed in "Recibo Selecionado:", or the
     // selection.
     void Imprimir();
@@ -219,6 +220,6 @@ private:
     QString m_especieBoleto;
     QString m_pastaR;
     bool m_fechado = false;
-    db::Query m_selecao; // SQLSelecao
+    bank::Selecao m_selecao; // SQLSelecao
     std::unique_ptr<report::Report> m_relatorio;
 };
