@@ -4,6 +4,7 @@
 // settings file beside the program. The password is stored only as a hash.
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ namespace {
 QTextStream out(stdout);
 QTextStream err(stderr);
 
+// A secret is kept exactly as typed (blanks included): only the line's end goes.
 QString ask(const QString &prompt, bool secret)
 {
     out << prompt << Qt::flush;
@@ -34,14 +36,19 @@ QString ask(const QString &prompt, bool secret)
     }
     if (!got)
         return {};
-    return QString::fromLocal8Bit(buffer).trimmed();
+    QString line = QString::fromLocal8Bit(buffer);
+    if (!secret)
+        return line.trimmed();
+    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
 }
 
 QString value(const char *env, const QString &prompt, bool secret = false)
 {
     const QByteArray v = qgetenv(env);
     if (!v.isEmpty())
-        return QString::fromUtf8(v).trimmed();
+        return secret ? QString::fromUtf8(v) : QString::fromUtf8(v).trimmed();
     return ask(prompt, secret);
 }
 } // namespace
@@ -63,13 +70,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     i.adminLogin = value("QV_ADMIN_LOGIN", QStringLiteral("Login do administrador: "));
-    if (i.adminLogin.isEmpty() || i.adminLogin.size() > 11) {
-        err << "O login do administrador é obrigatório e tem no máximo 11 caracteres.\n";
+    // As long as the login window takes them: a user's name and password.
+    if (i.adminLogin.isEmpty() || i.adminLogin.size() > TamanhoLogin) {
+        err << "O login do administrador é obrigatório e tem no máximo " << TamanhoLogin
+            << " caracteres.\n";
         return 1;
     }
     const QString senha = value("QV_ADMIN_SENHA", QStringLiteral("Senha do administrador: "), true);
-    if (senha.isEmpty() || senha.size() > 11) {
-        err << "A senha do administrador é obrigatória e tem no máximo 11 caracteres.\n";
+    if (senha.isEmpty() || senha.size() > TamanhoSenha) {
+        err << "A senha do administrador é obrigatória e tem no máximo " << TamanhoSenha
+            << " caracteres.\n";
         return 1;
     }
     if (qgetenv("QV_ADMIN_SENHA").isEmpty()) {

@@ -11,19 +11,19 @@ namespace contab {
 namespace {
 
 // The journal's amounts of one side for the month, per account: each amount
-// rounded to cents, then the running total.
+// rounded to cents (half up, exactly, on the stored ten-thousandths: x + 50
+// floored to a multiple of 100), then summed.
 QHash<QString, Money> somaLado(const db::Connection &c, const QString &tabela,
                                const QString &coluna, const QDate &d1, const QDate &d2)
 {
     QHash<QString, Money> totais;
-    const db::Rows linhas = c.query(QStringLiteral("SELECT %1, vlrlan FROM %2 "
-                                                   "WHERE datalan BETWEEN ? AND ? ORDER BY %1")
-                                        .arg(coluna, tabela),
-                                    {d1, d2});
-    for (const db::Row &r : linhas) {
-        Money &total = totais[r.value(0).toString()];
-        total = Arredonda(total + Arredonda(r.money(QStringLiteral("vlrlan")), 2), 2);
-    }
+    const db::Rows linhas = c.query(
+        QStringLiteral("SELECT %1, sum((vlrlan + 50) - (((vlrlan + 50) % 100) + 100) % 100) "
+                       "FROM %2 WHERE datalan BETWEEN ? AND ? GROUP BY %1")
+            .arg(coluna, tabela),
+        {d1, d2});
+    for (const db::Row &r : linhas)
+        totais.insert(r.value(0).toString(), Money::fromUnits(r.value(1).toLongLong()));
     return totais;
 }
 
@@ -53,8 +53,8 @@ void atualizaSaldos(db::Connection &c, int ano, int mes, const ProgressoAtualiza
     // chart gets all of its columns of months M..12, zero where nothing is due.
     avisa(1, 0, 1);
     const QString anterior = colunaMes("sf", mes - 1);
-    const db::Rows plano = c.query(
-        QStringLiteral("SELECT codigo, %1 FROM Plano ORDER BY codigo").arg(anterior));
+    const db::Rows plano =
+        c.query(QStringLiteral("SELECT codigo, %1 FROM Plano ORDER BY codigo").arg(anterior));
 
     avisa(2, 0, 2);
     const QHash<QString, Money> debitos = somaLado(c, tabela, QStringLiteral("ctadeb"), d1, d2);
@@ -102,8 +102,10 @@ void atualizaSaldos(db::Connection &c, int ano, int mes, const ProgressoAtualiza
     QStringList atribuicoes;
     for (int m = mes; m <= 12; ++m)
         atribuicoes << colunaMes("sf", m) + QStringLiteral(" = ?1")
-                    << colunaMes("vd", m) + (m == mes ? QStringLiteral(" = ?2") : QStringLiteral(" = 0"))
-                    << colunaMes("vc", m) + (m == mes ? QStringLiteral(" = ?3") : QStringLiteral(" = 0"));
+                    << colunaMes("vd", m)
+                           + (m == mes ? QStringLiteral(" = ?2") : QStringLiteral(" = 0"))
+                    << colunaMes("vc", m)
+                           + (m == mes ? QStringLiteral(" = ?3") : QStringLiteral(" = 0"));
     db::Statement grava(c, QStringLiteral("UPDATE Plano SET %1 WHERE codigo = ?4")
                                .arg(atribuicoes.join(QStringLiteral(", "))));
     const int total = int(linhas.size());

@@ -1,9 +1,9 @@
 #include "admin/Condominios.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseFile.h"
 #include "shell/ModGeral.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <iterator>
 
@@ -37,20 +37,12 @@ ArquivosCondominio *emUso = &padrao;
 
 bool ArquivosCondominio::renomeia(const QString &de, const QString &para, QString *erro)
 {
-    QFile f(de);
-    if (f.rename(para))
-        return true;
-    *erro = f.errorString();
-    return false;
+    return db::renameDatabaseFile(de, para, erro);
 }
 
 bool ArquivosCondominio::remove(const QString &arquivo, QString *erro)
 {
-    QFile f(arquivo);
-    if (f.remove())
-        return true;
-    *erro = f.errorString();
-    return false;
+    return db::removeDatabaseFile(arquivo, erro);
 }
 
 ArquivosCondominio &ArquivosCondominio::atual()

@@ -63,8 +63,10 @@ bool Existe_Banco_Condominio(int codigo);
 // A condominium without a file only loses its row.
 bool Exclui_Condominio(db::Connection &c, int codigo, QString *erro);
 
-// The file operations of the removal. Tests replace them to make one step
-// fail as a file system can (a file in use, a full or read-only disk).
+// The file operations of the removal (a database file with its journal, as
+// db::renameDatabaseFile and db::removeDatabaseFile do them). Tests replace
+// them to make one step fail as a file system can (a file in use, a full or
+// read-only disk).
 class ArquivosCondominio
 {
 public:

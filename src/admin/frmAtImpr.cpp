@@ -80,7 +80,14 @@ void frmAtImpr::Ativar()
     try {
         if (!m_sistema)
             m_sistema = std::make_unique<db::Connection>(gConexaoSistema);
-        Grava_Impressora(*m_sistema, gCodUsuario, letra);
+        if (Grava_Impressora(*m_sistema, gCodUsuario, letra) == 0) {
+            // His row was removed meanwhile: nothing to change, and no success to report.
+            ui::msgCritical(
+                QStringLiteral("O usuário %1 não está mais cadastrado, nada foi gravado !")
+                    .arg(gCodUsuario),
+                QStringLiteral("Erro"));
+            return;
+        }
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return;

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,7 +20,7 @@ QLineEdit *campoSenha(const QString &nome, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(nome);
-    e->setMaxLength(15);
+    e->setMaxLength(TamanhoSenha);
     e->setEchoMode(QLineEdit::Password);
     return e;
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
 #include "shell/frmPesqGeral.h"
 
 #include <QApplication>
@@ -71,10 +72,10 @@ frmUsuarios::frmUsuarios(QWidget *parent)
     mskCodigo->setMaximumWidth(60);
     txtnome = new QLineEdit(fraUsuario);
     txtnome->setObjectName(QStringLiteral("txtnome"));
-    txtnome->setMaxLength(20);
+    txtnome->setMaxLength(TamanhoLogin);
     txtsenha = new QLineEdit(fraUsuario);
     txtsenha->setObjectName(QStringLiteral("txtsenha"));
-    txtsenha->setMaxLength(15);
+    txtsenha->setMaxLength(TamanhoSenha);
     txtsenha->setEchoMode(QLineEdit::Password);
     cmdTrocasen = new QPushButton(QStringLiteral("&Mudar"), fraUsuario);
     cmdTrocasen->setObjectName(QStringLiteral("cmdTrocasen"));

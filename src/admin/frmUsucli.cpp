@@ -42,7 +42,8 @@ frmUsucli::frmUsucli(QWidget *parent)
             .titulo = QStringLiteral("Cadastro de Condomínios"),
             .banco = Banco::Sistema,
             .abandono = Abandono::Exclamacao,
-            .impressao = Impressao::Registro,
+            // No report of condominiums exists: the button stays off.
+            .impressao = Impressao::Livre,
         },
         parent)
 {
@@ -123,6 +124,7 @@ frmUsucli::frmUsucli(QWidget *parent)
     cmdcancelar = criaBotao(Botao::Cancelar);
     cmdcancelar->setText(QStringLiteral("Canc&elar"));
     cmdImprimir = criaBotao(Botao::Imprimir);
+    cmdImprimir->setEnabled(false);
     cmdApagar = criaBotao(Botao::Apagar);
     cmdPesquisar = criaBotao(Botao::Pesquisar);
     cmdSair = criaBotao(Botao::Sair);

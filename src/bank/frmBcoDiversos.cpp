@@ -1,18 +1,24 @@
 #include "bank/frmBcoDiversos.h"
 
 #include "bank/BankFields.h"
+#include "bank/BankRuns.h"
 #include "bank/TextoBoleto.h"
+#include "billing/ReceiptFilterRows.h"
+#include "billing/frmFiltro.h"
+#include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PickCombo.h"
+#include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "shell/frmGAbre_Arq.h"
 #include "shell/frmPesqGeral.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace bank;
@@ -72,9 +79,8 @@ void pinta(QLabel *l, const QColor &cor)
     l->setPalette(p);
 }
 
-// The runs behind the selection tab's and the single print's buttons are not
-// part of this window yet: their buttons stay off whatever the bank.
-constexpr bool RotinasDisponiveis = false;
+// The slip printing is not part of this window yet: its buttons stay off.
+constexpr bool ImpressaoDisponivel = false;
 
 } // namespace
 
@@ -123,6 +129,13 @@ frmBcoDiversos::frmBcoDiversos(QWidget *parent) : QWidget(parent)
     connect(cmdGravad2, &QPushButton::clicked, this, &frmBcoDiversos::Grava);
     connect(cmdCarregatxt, &QPushButton::clicked, this, &frmBcoDiversos::Incluir_Texto);
     connect(cmdTrocatxt, &QPushButton::clicked, this, &frmBcoDiversos::Trocar_Texto);
+    connect(cmdSelRec, &QPushButton::clicked, this, &frmBcoDiversos::Selecionar);
+    connect(cmdLimpaPesq, &QPushButton::clicked, this, &frmBcoDiversos::Limpa_Selecao);
+    connect(cmdPesquisar, &QPushButton::clicked, this, &frmBcoDiversos::Pesquisar);
+    connect(cmdFiltro, &QPushButton::clicked, this, &frmBcoDiversos::Filtrar);
+    connect(cmdCalcBarra, &QPushButton::clicked, this, &frmBcoDiversos::Calcula_Barra);
+    connect(cmdCalcBarraG, &QPushButton::clicked, this, &frmBcoDiversos::Gerar_Barras);
+    connect(cmdGerarR, &QPushButton::clicked, this, &frmBcoDiversos::Gerar_Remessa);
 
     carrega();
 }
@@ -204,7 +217,7 @@ void frmBcoDiversos::montaParametros(QWidget *aba)
 
     auto *fraArqR = new QGroupBox(QStringLiteral(" Dados do Arquivo Remessa a Ser Gerado "), aba);
     fraArqR->setObjectName(QStringLiteral("fraArqR"));
-    txtNomeR = texto(8, fraArqR, QStringLiteral("txtNomeR"), 10);
+    txtNomeR = texto(20, fraArqR, QStringLiteral("txtNomeR"), 14);
     driDriveR = new QComboBox(fraArqR);
     driDriveR->setObjectName(QStringLiteral("driDriveR"));
     driDriveR->setToolTip(QStringLiteral("Unidade Selecionada"));
@@ -300,8 +313,10 @@ void frmBcoDiversos::montaTexto(QWidget *aba)
     auto *Frame4 = new QGroupBox(QStringLiteral(" Impressão Individual  "), aba);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     txtNrRecibo = texto(6, Frame4, QStringLiteral("txtNrRecibo"), 7);
-    cmdFiltro = botao(QStringLiteral("&Filtrar"), Frame4, QStringLiteral("cmdFiltro"));
-    cmdPesquisar = botao(QStringLiteral("&Pesquisar"), Frame4, QStringLiteral("cmdPesquisar"));
+    cmdFiltro = botao(QStringLiteral("&Filtrar"), Frame4, QStringLiteral("cmdFiltro"),
+                      QStringLiteral("Filtro para Pesquisa"));
+    cmdPesquisar = botao(QStringLiteral("&Pesquisar"), Frame4, QStringLiteral("cmdPesquisar"),
+                         QStringLiteral("Pesquisa Conforme Filtro"));
     cmdCalcBarra = botao(QStringLiteral("Calcula Barra"), Frame4, QStringLiteral("cmdCalcBarra"));
     cmdImprimir = botao(QStringLiteral("Imprimir"), Frame4, QStringLiteral("cmdImprimir"));
     auto *individual = new QHBoxLayout(Frame4);
@@ -324,23 +339,92 @@ void frmBcoDiversos::montaTexto(QWidget *aba)
 
 void frmBcoDiversos::montaSelecao(QWidget *aba)
 {
-    fraSelecao = new QWidget(aba);
-    fraSelecao->setObjectName(QStringLiteral("fraSelecao"));
+    QVector<billing::FilterField> campos = billing::ReceiptFilterRows::standardFields();
+    campos << billing::FilterField::TipoRecibo;
+    fraParSel = new billing::ReceiptFilterRows(campos, aba);
+    fraParSel->setObjectName(QStringLiteral("fraParSel"));
+    fraParSel->setDateLimits(instalacaoAtual().dataMinima, instalacaoAtual().dataMaxima);
+
+    auto *fraTipRec = new QGroupBox(aba);
+    fraTipRec->setObjectName(QStringLiteral("fraTipRec"));
+    optA = new QRadioButton(QStringLiteral("Abertos"), fraTipRec);
+    optA->setObjectName(QStringLiteral("optA"));
+    optB = new QRadioButton(QStringLiteral("Baixados"), fraTipRec);
+    optB->setObjectName(QStringLiteral("optB"));
+    optT = new QRadioButton(QStringLiteral("Todos"), fraTipRec);
+    optT->setObjectName(QStringLiteral("optT"));
+    optA->setChecked(true);
+    auto *estados = new QVBoxLayout(fraTipRec);
+    for (QRadioButton *o : {optA, optB, optT})
+        estados->addWidget(o);
+
+    chkReemite = new QCheckBox(
+        QStringLiteral("Incluir Recibos Já Emitidos Anteriormente -> Ver D.Emissão"), aba);
+    chkReemite->setObjectName(QStringLiteral("chkReemite"));
+    cmbOrdem = new ui::PickCombo(aba);
+    cmbOrdem->setObjectName(QStringLiteral("cmbOrdem"));
+    cmbOrdem->addItems({QStringLiteral("Nr.Recibo"), QStringLiteral("Apartamento"),
+                        QStringLiteral("Tipo Cobrança"), QStringLiteral("Data Emissão"),
+                        QStringLiteral("Data Vencimento"), QStringLiteral("Data Recebimento"),
+                        QStringLiteral("Valor Líquido")});
+    cmbOrdem->setCurrentIndex(0);
+
+    tdbPesq = new ui::SortableList(aba);
+    tdbPesq->setObjectName(QStringLiteral("tdbPesq"));
+    tdbPesq->setColumns({QStringLiteral("Recibo"), QStringLiteral("Emissão"),
+                         QStringLiteral("Vencto"), QStringLiteral("Recbto"),
+                         QStringLiteral("Apto."), QStringLiteral("LC"),
+                         QStringLiteral("Proprietário"), QStringLiteral("Valor"),
+                         QStringLiteral("Bco"), QStringLiteral("Data Bco.")});
+    using K = ui::SortableList::SortKind;
+    const K tipos[] = {K::Number, K::Date, K::Date,   K::Date,   K::Number,
+                       K::Text,   K::Text, K::Number, K::Number, K::Date};
+    const int larguras[] = {60, 80, 80, 80, 60, 30, 190, 95, 40, 80};
+    for (int i = 0; i < 10; ++i) {
+        tdbPesq->setSortKind(i, tipos[i]);
+        tdbPesq->view()->setColumnWidth(i, larguras[i]);
+    }
+    tdbPesq->setMinimumHeight(150);
+    lblTotal = new QLabel(Money().toString(), aba);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTotal->setMinimumWidth(
+        lblTotal->fontMetrics().horizontalAdvance(QStringLiteral("R$ 999.999.999,99")) + 8);
+
     cmdSelRec = botao(QStringLiteral("&Selecionar"), aba, QStringLiteral("cmdSelRec"));
     cmdLimpaPesq = botao(QStringLiteral("&Limpa Seleção"), aba, QStringLiteral("cmdLimpaPesq"));
     cmdCalcBarraG = botao(QStringLiteral("Gerrar Barras"), aba, QStringLiteral("cmdCalcBarraG"));
     cmdGerarR = botao(QStringLiteral("&Gerar Remessa"), aba, QStringLiteral("cmdGerarR"));
     cmdImprTot = botao(QStringLiteral("&Impressão Seleção"), aba, QStringLiteral("cmdImprTot"));
+
+    auto *opcoes = new QVBoxLayout;
+    opcoes->addWidget(fraTipRec);
+    auto *ordem = new QHBoxLayout;
+    auto *Label2 = new QLabel(QStringLiteral("Ordem:"), aba);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ordem->addWidget(Label2);
+    ordem->addWidget(cmbOrdem);
+    opcoes->addLayout(ordem);
+    opcoes->addStretch();
+    auto *topo = new QHBoxLayout;
+    topo->addWidget(fraParSel, 1);
+    topo->addLayout(opcoes);
+    auto *total = new QHBoxLayout;
+    total->addWidget(chkReemite);
+    total->addStretch();
+    total->addWidget(new QLabel(QStringLiteral("Total:"), aba));
+    total->addWidget(lblTotal);
     auto *botoes = new QHBoxLayout;
     for (QPushButton *b : {cmdSelRec, cmdLimpaPesq, cmdCalcBarraG, cmdGerarR, cmdImprTot})
         botoes->addWidget(b);
     botoes->addStretch();
     auto *layout = new QVBoxLayout(aba);
-    layout->addWidget(fraSelecao, 1);
+    layout->addLayout(topo);
+    layout->addLayout(total);
+    layout->addWidget(tdbPesq, 1);
     layout->addLayout(botoes);
-    if (!RotinasDisponiveis) {
-        for (QPushButton *b :
-             {cmdSelRec, cmdLimpaPesq, cmdImprTot, cmdFiltro, cmdPesquisar, cmdImprimir})
+    if (!ImpressaoDisponivel) {
+        for (QPushButton *b : {cmdImprTot, cmdImprimir})
             b->setEnabled(false);
     }
 }
@@ -446,9 +530,9 @@ void frmBcoDiversos::mudaPastaR(const QString &folder)
 void frmBcoDiversos::habilitaGrupo(const QString &banco)
 {
     const bool remessa = isRemittanceGroup(banco);
-    cmdCalcBarra->setEnabled(RotinasDisponiveis && !remessa);
-    cmdCalcBarraG->setEnabled(RotinasDisponiveis && !remessa);
-    cmdGerarR->setEnabled(RotinasDisponiveis && remessa);
+    cmdCalcBarra->setEnabled(!remessa);
+    cmdCalcBarraG->setEnabled(!remessa);
+    cmdGerarR->setEnabled(remessa);
 }
 
 void frmBcoDiversos::Enche_Especies()
@@ -683,6 +767,252 @@ void frmBcoDiversos::closeEvent(QCloseEvent *event)
         m_fechado = true;
     }
     event->accept();
+}
+
+// ---- the selection -----------------------------------------------------------
+
+namespace {
+QString dataCurta(const db::Row &r, const char *coluna)
+{
+    const QDate d = r.date(QString::fromLatin1(coluna));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+} // namespace
+
+void frmBcoDiversos::Selecionar()
+{
+    if (!m_conexao)
+        return;
+    tdbPesq->clearRows();
+    billing::ReceiptFilter filtro;
+    filtro.state = optA->isChecked()   ? billing::ReceiptState::Abertos
+                   : optB->isChecked() ? billing::ReceiptState::Baixados
+                                       : billing::ReceiptState::Todos;
+    // A row left incomplete would match nothing: the shared row check empties it.
+    for (const billing::FilterRange &r : fraParSel->confereLinhas())
+        if (!r.isEmpty())
+            filtro.ranges << r;
+    filtro.onlyNotSentToBank = !chkReemite->isChecked();
+    const db::Query selecao = selectionOf(filtro);
+
+    db::Rows linhas;
+    try {
+        linhas = selecao.run(*m_conexao);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
+    if (linhas.isEmpty()) {
+        ui::msgInfo(msg::SemPrestacoes);
+        return;
+    }
+    ui::setBusy(true);
+    Money total;
+    QVector<QStringList> itens;
+    itens.reserve(linhas.size());
+    for (const db::Row &r : linhas) {
+        const Money valor = r.money(QStringLiteral("vtotal"));
+        total += valor;
+        itens << QStringList{r.text(QStringLiteral("codigo")), dataCurta(r, "demis"),
+                             dataCurta(r, "dvencto"),          dataCurta(r, "drecbto"),
+                             r.text(QStringLiteral("codap")),  r.text(QStringLiteral("tipcob")),
+                             r.text(QStringLiteral("nome")),   valor.toString(),
+                             r.text(QStringLiteral("codbco")), dataCurta(r, "demisbco")};
+    }
+    tdbPesq->setRows(std::move(itens));
+    lblTotal->setText(total.toCurrency());
+    m_selecao = selecao;
+    ui::setBusy(false);
+}
+
+void frmBcoDiversos::Limpa_Selecao()
+{
+    for (int i = 0; i < billing::ReceiptFilterRows::Rows; ++i)
+        fraParSel->limpa(i);
+    tdbPesq->clearRows();
+    m_selecao = {};
+}
+
+void frmBcoDiversos::Filtrar()
+{
+    frmFiltro filtro(this);
+    ui::execModal(&filtro);
+}
+
+void frmBcoDiversos::Pesquisar()
+{
+    if (!m_conexao)
+        return;
+    ui::setBusy(false);
+    billing::ReceiptSelection conta, lista;
+    try {
+        const billing::ReceiptFilter filtro = billing::storedReceiptFilter(*m_conexao)
+                                                  .value_or(billing::ReceiptFilter::openReceipts());
+        conta = filtro.countStatement();
+        lista = filtro.listStatement();
+        if (m_conexao->scalar(conta.where, conta.params).toLongLong() <= 0) {
+            ui::msgInfo(msg::SemRecibosFiltro);
+            return;
+        }
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
+    gTituloPesquisa = QStringLiteral("Recibos Conforme Filtro");
+    gCancela = false;
+    frmPesqRec::mostra(db::Query{lista.where, lista.params}, this);
+    if (gCancela) {
+        gCancela = false;
+        txtNrRecibo->setFocus();
+        return;
+    }
+    txtNrRecibo->setText(Zeros_Esquerda(gChave, 6));
+}
+
+// ---- the runs -------------------------------------------------------------------
+
+QString frmBcoDiversos::arquivoRemessa() const
+{
+    return QDir(m_pastaR).filePath(txtNomeR->text() + QStringLiteral(".TXT"));
+}
+
+void frmBcoDiversos::Calcula_Barra()
+{
+    // The single receipt with the same columns as a selection, so a print
+    // after it finds the unit's columns too.
+    m_selecao = singleReceipt(txtNrRecibo->text());
+    Gerar_Barras();
+}
+
+void frmBcoDiversos::Gerar_Barras()
+{
+    if (!m_conexao)
+        return;
+    const QString banco = txtRBanco->text();
+    if (hasNoBankRun(banco)) {
+        ui::msgBox(msg::BancoSemRotina, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
+                   msg::Titulo);
+        return;
+    }
+    if (!isSlipBank(banco)) {
+        ui::msgBox(msg::UtilizaRemessa, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
+                   QStringLiteral("Atenção !!"));
+        return;
+    }
+    if (m_selecao.isEmpty()) {
+        ui::msgBox(msg::FaltaSelecao);
+        sstBco->setCurrentIndex(2);
+        cmdSelRec->setFocus();
+        return;
+    }
+    if (banco == u"001" && txtConvenioR->text().size() != 7) {
+        ui::msgBox(msg::Convenio001);
+        return;
+    }
+    if (!tdbDatagR->date().isValid()) {
+        ui::msgCritical(msg::FaltaDataGeracao, msg::Titulo);
+        return;
+    }
+    const SlipBankParams p{banco, txtCodAgR->text(), txtCodCedente->text(), txtConvenioR->text(),
+                           mskCarteiraR->maskedText()};
+    ui::setBusy(true);
+    std::variant<BarcodeRun, RunError> r;
+    try {
+        r = runBarcodes(*m_conexao, p, m_selecao, tdbDatagR->date());
+    } catch (const db::DbError &e) {
+        ui::setBusy(false);
+        erroBanco(e.text());
+        return;
+    }
+    ui::setBusy(false);
+    if (const RunError *e = std::get_if<RunError>(&r)) {
+        if (e->kind == RunError::Kind::NoRows)
+            ui::msgInfo(e->message, QStringLiteral("Atenção !"));
+        else
+            ui::msgCritical(e->message, msg::Titulo);
+        return;
+    }
+    ui::msgBox(msg::BarrasCalculadas, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
+               QStringLiteral("Atenção"));
+}
+
+void frmBcoDiversos::Gerar_Remessa()
+{
+    if (!m_conexao)
+        return;
+    const QString banco = txtRBanco->text();
+    if (!isRemittanceBank(banco)) {
+        ui::msgBox(msg::NaoUtilizaRemessa, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
+                   QStringLiteral("Atenção !!"));
+        return;
+    }
+    if (m_selecao.isEmpty()) {
+        ui::msgBox(msg::FaltaSelecao);
+        sstBco->setCurrentIndex(2);
+        cmdSelRec->setFocus();
+        return;
+    }
+    if (txtNomeR->text().trimmed().isEmpty() || !isPlainFileName(txtNomeR->text())) {
+        ui::msgInfo(txtNomeR->text().trimmed().isEmpty() ? msg::FaltaNomeArquivo
+                                                         : msg::NomeArquivoInvalido,
+                    QStringLiteral("Atenção !"));
+        sstBco->setCurrentIndex(0);
+        txtNomeR->setFocus();
+        return;
+    }
+    if (!tdbDatagR->date().isValid()) {
+        ui::msgCritical(msg::FaltaDataGeracao, msg::Titulo);
+        sstBco->setCurrentIndex(0);
+        tdbDatagR->setFocus();
+        return;
+    }
+    const QString caminho = arquivoRemessa();
+    // The old file is replaced only by a complete new one, at the end.
+    if (QFileInfo::exists(caminho)
+        && ui::msgBox(msg::Sobregrava, ui::Buttons::YesNo, ui::Icon::None, std::nullopt,
+                      QStringLiteral("Atenção"))
+               != ui::Answer::Yes)
+        return;
+
+    RemittanceParams p;
+    p.bank = banco;
+    p.agency = txtCodAgR->text();
+    p.account = txtCodCedente->text();
+    p.companyName = txtCedenteR->text();
+    p.convenio = txtConvenioR->text();
+    p.cpf = mskCpfR->maskedText();
+    p.cnpj = mskCgcR->maskedText();
+    p.carteira = mskCarteiraR->maskedText();
+    p.species = cmbEspecieR->currentText();
+    p.instruction1 = txtI1R->text();
+    p.instruction2 = txtI2R->text();
+    p.lastNossoNumero = txtNnR->text();
+    p.generationDate = tdbDatagR->date();
+
+    ui::setBusy(true);
+    std::variant<RemittanceRun, RunError> r;
+    try {
+        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao, caminho);
+    } catch (const db::DbError &e) {
+        ui::setBusy(false);
+        erroBanco(e.text());
+        return;
+    }
+    ui::setBusy(false);
+    if (const RunError *e = std::get_if<RunError>(&r)) {
+        if (e->kind == RunError::Kind::Refused)
+            ui::msgCritical(e->message, msg::Titulo);
+        else
+            ui::msgInfo(e->message, QStringLiteral("Atenção !"));
+        return;
+    }
+    const RemittanceRun &feito = std::get<RemittanceRun>(r);
+    if (!feito.lastNossoNumero.isEmpty())
+        txtNnR->setText(feito.lastNossoNumero);
+    ui::msgInfo(QStringLiteral("Arquivo Finalizado, foram gerados %1 recibos neste arquivo !")
+                    .arg(Zeros_Esquerda(feito.receipts, 4)),
+                QStringLiteral("Finalização..."));
+    Grava();
 }
 
 void frmBcoDiversos::keyPressEvent(QKeyEvent *event)

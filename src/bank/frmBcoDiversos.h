@@ -1,11 +1,13 @@
 #pragma once
 
 #include "bank/BankParameters.h"
+#include "platform/db/Query.h"
 
 #include <QWidget>
 #include <array>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -21,8 +23,12 @@ namespace ui {
 class DateEdit;
 class MaskedEdit;
 class PickCombo;
+class SortableList;
 class WindowKit;
 } // namespace ui
+namespace billing {
+class ReceiptFilterRows;
+}
 
 namespace bank::msg {
 inline const QString TextoNaoIncluido = QStringLiteral("Texto Não Incluído !!!");
@@ -33,6 +39,29 @@ inline const QString TextoInacessivel =
     QStringLiteral("O texto escolhido não está acessível ou não existe, verifique ! ");
 inline const QString NenhumArquivo =
     QStringLiteral("Você não selecionou nenhum arquivo texto, tente novamente !");
+inline const QString SemPrestacoes =
+    QStringLiteral("Atenção, não existem prestações cadastradas nesta condição !");
+inline const QString SemRecibosFiltro =
+    QStringLiteral("Atenção, não existem recibos cadastrados nesta condição, mude o filtro !");
+inline const QString UtilizaRemessa = QStringLiteral("Este Banco utiliza emissão de Remessa !");
+inline const QString NaoUtilizaRemessa =
+    QStringLiteral("Este Banco não utiliza Remessa ! Utilize a opção Gerar Barras");
+inline const QString FaltaSelecao =
+    QStringLiteral("Falta especificar os recibos da remessa, use o botão [Selecionar] !");
+inline const QString FaltaNomeArquivo = QStringLiteral(
+    "Falta especificar o nome do arquivo remessa a ser criado, veja a guia Parâmetros/Remessa !");
+inline const QString NomeArquivoInvalido = QStringLiteral(
+    "O nome do arquivo remessa não pode conter pastas (\"/\", \"\\\" ou \"..\"), veja a guia "
+    "Parâmetros/Remessa !");
+inline const QString FaltaDataGeracao =
+    QStringLiteral("Falta a Data de Geração, veja a guia Parâmetros/Remessa !");
+inline const QString Sobregrava =
+    QStringLiteral("Já existe um arquivo com este nome no local indicado, sobregrava ?");
+inline const QString Convenio001 = QStringLiteral(
+    "Atenção, Não foi estabelecido o número de convênio de 7 posições para o Banco do Brasil... o "
+    "código de barra será lançado errado");
+inline const QString BarrasCalculadas = QStringLiteral(
+    "Código de Barra e Linha Digitável Calculada, Seleção liberada para Impressão !");
 } // namespace bank::msg
 
 // The bank window: the collecting bank's parameters of the active
@@ -92,7 +121,14 @@ public:
     QPushButton *cmdGravad2 = nullptr;
 
     // Tab 2: the receipt selection and the runs over it.
-    QWidget *fraSelecao = nullptr;
+    billing::ReceiptFilterRows *fraParSel = nullptr;
+    QRadioButton *optA = nullptr;
+    QRadioButton *optB = nullptr;
+    QRadioButton *optT = nullptr;
+    QCheckBox *chkReemite = nullptr;
+    ui::PickCombo *cmbOrdem = nullptr;
+    ui::SortableList *tdbPesq = nullptr;
+    QLabel *lblTotal = nullptr;
     QPushButton *cmdSelRec = nullptr;
     QPushButton *cmdLimpaPesq = nullptr;
     QPushButton *cmdCalcBarraG = nullptr;
@@ -124,6 +160,20 @@ public:
     void Trocar_Texto();
     void Sair();
 
+    // The selection (Part of the tab "Seleção de Recibos").
+    void Selecionar();
+    void Limpa_Selecao();
+    void Pesquisar();
+    void Filtrar();
+    // The runs.
+    void Calcula_Barra();
+    void Gerar_Barras();
+    void Gerar_Remessa();
+    // What the runs work on (empty until a selection found receipts).
+    const db::Query &selecao() const { return m_selecao; }
+    // The remittance file the run writes: folder, name as typed, ".TXT".
+    QString arquivoRemessa() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -144,4 +194,5 @@ private:
     QString m_especieBoleto;
     QString m_pastaR;
     bool m_fechado = false;
+    db::Query m_selecao; // SQLSelecao
 };

@@ -1,5 +1,6 @@
 #include "billing/JanelasFaturamento.h"
 
+#include "billing/frmAjTxVcto.h"
 #include "billing/frmParametro.h"
 #include "billing/frmTEventos.h"
 #include "shell/mdiQuintavela.h"
@@ -10,4 +11,6 @@ void registraJanelasFaturamento()
     mdiQuintavela::registerWindow(QStringLiteral("frmParametro"),
                                   [] { return static_cast<QWidget *>(frmParametro::abre()); });
     mdiQuintavela::registerWindow(QStringLiteral("frmTEventos"), Cadastro::abre<frmTEventos>);
+    mdiQuintavela::registerWindow(QStringLiteral("frmAjTxVcto"),
+                                  [] { return static_cast<QWidget *>(frmAjTxVcto::abre()); });
 }

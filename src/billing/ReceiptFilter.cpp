@@ -155,8 +155,10 @@ ReceiptSelection ReceiptFilter::selection(const QString &table) const
             break;
         }
     }
+    // A manual issue stores an empty nosso número and the automatic one none:
+    // neither was ever sent to a bank.
     if (onlyNotSentToBank)
-        conditions << prefix + QStringLiteral("nrbco IS NULL");
+        conditions << QStringLiteral("(%1nrbco IS NULL OR %1nrbco = '')").arg(prefix);
     ReceiptSelection s;
     if (!conditions.isEmpty())
         s.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

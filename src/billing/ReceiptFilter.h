@@ -91,7 +91,8 @@ public:
     QVector<FilterRange> ranges;
     // Receipt-number bounds padded to six digits with zeros ("15" is "000015").
     bool padReceiptNumbers = false;
-    // Only receipts whose slip was never made nor sent to a bank (no nosso número).
+    // Only receipts whose slip was never made nor sent to a bank: no nosso
+    // número, Null (automatic issue) or empty (manual issue).
     bool onlyNotSentToBank = false;
 
     // The open receipts, with no range: what the windows use before any filter

@@ -1,6 +1,7 @@
 #include "shell/Cadastro.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
@@ -132,6 +133,8 @@ void Cadastro::defineRotulo(QWidget *campo, QLabel *rotulo)
 
 bool Cadastro::carrega()
 {
+    // Every field as wide as what it holds: masks and codes show whole.
+    ui::fitFieldWidths(this);
     try {
         m_conexao = std::make_unique<db::Connection>(
             m_opcoes.banco == Banco::Sistema ? gConexaoSistema : gConexao);

@@ -55,8 +55,7 @@ JanelaPesquisa::JanelaPesquisa(Tipo tipo, const QString &titulo, QWidget *parent
     m_tdbPesq->setObjectName(QStringLiteral("tdbPesq"));
     m_tdbPesq->setColumns({Codigo, Nome});
     m_tdbPesq->setSortKind(0, ui::SortableList::SortKind::Number);
-    m_tdbPesq->view()->setColumnWidth(0, 80);
-    m_tdbPesq->setMinimumSize(460, 280);
+    m_tdbPesq->setMinimumSize(500, 400);
 
     m_cmbColuna = new QComboBox(this);
     m_cmbColuna->setObjectName(QStringLiteral("cmbColuna"));

@@ -1,6 +1,7 @@
 #include "shell/Sessao.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -23,9 +24,9 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
 {
     const QString finalName = gPath + Arquivo_Condominio(codigo);
     const QString tmpName = finalName + QStringLiteral(".novo");
-    QFile::remove(tmpName);
     const auto fail = [&](const QString &why) {
-        QFile::remove(tmpName);
+        QString ignored;
+        db::removeDatabaseFile(tmpName, &ignored);
         *erro = QStringLiteral("Não foi possível criar o banco de dados do condomínio %1: %2")
                     .arg(codigo)
                     .arg(why);
@@ -33,6 +34,11 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
     };
     if (QFileInfo::exists(finalName))
         return fail(QStringLiteral("o arquivo %1 já existe").arg(Arquivo_Condominio(codigo)));
+    // A leftover of an attempt that died halfway, with its journal: never
+    // opened again, as the journal would roll old pages into the new copy.
+    QString why;
+    if (!db::removeDatabaseFile(tmpName, &why) || !db::clearStaleJournal(tmpName, &why))
+        return fail(why);
     QFile matrix(gPath + QStringLiteral("Matrix.mdb"));
     if (!matrix.copy(tmpName))
         return fail(matrix.errorString());
@@ -49,9 +55,10 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
     } catch (const db::DbError &e) {
         return fail(e.text());
     }
-    QFile tmp(tmpName);
-    if (!tmp.rename(finalName))
-        return fail(tmp.errorString());
+    // The rename moves aside a journal left under the final name by a
+    // database that is gone.
+    if (!db::renameDatabaseFile(tmpName, finalName, &why))
+        return fail(why);
     return true;
 }
 

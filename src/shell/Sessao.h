@@ -6,6 +6,11 @@
 // program must end (the operator declined to create its missing database).
 inline constexpr int FimDoPrograma = 2;
 
+// The longest login name and password: the user register's name and the
+// password change's password, so that every user it registers can log in.
+inline constexpr int TamanhoLogin = 20;
+inline constexpr int TamanhoSenha = 15;
+
 // The title of the main window for the user now logged in.
 QString Titulo_Principal();
 

@@ -1,9 +1,9 @@
 #include "shell/Startup.h"
 
+#include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 QString startupTitle(const QString &company)
@@ -45,12 +45,12 @@ bool checkDatabaseFiles(const QString &folder)
         != ui::Answer::Yes)
         return false;
 
-    QFile f(shipped);
-    if (!f.rename(system)) {
+    QString why;
+    if (!db::renameDatabaseFile(shipped, system, &why)) {
         ui::msgCritical(
             QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
                            "Sistema Encerrado !")
-                .arg(f.errorString()),
+                .arg(why),
             fatal);
         return false;
     }

@@ -74,7 +74,6 @@ frmGAbre_Arq::frmGAbre_Arq(QWidget *parent) : QDialog(parent)
 
     txtArquivo = new QLineEdit(this);
     txtArquivo->setObjectName(QStringLiteral("txtArquivo"));
-    txtArquivo->setMaxLength(80);
     cmbTipoArq = new QComboBox(this);
     cmbTipoArq->setObjectName(QStringLiteral("cmbTipoArq"));
     cmbTipoArq->setEditable(true);
@@ -238,9 +237,21 @@ void frmGAbre_Arq::Selecionar()
 {
     const QString text = txtArquivo->text();
     const QFileInfo info(text);
-    const bool found =
-        !text.isEmpty() && !text.endsWith(u'/') && !info.fileName().isEmpty()
-        && !QDir(info.path()).entryList({info.fileName()}, QDir::Files | QDir::Hidden).isEmpty();
+    // A typed wildcard is no file: it only filters the list of its folder
+    // (a file whose name holds such a character is still that file).
+    const QString name = info.fileName();
+    const bool wildcard = name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+    if (wildcard && !info.isFile()) {
+        if (QFileInfo(info.path()).isDir()) {
+            m_pasta = caminhoPasta(info.path());
+            m_padrao = name;
+            carregaPastas();
+            carregaArquivos();
+            return;
+        }
+    }
+    // The file itself, whatever characters its name holds.
+    const bool found = !text.isEmpty() && !text.endsWith(u'/') && info.isFile();
     if (!found) {
         ui::setBusy(false);
         ui::msgBox(QStringLiteral("Você não selecionou um arquivo válido, verifique !"),

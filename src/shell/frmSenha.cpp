@@ -24,12 +24,12 @@ frmSenha::frmSenha(QWidget *parent) : QDialog(parent)
     auto *label1 = new QLabel(QStringLiteral("Nome:"), this);
     txtlogin = new QLineEdit(this);
     txtlogin->setObjectName(QStringLiteral("txtlogin"));
-    txtlogin->setMaxLength(11);
+    txtlogin->setMaxLength(TamanhoLogin);
     label1->setBuddy(txtlogin);
     auto *label2 = new QLabel(QStringLiteral("Senha:"), this);
     txtsenha = new QLineEdit(this);
     txtsenha->setObjectName(QStringLiteral("txtsenha"));
-    txtsenha->setMaxLength(11);
+    txtsenha->setMaxLength(TamanhoSenha);
     txtsenha->setEchoMode(QLineEdit::Password);
     // The password shows as asterisks, whatever the desktop style would use.
     txtsenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));

@@ -1,7 +1,9 @@
 #include "shell/mdiQuintavela.h"
 
+#include "platform/report/frmRelatorio.h"
 #include "platform/ui/ChildShortcuts.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/IconesBarra.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
 #include "shell/Startup.h"
@@ -209,23 +211,23 @@ struct ButtonDef
 {
     const char *tooltip; // nullptr: separator
     const char *entry;
-    QStyle::StandardPixmap icon;
+    IconeBarra icon;
 };
 const ButtonDef buttons[] = {
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Apartamentos", "mnuApart", QStyle::SP_DirHomeIcon},
-    {"Blocos", "mnuBlocos", QStyle::SP_DirIcon},
-    {"Moradores", "mnuMoradores", QStyle::SP_FileDialogContentsView},
-    {"Veículos", "mnuVeiculos", QStyle::SP_DriveHDIcon},
-    {"Mão de Obra", "mnuMao", QStyle::SP_FileDialogDetailedView},
-    {"Pessoas Jurídicas", "mnuPj", QStyle::SP_FileDialogInfoView},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Emissão de Recibos", "mnuEmis", QStyle::SP_FileIcon},
-    {"Digitação do Movimento", "mnuDigitmov", QStyle::SP_FileDialogListView},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Mudar Usuário", "mnuMusu", QStyle::SP_BrowserReload},
-    {"Ativar Condomínio", "mnuAtemp", QStyle::SP_DialogApplyButton},
-    {"Mudar Impressora", nullptr, QStyle::SP_ComputerIcon},
+    {nullptr, nullptr, {}},
+    {"Apartamentos", "mnuApart", IconeBarra::Apartamentos},
+    {"Blocos", "mnuBlocos", IconeBarra::Blocos},
+    {"Moradores", "mnuMoradores", IconeBarra::Moradores},
+    {"Veículos", "mnuVeiculos", IconeBarra::Veiculos},
+    {"Mão de Obra", "mnuMao", IconeBarra::MaoDeObra},
+    {"Pessoas Jurídicas", "mnuPj", IconeBarra::PessoasJuridicas},
+    {nullptr, nullptr, {}},
+    {"Emissão de Recibos", "mnuEmis", IconeBarra::Recibos},
+    {"Digitação do Movimento", "mnuDigitmov", IconeBarra::Movimento},
+    {nullptr, nullptr, {}},
+    {"Mudar Usuário", "mnuMusu", IconeBarra::MudarUsuario},
+    {"Ativar Condomínio", "mnuAtemp", IconeBarra::AtivarCondominio},
+    {"Mudar Impressora", nullptr, IconeBarra::Impressora},
 };
 } // namespace
 
@@ -315,8 +317,7 @@ void mdiQuintavela::buildToolbar()
             m_buttons << m_toolbar->addSeparator();
             continue;
         }
-        QAction *a =
-            m_toolbar->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.tooltip));
+        QAction *a = m_toolbar->addAction(iconeBarra(b.icon), QString::fromUtf8(b.tooltip));
         a->setToolTip(QString::fromUtf8(b.tooltip));
         m_buttons << a;
         if (b.entry) {
@@ -570,11 +571,23 @@ void mdiQuintavela::endProgram()
         QApplication::quit();
 }
 
+bool mdiQuintavela::closeSessionWindows()
+{
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty())
+        return false;
+    // Windows of their own beside the main window.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (qobject_cast<frmRelatorio *>(w) || qobject_cast<frmSobre *>(w))
+            w->close();
+    return true;
+}
+
 void mdiQuintavela::Mudar_Usuario()
 {
     // No window stays open under the previous user's rights and condominium.
-    m_mdi->closeAllSubWindows();
-    if (!m_mdi->subWindowList().isEmpty())
+    if (!closeSessionWindows())
         return;
     ui::setBusy(true);
     const bool ok = ::Configura_Sessao(*this);
@@ -585,6 +598,9 @@ void mdiQuintavela::Mudar_Usuario()
 
 void mdiQuintavela::Ativar_Condominio()
 {
+    // No window stays open on the previous condominium's database.
+    if (!closeSessionWindows())
+        return;
     const int r = showModal(QStringLiteral("frmAtempr"));
     setWindowTitle(Titulo_Principal());
     if (r == FimDoPrograma)

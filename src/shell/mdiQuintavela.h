@@ -45,7 +45,8 @@ public:
     void Sair();
     // "&Mudar Usuário": closes the children (each may refuse), then logs in again.
     void Mudar_Usuario();
-    // "&Ativar Condomínio": the choice window, then the title again.
+    // "&Ativar Condomínio": closes the children (each may refuse), then the
+    // choice window, then the title again.
     void Ativar_Condominio();
 
     // The set-up after a login. Returns false when the program must end.
@@ -71,6 +72,11 @@ private:
     void trigger(const Entry &e);
     void endProgram();
     bool ensureDatabase();
+    // Before the user or the active condominium changes: closes the child
+    // windows under their own closing rule (false when one refuses, which
+    // cancels the change), then the report previews and the about box, so
+    // nothing of the previous session stays on screen.
+    bool closeSessionWindows();
 
     QMdiArea *m_mdi = nullptr;
     QToolBar *m_toolbar = nullptr;

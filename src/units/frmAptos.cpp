@@ -199,7 +199,7 @@ frmAptos::frmAptos(QWidget *parent)
     tdbCrateio->setMinimumWidth(
         tdbCrateio->fontMetrics().horizontalAdvance(QStringLiteral("9.999,999999")) + 12);
     // The apportionment coefficients are not kept by this window yet: no action.
-    cmdCrateio = new QPushButton(QStringLiteral("&Coeficientes de Rateio"), fraCrateio);
+    cmdCrateio = new QPushButton(QStringLiteral("Coeficientes de Rateio"), fraCrateio);
     cmdCrateio->setObjectName(QStringLiteral("cmdCrateio"));
     cmdCrateio->setAutoDefault(false);
     auto *gCr = new QGridLayout(fraCrateio);

@@ -41,9 +41,7 @@ frmPesqap::frmPesqap(QWidget *parent) : QDialog(parent)
     tdbPesq = new ui::SortableList(this);
     tdbPesq->setObjectName(QStringLiteral("tdbPesq"));
     tdbPesq->setColumns(titulos());
-    tdbPesq->view()->setColumnWidth(Codigo, 80);
-    tdbPesq->view()->setColumnWidth(CodInterno, 90);
-    tdbPesq->setMinimumSize(520, 280);
+    tdbPesq->setMinimumSize(560, 400);
 
     cmbColuna = new QComboBox(this);
     cmbColuna->setObjectName(QStringLiteral("cmbColuna"));

@@ -4,6 +4,7 @@
 #include "shell/Sessao.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -110,6 +111,42 @@ TEST_F(Condominios, RemovalTakesRowAndFile)
     // Without a file only the row goes.
     ASSERT_TRUE(Exclui_Condominio(*sys, 5, &error)) << error.toStdString();
     EXPECT_FALSE(hasRow(5));
+}
+
+// A run killed during its commit leaves Con007.mdb-journal beside the file.
+// Removing the condominium takes the journal too, and neither a condominium
+// made again under the same code nor one made after the file alone was lost
+// is ever opened with that old journal beside it.
+TEST_F(Condominios, LeftoverJournalNeverReachesANewDatabase)
+{
+    const QString journal = QStringLiteral("Con007.mdb-journal");
+    for (const bool removedByTheRegister : {true, false}) {
+        SCOPED_TRACE(removedByTheRegister ? "removed by the register" : "file lost alone");
+        makeWithData(7);
+        qvtest::leaveInterruptedCommit(folder.file(QStringLiteral("Con007.mdb")));
+        ASSERT_TRUE(folder.exists(journal));
+        QString error;
+        if (removedByTheRegister) {
+            ASSERT_TRUE(Exclui_Condominio(*sys, 7, &error)) << error.toStdString();
+            EXPECT_FALSE(folder.exists(journal));
+            EXPECT_FALSE(folder.exists(QStringLiteral("Con007.mdb.excluir-journal")));
+            Condominio k;
+            k.codigo = 7;
+            k.nome = QStringLiteral("Ed. Sol");
+            Inclui_Condominio(*sys, k);
+        } else {
+            ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("Con007.mdb"))));
+        }
+        const bool orphan = !removedByTheRegister;
+        ASSERT_TRUE(Cria_Banco_Condominio(7, &error)) << error.toStdString();
+        EXPECT_FALSE(folder.exists(journal));
+        EXPECT_EQ(qvtest::integrityCheck(folder.file(QStringLiteral("Con007.mdb"))).toStdString(),
+                  "ok");
+        EXPECT_FALSE(hasData(QStringLiteral("Con007.mdb")));
+        // A journal whose database is gone is moved aside, never deleted.
+        EXPECT_EQ(folder.exists(QStringLiteral("Con007.mdb-journal.orfao")), orphan);
+        QFile::remove(folder.file(QStringLiteral("Con007.mdb")));
+    }
 }
 
 namespace {

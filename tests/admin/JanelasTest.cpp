@@ -211,4 +211,18 @@ TEST_F(AtImpr, ToolbarOpensItAndOnlyTheUsersOwnRowChanges)
     EXPECT_EQ(column(1, "impressora").toString(), QStringLiteral("L"));
     EXPECT_EQ(column(2, "impressora").toString(), QStringLiteral("M"));
     EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // His row removed meanwhile: said so, the window stays, nothing changes.
+    main.button(14)->trigger();
+    w = qobject_cast<frmAtImpr *>(main.openChild(QStringLiteral("frmAtImpr")));
+    ASSERT_TRUE(w);
+    sys->exec(QStringLiteral("DELETE FROM Usuarios WHERE codigo = 1"));
+    w->optIn->setChecked(true);
+    w->cmdGravaR->click();
+    closedWindowsGo();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                 "O usuário 1 não está mais cadastrado, nada foi gravado !")});
+    EXPECT_EQ(main.openChild(QStringLiteral("frmAtImpr")), w);
+    EXPECT_EQ(gImpressora, QStringLiteral("L"));
+    EXPECT_EQ(column(2, "impressora").toString(), QStringLiteral("M"));
 }

@@ -70,6 +70,7 @@ TEST_F(Usucli, NewCodeIsRegisteredAndItsDatabaseCreatedOnYes)
         EXPECT_EQ(w->modo(), Cadastro::Novo);
         EXPECT_EQ(w->txtCodigo->text(), QStringLiteral("009"));
         EXPECT_TRUE(w->txtnome->hasFocus());
+        EXPECT_FALSE(w->cmdImprimir->isEnabled()); // no report of condominiums
 
         const QString nome = QStringLiteral("Ed. D'Ouro");
         typeAndLeave(w->txtnome, nome);
@@ -88,6 +89,7 @@ TEST_F(Usucli, NewCodeIsRegisteredAndItsDatabaseCreatedOnYes)
         EXPECT_EQ(criar.buttons, ui::Buttons::YesNo);
         EXPECT_EQ(criar.icon, ui::Icon::None);
         EXPECT_EQ(w->modo(), Cadastro::Ocioso);
+        EXPECT_FALSE(w->cmdImprimir->isEnabled());
         EXPECT_TRUE(w->txtCodigo->hasFocus());
 
         const auto row = cliente(9);

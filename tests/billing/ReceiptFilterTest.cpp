@@ -147,10 +147,11 @@ TEST_F(ReceiptFilterDb, PaddedNumbersAndNotSentToBank)
     f.ranges = {FilterRange::text(FilterField::NrRecibo, q(""), q(""))};
     EXPECT_EQ(select(f), QStringList{});
 
-    // An empty nosso número (a manual issue) is not "never sent": only Null is.
+    // An empty nosso número (a manual issue) was never sent either, as Null.
     ReceiptFilter bank = filter(ReceiptState::Todos);
     bank.onlyNotSentToBank = true;
-    EXPECT_EQ(select(bank), (QStringList{q("000009"), q("000010"), q("000020"), q("000100")}));
+    EXPECT_EQ(select(bank),
+              (QStringList{q("000009"), q("000010"), q("000020"), q("000021"), q("000100")}));
 
     // Qualified columns, for statements that join the units.
     const ReceiptSelection s = bank.selection(q("Recibos"));
@@ -159,7 +160,7 @@ TEST_F(ReceiptFilterDb, PaddedNumbersAndNotSentToBank)
                            + s.where,
                        s.params)
                   .size(),
-              4);
+              5);
 }
 
 TEST(ReceiptFilter, RowCheckKeepsTheFirstCompleteRows)

@@ -3,6 +3,8 @@
 #include "platform/db/Collation.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,29 @@ TEST(ConnectionString, KeepsTheExactFormAndYieldsItsDataSource)
                                  "Data Source=/opt/cond/Con007.mdb;Jet OLEDB:Database Password=;"));
     EXPECT_TRUE(cs.endsWith(QStringLiteral(";Jet OLEDB:Database Password=;")));
     EXPECT_EQ(dataSourceOf(cs), QStringLiteral("/opt/cond/Con007.mdb"));
+}
+
+// Any folder works: a ";" or a quote in its path stays part of the data source.
+TEST(ConnectionString, AnyFolderNameSurvivesTheRoundTrip)
+{
+    for (const char *folder : {"/opt/cond;antigo/", "/dados/\"cond\";x/", "/a'b\";c/",
+                               "/opt/cond '07/", "/opt/ cond/"}) {
+        const QString f = QString::fromUtf8(folder);
+        const QString cs = connectionString(f, QStringLiteral("Con007.mdb"), QStringLiteral("s;1"));
+        EXPECT_EQ(dataSourceOf(cs), f + QStringLiteral("Con007.mdb")) << folder;
+        EXPECT_TRUE(cs.startsWith(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;"))) << folder;
+    }
+
+    qvtest::ProgramFolder base(qvtest::ProgramFolder::Empty);
+    const QString folder = base.path() + QStringLiteral("cond;antigo/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("Razozoz.mdb"),
+                            folder + QStringLiteral("Con000.mdb")));
+    QFile::setPermissions(folder + QStringLiteral("Con000.mdb"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Connection c(connectionString(folder, QStringLiteral("Con000.mdb"), {}));
+    EXPECT_EQ(c.path(), folder + QStringLiteral("Con000.mdb"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Usuarios")).toInt(), 0);
 }
 
 TEST(Connection, MissingFileIsAnErrorAndCreatesNothing)

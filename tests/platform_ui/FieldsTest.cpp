@@ -1,8 +1,10 @@
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/NumberEdit.h"
 
 #include <QCalendarWidget>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -189,4 +191,33 @@ TEST_F(FieldWindow, NumberFieldIsBrazilianWhateverTheMachine)
     EXPECT_EQ(c->text(), q("1,500000"));
     delete c;
     QLocale::setDefault(before);
+}
+
+TEST(FieldWidth, EachFieldAsWideAsWhatItHolds)
+{
+    // Two equal columns, as the register windows lay out their pairs.
+    QWidget w;
+    auto *grade = new QGridLayout(&w);
+    auto *uf = new QLineEdit;
+    uf->setMaxLength(2);
+    auto *nome = new QLineEdit;
+    nome->setMaxLength(40);
+    auto *cnpj = new ui::MaskedEdit(QStringLiteral("##.###.###/####-##"));
+    auto *obs = new QLineEdit; // no limit: left as the window made it
+    grade->addWidget(uf, 0, 0);
+    grade->addWidget(nome, 0, 1);
+    grade->addWidget(cnpj, 1, 0);
+    grade->addWidget(obs, 1, 1);
+    ui::fitFieldWidths(&w);
+    w.resize(200, 80); // less room than the fields want
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    const QFontMetrics fm(cnpj->font());
+    EXPECT_GT(cnpj->width(), fm.horizontalAdvance(QStringLiteral("00.000.000/0000-00")));
+    EXPECT_GT(uf->width(), fm.horizontalAdvance(QStringLiteral("WW")));
+    EXPECT_LT(uf->width(), cnpj->width());
+    EXPECT_GT(nome->width(), fm.averageCharWidth() * 40);
+    EXPECT_EQ(ui::fieldWidthFor(obs), 0);
+    EXPECT_EQ(obs->maximumWidth(), QWIDGETSIZE_MAX);
 }

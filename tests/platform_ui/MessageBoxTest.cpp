@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -53,4 +55,24 @@ TEST(Hourglass, IsOneSettingNotAStack)
     setBusy(false);
     EXPECT_FALSE(isBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ModalRunner, DialogsOpenCentredOnTheMainWindowAndShowTheirTitle)
+{
+    QMainWindow main;
+    main.setGeometry(100, 80, 900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QDialog login; // no parent, a tiny layout and a long title
+    login.setWindowTitle(QStringLiteral("Quintavela - Controle de Acesso"));
+    new QLineEdit(&login);
+    QRect shown;
+    ui::ModalScript script({[&](QDialog *d) {
+        shown = d->frameGeometry();
+        d->reject();
+    }});
+    ui::execModal(&login);
+    const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GT(shown.width(), fm.horizontalAdvance(login.windowTitle()) + 100);
+    EXPECT_LE((shown.center() - main.frameGeometry().center()).manhattanLength(), 4);
 }

@@ -104,3 +104,39 @@ TEST_F(ListTest, PositionByKeyAndRowsKeptSorted)
     list.removeRow(7); // outside: nothing
     EXPECT_EQ(list.rowCount(), 4);
 }
+
+TEST(ListGeometry, OneLineRowsColumnsToContentAndAFooterOneHeaderHigh)
+{
+    SortableList list;
+    list.setColumns({q("Código"), q("Condomínio"), q("Cidade")});
+    list.setFooters({q("Código"), q("Condomínio"), q("Cidade")});
+    const QString longo = q("Condomínio Edifício Solar das Palmeiras Imperiais");
+    list.setRows({{q("1"), q("Ed. Sol"), q("Campinas")}, {q("2"), longo, q("São Paulo")}});
+    list.resize(900, 420);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QTableView *view = list.view();
+    const QFontMetrics fm(view->font());
+
+    // The footer is one header row high; the rows take the rest of the room.
+    EXPECT_EQ(list.footer()->height(), list.header()->height());
+    EXPECT_EQ(view->geometry().bottom() + 1, list.footer()->geometry().top());
+    EXPECT_EQ(list.footer()->geometry().bottom() + 1, list.height());
+    // One line per row, however long its text.
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_GE(view->rowHeight(r), fm.height()) << r;
+        EXPECT_LT(view->rowHeight(r), 2 * fm.height()) << r;
+    }
+    // With room enough, the long name is shown whole; the last column stretches
+    // to the list's edge and the footer follows the columns.
+    EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(longo));
+    EXPECT_LT(view->columnWidth(0), view->columnWidth(1));
+    const QHeaderView *h = list.header();
+    EXPECT_EQ(h->sectionPosition(2) + h->sectionSize(2), h->viewport()->width());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(list.footer()->sectionSize(c), h->sectionSize(c)) << c;
+    // A row added later widens its column too.
+    const QString maior = longo + q(" e Adjacências");
+    list.appendRow({q("3"), maior, q("Santos")});
+    EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(maior));
+}

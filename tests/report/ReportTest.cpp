@@ -6,13 +6,18 @@
 #include "platform/ui/MessageBox.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -165,19 +170,22 @@ TEST(ReportLayout, ConditionalBandsAndFilteredTotals)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cond.rpt"));
-    writeFile(path, QStringLiteral(R"(table Contas
+    writeFile(path, QStringLiteral(R"rpt(table Contas
 formula Caixa
 band detail height 5 when Sintetico = "Sim"
   text 0 0 "[{Nome}]"
-band detail height 5 when Sintetico <> "Sim"
+band detail height 5 when Sintetico <> "Sim" when Nome <> "Multas"
   text 0 0 "{Nome}"
   field 60 0 debit width 20
+band detail height 5 when Nome = "Multas"
+  text 0 0 "{Nome}"
+  field 60 0 debit width 20 format "#,##0.00;(#,##0.00)"
 band summary height 5 when @Caixa = "S"
   text 0 0 "com caixa"
 band summary height 5
   count 0 0 where Sintetico = "Não" width 10
   sum 60 0 debit where Sintetico = "Não" width 20 align left
-)"));
+)rpt"));
     for (const char *caixa : {"S", "N"}) {
         Report r(path);
         r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text},
@@ -185,16 +193,16 @@ band summary height 5
                              {QStringLiteral("debit"), FieldKind::Currency}});
         r.table().addRow({QStringLiteral("Receitas"), true, QVariant::fromValue(money("300"))});
         r.table().addRow({QStringLiteral("Taxas"), false, QVariant::fromValue(money("100"))});
-        r.table().addRow({QStringLiteral("Multas"), false, QVariant::fromValue(money("200"))});
+        r.table().addRow({QStringLiteral("Multas"), false, QVariant::fromValue(money("-200"))});
         r.setFormula(QStringLiteral("Caixa"), QString::fromLatin1(caixa));
         QString error;
         const auto doc = r.layout(&error);
         ASSERT_TRUE(doc) << error.toStdString();
-        QStringList expected{"[Receitas]", "Taxas", "100,00", "Multas", "200,00"};
+        QStringList expected{"[Receitas]", "Taxas", "100,00", "Multas", "(200,00)"};
         if (*caixa == 'S')
             expected << "com caixa";
         expected << "2"
-                 << "300,00";
+                 << "-100,00";
         EXPECT_EQ(doc->pages[0].texts(), expected) << caixa;
     }
     // A condition on a field the program did not give is a fault of the template.
@@ -206,6 +214,72 @@ band summary height 5
     QString error;
     EXPECT_FALSE(r.layout(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("Falta"))) << error.toStdString();
+}
+
+// A block of totals in a sub-report at the end of a list: its rows come from
+// the program, its formulas are the report's, and a formula switches it off.
+TEST(ReportLayout, SubreportWithFormulasAndTotalsByType)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fin.rpt"));
+    writeFile(path, QStringLiteral(R"(table RFinanc
+formula Tot
+formula Titu
+band detail height 5
+  text 0 0 "{codigo}"
+band summary height 5
+  text 0 0 "fim {@Titu}"
+  subreport 0 5 "FinTot.rpt"
+begin subreport "FinTot.rpt"
+  table FinTot
+  formula Rodape "sem rodapé"
+  band header height 5 when @Tot = "S"
+    text 0 0 "Totais - {@Titu}"
+  band detail height 5 when @Tot = "S"
+    text 0 0 "{codigo} {nome}"
+    field 60 0 vtotal width 20
+  band footer height 5 when @Tot = "S"
+    sum 0 0 vtotal where tipo = "H" width 20 align left
+    sum 30 0 vtotal where tipo <> "H" width 20 align left
+    field 60 0 @Rodape width 30
+end subreport
+)"));
+    for (const char *tot : {"S", "N"}) {
+        Report r(path);
+        r.table().setFields({{QStringLiteral("codigo"), FieldKind::Text}});
+        r.table().addRow({QStringLiteral("000001")});
+        report::Table &t = r.subreport(QStringLiteral("FinTot.rpt")).table();
+        if (*tot == 'S') {
+            t.setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                         {QStringLiteral("nome"), FieldKind::Text},
+                         {QStringLiteral("tipo"), FieldKind::Text},
+                         {QStringLiteral("vtotal"), FieldKind::Currency}});
+            t.addRow({QStringLiteral("001"), QStringLiteral("Taxa"), QStringLiteral("H"),
+                      QVariant::fromValue(money("100"))});
+            t.addRow({QStringLiteral("002"), QStringLiteral("Taxa d'água"), QStringLiteral("R"),
+                      QVariant::fromValue(money("20,5"))});
+            t.addRow({QStringLiteral("004"), QStringLiteral("Desconto"), QStringLiteral("D"),
+                      QVariant::fromValue(money("-5"))});
+        }
+        r.setFormula(QStringLiteral("Tot"), QString::fromLatin1(tot));
+        r.setFormula(QStringLiteral("Titu"), QStringLiteral("Março"));
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        QStringList expected{"000001", "fim Março"};
+        if (*tot == 'S')
+            expected << "Totais - Março"
+                     << "001 Taxa"
+                     << "100,00"
+                     << "002 Taxa d'água"
+                     << "20,50"
+                     << "004 Desconto"
+                     << "-5,00"
+                     << "100,00"
+                     << "15,50"
+                     << "sem rodapé";
+        EXPECT_EQ(doc->pages[0].texts(), expected) << tot;
+    }
 }
 
 // A card with two tables of its own and a sub-report; the second case gives
@@ -538,4 +612,88 @@ TEST(ReportWindow, SecondReportReplacesTheFirst)
     own->close();
     EXPECT_TRUE(responder.shown().isEmpty());
     closeReportWindow();
+}
+
+// The report window from the keyboard: pages, print, PDF (the caption as the
+// proposed file name and as the PDF's title) and Esc to close.
+TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Lista.rpt"));
+    QFile::copy(fixture(QStringLiteral("lista.rpt")), path);
+    ui::ScriptedResponder responder;
+    Report r(path);
+    fillList(r, 16);
+    const QString titulo = QStringLiteral("Relação de Blocos");
+    ASSERT_EQ(r.preview(titulo), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget *alvo = w->preview();
+    alvo->setFocus();
+
+    const struct
+    {
+        Qt::Key key;
+        int page;
+    } pages[] = {{Qt::Key_End, 3},      {Qt::Key_PageUp, 2},   {Qt::Key_Home, 1},
+                 {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3}, {Qt::Key_PageDown, 3}};
+    for (const auto &p : pages) {
+        QTest::keyClick(alvo, p.key);
+        EXPECT_EQ(w->currentPage(), p.page) << p.key;
+    }
+
+    // The documents folder when there is one, else the home folder.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    EXPECT_EQ(w->pdfProposto(), QDir(home.path()).filePath(titulo + QStringLiteral(".pdf")));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString proposto = home.filePath(QStringLiteral("Documents/Relação de Blocos.pdf"));
+    EXPECT_EQ(w->pdfProposto(), proposto);
+
+    QStringList dialogos;
+    QString oferecido;
+    ui::ModalScript script({
+        [&](QDialog *d) {
+            dialogos << d->windowTitle();
+            d->reject();
+        },
+        [&](QDialog *d) {
+            dialogos << d->windowTitle();
+            if (auto *f = qobject_cast<QFileDialog *>(d))
+                oferecido = f->selectedFiles().value(0);
+            d->reject();
+        },
+    });
+    QTest::keyClick(alvo, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(alvo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogos,
+              (QStringList{QStringLiteral("Imprimir"), QStringLiteral("Salvar como PDF")}));
+    EXPECT_EQ(oferecido, proposto);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+
+    // The PDF's title is the caption (UTF-16 in the file's information).
+    const QString pdf = dir.filePath(QStringLiteral("blocos.pdf"));
+    ASSERT_TRUE(w->salvarPdf(pdf));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringEncoder utf16(QStringEncoder::Utf16BE);
+    const QByteArray esperado = utf16(QStringLiteral("Blocos"));
+    const QByteArray conteudo = f.readAll();
+    const qsizetype at = conteudo.indexOf("/Title");
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(conteudo.mid(at, 200).contains(esperado));
+
+    QTest::keyClick(alvo, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    EXPECT_TRUE(responder.shown().isEmpty());
 }

@@ -156,6 +156,44 @@ TEST_F(ChooserFixture, RefusedNameThenSairOrClose)
     EXPECT_EQ(gArquivoTexto, QStringLiteral("anterior.txt"));
 }
 
+// A file deep in folders is chosen by its whole path; a typed wildcard
+// filters the list and is never the chosen file.
+TEST_F(ChooserFixture, LongPathsAreTakenAndAWildcardOnlyFilters)
+{
+    QString deep = folder.file(QStringLiteral("textos"));
+    for (int i = 0; deep.size() <= 120; ++i)
+        deep += QStringLiteral("/pasta_de_remessas_%1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString file = deep + QStringLiteral("/retorno do banco [1].txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    gArquivoTexto = QStringLiteral("anterior.txt");
+    ui::ScriptedResponder responder;
+    {
+        frmGAbre_Arq dlg;
+        dlg.show();
+        dlg.txtArquivo->setText(file);
+        EXPECT_EQ(dlg.txtArquivo->text(), file);
+        QTest::mouseClick(dlg.cmdOk, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(gArquivoTexto, file);
+    }
+
+    gArquivoTexto = QStringLiteral("anterior.txt");
+    frmGAbre_Arq dlg;
+    dlg.show();
+    dlg.cmbTipoArq->setCurrentIndex(1); // every file
+    dlg.txtArquivo->setText(programFolder() + QStringLiteral("/*.csv"));
+    QTest::mouseClick(dlg.cmdOk, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(gArquivoTexto, QStringLiteral("anterior.txt"));
+    EXPECT_EQ(dlg.pasta(), programFolder());
+    EXPECT_EQ(dlg.arquivos(), QStringList{QStringLiteral("dados.csv")});
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
 TEST_F(ChooserFixture, UnreadableDriveIsToldAndNothingChanges)
 {
     frmGAbre_Arq::unidades = [] {

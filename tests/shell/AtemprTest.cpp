@@ -94,6 +94,26 @@ TEST_F(Atempr, EmptyCodeDoesNothing)
     EXPECT_EQ(empatOf(1), 5);
 }
 
+TEST_F(Atempr, AnUnregisteredCodeActivatedByTheShortcutIsEmptiedNotActivated)
+{
+    ui::ScriptedResponder boxes;
+    frmAtempr w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.mskCodcli->setFocus();
+    w.mskCodcli->clearToPrompts();
+    QTest::keyClicks(w.mskCodcli, QStringLiteral("99"));
+    QTest::keyClick(&w, Qt::Key_A, Qt::AltModifier);
+    QTest::qWait(200); // the shortcut's click is animated
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_TRUE(w.mskCodcli->isEmpty());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(gEmpat, 5);
+    EXPECT_EQ(empatOf(1), 5);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Con099.mdb")));
+}
+
 TEST_F(Atempr, MissingDatabaseIsCreatedOrEndsTheProgram)
 {
     sys->exec(QStringLiteral("INSERT INTO Clientes (codigo, nome) VALUES (30, 'Novo')"));

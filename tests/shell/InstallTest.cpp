@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 TEST(Passwords, OneWayAndSalted)
@@ -70,4 +71,41 @@ TEST(InstallSettings, MissingOrDamagedFileIsRefusedWithAReason)
         EXPECT_FALSE(Instalacao::carrega(path, &erro)) << content.constData();
         EXPECT_TRUE(erro.contains(QStringLiteral("danificado"))) << erro.toStdString();
     }
+}
+
+// The installation step run unattended in a program folder of its own.
+TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    const QString step = folder.file(QStringLiteral("quintavela-instalar"));
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
+    ASSERT_TRUE(QFile::setPermissions(step, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner));
+    const auto run = [&](const QString &login, const QString &senha) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_EMPRESA"), QStringLiteral("Alfa Adm"));
+        env.insert(QStringLiteral("QV_ADMIN_LOGIN"), login);
+        env.insert(QStringLiteral("QV_ADMIN_SENHA"), senha);
+        p.setProcessEnvironment(env);
+        p.start(step, {QStringLiteral("--substituir")});
+        p.closeWriteChannel(); // an empty password falls back to the prompt: nothing comes
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    const QString cfg = folder.file(QStringLiteral("Quintavela.cfg"));
+
+    ASSERT_EQ(run(QStringLiteral("Maria Aparecida Lima"), QStringLiteral("  abc  ")), 0);
+    QString erro;
+    const auto i = Instalacao::carrega(cfg, &erro);
+    ASSERT_TRUE(i) << erro.toStdString();
+    EXPECT_EQ(i->adminLogin, QStringLiteral("Maria Aparecida Lima"));
+    EXPECT_TRUE(Confere_Mestre(QStringLiteral("  abc  "), i->adminSenha));
+    EXPECT_FALSE(Confere_Mestre(QStringLiteral("abc"), i->adminSenha));
+
+    // Refused, the settings as they were: an empty password, or one too long to type.
+    QFile::remove(cfg);
+    EXPECT_NE(run(QStringLiteral("chefe"), QString()), 0);
+    EXPECT_NE(run(QStringLiteral("chefe"), QStringLiteral("dezesseis-letras")), 0);
+    EXPECT_FALSE(QFile::exists(cfg));
 }

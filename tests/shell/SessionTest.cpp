@@ -1,10 +1,14 @@
 #include "platform/db/Database.h"
+#include "platform/report/frmRelatorio.h"
+#include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/JanelasShell.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
+#include "shell/frmAtempr.h"
 #include "shell/frmSenha.h"
+#include "shell/frmSobre.h"
 #include "shell/mdiQuintavela.h"
 #include "support/TestSupport.h"
 
@@ -373,4 +377,88 @@ TEST_F(Session, ChangingUserClosesTheChildrenFirstAndKeepsTheExitRule)
     EXPECT_TRUE(gAdministrador);
     EXPECT_EQ(gEmpat, 0);
     EXPECT_FALSE(gSaidaDireta); // an ordinary user logged in earlier in this run
+}
+
+TEST_F(Session, ChangingCondominiumOrUserClosesEveryWindowOfTheOldOne)
+{
+    folder.makeCondominium(5);
+    ui::ScriptedResponder boxes;
+    ui::ModalScript script({typeLogin(QStringLiteral("MARIA"), QStringLiteral("s1"))});
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    ASSERT_EQ(gEmpat, 7);
+
+    // A child that refuses to close cancels the change: no choice window.
+    w.mdiArea()->addSubWindow(new Refusing)->show();
+    w.action(QStringLiteral("mnuAtemp"))->trigger();
+    EXPECT_EQ(script.shownCount(), 1);
+    EXPECT_EQ(gEmpat, 7);
+    for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+        delete s;
+
+    // Otherwise the children, the report previews and the about box go first.
+    const auto openWindows = [&w] {
+        w.action(QStringLiteral("mnuApart"))->trigger();
+        frmRelatorio::instance()->show();
+        frmRelatorio::novaJanela();
+        w.action(QStringLiteral("mnuSobre"))->trigger();
+    };
+    const auto leftOpen = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList open;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if ((qobject_cast<frmRelatorio *>(t) || qobject_cast<frmSobre *>(t)) && t->isVisible())
+                open << t->objectName();
+        return open;
+    };
+    openWindows();
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    ASSERT_EQ(leftOpen().size(), 3);
+    script.push([](QDialog *d) {
+        auto *choice = qobject_cast<frmAtempr *>(d);
+        ASSERT_TRUE(choice);
+        choice->mskCodcli->setMaskedText(QStringLiteral("005"));
+        choice->cmdGravaR->click();
+    });
+    w.action(QStringLiteral("mnuAtemp"))->trigger();
+    EXPECT_EQ(script.shownCount(), 2);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(leftOpen().isEmpty());
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    EXPECT_EQ(gEmpat, 5);
+    EXPECT_EQ(db::dataSourceOf(gConexao), folder.file(QStringLiteral("Con005.mdb")));
+
+    openWindows();
+    script.push(typeLogin(QStringLiteral("MARIA"), QStringLiteral("s1")));
+    w.action(QStringLiteral("mnuMusu"))->trigger();
+    EXPECT_EQ(script.shownCount(), 3);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(leftOpen().isEmpty());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// Every name and password the user register takes can be typed at the login.
+TEST_F(Session, TheLongestRegisteredNameAndPasswordLogIn)
+{
+    const QString nome = QStringLiteral("Maria Aparecida Lima"); // 20 characters
+    const QString senha = QStringLiteral("quinze-letras15");     // 15
+    addUser(3, nome, senha, 7, false);
+    ui::ScriptedResponder boxes;
+    ui::ModalScript script({[&](QDialog *d) {
+        auto *f = qobject_cast<frmSenha *>(d);
+        QApplication::setActiveWindow(f);
+        f->txtlogin->setFocus();
+        QTest::keyClicks(f->txtlogin, nome + QStringLiteral("X"));
+        EXPECT_EQ(f->txtlogin->text(), nome);
+        QTest::keyClick(f->txtlogin, Qt::Key_Return);
+        QTest::keyClicks(f->txtsenha, senha + QStringLiteral("Y"));
+        EXPECT_EQ(f->txtsenha->text(), senha);
+        QTest::keyClick(f->txtsenha, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }});
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    EXPECT_EQ(gUsuario, nome);
+    EXPECT_EQ(gCodUsuario, 3);
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }

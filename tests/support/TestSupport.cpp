@@ -62,4 +62,57 @@ QString ProgramFolder::makeCondominium(int code) const
     return db::connectionString(path(), name, QString());
 }
 
+void leaveInterruptedCommit(const QString &file)
+{
+    // The database first grows with committed rows, most of which the
+    // interrupted commit leaves alone: its journal then holds the first page
+    // (the list of tables) of this file and not the pages it points to. A
+    // scratch copy runs the commit with a cache too small to hold it, so the
+    // engine writes pages into the file (after syncing the journal) before the
+    // commit ends; the two files are taken at that moment.
+    const QString journal = QStringLiteral("-journal");
+    {
+        db::Connection c(db::connectionString(QString(), file, QString()));
+        db::Transaction t(c);
+        c.execRaw(QStringLiteral("CREATE TABLE dados (x TEXT)"));
+        c.execRaw(QStringLiteral("CREATE TABLE alterada (x TEXT)"));
+        for (int i = 0; i < 200; ++i)
+            c.exec(QStringLiteral("INSERT INTO dados VALUES (?)"), {QString(1000, u'd')});
+        for (int i = 0; i < 20; ++i)
+            c.exec(QStringLiteral("INSERT INTO alterada VALUES (?)"), {QString(1000, u'a')});
+        t.commit();
+    }
+    const QString scratch = file + QStringLiteral(".interrompido");
+    QFile::remove(scratch);
+    QFile::copy(file, scratch);
+    {
+        db::Connection c(db::connectionString(QString(), scratch, QString()));
+        c.execRaw(QStringLiteral("PRAGMA cache_size = 10"));
+        db::Transaction t(c);
+        c.exec(QStringLiteral("UPDATE alterada SET x = ?"), {QString(900, u'u')});
+        c.execRaw(QStringLiteral("CREATE TABLE interrompida (x TEXT)"));
+        for (int i = 0; i < 200; ++i)
+            c.exec(QStringLiteral("INSERT INTO interrompida VALUES (?)"), {QString(1000, u'i')});
+        QFile::remove(file);
+        QFile::remove(file + journal);
+        QFile::copy(scratch, file);
+        QFile::copy(scratch + journal, file + journal);
+    }
+    QFile::remove(scratch);
+    QFile::remove(scratch + journal);
+}
+
+QString integrityCheck(const QString &file)
+{
+    try {
+        db::Connection c(db::connectionString(QString(), file, QString()));
+        QStringList findings;
+        for (const db::Row &r : c.query(QStringLiteral("PRAGMA integrity_check")))
+            findings << r.value(0).toString();
+        return findings.join(u'\n');
+    } catch (const db::DbError &e) {
+        return e.text();
+    }
+}
+
 } // namespace qvtest

@@ -31,4 +31,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Leaves the database file and its "-journal" as a run killed in the middle of
+// a large commit leaves them: pages of the file already overwritten and the
+// journal holding their old contents, rolled back at the next open.
+void leaveInterruptedCommit(const QString &file);
+
+// The engine's own verdict on a database file ("ok" when sound).
+QString integrityCheck(const QString &file);
+
 } // namespace qvtest

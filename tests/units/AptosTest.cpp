@@ -446,3 +446,103 @@ TEST_F(Aptos, DeletionAsksFirstAndTakesResidentsAndVehicles)
     EXPECT_EQ(count(q("Recibos")), 1);
     EXPECT_TRUE(w->close());
 }
+
+// A refused value still in its field stops the save made by the shortcut or
+// by "&Imprimir" (which saves first): one message, nothing written, the
+// field focused on its page.
+TEST_F(Aptos, FieldChecksHoldWhenTheUnitIsSaved)
+{
+    base->exec(q("INSERT INTO Aptos (codigo, nome, tapto, tuso, situ, ufpro, cpfpro, ceppro) "
+                 "VALUES ('010101', 'Ana', '1', '1', 'A', 'SP', '___.___.___-__', '_____-___')"));
+    window();
+    const QString uf = q("Sigla do Estado Inválido, digite corretamente ou deixe o campo vazio");
+    const struct
+    {
+        QLineEdit *field;
+        const char *bad;
+        QStringList messages;
+        const char *column;
+        const char *stored;
+    } cases[] = {
+        {w->txtUfpro, "xx", {uf}, "ufpro", "SP"},
+        {w->mskCpfpro, "52998224724", {q("CPF Inválido !")}, "cpfpro", "___.___.___-__"},
+        {w->mskCeppro, "123456", {}, "ceppro", "_____-___"},
+        {w->txtUfinq, "zz", {uf}, "ufinq", ""},
+    };
+    for (bool imprime : {false, true}) {
+        for (const auto &c : cases) {
+            const std::string name =
+                c.field->objectName().toStdString() + (imprime ? " print" : "");
+            ui::ScriptedResponder boxes;
+            typeAndLeave(w->txtCodigo, q("010101"));
+            ASSERT_EQ(w->modo(), Cadastro::Registro) << name;
+            w->txtnome->setText(q("Ana Maria"));
+            // Typed on its page, then the first page shown again.
+            w->ssfones->setCurrentIndex(c.field == w->txtUfinq ? 1 : 0);
+            c.field->setFocus();
+            if (auto *m = qobject_cast<ui::MaskedEdit *>(c.field))
+                m->clearToPrompts();
+            else
+                c.field->clear();
+            c.field->setCursorPosition(0);
+            QTest::keyClicks(c.field, q(c.bad));
+            if (imprime) {
+                w->ssfones->setCurrentIndex(3);
+                w->cmdImprimir->click();
+            } else {
+                QTest::keyClick(w.get(), Qt::Key_G, Qt::AltModifier);
+                QTest::qWait(200); // the shortcut's click is animated
+            }
+            settle();
+            EXPECT_EQ(boxes.texts(), c.messages) << name;
+            EXPECT_EQ(w->modo(), Cadastro::Registro) << name;
+            EXPECT_TRUE(c.field->hasFocus()) << name;
+            EXPECT_EQ(column(q("nome")).toString(), q("Ana")) << name;
+            EXPECT_EQ(column(q(c.column)).toString(), q(c.stored)) << name;
+            EXPECT_EQ(frmRelatorio::current(), nullptr) << name;
+            w->Cancelar();
+        }
+    }
+}
+
+// Two stations on unit 010101: the second save does not put back the name the
+// first one changed; the issue run's own columns are no conflict.
+TEST_F(Aptos, TwoStationsEditingTheSameUnit)
+{
+    base->exec(q("INSERT INTO Aptos (codigo, nome, tapto, tuso, situ, foneap) "
+                 "VALUES ('010101', 'Ana', '1', '1', 'A', '1111-1111')"));
+    window();
+    std::unique_ptr<frmAptos> a = std::move(w);
+    window();
+    std::unique_ptr<frmAptos> b = std::move(w);
+    const auto mostra = [this](frmAptos &x) {
+        open(x);
+        typeAndLeave(x.txtCodigo, q("010101"));
+        ASSERT_EQ(x.modo(), Cadastro::Registro);
+    };
+    ui::ScriptedResponder boxes;
+    mostra(*a);
+    mostra(*b);
+    b->txtnome->setText(q("Ana Beatriz"));
+    ASSERT_TRUE(b->Gravar());
+    a->txtfoneapto->setText(q("2222-2222"));
+    EXPECT_FALSE(a->Gravar());
+    EXPECT_EQ(boxes.texts(), QStringList{msgCadastro::AlteradoPorOutraEstacao});
+    EXPECT_EQ(column(q("nome")).toString(), q("Ana Beatriz"));
+    EXPECT_EQ(column(q("foneap")).toString(), q("1111-1111"));
+    EXPECT_EQ(a->modo(), Cadastro::Registro);
+    EXPECT_EQ(a->txtnome->text(), q("Ana Beatriz"));
+    EXPECT_EQ(a->txtfoneapto->text(), q("1111-1111"));
+
+    // An issue run writes the unit's last issue meanwhile: the save goes
+    // through and keeps what the run wrote.
+    boxes.clear();
+    base->exec(q("UPDATE Aptos SET nemis = '3', demis = '2026-12-01', nrecibo = '000042' "
+                 "WHERE codigo = '010101'"));
+    a->txtfoneapto->setText(q("2222-2222"));
+    EXPECT_TRUE(a->Gravar());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(column(q("nome")).toString(), q("Ana Beatriz"));
+    EXPECT_EQ(column(q("foneap")).toString(), q("2222-2222"));
+    EXPECT_EQ(column(q("nrecibo")).toString(), q("000042"));
+}

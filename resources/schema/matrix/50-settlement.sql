@@ -21,3 +21,22 @@ ALTER TABLE Parametros ADD COLUMN ppltiprec TEXT CHECK (length(ppltiprec) <= 1);
 ALTER TABLE Parametros ADD COLUMN pplordem0 TEXT CHECK (length(pplordem0) <= 16);
 ALTER TABLE Parametros ADD COLUMN ppfrase1 TEXT;
 ALTER TABLE Parametros ADD COLUMN ppfrase TEXT;
+
+-- Receivables by building entrance: one row per unit of the last print,
+-- refilled whole by every print (the template reads it).
+CREATE TABLE Conarec (
+    Entrada TEXT CHECK (length(Entrada) <= 2),
+    CodAp   TEXT CHECK (length(CodAp) <= 6),
+    Nome    TEXT CHECK (length(Nome) <= 40),
+    VTotal  INTEGER
+);
+
+-- Totals per event code of the receipts of the last financial print that
+-- asked for them; emptied and refilled whole by that print. codigo is the
+-- code exactly as the item slot holds it ("5" and "005" are two rows).
+CREATE TABLE Eventtot (
+    codigo   TEXT,
+    nome     TEXT,
+    tipo     TEXT CHECK (length(tipo) <= 1),
+    valortot INTEGER
+);

@@ -16,13 +16,48 @@ namespace db {
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
+namespace {
+// A value of a connection string as the usual rules write it: as it is, or,
+// when it holds a ";", a quote or blanks at its ends, between double quotes
+// (single ones when it holds a double quote), the enclosing quote doubled inside.
+QString quotedValue(const QString &value)
+{
+    const bool plain = !value.contains(u';') && !value.contains(u'"') && !value.contains(u'\'')
+                       && value.trimmed() == value;
+    if (plain)
+        return value;
+    const QChar quote = value.contains(u'"') && !value.contains(u'\'') ? u'\'' : u'"';
+    QString inner = value;
+    inner.replace(quote, QString(2, quote));
+    return quote + inner + quote;
+}
+} // namespace
+
 QString dataSourceOf(const QString &cs)
 {
     static const QString key = QStringLiteral("Data Source=");
     const int at = cs.indexOf(key, 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
-    const int from = at + key.size();
+    int from = at + key.size();
+    while (from < cs.size() && cs.at(from) == u' ')
+        ++from;
+    if (from < cs.size() && (cs.at(from) == u'"' || cs.at(from) == u'\'')) {
+        // A quoted value runs to its closing quote; a doubled quote is one quote.
+        const QChar quote = cs.at(from);
+        QString value;
+        for (int i = from + 1; i < cs.size(); ++i) {
+            if (cs.at(i) != quote) {
+                value += cs.at(i);
+            } else if (i + 1 < cs.size() && cs.at(i + 1) == quote) {
+                value += quote;
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return value;
+    }
     const int end = cs.indexOf(u';', from);
     return cs.mid(from, end < 0 ? -1 : end - from).trimmed();
 }
@@ -31,8 +66,8 @@ QString connectionString(const QString &folder, const QString &fileName, const Q
 {
     return QStringLiteral(
                "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=false; Data Source=")
-           + folder + fileName + QStringLiteral(";Jet OLEDB:Database Password=") + password
-           + QStringLiteral(";");
+           + quotedValue(folder + fileName) + QStringLiteral(";Jet OLEDB:Database Password=")
+           + quotedValue(password) + QStringLiteral(";");
 }
 
 // ---- Row ------------------------------------------------------------------

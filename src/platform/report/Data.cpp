@@ -153,6 +153,9 @@ QString applyPattern(const NumberPattern &p, QString text)
 
 QString formatDouble(double d, const QString &format)
 {
+    // "positive;negative": a negative value shows its size in the second pattern.
+    if (const qsizetype semi = format.indexOf(u';'); semi >= 0)
+        return d < 0 ? formatDouble(-d, format.mid(semi + 1)) : formatDouble(d, format.left(semi));
     if (format.isEmpty())
         return ptBr().toString(d, 'f', QLocale::FloatingPointShortest).remove(u'.');
     const NumberPattern p = parsePattern(format);
@@ -165,6 +168,9 @@ QString formatDouble(double d, const QString &format)
 
 QString formatMoney(Money m, const QString &format)
 {
+    if (const qsizetype semi = format.indexOf(u';'); semi >= 0)
+        return m < Money() ? formatMoney(-m, format.mid(semi + 1))
+                           : formatMoney(m, format.left(semi));
     if (format.isEmpty())
         return m.toString(2, true);
     const NumberPattern p = parsePattern(format);

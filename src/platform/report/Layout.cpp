@@ -148,8 +148,8 @@ private:
                 if (!p.isEmpty())
                     return p;
             }
-            if (b.when.active && b.when.ref.kind == ValueRef::Kind::Field) {
-                const QString p = checkRef(def, tables, b.when.ref, b.line);
+            for (const Condition &c : b.when) {
+                const QString p = checkRef(def, tables, c.ref, b.line);
                 if (!p.isEmpty())
                     return p;
             }
@@ -421,8 +421,9 @@ private:
 
     void place(const BandDef &band, const Context &ctx, double xoff)
     {
-        if (!holds(band.when, ctx))
-            return;
+        for (const Condition &c : band.when)
+            if (!holds(c, ctx))
+                return;
         if (m_page < 0)
             openPage(ctx);
         const bool across = band.kind == BandKind::Detail && band.columns > 1;

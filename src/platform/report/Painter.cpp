@@ -119,7 +119,7 @@ bool printDocument(const Document &doc, QPrinter &printer)
     return paintDocument(doc, printer);
 }
 
-bool writePdf(const Document &doc, const QString &path, QString *error)
+bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -132,6 +132,7 @@ bool writePdf(const Document &doc, const QString &path, QString *error)
         QPdfWriter writer(&file);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("Quintavela"));
+        writer.setTitle(title);
         preparePage(writer, doc);
         if (!paintDocument(doc, writer)) {
             if (error)

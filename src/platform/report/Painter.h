@@ -22,7 +22,8 @@ bool paintDocument(const Document &doc, QPagedPaintDevice &device, int from = 1,
 // Prints on a printer set up by the operator (its page range is honoured).
 bool printDocument(const Document &doc, QPrinter &printer);
 
-// Writes the document as a PDF file, whole or not at all.
-bool writePdf(const Document &doc, const QString &path, QString *error);
+// Writes the document as a PDF file, whole or not at all, under the title
+// given (the report's caption).
+bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title = {});
 
 } // namespace report

@@ -308,15 +308,17 @@ private:
         def().tables << name;
     }
 
+    // A sub-report shares the report's formulas: its own line only gives an
+    // own text to a formula the report does not declare.
     void formula()
     {
-        if (m_inSub)
-            fail(QStringLiteral("\"formula\" não cabe num sub-relatório"));
         const QString name = word(QStringLiteral("o nome da fórmula"));
         QString text;
         if (!atEnd())
             text = quoted(QStringLiteral("o texto da fórmula"));
         noMore();
+        if (m_inSub && m_t.formulaDefaults.contains(name.toLower()))
+            return;
         m_t.formulaDefaults.insert(name.toLower(), text);
     }
 
@@ -387,7 +389,7 @@ private:
             } else if (opt == u"gap" && b.kind == BandKind::Detail) {
                 b.columnGap = number(QStringLiteral("o espaço entre colunas"));
             } else if (opt == u"when") {
-                b.when = condition(b);
+                b.when << condition(b);
             } else {
                 fail(QStringLiteral("opção \"%1\" desconhecida para a seção \"%2\"").arg(opt, k));
             }
@@ -426,8 +428,6 @@ private:
             r.name = text.mid(1);
             if (r.name.isEmpty())
                 fail(QStringLiteral("fórmula sem nome"));
-            if (m_inSub)
-                fail(QStringLiteral("sub-relatório não usa fórmulas"));
             return r;
         }
         const int dot = text.indexOf(u'.');

@@ -100,7 +100,7 @@ struct BandDef
     int columns = 1; // detail bands: labels across the page
     double columnWidth = 0;
     double columnGap = 0;
-    Condition when; // printed only while it holds
+    QList<Condition> when; // printed only while every one holds
     QList<ItemDef> items;
 };
 

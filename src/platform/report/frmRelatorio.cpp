@@ -3,7 +3,9 @@
 #include "platform/report/Painter.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -63,19 +65,30 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("cmdImprimir", QStringLiteral("Imprimir"), [this] { imprimir(); });
+    // The keys work anywhere in the window; the tooltips name them.
+    auto key = [](QAction *a, const QKeySequence &k) {
+        a->setShortcut(k);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setToolTip(
+            QStringLiteral("%1 (%2)").arg(a->text(), k.toString(QKeySequence::NativeText)));
+    };
+    key(add("cmdImprimir", QStringLiteral("Imprimir"), [this] { imprimir(); }),
+        QKeySequence(Qt::CTRL | Qt::Key_P));
     add("cmdConfigurar", QStringLiteral("Configurar Impressora"),
         [this] { configurarImpressora(); });
     add("cmdAtualizar", QStringLiteral("Atualizar"), [this] { atualizar(); });
-    add("cmdPdf", QStringLiteral("Salvar como PDF"), [this] { salvarPdf(); });
+    key(add("cmdPdf", QStringLiteral("Salvar como PDF"), [this] { salvarPdf(); }),
+        QKeySequence(Qt::CTRL | Qt::Key_S));
     bar->addSeparator();
     add("cmdZoomMais", QStringLiteral("Aumentar Zoom"), [this] { m_preview->zoomIn(); });
     add("cmdZoomMenos", QStringLiteral("Diminuir Zoom"), [this] { m_preview->zoomOut(); });
     add("cmdLargura", QStringLiteral("Ajustar à Largura"), [this] { m_preview->fitToWidth(); });
     add("cmdPaginaInteira", QStringLiteral("Página Inteira"), [this] { m_preview->fitInView(); });
     bar->addSeparator();
-    add("cmdPrimeira", QStringLiteral("Primeira"), [this] { irParaPagina(1); });
-    add("cmdAnterior", QStringLiteral("Anterior"), [this] { irParaPagina(currentPage() - 1); });
+    key(add("cmdPrimeira", QStringLiteral("Primeira"), [this] { irParaPagina(1); }),
+        QKeySequence(Qt::Key_Home));
+    key(add("cmdAnterior", QStringLiteral("Anterior"), [this] { irParaPagina(currentPage() - 1); }),
+        QKeySequence(Qt::Key_PageUp));
     m_pagina = new QSpinBox(this);
     m_pagina->setObjectName(QStringLiteral("spnPagina"));
     m_pagina->setRange(1, 1);
@@ -83,10 +96,14 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     m_total = new QLabel(QStringLiteral(" de 1 "), this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
     bar->addWidget(m_total);
-    add("cmdProxima", QStringLiteral("Próxima"), [this] { irParaPagina(currentPage() + 1); });
-    add("cmdUltima", QStringLiteral("Última"), [this] { irParaPagina(int(m_doc.pages.size())); });
+    key(add("cmdProxima", QStringLiteral("Próxima"), [this] { irParaPagina(currentPage() + 1); }),
+        QKeySequence(Qt::Key_PageDown));
+    key(add("cmdUltima", QStringLiteral("Última"),
+            [this] { irParaPagina(int(m_doc.pages.size())); }),
+        QKeySequence(Qt::Key_End));
     bar->addSeparator();
-    add("cmdFechar", QStringLiteral("Fechar"), [this] { close(); });
+    key(add("cmdFechar", QStringLiteral("Fechar"), [this] { close(); }),
+        QKeySequence(Qt::Key_Escape));
 
     connect(m_pagina, &QSpinBox::valueChanged, this, [this](int p) {
         if (p != m_preview->currentPage())
@@ -196,19 +213,40 @@ bool frmRelatorio::salvarPdf(const QString &path)
         return false;
     QString target = path;
     if (target.isEmpty()) {
-        QFileDialog dlg(this, QStringLiteral("Salvar como PDF"),
-                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        const QString proposto = pdfProposto();
+        QFileDialog dlg(this, QStringLiteral("Salvar como PDF"), QFileInfo(proposto).path(),
                         QStringLiteral("Arquivos PDF (*.pdf)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.selectFile(QFileInfo(proposto).fileName());
         dlg.setDefaultSuffix(QStringLiteral("pdf"));
         if (ui::execModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return false;
         target = dlg.selectedFiles().first();
     }
     QString error;
-    if (!report::writePdf(m_doc, target, &error)) {
+    if (!report::writePdf(m_doc, target, &error, windowTitle())) {
         report::showError(error);
         return false;
     }
     return true;
+}
+
+QString frmRelatorio::pdfProposto() const
+{
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
+        pasta = QDir::homePath();
+    // The caption as a file name: no folder separators or characters other
+    // systems refuse in a name.
+    QString nome = windowTitle().simplified();
+    static const QString proibidos = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : nome)
+        if (proibidos.contains(c) || c.unicode() < 32)
+            c = u'-';
+    while (nome.startsWith(u'.'))
+        nome.remove(0, 1);
+    if (nome.isEmpty())
+        nome = QStringLiteral("Relatório");
+    return QDir(pasta).filePath(nome + QStringLiteral(".pdf"));
 }

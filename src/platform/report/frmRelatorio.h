@@ -43,7 +43,11 @@ public:
     void configurarImpressora();
     void atualizar();
     // Asks for the file when no path is given; false when nothing was written.
+    // The PDF carries the window's caption as its title.
     bool salvarPdf(const QString &path = {});
+    // The file "Salvar como PDF" proposes: the caption as its name, in the
+    // user's documents folder, or the home folder when there is none.
+    QString pdfProposto() const;
     void irParaPagina(int page);
 
 private:

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace ui {
 
@@ -131,8 +134,46 @@ Answer ScriptedResponder::answer(const ShownBox &box)
     return m_answers.takeFirst();
 }
 
+void placeDialog(QDialog *dialog)
+{
+    // Wide enough for the whole title: the title bar also holds the window's
+    // icon and buttons (message boxes size themselves for their title).
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    const int titleWidth = titleFont.horizontalAdvance(dialog->windowTitle()) + 130;
+    if (dialog->minimumWidth() < titleWidth && dialog->maximumWidth() >= titleWidth)
+        dialog->setMinimumWidth(titleWidth);
+
+    // Centred on the window it belongs to, else on the main window.
+    QWidget *anchor =
+        dialog->parentWidget() ? dialog->parentWidget()->window() : QApplication::activeWindow();
+    if (!anchor || anchor == dialog || !anchor->isVisible()) {
+        anchor = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+                anchor = w;
+    }
+    // Nothing shown yet (the login at start-up): the middle of the screen.
+    const QScreen *screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = anchor ? anchor->frameGeometry() : screen->availableGeometry();
+    dialog->ensurePolished();
+    QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    size = size.expandedTo(dialog->minimumSize()).boundedTo(dialog->maximumSize());
+    dialog->resize(size);
+    QRect frame(QPoint(), size);
+    frame.moveCenter(area.center());
+    const QRect room = screen->availableGeometry();
+    frame.moveLeft(
+        std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - size.width())));
+    frame.moveTop(
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    dialog->move(frame.topLeft());
+}
+
 int execModal(QDialog *dialog)
 {
+    placeDialog(dialog);
     if (g_modal)
         return g_modal->run(dialog);
     if (g_unattended)

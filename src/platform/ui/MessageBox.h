@@ -75,7 +75,10 @@ private:
 // Modal windows run through here, so tests can drive them: with a script
 // installed, the dialog is shown modelessly, the next scripted step acts on it
 // (fills fields, clicks, accepts or rejects) and its result is returned.
+// Every modal dialog opens centred on its window (else on the main window),
+// wide enough for its whole title.
 int execModal(QDialog *dialog);
+void placeDialog(QDialog *dialog);
 
 class ModalScript
 {

@@ -123,14 +123,26 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->setSortingEnabled(false);
+    // One line per row, its text cut short with "…" rather than wrapped.
+    m_view->setWordWrap(false);
+    m_view->setTextElideMode(Qt::ElideRight);
+    QHeaderView *rowsHeader = m_view->verticalHeader();
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowsHeader->setMinimumSectionSize(1);
+    rowsHeader->setDefaultSectionSize(m_view->fontMetrics().lineSpacing() + 6);
+    // Columns take their content's width (a very long one stops at about 80
+    // characters); the last one stretches to the list's edge.
+    QHeaderView *columns = m_view->horizontalHeader();
+    columns->setStretchLastSection(true);
+    columns->setMaximumSectionSize(m_view->fontMetrics().averageCharWidth() * 80);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_footer = new QHeaderView(Qt::Horizontal, this);
     m_footer->setModel(new QStandardItemModel(0, 0, m_footer));
     m_footer->setSectionsClickable(true);
     m_footer->setHighlightSections(false);
-    // The footer is one row high: the rows get every spare pixel.
-    m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_footer->setFixedHeight(m_footer->fontMetrics().height() + 8);
+    // One header row high, never more: the rows take the rest of the room.
+    m_footer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +156,11 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
     setFocusProxy(m_view);
 
     // The footer follows the columns' widths and the horizontal scrolling.
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int section, int, int size) { m_footer->resizeSection(section, size); });
+    // (Bound to the footer, not to this list: the stretched last column is
+    // resized again while the list is being destroyed.)
+    connect(
+        m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer,
+        [footer = m_footer](int section, int, int size) { footer->resizeSection(section, size); });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_footer->setOffset(m_view->horizontalHeader()->offset()); });
 
@@ -168,6 +183,13 @@ void SortableList::setColumns(const QStringList &captions)
     m_model->resetColumns(captions);
     m_kinds.resize(captions.size());
     setFooters(QStringList());
+    fitColumns();
+}
+
+void SortableList::fitColumns()
+{
+    m_view->resizeColumnsToContents();
+    m_footer->setFixedHeight(m_view->horizontalHeader()->sizeHint().height());
 }
 
 QStringList SortableList::columns() const
@@ -183,7 +205,6 @@ void SortableList::setFooters(const QStringList &captions)
         footerModel->setHorizontalHeaderItem(c, new QStandardItem(captions.value(c)));
         m_footer->resizeSection(c, m_view->horizontalHeader()->sectionSize(c));
     }
-    // One row high, as the column headers are: spare height goes to the rows.
     m_footer->setFixedHeight(m_view->horizontalHeader()->sizeHint().height());
 }
 
@@ -201,6 +222,7 @@ SortableList::SortKind SortableList::sortKind(int column) const
 void SortableList::setRows(QVector<QStringList> rows)
 {
     m_model->reset(std::move(rows));
+    fitColumns();
 }
 
 const QVector<QStringList> &SortableList::rows() const
@@ -221,6 +243,7 @@ QString SortableList::cell(int row, int column) const
 void SortableList::appendRow(const QStringList &row)
 {
     m_model->append(row);
+    fitColumns();
 }
 
 void SortableList::setRow(int row, const QStringList &values)
@@ -230,6 +253,7 @@ void SortableList::setRow(int row, const QStringList &values)
     m_model->rows[row] = values;
     emit m_model->dataChanged(m_model->index(row, 0),
                               m_model->index(row, std::max(0, int(m_model->captions.size()) - 1)));
+    fitColumns();
 }
 
 void SortableList::removeRow(int row)

@@ -16,7 +16,8 @@ class ListModel;
 // ascending order, a click on a footer in descending order. Each column sorts
 // as text (the Portuguese collation: case and accents as the database orders
 // names), as numbers (2 before 10) or as dd/mm/yyyy dates; empty cells first.
-// Sorting is stable and clears the current row.
+// Sorting is stable and clears the current row. Rows are one line high,
+// columns as wide as their content, and the list fills the room it is given.
 class SortableList : public QWidget
 {
     Q_OBJECT
@@ -72,6 +73,9 @@ signals:
     void rowActivated(int row); // double click
 
 private:
+    // Columns to their content's width, the footer to the header's height.
+    void fitColumns();
+
     ListModel *m_model;
     QTableView *m_view;
     QHeaderView *m_footer;

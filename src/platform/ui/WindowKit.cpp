@@ -251,11 +251,20 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     }
 }
 
+bool WindowKit::movesWithinItself(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(EnterMovesWithin).toBool())
+            return true;
+    return false;
+}
+
 bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (m_enterMovesOn && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !movesWithinItself(receiver)) {
         auto *button = qobject_cast<QAbstractButton *>(receiver);
         if (button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)) {
             button->click();

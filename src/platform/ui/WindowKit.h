@@ -34,6 +34,11 @@ public:
     // the focus back (through a queued call, after the focus change is over).
     using LeaveHook = std::function<bool()>;
 
+    // A control with this property set (the item grid) moves from cell to
+    // cell on Enter by itself: the kit leaves Enter to it and its children.
+    static constexpr const char *EnterMovesWithin = "qvEnterMovesWithin";
+    static bool movesWithinItself(const QWidget *w);
+
     static QColor captionColor() { return QColor(0, 0, 255); }
     static QColor plainCaptionColor() { return QColor(0, 0, 0); }
 

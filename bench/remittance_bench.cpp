@@ -1,0 +1,237 @@
+// The remittance run over 10,000 receipts (selection, records, file, Recibos
+// updates in one transaction), next to writing the same 10,002 lines with one
+// QSaveFile and running the same updates in one plain SQLite transaction.
+//
+//   bench_remittance_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// QV_APP_DIR may name the program folder holding Matrix.mdb (default: ../app
+// beside this executable).
+
+#include "bank/BankRuns.h"
+#include "bank/Remittance.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int Receipts = 10000;
+constexpr int Units = 200;
+
+QString appDir()
+{
+    QString d = qEnvironmentVariable("QV_APP_DIR");
+    if (d.isEmpty())
+        d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../app");
+    return QDir(d).absolutePath() + u'/';
+}
+
+QString cs(const QString &file)
+{
+    const QFileInfo fi(file);
+    return db::connectionString(fi.absolutePath() + u'/', fi.fileName(), QString());
+}
+
+RemittanceParams itau()
+{
+    RemittanceParams p;
+    p.bank = QStringLiteral("341");
+    p.agency = QStringLiteral("0057");
+    p.account = QStringLiteral("12345-6");
+    p.companyName = QStringLiteral("Condomínio Edifício São João");
+    p.cpf = QStringLiteral("___.___.___-__");
+    p.cnpj = QStringLiteral("11.222.333/0001-81");
+    p.carteira = QStringLiteral("109");
+    p.species = QStringLiteral("05 Recibo");
+    p.instruction1 = QStringLiteral("1");
+    p.generationDate = QDate(2025, 7, 15);
+    return p;
+}
+
+db::Query openNotSent()
+{
+    billing::ReceiptFilter f;
+    f.onlyNotSentToBank = true;
+    return bank::selectionOf(f);
+}
+
+// A condominium of 200 units and 10,000 open receipts never sent, made once;
+// every measured run starts from a copy of it.
+class Fixture
+{
+public:
+    Fixture()
+    {
+        m_source = m_dir.path() + QStringLiteral("/Base.mdb");
+        if (!QFile::copy(appDir() + QStringLiteral("Matrix.mdb"), m_source))
+            qFatal("Matrix.mdb not found in %s", qPrintable(appDir()));
+        QFile::setPermissions(m_source, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        db::Connection c(cs(m_source));
+        db::Transaction t(c);
+        for (int i = 0; i < Units; ++i)
+            c.exec(QStringLiteral("INSERT INTO Aptos (codigo, nome, tuso, cpfpro, enderecopro, "
+                                  "numeropro, bairropro, ceppro, cidadepro, ufpro) VALUES "
+                                  "(?, ?, '1', '123.456.789-01', 'Rua São João', '12', "
+                                  "'Centro', '01001-000', 'São Paulo', 'SP')"),
+                   {QString::number(100001 + i), QStringLiteral("Condômino %1").arg(i)});
+        db::Statement insert(
+            c, QStringLiteral("INSERT INTO Recibos (codigo, codap, demis, dvencto, situacao, "
+                              "vtotal) VALUES (?, ?, '2025-07-01', ?, 'A', ?)"));
+        for (int i = 0; i < Receipts; ++i)
+            insert.exec({QString::number(i + 1).rightJustified(6, u'0'),
+                         QString::number(100001 + i % Units), QDate(2025, 8, 1 + i % 28),
+                         QVariant::fromValue(Money::fromCents(35000 + i % 1000))});
+        t.commit();
+
+        // What the run writes, for the plain writer to write again.
+        QList<RemittanceReceipt> receipts;
+        for (const db::Row &r : openNotSent().run(c))
+            receipts << RemittanceReceipt{
+                r.text(QStringLiteral("codigo")), r.text(QStringLiteral("codap")),
+                r.date(QStringLiteral("dvencto")), r.money(QStringLiteral("vtotal")),
+                Payer{r.text(QStringLiteral("nome")), r.text(QStringLiteral("cpfpro")),
+                      r.text(QStringLiteral("enderecopro")), r.text(QStringLiteral("numeropro")),
+                      r.text(QStringLiteral("bairropro")), r.text(QStringLiteral("ceppro")),
+                      r.text(QStringLiteral("cidadepro")), r.text(QStringLiteral("ufpro"))}};
+        const auto file = buildRemittance(itau(), receipts);
+        if (!file)
+            qFatal("%s", qPrintable(file.error()));
+        m_file = *file;
+    }
+
+    QString freshCopy()
+    {
+        const QString file = m_dir.path() + QStringLiteral("/Con%1.mdb").arg(++m_copies);
+        QFile::copy(m_source, file);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file;
+    }
+    QString outputPath() const { return m_dir.path() + QStringLiteral("/SANTR001.TXT"); }
+    void discard(const QString &file) { QFile::remove(file); }
+    const RemittanceFile &file() const { return m_file; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+    int m_copies = 0;
+    RemittanceFile m_file;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_RemittanceRun(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = f.freshCopy();
+        auto c = std::make_unique<db::Connection>(cs(file));
+        state.ResumeTiming();
+
+        const auto r = bank::runRemittance(*c, itau(), false, openNotSent(), f.outputPath());
+
+        state.PauseTiming();
+        const auto *done = std::get_if<bank::RemittanceRun>(&r);
+        if (!done || done->receipts != Receipts)
+            state.SkipWithError("the run did not write every receipt");
+        c.reset();
+        f.discard(file);
+        f.discard(f.outputPath());
+        state.ResumeTiming();
+    }
+    state.counters["receipts"] = Receipts;
+}
+
+void bindText(sqlite3_stmt *st, int i, const QString &v)
+{
+    const QByteArray t = v.toUtf8();
+    sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+void BM_PlainFileAndUpdates(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const RemittanceFile &rem = f.file();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = f.freshCopy();
+        sqlite3 *h = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        db::registerCollation(h);
+        state.ResumeTiming();
+
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h,
+                           "UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, "
+                           "nrbco = ?, codbco = ? WHERE codigo = ?",
+                           -1, &st, nullptr);
+        for (const RemittanceReceiptCodes &r : rem.receipts) {
+            bindText(st, 1, QStringLiteral("2025-07-15"));
+            bindText(st, 2, r.codes.barcode);
+            bindText(st, 3, r.codes.typeableLine);
+            bindText(st, 4, r.codes.nossoNumero);
+            bindText(st, 5, QStringLiteral("341"));
+            bindText(st, 6, r.codigo);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(h));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        QSaveFile out(f.outputPath());
+        out.open(QIODevice::WriteOnly);
+        for (const QString &line : rem.records) {
+            out.write(line.toLatin1());
+            out.write("\r\n", 2);
+        }
+        out.commit();
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+
+        state.PauseTiming();
+        sqlite3_close(h);
+        f.discard(file);
+        f.discard(f.outputPath());
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(rem.records.size());
+}
+
+double fastest(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// The machine is shared: the fastest repetition is the steadiest figure.
+BENCHMARK(BM_PlainFileAndUpdates)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RemittanceRun)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->ComputeStatistics("min", fastest);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

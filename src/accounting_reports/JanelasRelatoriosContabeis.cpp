@@ -1,0 +1,13 @@
+#include "accounting_reports/JanelasRelatoriosContabeis.h"
+
+#include "accounting_reports/frmMov_BalctP.h"
+#include "accounting_reports/frmRBalancetes.h"
+#include "shell/mdiQuintavela.h"
+
+void registraJanelasRelatoriosContabeis()
+{
+    mdiQuintavela::registerWindow(QStringLiteral("frmRBalancetes"),
+                                  [] { return new frmRBalancetes; });
+    mdiQuintavela::registerWindow(QStringLiteral("frmMov_BalctP"),
+                                  [] { return static_cast<QWidget *>(frmMov_BalctP::abre()); });
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The trial balances and statements of accounts.
+void registraJanelasRelatoriosContabeis();

@@ -1,0 +1,35 @@
+#pragma once
+
+// A database file and its rollback journal ("<file>-journal") are one thing on
+// disk. A run killed during its commit leaves the journal beside the file, and
+// the engine rolls it into whatever file bears that name at the next open: a
+// journal left under a name that later holds another database corrupts it.
+// Every routine that removes, renames or creates a database file does it
+// through here, so the journal always goes with its file.
+//
+// Each answers false with the reason, in Portuguese, for the operator.
+
+#include <QString>
+
+namespace db {
+
+QString journalOf(const QString &file);
+
+// Removes the file, then its journal. A journal that cannot be removed once the
+// file is gone is left to the creation below, which moves it aside: the answer
+// is about the database file alone.
+bool removeDatabaseFile(const QString &file, QString *error);
+
+// Renames a database file to a name that is free. The file is first opened
+// once, which lets the engine roll back an interrupted commit and drop its
+// journal; a journal that stays (the file is in use) is renamed with it, and
+// the file goes back to its name when that fails. A journal without its
+// database under the new name is moved aside first.
+bool renameDatabaseFile(const QString &from, const QString &to, QString *error);
+
+// Before a database is made under this name (copied, renamed into place): a
+// journal there without its database belongs to a file that is gone, and is
+// moved aside to "<file>-journal.orfao" (or ".orfao2", ...), never deleted.
+bool clearStaleJournal(const QString &file, QString *error);
+
+} // namespace db

@@ -1,0 +1,499 @@
+#include "platform/ui/ItemGrid.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowKit.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+const int LarguraMaxima[ItemGrid::Colunas] = {3, 25, 14, 9, 11};
+const QString Numericos = QStringLiteral("0123456789,-");
+} // namespace
+
+// ---- the items behind the grid ----------------------------------------------------
+
+class ItemGridModel : public QAbstractTableModel
+{
+public:
+    ItemGridModel(ItemGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    QVector<QStringList> itens;
+
+    // The items and, below ten, the blank row where a new item is typed.
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid())
+            return 0;
+        return int(itens.size()) + (itens.size() < ItemGrid::MaxItens ? 1 : 0);
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : ItemGrid::Colunas;
+    }
+    QString texto(int r, int c) const { return r < itens.size() ? itens[r].value(c) : QString(); }
+
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (!i.isValid())
+            return {};
+        const QString t = texto(i.row(), i.column());
+        if (role == Qt::EditRole)
+            return t;
+        if (role == Qt::TextAlignmentRole && i.column() >= ItemGrid::Quantidade)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        // Shown as "000", "###0.0000" and "####,##0.00"; held as typed.
+        switch (i.column()) {
+        case ItemGrid::Codigo:
+            if (!t.trimmed().isEmpty() && ItemGrid::numeroDe(t) > 0 && t.trimmed().size() < 3)
+                return QStringLiteral("%1").arg(ItemGrid::numeroDe(t), 3, 10, QLatin1Char('0'));
+            return t;
+        case ItemGrid::Quantidade:
+            if (const auto q = ItemGrid::valorDe(t); q && !t.trimmed().isEmpty())
+                return q->toString(4, false);
+            return t;
+        case ItemGrid::Valor:
+            if (const auto v = ItemGrid::valorDe(t); v && !t.trimmed().isEmpty())
+                return v->toString();
+            return t;
+        default: return t;
+        }
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        static const char *titulos[] = {"Cod.", "Descrição", "Compl.", "Ref.", "Valor"};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && s >= 0 && s < ItemGrid::Colunas)
+            return QString::fromUtf8(titulos[s]);
+        return QAbstractTableModel::headerData(s, o, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_grid->m_config.editaveis.contains(i.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex &i, const QVariant &v, int role) override
+    {
+        if (!i.isValid() || role != Qt::EditRole)
+            return false;
+        const QString novo = v.toString();
+        const QString antigo = texto(i.row(), i.column());
+        if (novo == antigo)
+            return true;
+        if (i.column() == ItemGrid::Valor)
+            m_grid->valorAlterado(antigo, novo);
+        escreve(i.row(), i.column(), novo);
+        return true;
+    }
+    // Writes a cell; a cell of the blank row starts a new item.
+    void escreve(int r, int c, const QString &t)
+    {
+        if (r >= itens.size()) {
+            if (itens.size() >= ItemGrid::MaxItens || t.isEmpty())
+                return;
+            const int novo = int(itens.size());
+            // The blank row becomes the item and a new blank row follows it
+            // (none at ten items).
+            itens.append(QStringList(ItemGrid::Colunas, QString()));
+            if (itens.size() < ItemGrid::MaxItens) {
+                beginInsertRows({}, novo + 1, novo + 1);
+                endInsertRows();
+            } else {
+                beginRemoveRows({}, novo + 1, novo + 1);
+                endRemoveRows();
+            }
+            r = novo;
+        }
+        itens[r][c] = t;
+        emit dataChanged(index(r, c), index(r, c));
+    }
+    void redefine(QVector<QStringList> novos)
+    {
+        beginResetModel();
+        itens.clear();
+        for (QStringList &l : novos) {
+            if (itens.size() >= ItemGrid::MaxItens)
+                break;
+            while (l.size() < ItemGrid::Colunas)
+                l << QString();
+            itens.append(l.mid(0, ItemGrid::Colunas));
+        }
+        endResetModel();
+    }
+    void remove(int r)
+    {
+        if (r < 0 || r >= itens.size())
+            return;
+        beginResetModel();
+        itens.removeAt(r);
+        endResetModel();
+    }
+
+private:
+    ItemGrid *m_grid;
+};
+
+// ---- the editor of a cell ------------------------------------------------------
+
+class ItemGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o,
+                          const QModelIndex &i) const override
+    {
+        auto *e = qobject_cast<QLineEdit *>(QStyledItemDelegate::createEditor(parent, o, i));
+        if (!e)
+            return nullptr;
+        e->setMaxLength(LarguraMaxima[i.column()]);
+        e->setProperty("qvColuna", i.column());
+        return e;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &i) const override
+    {
+        if (auto *e = qobject_cast<QLineEdit *>(editor))
+            e->setText(i.data(Qt::EditRole).toString());
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *ev) override
+    {
+        auto *e = qobject_cast<QLineEdit *>(o);
+        if (e && ev->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(ev);
+            // Enter moves on as Tab does.
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                emit commitData(e);
+                emit closeEditor(e, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+            if (e->property("qvColuna").toInt() != ItemGrid::Complemento) {
+                const QString t = k->text();
+                for (QChar c : t)
+                    if (c.isPrint() && !Numericos.contains(c))
+                        return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, ev);
+    }
+};
+
+// ---- the view ------------------------------------------------------------------------
+
+class ItemGridView : public QTableView
+{
+public:
+    ItemGridView(ItemGrid *grid) : QTableView(grid), m_grid(grid) {}
+
+protected:
+    void currentChanged(const QModelIndex &agora, const QModelIndex &antes) override
+    {
+        QTableView::currentChanged(agora, antes);
+        if (antes.isValid() && agora != antes)
+            m_grid->moveu(antes.row(), antes.column());
+    }
+    void keyPressEvent(QKeyEvent *k) override
+    {
+        const QModelIndex atual = currentIndex();
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QTableView::keyPressEvent(&tab);
+            return;
+        }
+        if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
+            if (atual.isValid())
+                m_grid->excluiLinha(atual.row());
+            return;
+        }
+        // Outside the complement column only digits, "," and "-" start an edit.
+        if (atual.isValid() && atual.column() != ItemGrid::Complemento) {
+            for (QChar c : k->text())
+                if (c.isPrint() && !Numericos.contains(c))
+                    return;
+        }
+        QTableView::keyPressEvent(k);
+    }
+
+public:
+    // Writes the text of the cell being edited into the items and closes it.
+    void fechaEditor()
+    {
+        if (state() != EditingState)
+            return;
+        if (QWidget *editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+private:
+    ItemGrid *m_grid;
+};
+
+// ---- the grid --------------------------------------------------------------------------
+
+ItemGrid::ItemGrid(QWidget *parent) : QWidget(parent)
+{
+    setProperty(WindowKit::EnterMovesWithin, true);
+    m_model = new ItemGridModel(this);
+    m_view = new ItemGridView(this);
+    m_view->setObjectName(QStringLiteral("tdgItensView"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new ItemGridDelegate(m_view));
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_view->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                            | QAbstractItemView::EditKeyPressed);
+    m_view->setTabKeyNavigation(true);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    m_view->verticalHeader()->setFixedWidth(22);
+    const int larguras[Colunas] = {57, 211, 111, 98, 108};
+    for (int c = 0; c < Colunas; ++c)
+        m_view->setColumnWidth(c, larguras[c]);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    setFocusProxy(m_view);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setMinimumSize(620, m_view->verticalHeader()->defaultSectionSize() * (MaxItens + 1) + 30);
+}
+
+ItemGrid::~ItemGrid() = default;
+
+void ItemGrid::configura(Config config)
+{
+    m_config = std::move(config);
+}
+
+const QVector<QStringList> &ItemGrid::itens() const
+{
+    return m_model->itens;
+}
+
+int ItemGrid::linhas() const
+{
+    return int(m_model->itens.size());
+}
+
+QString ItemGrid::celula(int linha, int coluna) const
+{
+    return m_model->texto(linha, coluna);
+}
+
+void ItemGrid::defineCelula(int linha, int coluna, const QString &texto)
+{
+    m_model->escreve(linha, coluna, texto);
+}
+
+void ItemGrid::defineItens(QVector<QStringList> itens)
+{
+    m_model->redefine(std::move(itens));
+}
+
+void ItemGrid::adicionaItem(const QStringList &item)
+{
+    QVector<QStringList> todos = m_model->itens;
+    todos.append(item);
+    m_model->redefine(std::move(todos));
+}
+
+void ItemGrid::limpa()
+{
+    m_model->redefine({});
+    defineTotal(Money());
+}
+
+void ItemGrid::defineTotal(Money total)
+{
+    m_total = total;
+    emit totalChanged(m_total);
+}
+
+void ItemGrid::valorAlterado(const QString &antigo, const QString &novo)
+{
+    m_total -= valorDe(antigo).value_or(Money());
+    m_total += valorDe(novo).value_or(Money());
+    emit totalChanged(m_total);
+}
+
+QTableView *ItemGrid::view() const
+{
+    return m_view;
+}
+
+void ItemGrid::setCurrentCell(int linha, int coluna)
+{
+    const QScopedValueRollback<bool> guarda(m_voltando, true);
+    m_view->setCurrentIndex(m_model->index(linha, coluna));
+}
+
+int ItemGrid::currentRow() const
+{
+    return m_view->currentIndex().row();
+}
+
+int ItemGrid::currentColumn() const
+{
+    return m_view->currentIndex().column();
+}
+
+void ItemGrid::confirmaEdicao()
+{
+    m_view->fechaEditor();
+}
+
+qint64 ItemGrid::numeroDe(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    qint64 n = 0;
+    int i = 0;
+    bool negativo = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        negativo = t[i++] == u'-';
+    for (; i < t.size() && t[i].isDigit() && n < 1'000'000'000'000LL; ++i)
+        n = n * 10 + t[i].digitValue();
+    return negativo ? -n : n;
+}
+
+std::optional<Money> ItemGrid::valorDe(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    // A lone comma or sign is no amount.
+    if (std::none_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    return Money::parse(t);
+}
+
+std::optional<double> ItemGrid::quantidadeDe(const QString &texto)
+{
+    const auto v = valorDe(texto);
+    return v ? std::optional<double>(v->toDouble()) : std::nullopt;
+}
+
+void ItemGrid::moveu(int linhaAntes, int colunaAntes)
+{
+    if (m_voltando)
+        return;
+    if (!saiDaCelula(linhaAntes, colunaAntes)) {
+        // The cursor goes back once the move is over.
+        QTimer::singleShot(0, this, [this, linhaAntes, colunaAntes] {
+            setCurrentCell(linhaAntes, colunaAntes);
+            m_view->setFocus();
+        });
+    }
+}
+
+bool ItemGrid::saiDaCelula(int linha, int coluna)
+{
+    if (m_config.avisoDezItens && linhas() == MaxItens)
+        msgBox(msgItens::DezItens);
+    const QString codigo = celula(linha, Codigo);
+    if (coluna == Codigo && m_config.consultaCodigo) {
+        if (numeroDe(codigo) == 0) {
+            if (codigo.isEmpty()) {
+                // An empty code ends the typing of items.
+                if (m_config.codigoVazio)
+                    m_config.codigoVazio();
+                return true;
+            }
+            return false;
+        }
+        const auto evento = m_config.evento ? m_config.evento(codigo) : std::nullopt;
+        if (!evento)
+            return false;
+        m_model->escreve(linha, Descricao, evento->nome);
+        return true;
+    }
+    if (coluna == Quantidade && m_config.precoReferencia && numeroDe(codigo) > 0
+        && linha < linhas()) {
+        const auto evento = m_config.evento ? m_config.evento(codigo) : std::nullopt;
+        const auto quantidade = quantidadeDe(celula(linha, Quantidade));
+        if (quantidade && evento && evento->preco > Money() && m_config.preco) {
+            const Money valor = m_config.preco(*quantidade, evento->preco);
+            const auto atual = valorDe(celula(linha, Valor));
+            if (!atual || *atual != valor || celula(linha, Valor).trimmed().isEmpty()) {
+                valorAlterado(celula(linha, Valor), valor.toString(2, false));
+                m_model->escreve(linha, Valor, valor.toString(2, false));
+            }
+        } else {
+            m_model->escreve(linha, Quantidade, QStringLiteral("0"));
+        }
+    }
+    return true;
+}
+
+bool ItemGrid::excluiLinha(int linha)
+{
+    if (linha < 0 || linha >= linhas())
+        return false;
+    if (m_config.confirmaExclusao
+        && msgBox(msgItens::ExcluiItem, Buttons::YesNo, Icon::Question, Answer::No,
+                  msgItens::TituloExclusao)
+               != Answer::Yes)
+        return false;
+    m_total -= valorDe(celula(linha, Valor)).value_or(Money());
+    m_model->remove(linha);
+    emit totalChanged(m_total);
+    return true;
+}
+
+void ItemGrid::Ajusta_Grade()
+{
+    confirmaEdicao();
+    QVector<QStringList> mantidos;
+    Money total;
+    for (QStringList item : m_model->itens) {
+        const auto valor = valorDe(item.value(Valor));
+        if (numeroDe(item.value(Codigo)) == 0 || !valor || valor->isZero())
+            continue;
+        if (item.value(Quantidade).trimmed().isEmpty())
+            item[Quantidade] = QStringLiteral("0");
+        total += *valor;
+        mantidos.append(item);
+    }
+    m_model->redefine(std::move(mantidos));
+    defineTotal(total);
+    if (isEnabled()) {
+        m_view->setFocus();
+        setCurrentCell(0, Codigo);
+    }
+}
+
+void ItemGrid::vaiParaNovoItem()
+{
+    setCurrentCell(std::min(linhas(), MaxItens - 1), Codigo);
+}
+
+bool ItemGrid::insereEvento(const QString &codigo)
+{
+    if (linhas() >= MaxItens)
+        return false;
+    confirmaEdicao();
+    const int linha = linhas();
+    m_model->escreve(linha, Codigo, codigo);
+    m_view->setFocus();
+    setCurrentCell(linha, Codigo);
+    // As a Tab from the code cell: the event is looked up and named.
+    if (!saiDaCelula(linha, Codigo))
+        return false;
+    setCurrentCell(linha, Complemento);
+    return true;
+}
+
+} // namespace ui

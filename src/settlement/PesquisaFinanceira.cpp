@@ -1,0 +1,193 @@
+#include "settlement/PesquisaFinanceira.h"
+
+#include "billing/ReceiptRules.h"
+#include "shell/Relatorios.h"
+#include "units/UnitRecords.h"
+
+#include <QHash>
+
+using billing::FilterRange;
+using billing::ReceiptFilter;
+using billing::ReceiptState;
+using report::FieldKind;
+
+namespace settlement {
+
+namespace {
+
+QString dataTexto(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+} // namespace
+
+std::optional<ReceiptFilter> filtroPesquisa(ReceiptState estado,
+                                            const std::array<FilterRange, 3> &linhas, QString *erro)
+{
+    int n = 0;
+    for (const FilterRange &r : linhas)
+        n += r.isEmpty() ? 0 : 1;
+    ReceiptFilter f;
+    f.state = estado;
+    f.padReceiptNumbers = true;
+    for (int i = 0; i < n; ++i) {
+        const FilterRange &r = linhas[i];
+        // Text bounds may be empty; dates and values need both.
+        if (r.isEmpty() || (r.type() != u'S' && !r.isComplete())) {
+            if (erro)
+                *erro = msg::CondicaoIncompleta;
+            return std::nullopt;
+        }
+        f.ranges << r;
+    }
+    return f;
+}
+
+void Totaliza_Eventos(db::Connection &c, const ReceiptFilter &filtro)
+{
+    db::Transaction t(c);
+    c.exec(QStringLiteral("DELETE FROM Eventtot"));
+    const billing::ReceiptSelection s = filtro.selection(QStringLiteral("Recibos"));
+    QStringList colunas;
+    for (int i = 0; i < 10; ++i)
+        colunas << QStringLiteral("item%1").arg(i) << QStringLiteral("valor%1").arg(i);
+    const db::Rows recibos =
+        c.query(QStringLiteral("SELECT ") + colunas.join(u", ") + QStringLiteral(" FROM Recibos")
+                    + s.where + QStringLiteral(" ORDER BY Recibos.codauto"),
+                s.params);
+    // Summed in memory and written once per code, in the order first met.
+    QStringList ordem;
+    QHash<QString, Money> totais;
+    for (const db::Row &r : recibos) {
+        for (int i = 0; i < 10; ++i) {
+            const QString codigo = r.text(QStringLiteral("item%1").arg(i));
+            if (units::leadingNumber(codigo) <= 0)
+                continue;
+            if (!totais.contains(codigo))
+                ordem << codigo;
+            totais[codigo] += r.money(QStringLiteral("valor%1").arg(i));
+        }
+    }
+    db::Statement evento(c, QStringLiteral("SELECT nome, tipo FROM Eventos WHERE codigo = ?"));
+    db::Statement insere(
+        c,
+        QStringLiteral("INSERT INTO Eventtot (codigo, nome, tipo, valortot) VALUES (?, ?, ?, ?)"));
+    for (const QString &codigo : ordem) {
+        const auto e = evento.first({billing::zeroPadded(units::leadingNumber(codigo), 3)});
+        insere.exec({codigo, e ? e->text(QStringLiteral("nome")) : QStringLiteral("xxxxxxxxx"),
+                     e ? e->text(QStringLiteral("tipo")) : QStringLiteral("H"),
+                     QVariant::fromValue(totais.value(codigo))});
+    }
+    t.commit();
+}
+
+std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const ReceiptFilter &filtro,
+                                                  const OpcoesFinanceiro &o)
+{
+    if (o.total)
+        Totaliza_Eventos(c, filtro);
+    const billing::ReceiptSelection s = filtro.selection(QStringLiteral("Recibos"));
+    // Ties in the chosen order keep the receipt-number order.
+    static const QHash<QString, QString> ordens = {
+        {QStringLiteral("Nr.Recibo"), QStringLiteral("Recibos.codigo")},
+        {QStringLiteral("Apartamento"), QStringLiteral("Recibos.codap, Recibos.codigo")},
+        {QStringLiteral("Tipo Cobrança"), QStringLiteral("Recibos.Tipcob, Recibos.codigo")},
+        {QStringLiteral("Data Emissão"), QStringLiteral("Recibos.demis, Recibos.codigo")},
+        {QStringLiteral("Data Vencimento"), QStringLiteral("Recibos.dvencto, Recibos.codigo")},
+        {QStringLiteral("Data Recebimento"), QStringLiteral("Recibos.drecbto, Recibos.codigo")},
+    };
+    const QString ordem = ordens.value(o.ordem, QStringLiteral("Recibos.vtotal, Recibos.codigo"));
+    const db::Rows rows = c.query(
+        QStringLiteral("SELECT Recibos.codigo AS codigo, Recibos.demis AS demis, Recibos.nrbco AS "
+                       "nrbco, Recibos.dvencto AS dvencto, Recibos.drecbto AS drecbto, "
+                       "Recibos.vtotal AS vtotal, Recibos.Tipcob AS tipcob, Recibos.codap AS "
+                       "CodAp, Aptos.nome AS Nome FROM Recibos INNER JOIN Aptos ON Recibos.codap "
+                       "= Aptos.codigo")
+            + s.where + QStringLiteral(" ORDER BY ") + ordem,
+        s.params);
+    if (rows.isEmpty())
+        return std::nullopt;
+
+    const bool porApartamento = o.ordem == QLatin1String("Apartamento");
+    report::Report r = Abre_Relatorio(porApartamento ? QStringLiteral("RFinanc2.rpt")
+                                                     : QStringLiteral("RFinanc.rpt"));
+    report::Table &t = r.table(QStringLiteral("RFinanc"));
+    t.setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                 {QStringLiteral("demis"), FieldKind::Date},
+                 {QStringLiteral("dvencto"), FieldKind::Date},
+                 {QStringLiteral("drecbto"), FieldKind::Text},
+                 {QStringLiteral("CodAp"), FieldKind::Text},
+                 {QStringLiteral("tipcob"), FieldKind::Text},
+                 {QStringLiteral("Nome"), FieldKind::Text},
+                 {QStringLiteral("vtotal"), FieldKind::Currency},
+                 {QStringLiteral("nrbco"), FieldKind::Text}});
+    for (const db::Row &row : rows)
+        t.addRow({row.text(QStringLiteral("codigo")), row.date(QStringLiteral("demis")),
+                  row.date(QStringLiteral("dvencto")),
+                  dataTexto(row.date(QStringLiteral("drecbto"))), row.text(QStringLiteral("CodAp")),
+                  row.text(QStringLiteral("tipcob")), row.text(QStringLiteral("Nome")),
+                  QVariant::fromValue(row.money(QStringLiteral("vtotal"))),
+                  row.text(QStringLiteral("nrbco"))});
+    if (o.total) {
+        report::Table &tot = r.subreport(QStringLiteral("FinTot.rpt")).table();
+        tot.setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                       {QStringLiteral("nome"), FieldKind::Text},
+                       {QStringLiteral("tipo"), FieldKind::Text},
+                       {QStringLiteral("vtotal"), FieldKind::Currency}});
+        for (const db::Row &e : c.query(QStringLiteral(
+                 "SELECT codigo, nome, tipo, valortot FROM Eventtot ORDER BY rowid")))
+            tot.addRow({e.text(QStringLiteral("codigo")), e.text(QStringLiteral("nome")),
+                        e.text(QStringLiteral("tipo")),
+                        QVariant::fromValue(e.money(QStringLiteral("valortot")))});
+    }
+    r.setFormula(QStringLiteral("Tot"), o.total ? QStringLiteral("S") : QStringLiteral("N"));
+    r.setFormula(QStringLiteral("Titu"), o.titulo);
+    Formulas_Padrao(r);
+    r.setFormula(QStringLiteral("VTotal"),
+                 o.valorTotal ? QStringLiteral("S") : QStringLiteral("N"));
+    return r;
+}
+
+std::optional<report::Report> relatorioBanco(const db::Connection &c, const SelecaoBanco &s,
+                                             const QString &titulo)
+{
+    QString sql = QStringLiteral(
+        "SELECT Recibos.codigo AS codigo, Recibos.demisbco AS demisbco, Recibos.codbco AS codbco, "
+        "Recibos.vtotal AS vtotal, Recibos.dvencto AS dvencto, Recibos.drecbto AS drecbto, "
+        "Recibos.codap AS CodAp, Aptos.nome AS Nome FROM Recibos INNER JOIN Aptos ON "
+        "Recibos.codap = Aptos.codigo WHERE Recibos.codbco = ?");
+    db::Params params{s.banco};
+    if (s.inicio.isValid() && s.fim.isValid()) {
+        sql += QStringLiteral(" AND Recibos.demisbco BETWEEN ? AND ?");
+        params << s.inicio << s.fim;
+    }
+    if (s.estado != ReceiptState::Todos) {
+        sql += QStringLiteral(" AND Recibos.situacao = ?");
+        params << billing::stateLetter(s.estado);
+    }
+    const db::Rows rows = c.query(sql + QStringLiteral(" ORDER BY Recibos.codigo"), params);
+    if (rows.isEmpty())
+        return std::nullopt;
+    report::Report r = Abre_Relatorio(QStringLiteral("ConBanco.rpt"));
+    r.table().setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                         {QStringLiteral("demisbco"), FieldKind::Date},
+                         {QStringLiteral("codbco"), FieldKind::Text},
+                         {QStringLiteral("vtotal"), FieldKind::Currency},
+                         {QStringLiteral("dvencto"), FieldKind::Date},
+                         {QStringLiteral("drecbto"), FieldKind::Text},
+                         {QStringLiteral("CodAp"), FieldKind::Text},
+                         {QStringLiteral("Nome"), FieldKind::Text}});
+    for (const db::Row &row : rows)
+        r.table().addRow({row.text(QStringLiteral("codigo")), row.date(QStringLiteral("demisbco")),
+                          row.text(QStringLiteral("codbco")),
+                          QVariant::fromValue(row.money(QStringLiteral("vtotal"))),
+                          row.date(QStringLiteral("dvencto")),
+                          dataTexto(row.date(QStringLiteral("drecbto"))),
+                          row.text(QStringLiteral("CodAp")), row.text(QStringLiteral("Nome"))});
+    r.setFormula(QStringLiteral("Titu"), titulo);
+    Formulas_Padrao(r);
+    return r;
+}
+
+} // namespace settlement

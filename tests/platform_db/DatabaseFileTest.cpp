@@ -1,0 +1,92 @@
+#include "platform/db/DatabaseFile.h"
+
+#include "platform/db/Database.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace db;
+
+namespace {
+
+struct DatabaseFile : ::testing::Test
+{
+    qvtest::ProgramFolder folder;
+    const QString con1 = folder.file(QStringLiteral("Con001.mdb"));
+    const QString con2 = folder.file(QStringLiteral("Con002.mdb"));
+
+    void SetUp() override
+    {
+        folder.makeCondominium(1);
+        folder.makeCondominium(2);
+    }
+
+    bool exists(const QString &name) const { return folder.exists(name); }
+    std::string integrity(const QString &file) const
+    {
+        return qvtest::integrityCheck(file).toStdString();
+    }
+    bool hasTable(const QString &file, const QString &table) const
+    {
+        Connection c(connectionString(QString(), file, QString()));
+        return c.first(QStringLiteral("SELECT name FROM sqlite_master WHERE name = ?"), {table})
+            .has_value();
+    }
+};
+
+} // namespace
+
+// The interrupted commit is rolled back into its own file before the rename;
+// nothing is left under the old name.
+TEST_F(DatabaseFile, RenameTakesTheInterruptedCommitAlong)
+{
+    qvtest::leaveInterruptedCommit(con1);
+    QString error;
+    ASSERT_TRUE(renameDatabaseFile(con1, folder.file(QStringLiteral("Con009.mdb")), &error))
+        << error.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb")));
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb-journal")));
+    EXPECT_EQ(integrity(folder.file(QStringLiteral("Con009.mdb"))), "ok");
+    EXPECT_TRUE(hasTable(folder.file(QStringLiteral("Con009.mdb")), QStringLiteral("dados")));
+    EXPECT_FALSE(
+        hasTable(folder.file(QStringLiteral("Con009.mdb")), QStringLiteral("interrompida")));
+}
+
+// A journal whose database is gone never meets the file that takes the name:
+// the rename moves it aside (numbered when an older one is aside already).
+TEST_F(DatabaseFile, JournalWithoutItsDatabaseIsMovedAsideNeverApplied)
+{
+    qvtest::leaveInterruptedCommit(con1);
+    ASSERT_TRUE(
+        QFile::copy(con1 + QStringLiteral("-journal"), con1 + QStringLiteral("-journal.orfao")));
+    ASSERT_TRUE(QFile::remove(con1));
+    QString error;
+    ASSERT_TRUE(renameDatabaseFile(con2, con1, &error)) << error.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb-journal")));
+    EXPECT_TRUE(exists(QStringLiteral("Con001.mdb-journal.orfao2")));
+    EXPECT_EQ(integrity(con1), "ok");
+    EXPECT_FALSE(hasTable(con1, QStringLiteral("dados")));
+
+    // A name still taken is refused; its journal stays, as it is the file's own.
+    qvtest::leaveInterruptedCommit(con1);
+    folder.makeCondominium(2);
+    EXPECT_FALSE(renameDatabaseFile(con2, con1, &error));
+    EXPECT_EQ(error, QStringLiteral("já existe o arquivo Con001.mdb"));
+    EXPECT_TRUE(exists(QStringLiteral("Con001.mdb-journal")));
+    EXPECT_TRUE(clearStaleJournal(con1, &error));
+    EXPECT_TRUE(exists(QStringLiteral("Con001.mdb-journal")));
+}
+
+TEST_F(DatabaseFile, RemovalTakesTheJournalToo)
+{
+    qvtest::leaveInterruptedCommit(con1);
+    QString error;
+    ASSERT_TRUE(removeDatabaseFile(con1, &error)) << error.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb")));
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb-journal")));
+    // Once the file is gone, a journal left alone goes at the next removal.
+    ASSERT_TRUE(QFile::copy(con2, con1 + QStringLiteral("-journal")));
+    ASSERT_TRUE(removeDatabaseFile(con1, &error));
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb-journal")));
+}

@@ -1,0 +1,207 @@
+// The receipt item grid: its rules when a cell is left, the running total,
+// the ten-item limit, row removal and the tidying of Ajusta_Grade, driven
+// through the keyboard on a real widget.
+
+#include "platform/ui/ItemGrid.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowKit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using ui::Answer;
+using ui::ItemGrid;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Money m(const char *s)
+{
+    return *Money::parse(q(s));
+}
+
+struct ItemGridTest : ::testing::Test
+{
+    QWidget janela;
+    ItemGrid *grid = nullptr;
+    QPushButton *gravar = nullptr;
+    int vazios = 0;
+
+    void SetUp() override
+    {
+        // The window's Enter-moves-on convention leaves Enter to the grid.
+        new ui::WindowKit(&janela);
+        auto *layout = new QVBoxLayout(&janela);
+        grid = new ItemGrid(&janela);
+        gravar = new QPushButton(q("&Gravar"), &janela);
+        layout->addWidget(grid);
+        layout->addWidget(gravar);
+        ItemGrid::Config c;
+        c.evento = [](const QString &codigo) -> std::optional<ItemGrid::Evento> {
+            if (codigo == q("001"))
+                return ItemGrid::Evento{q("Taxa Condominial"), Money()};
+            if (codigo == q("010"))
+                return ItemGrid::Evento{q("Consumo de Água"), m("2,50")};
+            return std::nullopt;
+        };
+        c.preco = [](double quantidade, Money preco) {
+            return preco.multipliedBy(quantidade).rounded();
+        };
+        c.codigoVazio = [this] {
+            ++vazios;
+            gravar->setFocus();
+        };
+        grid->configura(c);
+        janela.show();
+        QApplication::setActiveWindow(&janela);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    }
+
+    // Types into a cell and leaves it with the key given (Tab, Enter).
+    void type(int row, int column, const QString &text, Qt::Key leave = Qt::Key_Tab)
+    {
+        grid->view()->setFocus();
+        grid->setCurrentCell(row, column);
+        grid->view()->edit(grid->view()->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, leave);
+        QApplication::processEvents();
+    }
+    QString cell(int r, int c) const { return grid->celula(r, c); }
+};
+} // namespace
+
+TEST_F(ItemGridTest, CodeCellLooksTheEventUpOrKeepsTheCursor)
+{
+    ui::ScriptedResponder boxes;
+    type(0, ItemGrid::Codigo, q("001"));
+    EXPECT_EQ(cell(0, ItemGrid::Descricao), q("Taxa Condominial"));
+    EXPECT_EQ(grid->currentColumn(), int(ItemGrid::Descricao));
+
+    for (const char *refused : {"000", "777"}) {
+        SCOPED_TRACE(refused);
+        type(1, ItemGrid::Codigo, q(refused));
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(grid->currentColumn(), int(ItemGrid::Codigo));
+        EXPECT_TRUE(cell(1, ItemGrid::Descricao).isEmpty());
+    }
+    // Letters never reach a code cell; an empty code ends the items.
+    type(2, ItemGrid::Codigo, q("ab"));
+    EXPECT_TRUE(cell(2, ItemGrid::Codigo).isEmpty());
+    EXPECT_EQ(vazios, 1);
+    EXPECT_TRUE(gravar->hasFocus());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(ItemGridTest, ValuesMoveTheTotalAndReferencePricesTheRow)
+{
+    type(0, ItemGrid::Codigo, q("001"));
+    type(0, ItemGrid::Valor, q("350,00"), Qt::Key_Return);
+    EXPECT_EQ(grid->total(), m("350"));
+    EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(grid->currentRow(), 1); // Enter moved on to the next row
+    type(0, ItemGrid::Valor, q("abc"));
+    EXPECT_EQ(cell(0, ItemGrid::Valor), q("350,00")); // letters are not typed
+    type(0, ItemGrid::Valor, q("-,"));
+    EXPECT_EQ(grid->total(), Money()); // a text that is no amount counts as 0
+    type(0, ItemGrid::Valor, q("300"));
+
+    type(1, ItemGrid::Codigo, q("010"));
+    type(1, ItemGrid::Quantidade, q("3"));
+    EXPECT_EQ(cell(1, ItemGrid::Valor), q("7,50"));
+    EXPECT_EQ(grid->total(), m("307,50"));
+    // A quantity that is no number becomes 0 and the value stays.
+    type(1, ItemGrid::Quantidade, q(","));
+    EXPECT_EQ(cell(1, ItemGrid::Quantidade), q("0"));
+    EXPECT_EQ(cell(1, ItemGrid::Valor), q("7,50"));
+    // An event without a unit price keeps the typed value, quantity 0.
+    type(0, ItemGrid::Quantidade, q("2"));
+    EXPECT_EQ(cell(0, ItemGrid::Quantidade), q("0"));
+    EXPECT_EQ(grid->total(), m("307,50"));
+}
+
+TEST_F(ItemGridTest, TenItemsWarnOnEveryMoveAndAnEleventhCannotStart)
+{
+    QVector<QStringList> itens;
+    for (int i = 0; i < 9; ++i)
+        itens.append({q("001"), q("Taxa Condominial"), q(""), q(""), q("1")});
+    grid->defineItens(itens);
+    ui::ScriptedResponder boxes;
+    type(9, ItemGrid::Codigo, q("001"));
+    EXPECT_EQ(grid->linhas(), 10);
+    EXPECT_EQ(boxes.texts(), QStringList{ui::msgItens::DezItens});
+    EXPECT_EQ(boxes.shown().at(0).title, q("Quintavela"));
+    EXPECT_EQ(grid->view()->model()->rowCount(), 10); // no blank row for an eleventh
+    EXPECT_FALSE(grid->insereEvento(q("010")));
+}
+
+TEST_F(ItemGridTest, RemovingARowAsksAndTakesItsValueFromTheTotal)
+{
+    grid->defineItens({{q("001"), q("Taxa"), q(""), q(" "), q("100")},
+                       {q("010"), q("Água"), q(""), q("2"), q("5")}});
+    grid->defineTotal(m("105"));
+    grid->view()->setFocus();
+    grid->setCurrentCell(1, ItemGrid::Complemento);
+    {
+        ui::ScriptedResponder boxes({Answer::No});
+        QTest::keyClick(grid->view(), Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(grid->linhas(), 2);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown().at(0).text, ui::msgItens::ExcluiItem);
+        EXPECT_EQ(boxes.shown().at(0).title, ui::msgItens::TituloExclusao);
+        EXPECT_EQ(boxes.shown().at(0).defaultButton, Answer::No);
+    }
+    ui::ScriptedResponder boxes({Answer::Yes});
+    QTest::keyClick(grid->view(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(grid->linhas(), 1);
+    EXPECT_EQ(grid->total(), m("100"));
+}
+
+TEST_F(ItemGridTest, AjustaGradeDropsUnusableRowsAndRecomputesTheTotal)
+{
+    grid->defineItens({{q("001"), q("Taxa"), q("Mar"), q(" "), q("100")},
+                       {q("0"), q(""), q(""), q(""), q("10")},
+                       {q("010"), q("Água"), q(""), q("2"), q("x")},
+                       {q("010"), q("Água"), q(""), q("2"), q("0")},
+                       {q("010"), q("Água"), q(""), q("2"), q("")},
+                       {q("005"), q(""), q(""), q(""), q("-20,5")}});
+    grid->defineTotal(m("1"));
+    grid->Ajusta_Grade();
+    ASSERT_EQ(grid->linhas(), 2);
+    EXPECT_EQ(cell(0, ItemGrid::Quantidade), q("0"));
+    EXPECT_EQ(cell(1, ItemGrid::Codigo), q("005"));
+    EXPECT_EQ(grid->total(), m("79,50"));
+    EXPECT_EQ(grid->currentRow(), 0);
+
+    grid->defineItens({{q(""), q(""), q(""), q(""), q("")}});
+    grid->Ajusta_Grade();
+    EXPECT_EQ(grid->linhas(), 0);
+    EXPECT_EQ(grid->view()->model()->rowCount(), 1); // the one blank row
+    EXPECT_EQ(grid->total(), Money());
+}
+
+TEST_F(ItemGridTest, PickedEventGoesIntoANewRowWithItsName)
+{
+    grid->defineItens({{q("001"), q("Taxa"), q(""), q(" "), q("100")}});
+    EXPECT_TRUE(grid->insereEvento(q("010")));
+    EXPECT_EQ(grid->linhas(), 2);
+    EXPECT_EQ(cell(1, ItemGrid::Descricao), q("Consumo de Água"));
+    EXPECT_EQ(grid->currentRow(), 1);
+}
