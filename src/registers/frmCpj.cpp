@@ -137,6 +137,7 @@ frmCpj::frmCpj(QWidget *parent)
         txtFone[i] = texto(fraFones, QStringLiteral("txtFone%1").arg(i), 11);
         hFones->addWidget(txtFone[i]);
     }
+    hFones->addStretch(1); // the fields at their own widths, side by side
     txtFax = texto(pagFones, QStringLiteral("txtFax"), 11);
     txtemail = texto(pagFones, QStringLiteral("txtemail"), 50);
     txthomepage = texto(pagFones, QStringLiteral("txthomepage"), 50);

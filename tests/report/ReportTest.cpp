@@ -242,6 +242,29 @@ band summary height 5
     EXPECT_TRUE(error.contains(QStringLiteral("Falta"))) << error.toStdString();
 }
 
+// A third format section is for zero: an empty one prints nothing, as the
+// unused item lines of a receipt need.
+TEST(ReportLayout, ZeroSectionOfANumberFormat)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zero.rpt"));
+    writeFile(path, QStringLiteral("table T\nband detail height 5\n"
+                                   "  field 0 0 v width 20 format \"#,##0.00;-#,##0.00;\"\n"
+                                   "  field 30 0 q width 20 format \"0.0000;-0.0000;-\"\n"
+                                   "  field 60 0 v width 20 format \"#,##0.00;(#,##0.00)\"\n"));
+    Report r(path);
+    r.table().setFields(
+        {{QStringLiteral("v"), FieldKind::Currency}, {QStringLiteral("q"), FieldKind::Double}});
+    r.table().addRow({QVariant::fromValue(money("0")), 0.0});
+    r.table().addRow({QVariant::fromValue(money("-5")), 2.5});
+    r.table().addRow({QVariant::fromValue(money("1234,5")), -1.0});
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_EQ(doc->pages[0].texts(), QStringList({"", "-", "0,00", "-5,00", "2,5000", "(5,00)",
+                                                  "1.234,50", "-1,0000", "1.234,50"}));
+}
+
 // A block of totals in a sub-report at the end of a list: its rows come from
 // the program, its formulas are the report's, and a formula switches it off.
 TEST(ReportLayout, SubreportWithFormulasAndTotalsByType)
