@@ -144,6 +144,27 @@ TEST(ReportLayout, EmptyMaskedValuesAndOptionalSegmentsPrintBlank)
                            "Fone: ", "", "Fone: (11) "}));
 }
 
+// A third section of a number format is printed instead of a zero value; the
+// other values print by the first two.
+TEST(ReportFormat, ZeroSectionOfANumberFormat)
+{
+    using report::formatValue;
+    const QVariant zero = QVariant::fromValue(Money());
+    const QString blank = QStringLiteral("#,##0.00;-#,##0.00;");
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, blank), QString());
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00;-#,##0.00;-")),
+              QStringLiteral("-"));
+    EXPECT_EQ(formatValue(QVariant::fromValue(money("1234,5")), FieldKind::Currency, blank),
+              QStringLiteral("1.234,50"));
+    EXPECT_EQ(formatValue(QVariant::fromValue(money("-10")), FieldKind::Currency, blank),
+              QStringLiteral("-10,00"));
+    EXPECT_EQ(formatValue(0.0, FieldKind::Double, QStringLiteral("0.00;-0.00;")), QString());
+    EXPECT_EQ(formatValue(2.5, FieldKind::Double, QStringLiteral("0.00;-0.00;")),
+              QStringLiteral("2,50"));
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00")),
+              QStringLiteral("0,00"));
+}
+
 TEST(ReportLayout, PageBreakRepeatsThePageHeader)
 {
     Report r(fixture(QStringLiteral("lista.rpt")));
