@@ -210,7 +210,17 @@ QVariant convertValue(const QVariant &value, FieldKind kind)
 QString formatValue(const QVariant &value, FieldKind kind, const QString &format)
 {
     switch (kind) {
-    case FieldKind::Text: return asText(value);
+    case FieldKind::Text: {
+        // A masked field left empty is stored with its "_" prompts and its
+        // literals ("_____-___", "__.___.___-_"): on paper it is blank.
+        const QString text = asText(value);
+        if (!text.contains(u'_'))
+            return text;
+        for (QChar c : text)
+            if (c.isLetterOrNumber())
+                return text;
+        return {};
+    }
     case FieldKind::Double: return formatDouble(asDouble(value), format);
     case FieldKind::Integer:
         return format.isEmpty() ? QString::number(qint64(std::llround(asDouble(value))))
