@@ -1,18 +1,25 @@
 #include "accounting_reports/Demonstrativo.h"
 
 #include "accounting_reports/Balancete.h"
+#include "accounting_reports/BoletoDemonstrativo.h"
+#include "accounting_reports/frmBoleto.h"
 #include "accounting_reports/frmCriaTxt.h"
 #include "platform/db/Database.h"
+#include "platform/report/frmRelatorio.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -343,6 +350,169 @@ TEST_F(JanelaTexto, RefusesWhatCannotBeWrittenAndKeepsTheFormerFile)
                                     + "\r\nDEMONSTRATIVO MENSAL REFERENTE "
                                       "Abril/2008\r\n"));
     }
+}
+
+// Three open receipts of three units and a settled one; the chart of the
+// statement fixture gives the statement.
+struct JanelaBoleto : Demonstrativo
+{
+    std::unique_ptr<frmBoleto> w;
+    void SetUp() override
+    {
+        Demonstrativo::SetUp();
+        for (const char *rpt : {"BalRec.rpt", "BalRec1.rpt"})
+            ASSERT_TRUE(folder.copyFromApp(QString::fromLatin1(rpt)));
+        gNomeEmpat = QStringLiteral("Residencial Solar");
+        c->execRaw(QStringLiteral(
+            "INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+            "('001', 'Taxa Condominial', 'H', 0, 0, 0), ('010', 'Consumo de Água', 'R', 0, 1, 0);"
+            "INSERT INTO Aptos (codigo, nome, codinterno, situ, enderecopro, numeropro, "
+            "complementopro, bairropro, cidadepro, ufpro, ceppro, cpfpro, nemis, demis, nrecibo, "
+            "diavcto, tipcob, honor) VALUES "
+            "('010101', 'Carla Souza', '', 'A', 'Rua das Flores', '120', 'ap 101', 'Centro', "
+            "'Campinas', 'SP', '13010-000', '11122233344', '0', '2008-01-01', '000000', '10', '1', "
+            "0),"
+            "('010102', 'Alberto Lima', '', 'A', 'Av. Brasil', '9', '', 'Jardim', 'Santos', 'SP', "
+            "'_____-___', '', '0', '2008-01-01', '000000', '10', '1', 0),"
+            "('020201', 'Beatriz Nunes', '', 'A', 'Rua Sete', '77', 'bl B', 'Vila Nova', "
+            "'Sorocaba', 'SP', '18000-000', '', '0', '2008-01-01', '000000', '10', '1', 0);"
+            "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, situacao, item0, comp0, "
+            "refer0, valor0, item1, comp1, refer1, valor1, vtotal) VALUES "
+            "('000011', '010101', '1', '2008-05-01', '2008-05-10', 'A', '001', '05/2008', 0, "
+            "3500000, '010', '0', 3, 75000, 3575000),"
+            "('000012', '010102', '1', '2008-05-01', '2008-05-10', 'A', '001', '0', 0, "
+            "1000000, ' ', NULL, 0, 0, 1000000),"
+            "('000013', '020201', '1', '2008-05-01', NULL, 'A', '010', 'Maio', 2, 50000, NULL, "
+            "NULL, NULL, NULL, 50000),"
+            "('000020', '010101', '1', '2008-04-01', '2008-04-10', 'B', '001', '', 0, 100000, "
+            "NULL, NULL, NULL, NULL, 100000);"
+            "UPDATE Parametros SET fmsg = 'Pague até o vencimento', RitauCd = 'Cond. Solar', "
+            "RitauAg = '0123', RitauCc = '45678', RitauCart = '109', RitauNn = '123456789';"));
+        frmBoleto::limpaLinhas();
+        w = std::make_unique<frmBoleto>();
+    }
+    void TearDown() override
+    {
+        if (frmRelatorio *r = frmRelatorio::current())
+            r->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void seleciona()
+    {
+        // The filter dialog closed without saving: the open receipts.
+        ui::ModalScript roteiro({[](QDialog *d) { d->reject(); }});
+        w->Selecionar_Recibos();
+    }
+    static QList<QStringList> paginas()
+    {
+        QList<QStringList> out;
+        if (frmRelatorio *r = frmRelatorio::current())
+            for (const report::Page &p : r->document().pages)
+                out << p.texts();
+        return out;
+    }
+};
+
+TEST_F(JanelaBoleto, EachReceiptOrSlipShowsItsOwnUnitBesideTheSameStatement)
+{
+    // The template's settings row: the month and title it holds, the second model.
+    EXPECT_EQ(w->cmbModelo->currentIndex(), 1);
+    EXPECT_EQ(w->txtMsg->text(), QStringLiteral("Pague até o vencimento"));
+    w->tdbMesano->setDate(QDate(2008, 4, 1));
+    w->cmbModelo->setCurrentIndex(0);
+    w->txtTitulo->setText(QStringLiteral("Prestação de contas de abril"));
+    ASSERT_TRUE(w->Gerar_Relatorio());
+    EXPECT_EQ(frmBoleto::linhas()[1], QStringLiteral("DEMONSTRATIVO MENSAL REFERENTE Abril/2008"));
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT modelo FROM RBalRec")).toString(),
+              QStringLiteral("1"));
+    seleciona();
+    EXPECT_EQ(w->lblNrRecSel->text(), QStringLiteral("3"));
+
+    ui::ScriptedResponder boxes;
+    ASSERT_TRUE(w->Imprimir());
+    QList<QStringList> p = paginas();
+    ASSERT_EQ(p.size(), 3);
+    struct Esperado
+    {
+        const char *numero, *dono, *endereco, *item;
+        Money total;
+    } esperados[] = {
+        {"000011", "Carla Souza", "Rua das Flores, 120 ap 101", "Taxa Condominial 05/2008",
+         m("357,50")},
+        {"000012", "Alberto Lima", "Av. Brasil, 9", "Taxa Condominial", m("100")},
+        {"000013", "Beatriz Nunes", "Rua Sete, 77 bl B", "Consumo de Água Maio", m("5")},
+    };
+    const QStringList donos{"Carla Souza", "Alberto Lima", "Beatriz Nunes"};
+    for (int i = 0; i < 3; ++i) {
+        const Esperado &e = esperados[i];
+        const QStringList &t = p[i];
+        SCOPED_TRACE(e.numero);
+        Extenso(e.total);
+        Quebra_Extenso(37, 77);
+        for (const QString &s :
+             {QString::fromLatin1(e.numero), QString::fromUtf8(e.dono),
+              QString::fromUtf8(e.endereco), QString::fromUtf8(e.item), gExtenso1, gExtenso2})
+            EXPECT_TRUE(t.contains(s)) << s.toStdString();
+        for (const QString &outro : donos) {
+            if (outro != QString::fromUtf8(e.dono)) {
+                EXPECT_FALSE(t.contains(outro)) << outro.toStdString();
+            }
+        }
+        // The same statement on every page.
+        for (const QString &l : frmBoleto::linhas()) {
+            if (!l.isEmpty()) {
+                EXPECT_TRUE(t.contains(l)) << l.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(p[0].contains(QStringLiteral("Consumo de Água"))); // complement "0"
+    EXPECT_EQ(frmRelatorio::current()->windowTitle(),
+              QStringLiteral("Prestação de contas de abril"));
+
+    // The slips, each with its own payer.
+    w->optBoleto->setChecked(true);
+    ASSERT_TRUE(w->Imprimir());
+    p = paginas();
+    ASSERT_EQ(p.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(p[i].contains(donos[i]));
+        }
+        EXPECT_TRUE(p[i].contains(QStringLiteral("12345678-9")));
+        EXPECT_TRUE(p[i].contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+    EXPECT_TRUE(p[0].contains(QStringLiteral("Carla Souza  CPF: 11122233344")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(JanelaBoleto, RefusesAnEmptyMonthAndAnEmptySelection)
+{
+    ui::ScriptedResponder boxes;
+    w->tdbMesano->setDate(QDate());
+    EXPECT_FALSE(w->Gerar_Relatorio());
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                 "Você não determinou o mês/ano base e/ou o modelo do relatório")});
+    EXPECT_TRUE(c->scalar(QStringLiteral("SELECT nlinhas FROM RBalRec")).isNull());
+
+    // Nothing selected yet; then a settled receipt typed: counted, not printed.
+    const QString nada = QStringLiteral("Não há recibos selecionados !");
+    boxes.clear();
+    EXPECT_FALSE(w->Imprimir());
+    w->txtNrRecibo->setText(QStringLiteral("20"));
+    EXPECT_FALSE(w->Imprimir());
+    EXPECT_EQ(w->lblNrRecSel->text(), QStringLiteral("1"));
+    EXPECT_EQ(boxes.texts(), (QStringList{nada, nada}));
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+
+    // A typed number overrides the selection; before any statement was
+    // composed the statement is empty.
+    seleciona();
+    w->txtNrRecibo->setText(QStringLiteral("12"));
+    ASSERT_TRUE(w->Imprimir());
+    const QList<QStringList> p = paginas();
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_TRUE(p[0].contains(QStringLiteral("000012")));
+    EXPECT_FALSE(p[0].contains(QStringLiteral("Carla Souza")));
 }
 
 } // namespace
