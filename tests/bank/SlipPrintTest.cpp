@@ -154,6 +154,10 @@ TEST_F(SlipPrint, OneSlipPerBankWithItsFieldsAndBarcode)
     for (const BankSetup &s : setups) {
         SCOPED_TRACE(s.bank);
         frmBcoDiversos &f = coded(s);
+        // Banco do Brasil's nosso número is kept whole: 17 digits and its check digit.
+        if (s.bank == std::string("001")) {
+            EXPECT_EQ(stored("000101", "nrbco").size(), 18);
+        }
         f.txtNrRecibo->setText(q("101"));
         f.cmdImprimir->click();
         ASSERT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
