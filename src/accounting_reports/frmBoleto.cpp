@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,4 +295,13 @@ bool frmBoleto::Imprimir()
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return false;
     }
+}
+
+void frmBoleto::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -53,6 +53,10 @@ public:
     void Selecionar_Recibos();
     bool Imprimir();
 
+protected:
+    // Esc closes the window as "&Sair" does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void carrega();
 

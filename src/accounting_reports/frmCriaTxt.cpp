@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -314,4 +315,13 @@ void frmCriaTxt::closeEvent(QCloseEvent *event)
         }
     }
     QWidget::closeEvent(event);
+}
+
+void frmCriaTxt::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

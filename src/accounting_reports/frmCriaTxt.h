@@ -57,6 +57,7 @@ public:
     bool Gerar_Texto();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,9 +269,11 @@ TEST_F(JanelaTexto, WritesTheStatementAndTheAddedLines)
     EXPECT_EQ(gArquivoTexto, folder.file(QStringLiteral("Abril.TXT")));
     confereGolden(leia(gArquivoTexto), "Abril.TXT");
 
-    // Closing keeps the base month shown.
+    // Closing (here by Esc) keeps the base month shown.
     w->tdbMesano->setDate(QDate(2008, 3, 1));
-    w->close();
+    w->show();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(db::dateFromStorage(c->scalar(QStringLiteral("SELECT mesbase FROM RBalRec"))),
               QDate());
     c->exec(QStringLiteral("INSERT INTO RBalRec (modelo) VALUES ('0')"));
