@@ -123,7 +123,6 @@ public:
 
     void issue(const db::Rows &selection, AutoIssueResult &res)
     {
-        m_next = *nextReceiptNumber(m_p.fnreci);
         // The run changes a page of every unit; keeping them in memory until the
         // commit spares writing them to the file (and syncing its journal) midway.
         const QVariant cacheSize = m_c.scalar(QStringLiteral("PRAGMA cache_size"));
@@ -137,14 +136,26 @@ public:
             }
         });
         db::Transaction t(m_c);
+        // The last number as it stands now that the run holds the database:
+        // another station may have issued receipts while the operator read
+        // the confirmation.
+        const QString fnreci =
+            m_c.scalar(QStringLiteral("SELECT fnreci FROM Parametros WHERE codigo = 1")).toString();
+        m_next = nextReceiptNumber(fnreci).value_or(MaxReceiptNumber + 1);
+        res.fnreci = fnreci;
         prepareItems();
         prepareStatements();
         for (int i = 0; i < selection.size(); ++i) {
             const QString code = selection[i].text(QStringLiteral("codigo"));
             try {
                 db::Savepoint unit(m_c, QStringLiteral("emissao_unidade"));
-                if (!issueUnit(code, i)) {
+                const UnitOutcome outcome = issueUnit(code, i);
+                if (outcome == UnitOutcome::Vanished) {
                     ++res.vanished;
+                    continue;
+                }
+                if (outcome == UnitOutcome::IssuedElsewhere) {
+                    ++res.issuedElsewhere;
                     continue;
                 }
                 unit.release();
@@ -159,7 +170,7 @@ public:
         t.commit();
         // fnreci was advanced with each unit kept, so it now holds this.
         if (res.issued > 0)
-            res.fnreci = lastNumberAfterRun(m_p.fnreci, m_next);
+            res.fnreci = lastNumberAfterRun(fnreci, m_next);
     }
 
 private:
@@ -171,7 +182,7 @@ private:
             m_c, QStringLiteral("SELECT codauto FROM Recibos WHERE codigo = ?"));
         m_reread = std::make_unique<db::Statement>(
             m_c, QStringLiteral("SELECT codauto, tipcob, tipbolbco, situ, honor, honcb, honfr, "
-                                "refer, diavcto FROM Aptos WHERE codigo = ?"));
+                                "refer, diavcto, nemis, demis FROM Aptos WHERE codigo = ?"));
         m_markUnit = std::make_unique<db::Statement>(
             m_c, QStringLiteral("UPDATE Aptos SET nemis = ?, demis = ?, nrecibo = ? "
                                 "WHERE codauto = ?"));
@@ -221,14 +232,29 @@ private:
         s.total += value;
     }
 
-    // Writes one unit's receipt; false when the unit is no longer there.
-    bool issueUnit(const QString &code, int position)
+    enum class UnitOutcome { Issued, Vanished, IssuedElsewhere };
+
+    // Writes one unit's receipt, unless the unit is no longer there or another
+    // station has issued it for this issue since the selection.
+    UnitOutcome issueUnit(const QString &code, int position)
     {
         // Read again: the unit may have changed or gone since the selection.
         const auto row = m_reread->first({code});
         if (!row)
-            return false;
-        enum { Codauto, Tipcob, Tipbolbco, Situ, Honor, Honcb, Honfr, Refer, Diavcto };
+            return UnitOutcome::Vanished;
+        enum {
+            Codauto,
+            Tipcob,
+            Tipbolbco,
+            Situ,
+            Honor,
+            Honcb,
+            Honfr,
+            Refer,
+            Diavcto,
+            Nemis,
+            Demis
+        };
         const auto text = [&row](int i) {
             const QVariant v = row->value(i);
             return v.isNull() ? QString() : v.toString();
@@ -237,6 +263,12 @@ private:
             const QVariant v = row->value(i);
             return v.isNull() ? Money() : Money::fromUnits(v.toLongLong());
         };
+        // The selection left out the units this issue had reached; one reached
+        // since then was issued by another station.
+        if (m_p.fhonor
+            && alreadyIssued(text(Nemis), db::dateFromStorage(row->value(Demis)), m_p.fnemis,
+                             m_p.fdemis))
+            return UnitOutcome::IssuedElsewhere;
         if (m_next > MaxReceiptNumber)
             throw UnitRefused(msg::NumeracaoEsgotada);
         const QString number = receiptNumber(m_next);
@@ -295,7 +327,7 @@ private:
 
         if (m_hook)
             m_hook(code, position);
-        return true;
+        return UnitOutcome::Issued;
     }
 
     db::Connection &m_c;
@@ -371,6 +403,12 @@ AutoIssueResult Emissao_Automatica(db::Connection &c, const UnitHook &hook)
         ui::msgBox(QStringLiteral("%1 apartamento(s) selecionado(s) não foram emitidos: deixaram "
                                   "de estar cadastrados durante a emissão.")
                        .arg(res.vanished),
+                   ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TitleAtencao);
+    if (res.issuedElsewhere > 0)
+        ui::msgBox(QStringLiteral("%1 apartamento(s) selecionado(s) não foram emitidos: outra "
+                                  "estação emitiu os seus recibos desta emissão enquanto esta "
+                                  "começava.")
+                       .arg(res.issuedElsewhere),
                    ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TitleAtencao);
     return res;
 }

@@ -29,6 +29,8 @@ struct AutoIssueResult
     int selected = 0; // units the selection found
     int issued = 0;   // receipts stored
     int vanished = 0; // units deleted while the run went on, skipped
+    // Units another station issued for this issue after the selection, skipped.
+    int issuedElsewhere = 0;
     // The last receipt number used, as Parametros.fnreci now holds it (the
     // parameters window shows it in "Nr. Último Recibo").
     QString fnreci;

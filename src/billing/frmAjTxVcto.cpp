@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -311,4 +312,14 @@ void frmAjTxVcto::Recalcular()
         return;
     }
     ui::setBusy(false);
+}
+
+void frmAjTxVcto::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdSair->isEnabled())
+            cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -55,6 +55,10 @@ public:
     void AjustarPorTipo();
     void Recalcular();
 
+protected:
+    // Esc closes the window as "&Sair" does (not while "&Sair" is off).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void montaCampos();
     // A value still being typed in the grid counts.

@@ -1,6 +1,7 @@
 #include "lists/Migracao.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseFile.h"
 #include "shell/ModGeral.h"
 
 #include <QDir>
@@ -34,30 +35,18 @@ const QString TrabalhoCondominio = QStringLiteral("AjMatrix.mdb");
 const QString Andamento = QStringLiteral("Ajuste.andamento");
 const QString MarcaSistema = QStringLiteral("sistema");
 
-QString journal(const QString &arquivo)
-{
-    return arquivo + QStringLiteral("-journal");
-}
-
 QString nomeCurto(const QString &arquivo)
 {
     return QFileInfo(arquivo).fileName();
 }
 
-// A database file and its rollback journal go together: the journal goes
-// once the file is gone.
+// A database file and its rollback journal go together.
 bool removeBanco(const QString &arquivo, QString *erro)
 {
-    for (const QString &f : {arquivo, journal(arquivo)}) {
-        QFile q(f);
-        if (q.exists() && !q.remove()) {
-            *erro = QStringLiteral("Erro número %1 Não foi possível apagar %2: %3")
-                        .arg(int(q.error()))
-                        .arg(nomeCurto(f), q.errorString());
-            return false;
-        }
-    }
-    return true;
+    if (db::removeDatabaseFile(arquivo, erro))
+        return true;
+    erro->prepend(QStringLiteral("Erro número 0 "));
+    return false;
 }
 
 // Renames over the destination in one step (the destination never goes
@@ -66,7 +55,7 @@ bool removeBanco(const QString &arquivo, QString *erro)
 // into the new file, so it must not be there either.
 bool renomeiaBanco(const QString &de, const QString &para, QString *erro)
 {
-    for (const QString &j : {journal(de), journal(para)}) {
+    for (const QString &j : {db::journalOf(de), db::journalOf(para)}) {
         if (QFile::exists(j)) {
             *erro = QStringLiteral("Erro número 0 O banco de dados %1 está em uso ou não foi "
                                    "fechado corretamente (existe %2).")
@@ -208,9 +197,10 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
     bool ok = true;
     try {
         db::Transaction t(c);
+        // The template's settings rows give way to the old file's own.
         for (const QString &tabela : esvaziar) {
             const QString nome = nomeReal(c, QStringLiteral("main"), tabela);
-            if (!nome.isEmpty())
+            if (!nome.isEmpty() && !nomeReal(c, QStringLiteral("velho"), tabela).isEmpty())
                 c.exec(QStringLiteral("DELETE FROM main.%1").arg(aspas(nome)));
         }
         QStringList todas = tabelas;
@@ -351,7 +341,7 @@ bool Migracao::migraCondominio(int codigo)
         int valor = 0;
         ok = copiaDados(
             c, m_pasta + arquivo, nomes, true,
-            {QStringLiteral("Parametros"), QStringLiteral("Pjuridica")},
+            {QStringLiteral("Parametros"), QStringLiteral("Pjuridica"), QStringLiteral("RBalRec")},
             [&] { avisa(progresso, valor = std::min(valor + 2, 66)); }, &erro);
     } catch (const db::DbError &e) {
         erro = e.text();

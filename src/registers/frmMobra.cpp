@@ -215,13 +215,17 @@ frmMobra::frmMobra(QWidget *parent)
         cadastros::selecionaAoVoltar(mskCpf);
         return false;
     });
-    kit()->onLeave(txtQ3, [this] {
-        if (emEdicao(txtQ3)) {
-            ssTab->setCurrentIndex(1);
-            txtObs->setFocus();
-        }
-        return true;
-    });
+    // A page turn, no check: a save does not run it again.
+    kit()->onLeave(
+        txtQ3,
+        [this] {
+            if (emEdicao(txtQ3)) {
+                ssTab->setCurrentIndex(1);
+                txtObs->setFocus();
+            }
+            return true;
+        },
+        false);
     // A pick of the operator, the same entry again included, runs the choice.
     connect(cmbTipo, &QComboBox::activated, this, &frmMobra::Escolhe_Tipo);
 

@@ -5,6 +5,7 @@
 #include "settlement/frmRCondCobr.h"
 #include "settlement/frmRCondRec.h"
 #include "settlement/frmRRecAnual.h"
+#include "settlement/frmRecBaixa.h"
 #include "shell/mdiQuintavela.h"
 
 void registraJanelasBaixa()
@@ -19,4 +20,6 @@ void registraJanelasBaixa()
                                   [] { return static_cast<QWidget *>(frmPesqfin::abre()); });
     mdiQuintavela::registerWindow(QStringLiteral("frmConBanco"),
                                   [] { return static_cast<QWidget *>(frmConBanco::abre()); });
+    mdiQuintavela::registerWindow(QStringLiteral("frmRecBaixa"),
+                                  [] { return static_cast<QWidget *>(frmRecBaixa::abre()); });
 }

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,4 +165,14 @@ void frmConBanco::Imprimir()
         return;
     }
     r->preview(txtTitu->text());
+}
+
+void frmConBanco::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdSair->isEnabled())
+            cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -41,6 +41,10 @@ public:
 
     void Imprimir();
 
+protected:
+    // Esc closes the window as "&Sair" does (not while "&Sair" is off).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     std::unique_ptr<db::Connection> m_conexao;
 };

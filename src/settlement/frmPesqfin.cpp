@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,4 +208,14 @@ void frmPesqfin::Imprimir()
         return;
     }
     r->preview(QStringLiteral("Pesquisas Financeiras"));
+}
+
+void frmPesqfin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdSair->isEnabled())
+            cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -55,6 +55,10 @@ public:
     void Pesquisar();
     void Imprimir();
 
+protected:
+    // Esc closes the window as "&Sair" does (not while "&Sair" is off).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // The window's filter, or nothing (the operator was told why).
     std::optional<billing::ReceiptFilter> filtro();

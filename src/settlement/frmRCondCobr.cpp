@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,4 +160,14 @@ void frmRCondCobr::Imprimir()
     const report::Report r = relatorioCobranca(somas, tipos, txtLCob->text(), txtTitu->text());
     ui::setBusy(false);
     r.preview(txtTitu->text());
+}
+
+void frmRCondCobr::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdSair->isEnabled())
+            cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,4 +202,14 @@ void frmRCondRec::Imprimir()
     ui::setBusy(false);
     // Every print in a report window of its own, with no caption.
     relatorio->preview(QString(), frmRelatorio::novaJanela());
+}
+
+void frmRCondRec::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdSair->isEnabled())
+            cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

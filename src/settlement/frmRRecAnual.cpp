@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,4 +135,14 @@ void frmRRecAnual::Imprimir()
         return;
     }
     r->preview(txtTitu->text());
+}
+
+void frmRRecAnual::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cmdSair->isEnabled())
+            cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -103,6 +103,15 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
         *erro = danificado(arquivo, QStringLiteral("limites de datas"));
         return std::nullopt;
     }
+    const QString reabre = values.value(QStringLiteral("usuario_reabertura")).trimmed();
+    if (!reabre.isEmpty()) {
+        bool ok = false;
+        i.usuarioReabertura = reabre.toInt(&ok);
+        if (!ok || i.usuarioReabertura < 0) {
+            *erro = danificado(arquivo, QStringLiteral("usuário da reabertura de recibos"));
+            return std::nullopt;
+        }
+    }
     return i;
 }
 
@@ -129,6 +138,7 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
     text += QStringLiteral("data_maxima=") + dataMaxima.toString(QString::fromLatin1(DateFormat))
             + u'\n';
     text += QStringLiteral("pasta_impressao=") + pastaImpressao + u'\n';
+    text += QStringLiteral("usuario_reabertura=") + QString::number(usuarioReabertura) + u'\n';
     f.write(text.toUtf8());
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     if (!f.commit()) {

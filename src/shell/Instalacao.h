@@ -16,9 +16,13 @@ struct Instalacao
     QDate dataMinima;       // earliest date accepted by date fields
     QDate dataMaxima;       // latest date accepted by date fields
     QString pastaImpressao; // when set, direct printing writes PDF files here
+    // The user code whose alteration of a settled receipt with its payment
+    // date cleared reopens the receipt.
+    int usuarioReabertura = usuarioReaberturaPadrao();
 
     static QDate dataMinimaPadrao() { return QDate(1900, 1, 1); }
     static QDate dataMaximaPadrao() { return QDate(2099, 12, 31); }
+    static constexpr int usuarioReaberturaPadrao() { return 517; }
 
     // Reads the file; on failure returns nothing and a Portuguese reason.
     static std::optional<Instalacao> carrega(const QString &arquivo, QString *erro);

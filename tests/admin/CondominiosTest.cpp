@@ -198,7 +198,8 @@ const Fault faults[] = {
      "por uma exclusão anterior; verifique-o e remova-o antes. Nada foi alterado.",
      "Con007.mdb"},
     {"RowRefused", -1, false, true, false,
-     "Não foi possível excluir o condomínio 7: exclusão recusada. Nada foi alterado.",
+     "Não foi possível excluir o condomínio 7: Não foi possível gravar no banco de dados "
+     "Con000.mdb: exclusão recusada. Nada foi alterado.",
      "Con007.mdb"},
     {"FileNotRemoved", -1, true, false, false,
      "Não foi possível excluir o condomínio 7: o arquivo Con007.mdb não pôde ser apagado "

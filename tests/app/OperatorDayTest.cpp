@@ -356,3 +356,55 @@ TEST_F(OperatorDay, AdministratorSetsUpAUserWhoRegistersAUnitAndIssuesItsReceipt
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(boxes.unexpected(), 0);
 }
+
+// A settlement clerk finds a receipt by its number through the main window,
+// settles it on the payment date and closes the window.
+TEST_F(OperatorDay, ClerkSettlesAReceipt)
+{
+    gPath = folder.path();
+    folder.makeCondominium(7);
+    {
+        db::Connection sys(folder.systemConnection());
+        sys.exec(q("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
+        sys.exec(q("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, cfcon, cfbai, "
+                   "cfalt) VALUES (2, 'RITA', ?, 'L', 7, 1, 1, 1)"),
+                 {Transforma_Senha(q("baixa1"))});
+        db::Connection base(Conexao_Condominio(7));
+        base.execRaw(q("INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Jose da Silva');"
+                       "INSERT INTO Eventos (codigo, nome, tipo) VALUES ('001', 'Taxa', 'H');"
+                       "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
+                       "situacao, item0, valor0, vtoth, vtotal) VALUES ('000012', '010101', '1', "
+                       "'2024-02-01', '2024-02-10', '1', 'A', '001', 2500000, 2500000, 2500000)"));
+    }
+    mdiQuintavela w;
+    {
+        ui::ModalScript script({login(q("rita"), q("baixa1"))});
+        ASSERT_TRUE(w.startup(folder.path()));
+    }
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    QWidget *baixa = open(w, "mnuBaixa", "frmRecBaixa");
+    ASSERT_TRUE(baixa);
+    type(baixa, "txtCodRec", q("12"));
+    EXPECT_EQ(said(), QStringList());
+    EXPECT_EQ(control<QLabel>(baixa, "lblCliente")->text(), q("Jose da Silva"));
+    EXPECT_EQ(control<QLabel>(baixa, "lblTotal")->text(), q("R$ 250,00"));
+    click(baixa, "cmdBaixar");
+    boxes.push(Answer::Yes);
+    type(baixa, "tdbRecto", q("09022024"));
+    EXPECT_EQ(said(), QStringList{q("Deseja Realmente Baixar Este Recibo  ?")});
+    const auto r = db::Connection(Conexao_Condominio(7))
+                       .first(q("SELECT situacao, drecbto, Usubx FROM Recibos"));
+    EXPECT_EQ(r->text(q("situacao")), q("B"));
+    EXPECT_EQ(r->date(q("drecbto")), QDate(2024, 2, 9));
+    EXPECT_EQ(r->text(q("Usubx")), q("RITA"));
+    // Back to idle: the window can be closed.
+    EXPECT_EQ(control<QLineEdit>(baixa, "txtCodRec")->text(), QString());
+    click(baixa, "cmdSair");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(said(), QStringList());
+    EXPECT_EQ(boxes.unexpected(), 0);
+}

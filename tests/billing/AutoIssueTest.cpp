@@ -515,6 +515,68 @@ TEST_F(AutoIssueFixture, UnitDeletedDuringTheRunIsSkippedAndReported)
     EXPECT_EQ(fnreci(), QStringLiteral("000122"));
 }
 
+// While the operator reads the confirmation, another station issues this
+// issue: unit 010101 alone, or the whole run. Those units are skipped and
+// said to be issued elsewhere (not "left without receipt"), and the others are
+// numbered on from the other station's last number.
+TEST_F(AutoIssueFixture, RunThatLosesARaceToAnotherStationSaysSo)
+{
+    const QString elsewhere = QStringLiteral(
+        "%1 apartamento(s) selecionado(s) não foram emitidos: outra estação emitiu os seus "
+        "recibos desta emissão enquanto esta começava.");
+    struct Case
+    {
+        bool wholeRun;
+        int issued;
+        QStringList receipts; // "number:unit", after both stations
+        const char *fnreci;
+    };
+    const Case cases[] = {
+        {false, 2, {"000121:010101", "000122:010102", "000123:020201"}, "000123"},
+        {true, 0, {"000121:010101", "000122:010102", "000123:020201"}, "000123"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.wholeRun ? "whole run" : "one unit");
+        Condominium fresh;
+        c = fresh.c.get();
+        db::Connection other(
+            db::connectionString(fresh.folder.path(), QStringLiteral("Con001.mdb"), QString()));
+        bool raced = false;
+        ui::ScriptedResponder r({Answer::Yes, Answer::Yes});
+        r.whileShown([&](const ui::ShownBox &box) {
+            if (raced || !box.text.startsWith(QStringLiteral("Foram selecionados")))
+                return;
+            raced = true;
+            if (k.wholeRun) {
+                Emissao_Automatica(other);
+                return;
+            }
+            db::Transaction t(other);
+            other.exec(QStringLiteral("UPDATE Aptos SET nemis = '1', demis = '2024-02-01', "
+                                      "nrecibo = '000121' WHERE codigo = '010101'"));
+            other.exec(QStringLiteral("INSERT INTO Recibos (codigo, codap, nemis, demis, "
+                                      "situacao) VALUES ('000121', '010101', '1', '2024-02-01', "
+                                      "'A')"));
+            other.exec(QStringLiteral("UPDATE Parametros SET fnreci = '000121'"));
+            t.commit();
+        });
+        const AutoIssueResult res = Emissao_Automatica(*c);
+        EXPECT_EQ(res.outcome, Outcome::Completed);
+        EXPECT_EQ(res.issued, k.issued);
+        EXPECT_EQ(res.issuedElsewhere, 3 - k.issued);
+        EXPECT_EQ(res.fnreci, QString::fromLatin1(k.fnreci));
+        EXPECT_EQ(r.texts().last(), elsewhere.arg(3 - k.issued));
+        for (const QString &t : r.texts())
+            EXPECT_FALSE(t.contains(QStringLiteral("sem recibo"))) << t.toStdString();
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo || ':' || codap) FROM "
+                                           "(SELECT * FROM Recibos ORDER BY codigo)"))
+                      .toString(),
+                  k.receipts.join(u','));
+        EXPECT_EQ(fnreci(), QString::fromLatin1(k.fnreci));
+        c = condo.c.get();
+    }
+}
+
 TEST_F(AutoIssueFixture, RefusedOrDeclinedRunsWriteNothing)
 {
     struct Case

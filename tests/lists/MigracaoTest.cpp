@@ -96,6 +96,7 @@ TEST_F(MigracaoFixture, CarriesEveryDatabaseAndKeepsBackups)
     EXPECT_EQ(text("Con007.mdb", "SELECT fnreci FROM Parametros"), QStringLiteral("000007"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Padrao"), 1);
     EXPECT_EQ(text("Con007.mdb", "SELECT L0 FROM Padrao"), QStringLiteral("Assembleia"));
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM RBalRec"), 1);
     // A receipt written after the migration takes the next key.
     {
         db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -174,6 +175,79 @@ TEST_F(DbFixture, EngineErrorsReachTheCaller)
 {
     EXPECT_THROW(c->exec(QStringLiteral("INSERT INTO nao_existe VALUES (1)")), DbError);
     EXPECT_THROW(c->query(QStringLiteral("SELEC nada")), DbError);
+}
+
+// The operator reads what was being done and on which file, then the engine's
+// own words.
+TEST_F(DbFixture, EngineErrorsSayWhatWasDoneAndOnWhichFile)
+{
+    const auto textOf = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const DbError &e) {
+            return e.text();
+        }
+        return QStringLiteral("(no error)");
+    };
+    EXPECT_EQ(textOf([&] { c->query(QStringLiteral("SELECT * FROM TpAp2")); }),
+              QStringLiteral("Não foi possível ler o banco de dados Con001.mdb: no such table: "
+                             "TpAp2"));
+    EXPECT_EQ(textOf([&] { Statement(*c, QStringLiteral("SELECT x FROM t")); }),
+              QStringLiteral("Não foi possível ler o banco de dados Con001.mdb: no such column: "
+                             "x"));
+    EXPECT_EQ(textOf([&] {
+                  c->exec(QStringLiteral("INSERT INTO Eventos (codigo) VALUES (?)"),
+                          {QStringLiteral("1234")});
+              }),
+              QStringLiteral("Não foi possível gravar no banco de dados Con001.mdb: CHECK "
+                             "constraint failed: length(codigo) <= 3"));
+
+    // Another station holds the file: said so, without waiting here.
+    Connection other(connectionString(folder.path(), QStringLiteral("Con001.mdb"), {}));
+    Transaction holding(other);
+    other.exec(QStringLiteral("INSERT INTO t (nome) VALUES ('outra estação')"));
+    c->execRaw(QStringLiteral("PRAGMA busy_timeout = 0"));
+    for (const std::function<void()> &write :
+         {std::function<void()>([&] { Transaction t(*c); }),
+          std::function<void()>([&] { c->exec(QStringLiteral("DELETE FROM t")); })}) {
+        try {
+            write();
+            ADD_FAILURE() << "written while another connection held the file";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.inUse());
+            EXPECT_EQ(e.text(), QStringLiteral("O banco de dados Con001.mdb está em uso por outra "
+                                               "estação; tente novamente. (database is locked)"));
+        }
+    }
+}
+
+TEST(Connection, FileThatIsNoDatabaseIsNamedWithTheReason)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    struct Case
+    {
+        QByteArray content;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray(4096, 'x'), QStringLiteral("Não foi possível abrir o banco de dados "
+                                               "Con000.mdb: file is not a database")},
+        {QByteArray(), QStringLiteral("Não foi possível abrir o banco de dados Con000.mdb: o "
+                                      "arquivo está vazio (0 bytes)")},
+    };
+    for (const Case &k : cases) {
+        QFile f(folder.file(QStringLiteral("Con000.mdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(k.content);
+        f.close();
+        try {
+            Connection c(folder.systemConnection());
+            ADD_FAILURE() << "opened " << k.content.size() << " bytes";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), k.text);
+        }
+        EXPECT_EQ(QFileInfo(f).size(), k.content.size()); // nothing written into it
+    }
 }
 
 TEST(Collation, ComparesAsPortugueseReadersExpect)

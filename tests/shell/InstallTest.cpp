@@ -42,6 +42,7 @@ TEST(InstallSettings, WrittenThenReadBack)
     EXPECT_TRUE(Confere_Mestre(QStringLiteral("x"), back->adminSenha));
     EXPECT_LE(back->dataMinima, QDate(1990, 1, 1));
     EXPECT_GE(back->dataMaxima, QDate::currentDate().addYears(30));
+    EXPECT_EQ(back->usuarioReabertura, 517);
 
     QFile f(folder.file(QStringLiteral("Quintavela.cfg")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -61,6 +62,7 @@ TEST(InstallSettings, MissingOrDamagedFileIsRefusedWithAReason)
         "empresa=X\nadmin_login=a\nadmin_senha=texto-claro\n",
         "empresa=\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\n",
         "empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\ndata_minima=32/13/2000\n",
+        "empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\nusuario_reabertura=abc\n",
     };
     for (const QByteArray &content : damaged) {
         QFile f(path);

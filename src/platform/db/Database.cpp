@@ -14,7 +14,45 @@
 
 namespace db {
 
-DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+DbError::DbError(const QString &text)
+    : std::runtime_error(text.toStdString()), m_text(text), m_engineText(text)
+{}
+
+namespace {
+QString operatorText(DbError::Step step, const QString &file, int code, const QString &engine)
+{
+    const QString name = QFileInfo(file).fileName();
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return QStringLiteral("O banco de dados %1 está em uso por outra estação; tente "
+                              "novamente. (%2)")
+            .arg(name, engine);
+    QString lead;
+    switch (step) {
+    case DbError::Step::Open:
+        lead = QStringLiteral("Não foi possível abrir o banco de dados %1");
+        break;
+    case DbError::Step::Read:
+        lead = QStringLiteral("Não foi possível ler o banco de dados %1");
+        break;
+    case DbError::Step::Write:
+        lead = QStringLiteral("Não foi possível gravar no banco de dados %1");
+        break;
+    }
+    return lead.arg(name) + QStringLiteral(": ") + engine;
+}
+} // namespace
+
+DbError::DbError(Step step, const QString &file, int engineCode, const QString &engineText)
+    : DbError(operatorText(step, file, engineCode & 0xff, engineText))
+{
+    m_engineText = engineText;
+    m_engineCode = engineCode & 0xff;
+}
+
+bool DbError::inUse() const
+{
+    return m_engineCode == SQLITE_BUSY || m_engineCode == SQLITE_LOCKED;
+}
 
 namespace {
 // A value of a connection string as the usual rules write it: as it is, or,
@@ -171,6 +209,11 @@ QString engineText(const QSqlError &e)
     return t.trimmed();
 }
 
+int engineCode(const QSqlError &e)
+{
+    return e.nativeErrorCode().toInt();
+}
+
 void bindAll(QSqlQuery &q, const Params &params)
 {
     for (int i = 0; i < params.size(); ++i)
@@ -200,10 +243,10 @@ Connection::Connection(const QString &cs)
         d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!d.open()) {
             const QString err = engineText(d.lastError());
+            const int code = engineCode(d.lastError());
             d = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
-            throw DbError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
-                              .arg(m_path, err));
+            throw DbError(DbError::Step::Open, m_path, code, err);
         }
         QString error;
         if (!registerCollation(d, &error)) {
@@ -214,16 +257,30 @@ Connection::Connection(const QString &cs)
         }
     }
     // Make sure the file really is a database we can read (a damaged or foreign
-    // file fails here, with the engine's text).
-    try {
-        query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        execRaw(QStringLiteral("PRAGMA foreign_keys = ON"));
-    } catch (...) {
+    // file fails here, with the engine's text). An empty file would open as an
+    // empty database and fail later on its first table: it is refused here.
+    const auto closeAll = [this] {
         {
             QSqlDatabase d = QSqlDatabase::database(m_name, false);
             d.close();
         }
         QSqlDatabase::removeDatabase(m_name);
+    };
+    if (fi.size() == 0) {
+        closeAll();
+        throw DbError(DbError::Step::Open, m_path, SQLITE_NOTADB,
+                      QStringLiteral("o arquivo está vazio (0 bytes)"));
+    }
+    try {
+        query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        execRaw(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (const DbError &e) {
+        closeAll();
+        if (e.engineCode() == 0)
+            throw;
+        throw DbError(DbError::Step::Open, m_path, e.engineCode(), e.engineText());
+    } catch (...) {
+        closeAll();
         throw;
     }
 }
@@ -245,11 +302,14 @@ Rows Connection::query(const QString &sql, const Params &params) const
     QSqlDatabase d = QSqlDatabase::database(m_name, false);
     QSqlQuery q(d);
     q.setForwardOnly(true);
+    const auto failed = [&] {
+        fail(DbError::Step::Read, engineCode(q.lastError()), engineText(q.lastError()));
+    };
     if (!q.prepare(sql))
-        throw DbError(engineText(q.lastError()));
+        failed();
     bindAll(q, params);
     if (!q.exec())
-        throw DbError(engineText(q.lastError()));
+        failed();
 
     Rows out;
     const QSqlRecord rec = q.record();
@@ -264,7 +324,7 @@ Rows Connection::query(const QString &sql, const Params &params) const
         out.rows.push_back(Row(names, std::move(values)));
     }
     if (q.lastError().isValid())
-        throw DbError(engineText(q.lastError()));
+        failed();
     return out;
 }
 
@@ -288,12 +348,20 @@ int Connection::exec(const QString &sql, const Params &params)
 {
     QSqlDatabase d = QSqlDatabase::database(m_name, false);
     QSqlQuery q(d);
+    const auto failed = [&] {
+        fail(DbError::Step::Write, engineCode(q.lastError()), engineText(q.lastError()));
+    };
     if (!q.prepare(sql))
-        throw DbError(engineText(q.lastError()));
+        failed();
     bindAll(q, params);
     if (!q.exec())
-        throw DbError(engineText(q.lastError()));
+        failed();
     return q.numRowsAffected();
+}
+
+void Connection::fail(DbError::Step step, int code, const QString &engineText) const
+{
+    throw DbError(step, m_path, code, engineText);
 }
 
 qint64 Connection::lastInsertId() const
@@ -324,10 +392,11 @@ void Connection::execRaw(const QString &sql)
                                        [&sql](const QString &c) { return sql.startsWith(c); });
     if (!isControl) {
         char *error = nullptr;
-        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(h));
             sqlite3_free(error);
-            throw DbError(text);
+            fail(DbError::Step::Write, rc, text);
         }
         return;
     }
@@ -337,10 +406,11 @@ void Connection::execRaw(const QString &sql)
             st = prepared;
     if (!st) {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
             const QString err = QString::fromUtf8(sqlite3_errmsg(h));
             sqlite3_finalize(st);
-            throw DbError(err);
+            fail(DbError::Step::Write, rc, err);
         }
         m_control.emplace_back(sql, st);
     }
@@ -349,7 +419,7 @@ void Connection::execRaw(const QString &sql)
         rc == SQLITE_DONE || rc == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_reset(st);
     if (!error.isNull())
-        throw DbError(error);
+        fail(DbError::Step::Write, rc, error);
 }
 
 // ---- prepared statements --------------------------------------------------
@@ -357,14 +427,17 @@ void Connection::execRaw(const QString &sql)
 // than the engine takes to store it, which shows in loops over every unit.
 
 namespace {
-[[noreturn]] void raise(sqlite3_stmt *st)
+// A statement that only reads: its failure is told as a failed read.
+bool readsOnly(const QString &sql)
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))));
+    const QString t = sql.trimmed();
+    return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+           || t.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
 }
 
 // Texts are handed to the engine without a copy; keep holds them until the
 // statement has run.
-void bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &keep)
+bool bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &keep)
 {
     keep.reserve(params.size());
     if (params.size() != sqlite3_bind_parameter_count(st))
@@ -405,8 +478,9 @@ void bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &ke
         }
         }
         if (rc != SQLITE_OK)
-            raise(st);
+            return false;
     }
+    return true;
 }
 
 QVariant columnValue(sqlite3_stmt *st, int i)
@@ -435,17 +509,23 @@ struct ResetGuard
 };
 } // namespace
 
-Statement::Statement(Connection &c, const QString &sql)
+Statement::Statement(Connection &c, const QString &sql) : m_path(c.m_path)
 {
     sqlite3 *handle = engineHandle(c.m_name);
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_stmt, nullptr)
-        != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
         const QString err = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(err);
+        throw DbError(readsOnly(sql) ? DbError::Step::Read : DbError::Step::Write, m_path, rc, err);
     }
+}
+
+void Statement::fail(DbError::Step step) const
+{
+    sqlite3 *h = sqlite3_db_handle(m_stmt);
+    throw DbError(step, m_path, sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
 }
 
 Statement::~Statement()
@@ -457,7 +537,8 @@ Rows Statement::query(const Params &params)
 {
     std::vector<QByteArray> keep;
     ResetGuard guard{m_stmt};
-    bindRaw(m_stmt, params, keep);
+    if (!bindRaw(m_stmt, params, keep))
+        fail(DbError::Step::Read);
     const int n = sqlite3_column_count(m_stmt);
     if (!m_names) {
         QStringList columns;
@@ -477,7 +558,7 @@ Rows Statement::query(const Params &params)
         out.rows.push_back(Row(names, std::move(values)));
     }
     if (rc != SQLITE_DONE)
-        raise(m_stmt);
+        fail(DbError::Step::Read);
     return out;
 }
 
@@ -493,12 +574,13 @@ int Statement::exec(const Params &params)
 {
     std::vector<QByteArray> keep;
     ResetGuard guard{m_stmt};
-    bindRaw(m_stmt, params, keep);
+    if (!bindRaw(m_stmt, params, keep))
+        fail(DbError::Step::Write);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        raise(m_stmt);
+        fail(DbError::Step::Write);
     return sqlite3_changes(sqlite3_db_handle(m_stmt));
 }
 

@@ -17,15 +17,32 @@ struct sqlite3_stmt;
 
 namespace db {
 
-// A database failure, carrying the engine's own text for the operator.
+// A database failure. text() is what the operator reads: for a failure of the
+// engine, a Portuguese sentence saying what was being done and on which file,
+// followed by the engine's own text (kept, as support needs it).
 class DbError : public std::runtime_error
 {
 public:
+    // What the program was doing when the engine failed.
+    enum class Step { Open, Read, Write };
+
+    // The program's own refusal, shown as it is.
     explicit DbError(const QString &text);
+    // The engine's failure (its primary result code and text) on that file.
+    DbError(Step step, const QString &file, int engineCode, const QString &engineText);
+
     const QString &text() const { return m_text; }
+    // The engine's own words; the whole text for the program's own refusals.
+    const QString &engineText() const { return m_engineText; }
+    // The engine's primary result code, 0 for the program's own refusals.
+    int engineCode() const { return m_engineCode; }
+    // Another connection (another station) holds the file.
+    bool inUse() const;
 
 private:
     QString m_text;
+    QString m_engineText;
+    int m_engineCode = 0;
 };
 
 // The data source (file path) inside a connection string of the form
@@ -106,6 +123,7 @@ public:
 
 private:
     friend class Statement;
+    [[noreturn]] void fail(DbError::Step step, int code, const QString &engineText) const;
     QString m_name;
     QString m_path;
     // Transaction and savepoint statements, prepared once: a long run takes a
@@ -131,6 +149,8 @@ public:
     int exec(const Params &params = {});
 
 private:
+    [[noreturn]] void fail(DbError::Step step) const;
+    QString m_path;
     sqlite3_stmt *m_stmt = nullptr;
     std::shared_ptr<const QStringList> m_names; // result columns, read once
 };

@@ -124,6 +124,8 @@ QStringList ScriptedResponder::texts() const
 Answer ScriptedResponder::answer(const ShownBox &box)
 {
     m_shown << box;
+    if (m_whileShown)
+        m_whileShown(box);
     // A box with one button has one possible answer: it takes none from the script.
     if (box.buttons == Buttons::Ok)
         return Answer::Ok;

@@ -57,6 +57,9 @@ public:
     ScriptedResponder &operator=(const ScriptedResponder &) = delete;
 
     void push(Answer a) { m_answers << a; }
+    // Runs while each box is up, before it is answered: what the rest of the
+    // world (another station) does while the operator reads it.
+    void whileShown(std::function<void(const ShownBox &)> f) { m_whileShown = std::move(f); }
     const QList<ShownBox> &shown() const { return m_shown; }
     QStringList texts() const;
     int unexpected() const { return m_unexpected; }
@@ -68,6 +71,7 @@ public:
 private:
     QList<Answer> m_answers;
     QList<ShownBox> m_shown;
+    std::function<void(const ShownBox &)> m_whileShown;
     int m_unexpected = 0;
     ScriptedResponder *m_previous = nullptr;
 };

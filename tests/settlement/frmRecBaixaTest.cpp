@@ -1,0 +1,383 @@
+// The settlement window over a real condominium database: finding a receipt,
+// settling, altering (and reopening), deleting, each right granted and
+// refused with its message, and the search through the stored filter.
+
+#include "settlement/frmRecBaixa.h"
+
+#include "billing/ReceiptFilter.h"
+#include "billing/frmPesqRec.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/ItemGrid.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/SortableList.h"
+#include "shell/Erros.h"
+#include "shell/Instalacao.h"
+#include "shell/ModGeral.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+using namespace settlement;
+using ui::Answer;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Money m(const char *s)
+{
+    return *Money::parse(q(s));
+}
+
+struct RecBaixa : ::testing::Test
+{
+    qvtest::ProgramFolder folder;
+    std::unique_ptr<db::Connection> c, sys;
+
+    void SetUp() override
+    {
+        Reinicia_Variaveis();
+        gErros.limpa();
+        gPath = folder.path();
+        gConexao = folder.makeCondominium(1);
+        gConexaoSistema = folder.systemConnection();
+        gEmpat = 1;
+        gCodUsuario = 4;
+        gUsuario = q("BRUNA");
+        sys = std::make_unique<db::Connection>(gConexaoSistema);
+        sys->exec(q("INSERT INTO Usuarios (codigo, nome, cfcon, cfbai, cfalt, cfexc) VALUES "
+                    "(4, 'BRUNA', 1, 1, 1, 1), (517, 'CHEFE', 1, 1, 1, 1)"));
+        c = std::make_unique<db::Connection>(gConexao);
+        c->execRaw(
+            q("INSERT INTO Eventos (codigo, nome, tipo, valor) VALUES ('001', 'Taxa Condominial', "
+              "'H', 0), ('002', 'Consumo de Água', 'R', 125000);"
+              "INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Ana Souza');"
+              "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, drecbto, Tipcob, "
+              "Tipbolbco, "
+              "situacao, nrbco, item0, comp0, refer0, valor0, item1, comp1, refer1, valor1, item2, "
+              "comp2, refer2, valor2, item3, comp3, refer3, valor3, vtoth, vtotr, vtotal, Usubx, "
+              "valido) VALUES "
+              // Slot 1 holds 0 while slot 2 still holds an item.
+              "('000007', '010101', '1', '2024-02-01', '2024-02-10', NULL, '1', '1', 'A', NULL, "
+              "'001', 'Fev/2024', 0, 1000000, '002', '', 0, 0, '002', 'm3', 2, 250000, NULL, NULL, "
+              "NULL, NULL, 1000000, 250000, 1250000, NULL, NULL),"
+              "('000008', '999999', '1', '2024-02-01', '2024-02-10', '2024-02-12', '1', '1', 'B', "
+              "'', '001', '', 0, 1000000, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+              "NULL, NULL, NULL, 1000000, 0, 1000000, 'ANA', 77);"));
+    }
+
+    void TearDown() override
+    {
+        ui::setBusy(false);
+        gErros.limpa();
+    }
+
+    void rights(bool bai, bool alt, bool exc)
+    {
+        sys->exec(q("UPDATE Usuarios SET cfbai = ?, cfalt = ?, cfexc = ? WHERE codigo = ?"),
+                  {bai, alt, exc, gCodUsuario});
+    }
+
+    db::Row row(const char *codigo) const
+    {
+        return *c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {q(codigo)});
+    }
+
+    static void open(frmRecBaixa &w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    static void load(frmRecBaixa &w, const char *numero)
+    {
+        w.txtCodRec->setText(q(numero));
+        ASSERT_TRUE(w.Procura_Recibo());
+        QApplication::processEvents();
+        ASSERT_EQ(w.modo(), 2);
+    }
+};
+
+} // namespace
+
+TEST_F(RecBaixa, LooksAReceiptUpByNumber)
+{
+    frmRecBaixa w;
+    open(w);
+    EXPECT_EQ(w.windowTitle(), q("Baixa/Alteração e Exclusão de Recibos"));
+    EXPECT_FALSE(w.cmdGravaR->isEnabled());
+    EXPECT_TRUE(w.cmdPesquisar->isEnabled());
+    {
+        ui::ScriptedResponder boxes;
+        // Typed and left with Enter, as the operator does.
+        w.txtCodRec->setFocus();
+        QTest::keyClicks(w.txtCodRec, q("99"));
+        QTest::keyClick(w.txtCodRec, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::ReciboNaoEncontrado});
+        EXPECT_EQ(boxes.shown()[0].title, q("Atenção..."));
+        EXPECT_EQ(w.modo(), 1);
+        EXPECT_TRUE(w.txtCodRec->hasFocus());
+        EXPECT_EQ(w.txtCodRec->text(), QString());
+        QTest::keyClicks(w.txtCodRec, q("abc"));
+        QTest::keyClick(w.txtCodRec, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.shown().size(), 1);
+        w.txtCodRec->setFocus();
+        QTest::keyClicks(w.txtCodRec, q("7"));
+        QTest::keyClick(w.txtCodRec, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.shown().size(), 1);
+    }
+    EXPECT_EQ(w.modo(), 2);
+    EXPECT_EQ(w.txtCodRec->text(), q("000007"));
+    EXPECT_FALSE(w.txtCodRec->isEnabled());
+    EXPECT_TRUE(w.cmdcancelar->hasFocus());
+    EXPECT_EQ(w.lblNumrec->text(), q("000007"));
+    EXPECT_EQ(w.lblCliente->text(), q("Ana Souza"));
+    EXPECT_EQ(w.tdbVencto->date(), QDate(2024, 2, 10));
+    EXPECT_EQ(w.tdbRecto->date(), QDate());
+    // Every item is shown, the one after a zero-valued slot too.
+    ASSERT_EQ(w.tdgItens->linhas(), 3);
+    EXPECT_EQ(w.tdgItens->celula(0, ui::ItemGrid::Descricao), q("Taxa Condominial"));
+    EXPECT_EQ(w.tdgItens->celula(2, ui::ItemGrid::Valor), q("25,00"));
+    EXPECT_EQ(w.lblTotal->text(), q("R$ 125,00"));
+    EXPECT_FALSE(w.cmdSair->isEnabled());
+
+    // While a receipt is shown the window cannot be closed.
+    {
+        ui::ScriptedResponder boxes;
+        EXPECT_FALSE(w.close());
+        EXPECT_EQ(boxes.texts(), QStringList{msg::OperacaoEmAndamento});
+        EXPECT_EQ(boxes.shown()[0].title, q("Atenção"));
+    }
+    // Esc does nothing while "&Sair" is off, and closes the idle window.
+    QTest::keyClick(w.txtObs1, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    w.cmdcancelar->click();
+    EXPECT_EQ(w.modo(), 1);
+    EXPECT_EQ(w.lblNumrec->text(), QString());
+    EXPECT_EQ(w.tdgItens->linhas(), 0);
+    QTest::keyClick(w.txtCodRec, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(RecBaixa, SettleGrantedRefusedDeclined)
+{
+    frmRecBaixa w;
+    load(w, "7");
+    {
+        // Declined: the date goes, the receipt stays.
+        ui::ScriptedResponder boxes({Answer::No});
+        w.tdbRecto->setDate(QDate(2024, 2, 9));
+        w.Confirma_Baixa();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaBaixa});
+        EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Critical);
+        EXPECT_EQ(boxes.shown()[0].title, q("Atenção..."));
+        EXPECT_EQ(w.tdbRecto->date(), QDate());
+        EXPECT_EQ(w.modo(), 2);
+    }
+    rights(false, true, true);
+    {
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.tdbRecto->setDate(QDate(2024, 2, 9));
+        w.Confirma_Baixa();
+        EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaBaixa, msg::SemDireitoBaixar}));
+        EXPECT_EQ(w.tdbRecto->date(), QDate());
+        EXPECT_EQ(w.modo(), 2);
+        EXPECT_EQ(row("000007").text(q("situacao")), q("A"));
+    }
+    rights(true, false, false);
+    {
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.tdbRecto->setDate(QDate(2024, 2, 9));
+        w.Confirma_Baixa();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaBaixa});
+        EXPECT_EQ(w.modo(), 1);
+    }
+    const db::Row r = row("000007");
+    EXPECT_EQ(r.text(q("situacao")), q("B"));
+    EXPECT_EQ(r.date(q("drecbto")), QDate(2024, 2, 9));
+    EXPECT_EQ(r.text(q("Usubx")), q("BRUNA"));
+    EXPECT_NE(r.integer(q("valido")), 0);
+    EXPECT_EQ(r.money(q("valor2")), m("25")); // items untouched by a settlement
+}
+
+TEST_F(RecBaixa, SettleWithoutPaymentPlaceShowsTheErrorList)
+{
+    frmRecBaixa w;
+    load(w, "7");
+    w.txtTcob->clear();
+    w.tdbRecto->setDate(QDate(2024, 2, 9));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    QStringList listed;
+    ui::ModalScript modal({[&listed](QDialog *d) {
+        auto *t = d->findChild<QTableWidget *>(QStringLiteral("tdbErros"));
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 2) && !t->item(r, 2)->text().isEmpty())
+                listed << t->item(r, 2)->text();
+        d->reject();
+    }});
+    w.Confirma_Baixa();
+    EXPECT_EQ(listed, QStringList{msg::BaixaSemLocal});
+    EXPECT_EQ(row("000007").text(q("situacao")), q("A"));
+    EXPECT_EQ(w.modo(), 2);
+}
+
+TEST_F(RecBaixa, AlterGrantedRefusedDeclined)
+{
+    frmRecBaixa w;
+    load(w, "7");
+    w.txtObs1->setText(q("Pago em dinheiro d'água"));
+    w.tdgItens->defineCelula(0, ui::ItemGrid::Valor, q("110,00"));
+    rights(true, false, true);
+    {
+        // Refused: message, and the receipt and its edits stay on screen.
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdGravaR->click();
+        EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaAltera, msg::SemDireitoAlterar}));
+        EXPECT_EQ(w.modo(), 2);
+        EXPECT_EQ(w.txtObs1->text(), q("Pago em dinheiro d'água"));
+        EXPECT_EQ(row("000007").money(q("valor0")), m("100"));
+    }
+    rights(true, true, true);
+    {
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdGravaR->click();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaAltera});
+        EXPECT_EQ(w.modo(), 1);
+    }
+    const db::Row r = row("000007");
+    EXPECT_EQ(r.text(q("obs1")), q("Pago em dinheiro d'água"));
+    // The zero-valued item went; the others moved up, the rest are blank.
+    EXPECT_EQ(r.money(q("valor0")), m("110"));
+    EXPECT_EQ(r.text(q("item1")), q("002"));
+    EXPECT_EQ(r.money(q("valor1")), m("25"));
+    EXPECT_EQ(r.text(q("item2")), q(" "));
+    EXPECT_EQ(r.money(q("vtoth")), m("110"));
+    EXPECT_EQ(r.money(q("vtotr")), m("25"));
+    EXPECT_EQ(r.money(q("vtotal")), m("135"));
+    EXPECT_FALSE(r.isNull(q("nrbco")));
+
+    // Declined: back to idle, nothing written.
+    load(w, "7");
+    w.txtObs1->setText(q("outra"));
+    ui::ScriptedResponder boxes({Answer::No});
+    w.cmdGravaR->click();
+    EXPECT_EQ(w.modo(), 1);
+    EXPECT_EQ(row("000007").text(q("obs1")), q("Pago em dinheiro d'água"));
+}
+
+TEST_F(RecBaixa, ReopenOnlyForTheConfiguredUser)
+{
+    for (const int usuario : {4, 517}) {
+        gCodUsuario = usuario;
+        frmRecBaixa w;
+        load(w, "8");
+        EXPECT_EQ(w.tdbRecto->date(), QDate(2024, 2, 12));
+        EXPECT_EQ(w.lblCliente->text(), QString()); // its unit is gone
+        w.tdbRecto->setDate(QDate());
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdGravaR->click();
+        const db::Row r = row("000008");
+        if (usuario == 517) {
+            EXPECT_EQ(r.text(q("situacao")), q("A"));
+            EXPECT_TRUE(r.isNull(q("drecbto")));
+            EXPECT_EQ(r.integer(q("valido")), 0);
+        } else {
+            EXPECT_EQ(r.text(q("situacao")), q("B"));
+            EXPECT_EQ(r.date(q("drecbto")), QDate(2024, 2, 12));
+            EXPECT_EQ(r.text(q("Usubx")), q("ANA"));
+        }
+    }
+}
+
+TEST_F(RecBaixa, DeleteGrantedRefused)
+{
+    frmRecBaixa w;
+    load(w, "8");
+    rights(true, true, false);
+    {
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdApagar->click();
+        EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaExclui, msg::SemDireitoExcluir}));
+        EXPECT_EQ(w.modo(), 2);
+    }
+    {
+        ui::ScriptedResponder boxes({Answer::No});
+        w.cmdApagar->click();
+        EXPECT_EQ(w.modo(), 2);
+    }
+    rights(true, true, true);
+    ui::ScriptedResponder boxes({Answer::Yes});
+    w.cmdApagar->click();
+    EXPECT_EQ(w.modo(), 1);
+    EXPECT_FALSE(c->first(q("SELECT 1 FROM Recibos WHERE codigo = '000008'")));
+}
+
+TEST_F(RecBaixa, SearchFollowsTheStoredFilter)
+{
+    frmRecBaixa w;
+    QStringList listed;
+    const auto escolhe = [&listed](const char *numero) {
+        return [&listed, numero](QDialog *d) {
+            auto *p = static_cast<frmPesqRec *>(d);
+            for (int r = 0; r < p->tdbPesq->rowCount(); ++r) {
+                listed << p->tdbPesq->cell(r, frmPesqRec::Recibo);
+                if (p->tdbPesq->cell(r, frmPesqRec::Recibo) == QString::fromLatin1(numero))
+                    p->tdbPesq->setCurrentRow(r);
+            }
+            p->escolhe();
+        };
+    };
+    // No filter stored: the open receipts.
+    {
+        ui::ModalScript modal({escolhe("000007")});
+        w.cmdPesquisar->click();
+    }
+    EXPECT_EQ(listed, QStringList{q("000007")});
+    EXPECT_EQ(w.lblNumrec->text(), q("000007"));
+    w.cmdcancelar->click();
+
+    // The stored filter: settled receipts only.
+    billing::writeStoredFilter(
+        *c, billing::storedFilterOf(billing::ReceiptState::Baixados, {}, q("Nr.Recibo")));
+    listed.clear();
+    {
+        ui::ModalScript modal({escolhe("000008")});
+        w.cmdPesquisar->click();
+    }
+    EXPECT_EQ(listed, QStringList{q("000008")});
+    EXPECT_EQ(w.lblNumrec->text(), q("000008"));
+    w.cmdcancelar->click();
+
+    // A filter that finds nothing.
+    billing::writeStoredFilter(
+        *c, billing::storedFilterOf(
+                billing::ReceiptState::Todos,
+                {billing::FilterRange::text(billing::FilterField::Apartamento, q("5"), q("5"))},
+                q("Nr.Recibo")));
+    ui::ScriptedResponder boxes;
+    w.cmdPesquisar->click();
+    EXPECT_EQ(boxes.texts(), QStringList{msg::SemRecibosFiltro});
+    EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Information);
+}
