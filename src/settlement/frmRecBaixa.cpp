@@ -269,9 +269,9 @@ void frmRecBaixa::montaCampos()
     m_kit->onLeave(txtCodRec, [this] { return Procura_Recibo(); });
     // The due date cannot be left empty.
     m_kit->onLeave(tdbVencto, [this] { return m_modo != 2 || tdbVencto->date().isValid(); });
+    // Before whatever took the focus acts (a click on "&Gravar" included).
     m_kit->onLeave(tdbRecto, [this] {
-        if (m_modo == 2 && tdbRecto->date().isValid())
-            QTimer::singleShot(0, this, &frmRecBaixa::Confirma_Baixa);
+        Confirma_Baixa();
         return true;
     });
 

@@ -381,3 +381,19 @@ TEST_F(RecBaixa, SearchFollowsTheStoredFilter)
     EXPECT_EQ(boxes.texts(), QStringList{msg::SemRecibosFiltro});
     EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Information);
 }
+
+// Leaving a filled payment date by clicking "&Gravar" asks the settlement
+// question before the click acts, as leaving the field by Tab does.
+TEST_F(RecBaixa, PaymentDateLeftByAClickAsksFirst)
+{
+    frmRecBaixa w;
+    open(w);
+    load(w, "7");
+    w.tdbRecto->setFocus();
+    w.tdbRecto->setDate(QDate(2024, 2, 9));
+    ui::ScriptedResponder boxes({Answer::No, Answer::No});
+    QTest::mouseClick(w.cmdGravaR, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaBaixa, msg::PerguntaAltera}));
+    EXPECT_EQ(row("000007").text(q("situacao")), q("A"));
+}
