@@ -56,7 +56,7 @@ RemittanceParams itau()
     return p;
 }
 
-db::Query openNotSent()
+bank::Selecao openNotSent()
 {
     billing::ReceiptFilter f;
     f.onlyNotSentToBank = true;
@@ -93,7 +93,7 @@ public:
 
         // What the run writes, for the plain writer to write again.
         QList<RemittanceReceipt> receipts;
-        for (const db::Row &r : openNotSent().run(c))
+        for (const db::Row &r : openNotSent().lista.run(c))
             receipts << RemittanceReceipt{
                 r.text(QStringLiteral("codigo")), r.text(QStringLiteral("codap")),
                 r.date(QStringLiteral("dvencto")), r.money(QStringLiteral("vtotal")),
@@ -140,7 +140,8 @@ void BM_RemittanceRun(benchmark::State &state)
         auto c = std::make_unique<db::Connection>(cs(file));
         state.ResumeTiming();
 
-        const auto r = bank::runRemittance(*c, itau(), false, openNotSent(), f.outputPath());
+        const auto r =
+            bank::runRemittance(*c, itau(), false, openNotSent().recibos, f.outputPath());
 
         state.PauseTiming();
         const auto *done = std::get_if<bank::RemittanceRun>(&r);

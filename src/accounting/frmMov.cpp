@@ -150,7 +150,9 @@ frmMov::frmMov(QWidget *parent)
             QList<QWidget *>{mskCodigo, tdbData, mskDeb, mskCre, txtNrDoc, tdbVlrcont, txtHist}[i],
             lblTit[i]);
     kit()->setDigitsOnly(txtNrDoc);
-    kit()->onLeave(tdbAno, [this] { return Confirma_Ano(); });
+    // Choosing the year is no check of the entry: a save does not run it again.
+    kit()->onLeave(
+        tdbAno, [this] { return Confirma_Ano(); }, false);
     kit()->onLeave(mskDeb, [this] {
         mostraNomeConta(mskDeb, lblDebito, msgMov::ContaPesquise);
         return true;

@@ -173,6 +173,9 @@ std::optional<report::Report> Cartao_Usuario(db::Connection &c, int codigo)
     r.table().setFields(campos);
     r.table().addRow(valores);
     Formulas_Padrao(r);
+    // No condominium active (the administrator): no "Condomínio: 0 - " line.
+    if (gEmpat <= 0)
+        r.setFormula(QStringLiteral("uEmpat"), QString());
     return r;
 }
 

@@ -17,6 +17,8 @@ const QString SelecaoColunas = QStringLiteral(
     "Aptos.Cpfpro, Aptos.codigo AS CodUnidade, Recibos.* "
     "FROM Recibos LEFT JOIN Aptos ON Recibos.codap = Aptos.codigo");
 const QString OrdemRecibo = QStringLiteral(" ORDER BY Recibos.codigo");
+const QString RecibosDasRotinas = QStringLiteral(
+    "SELECT Recibos.codigo, Recibos.codap, Recibos.dvencto, Recibos.vtotal FROM Recibos");
 
 const QString UpdateRecibo =
     QStringLiteral("UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, nrbco = ?, "
@@ -44,16 +46,19 @@ Payer payerOf(const db::Row &unit, bool tenant)
 
 } // namespace
 
-db::Query selectionOf(const billing::ReceiptFilter &filter)
+Selecao selectionOf(const billing::ReceiptFilter &filter)
 {
     const billing::ReceiptSelection s = filter.selection(QStringLiteral("Recibos"));
-    return {SelecaoColunas + s.where + OrdemRecibo, s.params};
+    return {{SelecaoColunas + s.where + OrdemRecibo, s.params},
+            {RecibosDasRotinas + s.where + OrdemRecibo, s.params}};
 }
 
-db::Query singleReceipt(const QString &codigo)
+Selecao singleReceipt(const QString &codigo)
 {
-    return {SelecaoColunas + QStringLiteral(" WHERE Recibos.codigo = ?") + OrdemRecibo,
-            {bankfields::zeroFill(codigo, 6)}};
+    const QString where = QStringLiteral(" WHERE Recibos.codigo = ?");
+    const db::Params params{bankfields::zeroFill(codigo, 6)};
+    return {{SelecaoColunas + where + OrdemRecibo, params},
+            {RecibosDasRotinas + where + OrdemRecibo, params}};
 }
 
 QString missingUnitMessage(const QString &unit)

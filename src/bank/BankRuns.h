@@ -17,13 +17,22 @@
 
 namespace bank {
 
-// The selection the runs work on (what the window keeps as SQLSelecao): every
-// Recibos column and the unit's owner columns, by receipt number. The units
-// are joined on the left, so a receipt whose unit went away is still seen
-// (and refused by the remittance run) rather than silently dropped.
-db::Query selectionOf(const billing::ReceiptFilter &filter);
+// The selection the window keeps (its SQLSelecao), by receipt number, in two
+// readings of the same receipts: `lista`, every Recibos column and the unit's
+// owner columns (the list and the slips; the units joined on the left, so a
+// receipt whose unit went away is still seen, and refused by the remittance
+// run, rather than silently dropped), and `recibos`, only what the runs read
+// (codigo, codap, dvencto, vtotal), which keeps a run over thousands of
+// receipts from reading every column of each.
+struct Selecao
+{
+    db::Query lista;
+    db::Query recibos;
+    bool isEmpty() const { return lista.isEmpty(); }
+};
+Selecao selectionOf(const billing::ReceiptFilter &filter);
 // The one receipt of "Calcula Barra", with the same columns as a selection.
-db::Query singleReceipt(const QString &codigo);
+Selecao singleReceipt(const QString &codigo);
 
 // The runs' outcome: done, or refused with the message and how to show it.
 struct RunError

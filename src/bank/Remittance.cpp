@@ -124,7 +124,12 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
                                  .arg(line + 1)
                                  .arg(record.size())};
         for (qsizetype i = 0; i < record.size(); ++i) {
-            const int b = bankfields::cp1252Byte(record.at(i).unicode());
+            const char16_t u = record.at(i).unicode();
+            if (u >= 0x20 && u < 0x7F) { // most of every record: no table to look at
+                bytes += char(u);
+                continue;
+            }
+            const int b = bankfields::cp1252Byte(u);
             if (b < 0)
                 return BankError{QStringLiteral("A linha %1, coluna %2, do arquivo remessa tem um "
                                                 "caractere que o banco não aceita (U+%3), o "

@@ -14,6 +14,7 @@ namespace remittance {
 class RecordBuilder
 {
 public:
+    RecordBuilder() { m_line.reserve(RemittanceRecordWidth); }
     // A value that must already be width characters long.
     RecordBuilder &field(const QString &value, int width, const QString &what);
     // A fixed text whose width is its length.

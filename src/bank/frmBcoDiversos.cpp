@@ -2,11 +2,13 @@
 
 #include "bank/BankFields.h"
 #include "bank/BankRuns.h"
+#include "bank/Boletos.h"
 #include "bank/TextoBoleto.h"
 #include "billing/ReceiptFilterRows.h"
 #include "billing/frmFiltro.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
+#include "platform/report/Report.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -79,9 +81,6 @@ void pinta(QLabel *l, const QColor &cor)
     l->setPalette(p);
 }
 
-// The slip printing is not part of this window yet: its buttons stay off.
-constexpr bool ImpressaoDisponivel = false;
-
 } // namespace
 
 frmBcoDiversos::frmBcoDiversos(QWidget *parent) : QWidget(parent)
@@ -136,6 +135,8 @@ frmBcoDiversos::frmBcoDiversos(QWidget *parent) : QWidget(parent)
     connect(cmdCalcBarra, &QPushButton::clicked, this, &frmBcoDiversos::Calcula_Barra);
     connect(cmdCalcBarraG, &QPushButton::clicked, this, &frmBcoDiversos::Gerar_Barras);
     connect(cmdGerarR, &QPushButton::clicked, this, &frmBcoDiversos::Gerar_Remessa);
+    connect(cmdImprimir, &QPushButton::clicked, this, &frmBcoDiversos::Imprimir);
+    connect(cmdImprTot, &QPushButton::clicked, this, &frmBcoDiversos::Impressao_Selecao);
 
     carrega();
 }
@@ -318,7 +319,8 @@ void frmBcoDiversos::montaTexto(QWidget *aba)
     cmdPesquisar = botao(QStringLiteral("&Pesquisar"), Frame4, QStringLiteral("cmdPesquisar"),
                          QStringLiteral("Pesquisa Conforme Filtro"));
     cmdCalcBarra = botao(QStringLiteral("Calcula Barra"), Frame4, QStringLiteral("cmdCalcBarra"));
-    cmdImprimir = botao(QStringLiteral("Imprimir"), Frame4, QStringLiteral("cmdImprimir"));
+    cmdImprimir = botao(QStringLiteral("Imprimir"), Frame4, QStringLiteral("cmdImprimir"),
+                        QStringLiteral("Imprime o Recibo Selecionado"));
     auto *individual = new QHBoxLayout(Frame4);
     individual->addWidget(new QLabel(QStringLiteral("Recibo Selecionado:"), Frame4));
     individual->addWidget(txtNrRecibo);
@@ -423,10 +425,6 @@ void frmBcoDiversos::montaSelecao(QWidget *aba)
     layout->addLayout(total);
     layout->addWidget(tdbPesq, 1);
     layout->addLayout(botoes);
-    if (!ImpressaoDisponivel) {
-        for (QPushButton *b : {cmdImprTot, cmdImprimir})
-            b->setEnabled(false);
-    }
 }
 
 void frmBcoDiversos::carrega()
@@ -793,11 +791,11 @@ void frmBcoDiversos::Selecionar()
         if (!r.isEmpty())
             filtro.ranges << r;
     filtro.onlyNotSentToBank = !chkReemite->isChecked();
-    const db::Query selecao = selectionOf(filtro);
+    const Selecao selecao = selectionOf(filtro);
 
     db::Rows linhas;
     try {
-        linhas = selecao.run(*m_conexao);
+        linhas = selecao.lista.run(*m_conexao);
     } catch (const db::DbError &e) {
         erroBanco(e.text());
         return;
@@ -918,7 +916,7 @@ void frmBcoDiversos::Gerar_Barras()
     ui::setBusy(true);
     std::variant<BarcodeRun, RunError> r;
     try {
-        r = runBarcodes(*m_conexao, p, m_selecao, tdbDatagR->date());
+        r = runBarcodes(*m_conexao, p, m_selecao.recibos, tdbDatagR->date());
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -992,7 +990,7 @@ void frmBcoDiversos::Gerar_Remessa()
     ui::setBusy(true);
     std::variant<RemittanceRun, RunError> r;
     try {
-        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao, caminho);
+        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao.recibos, caminho);
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -1013,6 +1011,142 @@ void frmBcoDiversos::Gerar_Remessa()
                     .arg(Zeros_Esquerda(feito.receipts, 4)),
                 QStringLiteral("Finalização..."));
     Grava();
+}
+
+// ---- slip printing ---------------------------------------------------------------
+
+void frmBcoDiversos::Imprimir()
+{
+    if (!m_conexao)
+        return;
+    if (bankfields::leadingNumber(txtNrRecibo->text()) <= 0
+        || txtNrRecibo->text().trimmed().startsWith(u'-')) {
+        ui::msgBox(msg::SemNumeroRecibo);
+        txtNrRecibo->setFocus();
+        return;
+    }
+    const QString banco = txtRBanco->text();
+    db::Rows recibo;
+    try {
+        recibo = singleReceipt(txtNrRecibo->text()).lista.run(*m_conexao);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
+    if (recibo.isEmpty()) {
+        ui::msgBox(msg::ReciboNaoLocalizado);
+        return;
+    }
+    const db::Row &r = recibo[0];
+    if (!hasSlipCodes(r)) {
+        ui::msgBox(msg::SemCodigos, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
+        return;
+    }
+    if (slipTemplate(banco).isEmpty())
+        return;
+    // A slip carries the codes of the bank it was made for, never another's.
+    const QString codbco = r.text(QStringLiteral("codbco"));
+    if (codbco != banco) {
+        ui::msgCritical(QStringLiteral("O Recibo %1 teve seus códigos calculados para o Banco %2, "
+                                       "não pode ser impresso no boleto do Banco %3 !")
+                            .arg(r.text(QStringLiteral("codigo")), codbco, banco),
+                        msg::Titulo);
+        return;
+    }
+    if (r.text(QStringLiteral("situacao")) != u"A") {
+        ui::msgBox(msg::ReciboBaixado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
+        return;
+    }
+    const QString carteira =
+        banco == u"341" ? mskCarteiraR->maskedText() : mskCarteiraR->maskedText().left(2);
+    Imprime_Boletos(recibo, banco, carteira);
+}
+
+void frmBcoDiversos::Impressao_Selecao()
+{
+    if (!m_conexao)
+        return;
+    if (tdbPesq->rowCount() == 0 || m_selecao.isEmpty()) {
+        ui::msgBox(msg::SemGrupo);
+        sstBco->setCurrentIndex(2);
+        cmdSelRec->setFocus();
+        return;
+    }
+    db::Rows linhas;
+    try {
+        linhas = m_selecao.lista.run(*m_conexao);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
+    if (linhas.isEmpty()) {
+        ui::msgInfo(msg::SelecaoVazia, QStringLiteral("Atenção !"));
+        return;
+    }
+    const QString banco = txtRBanco->text();
+    if (slipTemplate(banco).isEmpty()) {
+        ui::msgCritical(msg::SemModelo, msg::Titulo);
+        return;
+    }
+    const QString texto = mskCarteiraR->maskedText();
+    const QString carteira = banco == u"341" ? Zeros_Esquerda(bankfields::leadingNumber(texto), 3)
+                             : banco == u"104"
+                                 ? texto.left(2)
+                                 : Zeros_Esquerda(bankfields::leadingNumber(texto.left(2)), 2);
+
+    // Only slips that can be paid: with their codes, made for this bank.
+    db::Rows imprimir;
+    int semCodigos = 0, outroBanco = 0;
+    for (const db::Row &r : linhas) {
+        if (!hasSlipCodes(r))
+            ++semCodigos;
+        else if (r.text(QStringLiteral("codbco")) != banco)
+            ++outroBanco;
+        else
+            imprimir.rows << r;
+    }
+    if (semCodigos + outroBanco > 0)
+        ui::msgInfo(QStringLiteral("%1 recibo(s) da seleção ficaram fora da impressão: %2 sem "
+                                   "código de barra calculado e %3 calculado(s) para outro banco.")
+                        .arg(semCodigos + outroBanco)
+                        .arg(semCodigos)
+                        .arg(outroBanco),
+                    msg::Titulo);
+    if (imprimir.isEmpty())
+        return;
+    ui::setBusy(true);
+    Imprime_Boletos(imprimir, banco, carteira);
+    ui::setBusy(false);
+}
+
+void frmBcoDiversos::Imprime_Boletos(const db::Rows &recibos, const QString &banco,
+                                     const QString &carteira)
+{
+    SlipFormulaInput in;
+    in.bank = banco;
+    in.carteira = carteira;
+    in.especie = m_especieBoleto;
+    try {
+        const BankParameters gravados = readBankParameters(*m_conexao);
+        in.cedente = gravados.cedente;
+        in.agencia = gravados.agencia;
+        in.conta = gravados.conta;
+        in.convenio = gravados.convenio;
+        in.firstNossoNumero = recibos[0].text(QStringLiteral("nrbco"));
+        in.dataProc = tdbDatagR->date().isValid()
+                          ? tdbDatagR->date().toString(QStringLiteral("dd/MM/yyyy"))
+                          : QString();
+        for (int i = 0; i < 6; ++i)
+            in.instrucoes[i] = txtInstru[i]->text();
+        in.linhas = gLinhas;
+        in.titulo = txtTitulo->text();
+        m_relatorio = std::make_unique<report::Report>(gPath + slipTemplate(banco));
+        fillSlipReport(*m_relatorio, *m_conexao, recibos, in);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
+    m_relatorio->preview(txtTitulo->text());
 }
 
 void frmBcoDiversos::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/BankParameters.h"
+#include "bank/BankRuns.h"
 #include "platform/db/Query.h"
 
 #include <QWidget>
@@ -28,6 +29,9 @@ class WindowKit;
 } // namespace ui
 namespace billing {
 class ReceiptFilterRows;
+}
+namespace report {
+class Report;
 }
 
 namespace bank::msg {
@@ -60,6 +64,19 @@ inline const QString Sobregrava =
 inline const QString Convenio001 = QStringLiteral(
     "Atenção, Não foi estabelecido o número de convênio de 7 posições para o Banco do Brasil... o "
     "código de barra será lançado errado");
+inline const QString SemNumeroRecibo = QStringLiteral("Você não especificou o Número do Recibo !");
+inline const QString ReciboNaoLocalizado = QStringLiteral("Recibo Não Localizado, verifique !");
+inline const QString SemCodigos =
+    QStringLiteral("Não foi criado o arquivo de remessa ou não foi calculado o código de Barra !");
+inline const QString ReciboBaixado =
+    QStringLiteral("Recibo selecionado não existe ou já foi baixado !");
+inline const QString SemGrupo =
+    QStringLiteral("Não há grupo de recibos selecionados, utilize o botão [Selecionar Recibos] !");
+inline const QString SelecaoVazia =
+    QStringLiteral("Não há recibos na seleção estabelecida, selecione e clique [Selecionar] !");
+inline const QString SemModelo = QStringLiteral(
+    "Não há boleto deste banco nesta versão: use um dos Bancos 001, 104, 151, 237, 341, 409 ou "
+    "422 !");
 inline const QString BarrasCalculadas = QStringLiteral(
     "Código de Barra e Linha Digitável Calculada, Seleção liberada para Impressão !");
 } // namespace bank::msg
@@ -170,7 +187,14 @@ public:
     void Gerar_Barras();
     void Gerar_Remessa();
     // What the runs work on (empty until a selection found receipts).
-    const db::Query &selecao() const { return m_selecao; }
+    const bank::Selecao &selecao() const { return m_selecao; }
+    // The slip printing: the receipt typed in "Recibo Selecionado:", or the
+    // selection.
+    void Imprimir();
+    void Impressao_Selecao();
+    // The slips of the last print (kept for a look at its pages).
+    report::Report *ultimoRelatorio() const { return m_relatorio.get(); }
+
     // The remittance file the run writes: folder, name as typed, ".TXT".
     QString arquivoRemessa() const;
 
@@ -187,6 +211,8 @@ private:
     void focaCampo(bank::Field campo);
     void erroBanco(const QString &texto);
     QString nomeDoBanco(qint64 codigo) const;
+    // Builds and previews the slips of the rows for the bank.
+    void Imprime_Boletos(const db::Rows &recibos, const QString &banco, const QString &carteira);
 
     std::unique_ptr<db::Connection> m_conexao;
     std::unique_ptr<db::Connection> m_sistema;
@@ -194,5 +220,6 @@ private:
     QString m_especieBoleto;
     QString m_pastaR;
     bool m_fechado = false;
-    db::Query m_selecao; // SQLSelecao
+    bank::Selecao m_selecao; // SQLSelecao
+    std::unique_ptr<report::Report> m_relatorio;
 };

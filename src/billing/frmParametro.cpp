@@ -1,6 +1,7 @@
 #include "billing/frmParametro.h"
 
 #include "billing/EmissaoAutomatica.h"
+#include "billing/Navegacao.h"
 #include "billing/ReceiptRules.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DateEdit.h"
@@ -515,10 +516,14 @@ void frmParametro::Iniciar()
     if (!temDireito())
         return;
     if (!chkEAuto->isChecked()) {
-        // The manual issue window is the next step of this run; it is not part
-        // of this version, so nothing is saved for it.
-        ui::msgBox(msg::EmissaoManualIndisponivel, ui::Buttons::Ok, ui::Icon::Information,
-                   std::nullopt, TituloAtencao);
+        // The manual run reads the row just saved: this window closes and the
+        // manual issue window follows it.
+        if (!Grava_Parametros()) {
+            mskNrRecibo->setFocus();
+            return;
+        }
+        accept();
+        depois(abreEmissaoManual);
         return;
     }
 

@@ -31,9 +31,6 @@ inline const QString SemDireitoRetificar =
     QStringLiteral("Usuário não autorizado a retificar recibos !");
 inline const QString EventoNaoCadastrado =
     QStringLiteral("Evento Não Cadastrado, digite um código válido ou deixe o campo vazio");
-inline const QString EmissaoManualIndisponivel =
-    QStringLiteral("A janela de emissão manual e retificação de recibos ainda não está "
-                   "disponível nesta versão: nada foi gravado.");
 } // namespace msg
 
 } // namespace billing

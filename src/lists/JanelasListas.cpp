@@ -1,5 +1,6 @@
 #include "lists/JanelasListas.h"
 
+#include "lists/frmCartas.h"
 #include "lists/frmEtiquetas.h"
 #include "lists/frmRelacoes.h"
 #include "lists/frmRelatArq.h"
@@ -25,6 +26,22 @@ void registraJanelasListas()
     });
     mdiQuintavela::registerWindow(QStringLiteral("frmRelatArq"), []() -> QWidget * {
         auto *w = new frmRelatArq;
+        if (!w->carrega()) {
+            delete w;
+            return nullptr;
+        }
+        return w;
+    });
+    mdiQuintavela::registerWindow(QStringLiteral("frmCarta_Cob"), []() -> QWidget * {
+        auto *w = new frmCarta_Cob;
+        if (!w->carrega()) {
+            delete w;
+            return nullptr;
+        }
+        return w;
+    });
+    mdiQuintavela::registerWindow(QStringLiteral("frmTEleitor"), []() -> QWidget * {
+        auto *w = new frmTEleitor;
         if (!w->carrega()) {
             delete w;
             return nullptr;

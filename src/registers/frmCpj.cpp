@@ -137,6 +137,7 @@ frmCpj::frmCpj(QWidget *parent)
         txtFone[i] = texto(fraFones, QStringLiteral("txtFone%1").arg(i), 11);
         hFones->addWidget(txtFone[i]);
     }
+    hFones->addStretch(1); // the fields at their own widths, side by side
     txtFax = texto(pagFones, QStringLiteral("txtFax"), 11);
     txtemail = texto(pagFones, QStringLiteral("txtemail"), 50);
     txthomepage = texto(pagFones, QStringLiteral("txthomepage"), 50);
@@ -251,9 +252,13 @@ frmCpj::frmCpj(QWidget *parent)
         txtUf->setText(uf.toUpper());
         return true;
     });
-    kit()->onLeave(txtinscest, [this] { return viraPagina(txtinscest, 0, txtDdd); });
-    kit()->onLeave(txthomepage, [this] { return viraPagina(txthomepage, 1, txtcontato[0]); });
-    kit()->onLeave(txtsetor[2], [this] { return viraPagina(txtsetor[2], 2, txtobservacao); });
+    // The page turns check nothing: a save does not run them again.
+    kit()->onLeave(
+        txtinscest, [this] { return viraPagina(txtinscest, 0, txtDdd); }, false);
+    kit()->onLeave(
+        txthomepage, [this] { return viraPagina(txthomepage, 1, txtcontato[0]); }, false);
+    kit()->onLeave(
+        txtsetor[2], [this] { return viraPagina(txtsetor[2], 2, txtobservacao); }, false);
 
     resize(760, 560);
 }

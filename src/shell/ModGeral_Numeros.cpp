@@ -53,7 +53,7 @@ const Palavra Unidades[20] = {
     {u"", u""},
     {u"UM", u"UM"},
     {u"DO-IS", u"DOIS"},
-    {u"TRES", u"TRES"},
+    {u"TRÊS", u"TRÊS"},
     {u"QUA-TRO", u"QUATRO"},
     {u"CIN-CO", u"CINCO"},
     {u"SE-IS", u"SEIS"},

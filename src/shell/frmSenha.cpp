@@ -25,6 +25,8 @@ frmSenha::frmSenha(QWidget *parent) : QDialog(parent)
     txtlogin = new QLineEdit(this);
     txtlogin->setObjectName(QStringLiteral("txtlogin"));
     txtlogin->setMaxLength(TamanhoLogin);
+    // Wide enough to show a whole name of that length.
+    txtlogin->setMinimumWidth(txtlogin->fontMetrics().averageCharWidth() * (TamanhoLogin + 6));
     label1->setBuddy(txtlogin);
     auto *label2 = new QLabel(QStringLiteral("Senha:"), this);
     txtsenha = new QLineEdit(this);

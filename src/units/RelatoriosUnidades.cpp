@@ -70,8 +70,23 @@ std::optional<report::Report> Ficha_Apartamento(const db::Connection &c, const Q
 
     report::Report r = Abre_Relatorio(QStringLiteral("CadAp.rpt"));
     report::Table &apto = r.table(QStringLiteral("Apto"));
-    apto.setFields(camposApto());
-    apto.addRow(*unidade);
+    const QList<Field> campos = camposApto();
+    apto.setFields(campos);
+    // The unit type as the register shows it: its description (the bare code
+    // only when no type has it any more).
+    const QString tipo = unidade->text(QStringLiteral("tapto"));
+    const QString descricao =
+        c.scalar(QStringLiteral("SELECT descri FROM TpAp WHERE codigo = ?"), {tipo}).toString();
+    QVariantList valores;
+    for (const Field &f : campos) {
+        if (f.name == QLatin1String("Tapto"))
+            valores << (descricao.trimmed().isEmpty() ? tipo : descricao);
+        else if (unidade->has(f.name) && !unidade->isNull(f.name))
+            valores << unidade->value(f.name);
+        else
+            valores << QVariant();
+    }
+    apto.addRow(valores);
 
     // A unit without residents gives the table no data at all.
     if (!moradores.isEmpty()) {

@@ -248,11 +248,12 @@ frmAptos::frmAptos(QWidget *parent)
         quadro->setObjectName(f == 0 ? QStringLiteral("fraApto")
                                      : QStringLiteral("fraApto%1").arg(f));
         *fone.campoDdd = texto(quadro, fone.ddd, 4);
-        (*fone.campoDdd)->setMaximumWidth(60);
         *fone.campoFone = texto(quadro, fone.fone, 11);
+        // Each field as wide as it holds (the register sizes them), side by side.
         auto *h = new QHBoxLayout(quadro);
         h->addWidget(*fone.campoDdd);
-        h->addWidget(*fone.campoFone, 1);
+        h->addWidget(*fone.campoFone);
+        h->addStretch(1);
         gFones->addWidget(quadro, f / 2, f % 2);
         m_semRotulo << *fone.campoDdd << *fone.campoFone;
         ++f;

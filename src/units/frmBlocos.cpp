@@ -186,7 +186,7 @@ void frmBlocos::imprime()
     // printed whatever came of it.
     if (txtDescri->isEnabled())
         Gravar();
-    Imprime_Relatorio(QStringLiteral("SELECT codgrupo, descri FROM Grupos"),
+    Imprime_Relatorio(QStringLiteral("SELECT codgrupo, descri FROM Grupos ORDER BY codgrupo"),
                       QStringLiteral("RBloc.rpt"),
                       {{QStringLiteral("codgrupo"), report::FieldKind::Text},
                        {QStringLiteral("descri"), report::FieldKind::Text}},

@@ -117,7 +117,7 @@ bool frmTTipAp::linhaEscolhivel(const QString &codigo) const
 
 void frmTTipAp::imprime()
 {
-    Imprime_Relatorio(QStringLiteral("SELECT codigo, descri, rateio FROM TpAp"),
+    Imprime_Relatorio(QStringLiteral("SELECT codigo, descri, rateio FROM TpAp ORDER BY codigo"),
                       QStringLiteral("RTpAp.rpt"),
                       {{QStringLiteral("codigo"), report::FieldKind::Text},
                        {QStringLiteral("descri"), report::FieldKind::Text},

@@ -20,7 +20,8 @@ protected:
         gUsuario = q("ana");
         gCodUsuario = 1;
         gImpressora = q("J");
-        for (const char *rpt : {"Plano.rpt"})
+        for (const char *rpt : {"Plano.rpt", "Contas.rpt", "RRazao01_L.rpt", "RRazao01_M.rpt",
+                                "Rlanca.rpt", "MovSi.rpt", "MovPo.rpt"})
             ASSERT_TRUE(folder.copyFromApp(q(rpt)));
     }
 

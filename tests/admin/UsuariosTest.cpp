@@ -138,7 +138,7 @@ TEST_F(Usuarios, CardOfTheUserWithTheCode)
               QStringList({
                   QStringLiteral("Alfa Adm").leftJustified(40, u' '),
                   "Emitido em " + today,
-                  "Condomínio: 0 - ", // the administrator has no active condominium
+                  "", // the administrator has no active condominium: no such line
                   "Cadastro de Usuário",
                   "Dados do Usuário",
                   "Código:",

@@ -173,7 +173,7 @@ TEST_F(BankRuns, SelectionStatesAndTheNotYetSentSwitch)
 
     // Nothing found: the message; the list empties, the total and the kept
     // selection stay.
-    const db::Query kept = f.selecao();
+    const Selecao kept = f.selecao();
     f.optB->setChecked(true);
     f.chkReemite->setChecked(false);
     f.fraParSel->txtDe[0]->setText(q("000101"));
@@ -182,7 +182,7 @@ TEST_F(BankRuns, SelectionStatesAndTheNotYetSentSwitch)
     EXPECT_EQ(boxes->texts(), QStringList{msg::SemPrestacoes});
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(f.lblTotal->text(), q("R$ 2.084,50"));
-    EXPECT_EQ(f.selecao().params, kept.params);
+    EXPECT_EQ(f.selecao().lista.params, kept.lista.params);
 
     f.cmdLimpaPesq->click();
     EXPECT_TRUE(f.selecao().isEmpty());
@@ -376,7 +376,7 @@ TEST_F(BankRuns, BarcodeRunStoresEachReceiptsCodes)
     EXPECT_EQ(boxes->texts(), QStringList{msg::BarrasCalculadas});
     EXPECT_EQ(c->scalar(q("SELECT codbco FROM Recibos WHERE codigo = '000104'")).toString(),
               q("237"));
-    const db::Rows one = f.selecao().run(*c);
+    const db::Rows one = f.selecao().lista.run(*c);
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one[0].text(q("Nome")), q("José D'Ávila Conceição"));
 

@@ -1,4 +1,5 @@
 #include "billing/EmissaoAutomatica.h"
+#include "billing/Navegacao.h"
 #include "billing/frmParametro.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DateEdit.h"
@@ -248,13 +249,6 @@ TEST_F(Parametro, RefusalsWriteNothing)
              w.mskNemissao->setMaskedText(q("0"));
          },
          true, QString(), "", ui::Icon::None, [](frmParametro &w) { return w.mskNemissao; }},
-        {"manual issue, not yet available",
-         [](Parametro &, frmParametro &w) {
-             automatica(w);
-             w.chkEAuto->setChecked(false);
-         },
-         true, billing::msg::EmissaoManualIndisponivel, "Atenção...", ui::Icon::Information,
-         nullptr},
     };
     const QString before = state();
     for (const Case &k : cases) {
@@ -283,6 +277,29 @@ TEST_F(Parametro, RefusalsWriteNothing)
         rights(true, true);
     }
     EXPECT_EQ(modal->shownCount(), 0);
+}
+
+TEST_F(Parametro, ManualRunSavesClosesAndHandsOverToTheIssueWindow)
+{
+    int handedOver = 0;
+    const auto before = billing::abreEmissaoManual;
+    billing::abreEmissaoManual = [&handedOver] { ++handedOver; };
+    {
+        frmParametro w;
+        open(w);
+        automatica(w);
+        w.chkEAuto->setChecked(false);
+        ui::ScriptedResponder r;
+        w.cmdInicia->click();
+        EXPECT_TRUE(r.shown().isEmpty());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(handedOver, 0); // only once this window's handler is over
+        QApplication::processEvents();
+        EXPECT_EQ(handedOver, 1);
+        EXPECT_EQ(c->scalar(q("SELECT fdemis FROM Parametros")).toString(), q("2024-02-01"));
+        EXPECT_EQ(c->scalar(q("SELECT count(*) FROM Recibos")).toInt(), 0);
+    }
+    billing::abreEmissaoManual = before;
 }
 
 TEST_F(Parametro, WarnsOfALastNumberBelowTheStoredReceipts)

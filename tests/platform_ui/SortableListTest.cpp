@@ -140,3 +140,30 @@ TEST(ListGeometry, OneLineRowsColumnsToContentAndAFooterOneHeaderHigh)
     list.appendRow({q("3"), maior, q("Santos")});
     EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(maior));
 }
+
+TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
+{
+    QAbstractItemModel *m = list.view()->model();
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable); // read-only without a rule
+
+    QList<std::pair<int, int>> edited;
+    QObject::connect(&list, &SortableList::cellEdited, [&edited](int r, int c) {
+        edited.append({r, c});
+    });
+    list.setEditable([](int row, int column) { return column == 1 && row != 1; },
+                     [](int, int, const QString &t) -> std::optional<QString> {
+                         if (t.isEmpty())
+                             return std::nullopt;
+                         return t.toUpper();
+                     });
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+
+    EXPECT_TRUE(m->setData(m->index(0, 1), q("zélia"), Qt::EditRole));
+    EXPECT_EQ(list.cell(0, 1), q("ZÉLIA"));
+    EXPECT_FALSE(m->setData(m->index(0, 1), q(""), Qt::EditRole)); // refused: kept
+    EXPECT_EQ(list.cell(0, 1), q("ZÉLIA"));
+    EXPECT_FALSE(m->setData(m->index(1, 1), q("x"), Qt::EditRole)); // not editable
+    EXPECT_EQ(edited, (QList<std::pair<int, int>>{{0, 1}}));
+}

@@ -170,9 +170,12 @@ TEST_F(Empresas, RecordPrintGetsTheRowAfterTheSave)
     ASSERT_NE(frmRelatorio::current(), nullptr);
     EXPECT_EQ(frmRelatorio::current()->windowTitle(), q("Cadastro de Pessoa Jurídica"));
     const QStringList t = reportTexts();
-    for (const char *s : {"Terceiriza", "Tercerizadora", "12345-678", "ISENTO", "Maria",
-                          "31/05/1970", "__.___.___/____-__"})
+    for (const char *s :
+         {"Terceiriza", "Tercerizadora", "12345-678", "ISENTO", "Maria", "31/05/1970"})
         EXPECT_TRUE(t.contains(q(s))) << s;
+    // The empty CNPJ and CPF print blank, never their mask's prompts.
+    for (const QString &x : t)
+        EXPECT_FALSE(x.contains(u'_')) << x.toStdString();
 }
 
 TEST_F(MaoDeObra, EmployerIsTheUnitChosenEvenWhenOwnersShareAName)

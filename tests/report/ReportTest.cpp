@@ -118,6 +118,53 @@ TEST(ReportLayout, RowsKindsAndFormulasInOrder)
                            "003", "-7,10", "31/12/2024", "Sim", "0,00", "Página 1 de 1"}));
 }
 
+// A masked value left empty prints blank; an optional segment prints only
+// with every value in it filled ("(11) " before a phone, never "() ").
+TEST(ReportLayout, EmptyMaskedValuesAndOptionalSegmentsPrintBlank)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Ficha.rpt"));
+    writeFile(path, QStringLiteral("table T\n"
+                                   "band detail height 5\n"
+                                   "  field 0 0 cep width 30\n"
+                                   "  text 40 0 \"Fone: {?({ddd}) ?}{fone}\"\n"));
+    Report r(path);
+    r.table().setFields({{QStringLiteral("cep"), FieldKind::Text},
+                         {QStringLiteral("ddd"), FieldKind::Text},
+                         {QStringLiteral("fone"), FieldKind::Text}});
+    r.table().addRow({QStringLiteral("_____-___"), QString(), QStringLiteral("3333-4444")});
+    r.table().addRow({QStringLiteral("13010-100"), QStringLiteral("19"), QStringLiteral("3333")});
+    r.table().addRow({QStringLiteral("13010-1__"), QStringLiteral("  "), QVariant()});
+    r.table().addRow({QStringLiteral("___.___.___-__"), QStringLiteral("11"), QString()});
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_EQ(doc->pages[0].texts(),
+              QStringList({"", "Fone: 3333-4444", "13010-100", "Fone: (19) 3333", "13010-1__",
+                           "Fone: ", "", "Fone: (11) "}));
+}
+
+// A third section of a number format is printed instead of a zero value; the
+// other values print by the first two.
+TEST(ReportFormat, ZeroSectionOfANumberFormat)
+{
+    using report::formatValue;
+    const QVariant zero = QVariant::fromValue(Money());
+    const QString blank = QStringLiteral("#,##0.00;-#,##0.00;");
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, blank), QString());
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00;-#,##0.00;-")),
+              QStringLiteral("-"));
+    EXPECT_EQ(formatValue(QVariant::fromValue(money("1234,5")), FieldKind::Currency, blank),
+              QStringLiteral("1.234,50"));
+    EXPECT_EQ(formatValue(QVariant::fromValue(money("-10")), FieldKind::Currency, blank),
+              QStringLiteral("-10,00"));
+    EXPECT_EQ(formatValue(0.0, FieldKind::Double, QStringLiteral("0.00;-0.00;")), QString());
+    EXPECT_EQ(formatValue(2.5, FieldKind::Double, QStringLiteral("0.00;-0.00;")),
+              QStringLiteral("2,50"));
+    EXPECT_EQ(formatValue(zero, FieldKind::Currency, QStringLiteral("#,##0.00")),
+              QStringLiteral("0,00"));
+}
+
 TEST(ReportLayout, PageBreakRepeatsThePageHeader)
 {
     Report r(fixture(QStringLiteral("lista.rpt")));
@@ -214,6 +261,29 @@ band summary height 5
     QString error;
     EXPECT_FALSE(r.layout(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("Falta"))) << error.toStdString();
+}
+
+// A third format section is for zero: an empty one prints nothing, as the
+// unused item lines of a receipt need.
+TEST(ReportLayout, ZeroSectionOfANumberFormat)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zero.rpt"));
+    writeFile(path, QStringLiteral("table T\nband detail height 5\n"
+                                   "  field 0 0 v width 20 format \"#,##0.00;-#,##0.00;\"\n"
+                                   "  field 30 0 q width 20 format \"0.0000;-0.0000;-\"\n"
+                                   "  field 60 0 v width 20 format \"#,##0.00;(#,##0.00)\"\n"));
+    Report r(path);
+    r.table().setFields(
+        {{QStringLiteral("v"), FieldKind::Currency}, {QStringLiteral("q"), FieldKind::Double}});
+    r.table().addRow({QVariant::fromValue(money("0")), 0.0});
+    r.table().addRow({QVariant::fromValue(money("-5")), 2.5});
+    r.table().addRow({QVariant::fromValue(money("1234,5")), -1.0});
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    EXPECT_EQ(doc->pages[0].texts(), QStringList({"", "-", "0,00", "-5,00", "2,5000", "(5,00)",
+                                                  "1.234,50", "-1,0000", "1.234,50"}));
 }
 
 // A block of totals in a sub-report at the end of a list: its rows come from
@@ -524,6 +594,9 @@ TEST(ReportOutput, FaultsAreToldInPortuguese)
          QStringLiteral(
              "O modelo de relatório \"Tabela.rpt\" não confere com os dados do programa: "
              "o modelo não tem a tabela \"Outra\".")},
+        {"Opcional.rpt", "table T\nband detail height 5\n  text 0 0 \"a {?({abc}) b\"\n", oneRow,
+         QStringLiteral("Erro no modelo de relatório \"Opcional.rpt\", linha 3: \"{?\" sem \"?}\" "
+                        "no texto.")},
         {"Soma.rpt", "table T\nband summary height 5\n  sum 0 0 abc\n", oneRow,
          QStringLiteral("O modelo de relatório \"Soma.rpt\" não confere com os dados do programa: "
                         "\"sum\" do campo \"T.abc\" (linha 3), que não é numérico.")},

@@ -365,6 +365,8 @@ TEST(Numeros, ExtensoCentena)
         {"202", false, true, "DU-ZEN-TAS E DU-AS"},
         {"301", false, false, "TREZENTAS E UMA"},
         {"13", false, true, "TRE-ZE"},
+        {"3", true, true, "TRÊS"}, // accented, as every other word
+        {"303", true, false, "TREZENTOS E TRÊS"},
         {"1000", true, true, ""},
         {"x", true, true, ""},
     };
@@ -388,6 +390,7 @@ TEST(Numeros, Extenso)
         {"1234,56",
          "UM MIL DU-ZEN-TOS E TRIN-TA E QUA-TRO RE-AIS E CIN-QUEN-TA E SE-IS CEN-TA-VOS"},
         {"1100", "UM MIL E CEM RE-AIS"},
+        {"3,03", "TRÊS RE-AIS E TRÊS CEN-TA-VOS"},
         {"0,5", "CIN-QUEN-TA CEN-TA-VOS"},
         {"1,01", "UM RE-AL E UM CEN-TA-VO"},
         {"1001", "UM MIL E UM RE-AL"},

@@ -372,8 +372,14 @@ TEST_F(Aptos, UnitTypedSavedFoundAgainAndPrintedOnItsCard)
           "05/03/1970", "ABC-1234", "Fiat", "Uno", "Sem veículos cadastrados: Não",
           "Chaves na portaria", "Condomínio: 7 - Residencial Solar"})
         EXPECT_TRUE(texts.contains(q(expected))) << expected;
-    // Codes as stored, and nothing of the other units.
+    // The type by its description as the window shows it; use, situation and
+    // relation by their codes, which the card's legends tell; nothing of the
+    // other units. Empty masked fields and phones print blank.
+    EXPECT_TRUE(texts.contains(q("Cobertura")));
     EXPECT_TRUE(texts.contains(q("2")) && texts.contains(q("4")) && texts.contains(q("A")));
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.contains(u'_') || t.contains(q("()"))) << t.toStdString();
+    EXPECT_TRUE(texts.contains(q("Apartamento: ")));
     for (const char *absent : {"Rui Alves", "XYZ-9876", "Zuleica"})
         EXPECT_FALSE(texts.contains(q(absent))) << absent;
 }
@@ -503,6 +509,13 @@ TEST_F(Aptos, FieldChecksHoldWhenTheUnitIsSaved)
             w->Cancelar();
         }
     }
+
+    // Alt+C is "&Cancelar" alone: the coefficients button takes no accelerator.
+    typeAndLeave(w->txtCodigo, q("010101"));
+    ASSERT_EQ(w->modo(), Cadastro::Registro);
+    QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
+    QTest::qWait(200);
+    EXPECT_EQ(w->modo(), Cadastro::Ocioso);
 }
 
 // Two stations on unit 010101: the second save does not put back the name the

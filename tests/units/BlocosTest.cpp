@@ -199,10 +199,15 @@ TEST_F(Blocos, PrintingSavesTheBlockOnScreenFirst)
                            q("0302"), q("Ala B"),     q("Página 1 de 1")};
     EXPECT_EQ(reportTexts(), header + rows);
 
-    // With a description it is saved, back to mode 1, and printed with the rest.
+    // With a description it is saved, back to mode 1, and printed with the
+    // rest, by code (a group entered last comes before the later ones).
+    base->exec(q("INSERT INTO Grupos (codgrupo, Grupo, Descri) VALUES ('02', 1, 'Torre Norte')"));
     w.txtDescri->setText(q("Ala D"));
     w.cmdImprimir->click();
     EXPECT_TRUE(row(q("0401")));
     EXPECT_EQ(w.modo(), Cadastro::Ocioso);
-    EXPECT_TRUE(reportTexts().contains(q("Ala D")));
+    const QStringList byCode{q("02"),   q("Torre Norte"), q("03"),           q("Torre Sul"),
+                             q("0301"), q("Ala A"),       q("0302"),         q("Ala B"),
+                             q("0401"), q("Ala D"),       q("Página 1 de 1")};
+    EXPECT_EQ(reportTexts(), header + byCode);
 }

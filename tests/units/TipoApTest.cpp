@@ -88,7 +88,8 @@ TEST_F(TipoAp, ReportListsTheTypesWithTheStandardFormulas)
     EXPECT_EQ(texts,
               (QStringList{q("Boa Vista Administradora").leftJustified(40), q("Emitido em ") + date,
                            q("Condomínio: 7 - Residencial Solar"), q("Tipos de Apartamentos"),
-                           q("Código"), q("Descrição"), q("Coeficiente de Rateio"), q("2"),
-                           q("Cobertura d'Ouro"), q("2,250000"), q("1"), q("Apartamento \"A\""),
-                           q("1,000000"), q("Página 1 de 1")}));
+                           q("Código"), q("Descrição"), q("Coeficiente de Rateio"),
+                           // by code, not in the order they were entered
+                           q("1"), q("Apartamento \"A\""), q("1,000000"), q("2"),
+                           q("Cobertura d'Ouro"), q("2,250000"), q("Página 1 de 1")}));
 }

@@ -53,3 +53,38 @@ ALTER TABLE Parametros ADD COLUMN mes_movSaldfin TEXT;   -- base month of the la
 ALTER TABLE Parametros ADD COLUMN mes_movsaldini TEXT;   -- month of the opening balances, "mm/yyyy"
 ALTER TABLE Parametros ADD COLUMN ano_cheioSaldini INTEGER; -- opening of the year chosen (yes/no)
 ALTER TABLE Parametros ADD COLUMN mes_movpo TEXT;        -- month of the budget window, "mm/yyyy"
+
+-- The condominium's bank accounts.
+CREATE TABLE Contas (
+    codigo   INTEGER NOT NULL PRIMARY KEY CHECK (codigo BETWEEN 1 AND 99),
+    nbanco   TEXT COLLATE PTBR CHECK (length(nbanco) <= 20),
+    nagencia TEXT COLLATE PTBR CHECK (length(nagencia) <= 20),
+    codbco   TEXT CHECK (length(codbco) <= 3),
+    codagc   TEXT CHECK (length(codagc) <= 4),
+    nrconta  TEXT CHECK (length(nrconta) <= 8)
+);
+
+-- Snapshots of the opening balances: the rows of one mesano are one snapshot
+-- (day 01, or day 11 when taken as the opening of the year).
+CREATE TABLE Saldini (
+    mesano TEXT,
+    codcta TEXT CHECK (length(codcta) <= 6),
+    saldo  INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX Saldini_mesano ON Saldini (mesano);
+
+-- The ledger's work table, rebuilt by every print; codigo is the row's place
+-- in ledger order.
+CREATE TABLE MovRazao (
+    codigo   INTEGER PRIMARY KEY,
+    datalan  TEXT,
+    nrlan    INTEGER,
+    cta      TEXT,
+    cpartida TEXT,
+    nrdoc    TEXT,
+    histlan  TEXT,
+    vlrlan   INTEGER NOT NULL DEFAULT 0,
+    tipolan  TEXT CHECK (length(tipolan) <= 1),
+    saldo    INTEGER NOT NULL DEFAULT 0,
+    tiposal  TEXT CHECK (length(tiposal) <= 1)
+);

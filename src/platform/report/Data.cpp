@@ -151,11 +151,21 @@ QString applyPattern(const NumberPattern &p, QString text)
     return p.prefix + (negative && !zero ? QStringLiteral("-") : QString()) + out + p.suffix;
 }
 
+// Whether a format's zero section is a number pattern (otherwise it is
+// printed as it stands: "" or "-").
+bool zeroSection(const QString &section)
+{
+    return section.contains(u'0') || section.contains(u'#');
+}
+
 QString formatDouble(double d, const QString &format)
 {
-    // "positive;negative": a negative value shows its size in the second pattern.
-    if (const qsizetype semi = format.indexOf(u';'); semi >= 0)
-        return d < 0 ? formatDouble(-d, format.mid(semi + 1)) : formatDouble(d, format.left(semi));
+    // "positive;negative": a negative value shows its size in the second
+    // pattern; "positive;negative;zero": zero shows the third (empty: blank).
+    if (const QStringList parts = format.split(u';'); parts.size() == 3 && d == 0.0)
+        return zeroSection(parts[2]) ? formatDouble(d, parts[2]) : parts[2];
+    if (const QStringList parts = format.split(u';'); parts.size() >= 2)
+        return d < 0 ? formatDouble(-d, parts[1]) : formatDouble(d, parts[0]);
     if (format.isEmpty())
         return ptBr().toString(d, 'f', QLocale::FloatingPointShortest).remove(u'.');
     const NumberPattern p = parsePattern(format);
@@ -168,9 +178,10 @@ QString formatDouble(double d, const QString &format)
 
 QString formatMoney(Money m, const QString &format)
 {
-    if (const qsizetype semi = format.indexOf(u';'); semi >= 0)
-        return m < Money() ? formatMoney(-m, format.mid(semi + 1))
-                           : formatMoney(m, format.left(semi));
+    if (const QStringList parts = format.split(u';'); parts.size() == 3 && m.isZero())
+        return zeroSection(parts[2]) ? formatMoney(m, parts[2]) : parts[2];
+    if (const QStringList parts = format.split(u';'); parts.size() >= 2)
+        return m < Money() ? formatMoney(-m, parts[1]) : formatMoney(m, parts[0]);
     if (format.isEmpty())
         return m.toString(2, true);
     const NumberPattern p = parsePattern(format);
@@ -199,7 +210,17 @@ QVariant convertValue(const QVariant &value, FieldKind kind)
 QString formatValue(const QVariant &value, FieldKind kind, const QString &format)
 {
     switch (kind) {
-    case FieldKind::Text: return asText(value);
+    case FieldKind::Text: {
+        // A masked field left empty is stored with its "_" prompts and its
+        // literals ("_____-___", "__.___.___-_"): on paper it is blank.
+        const QString text = asText(value);
+        if (!text.contains(u'_'))
+            return text;
+        for (QChar c : text)
+            if (c.isLetterOrNumber())
+                return text;
+        return {};
+    }
     case FieldKind::Double: return formatDouble(asDouble(value), format);
     case FieldKind::Integer:
         return format.isEmpty() ? QString::number(qint64(std::llround(asDouble(value))))

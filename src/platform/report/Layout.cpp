@@ -289,17 +289,35 @@ private:
     QString composeText(const ItemDef &it, const Context &ctx) const
     {
         QString out;
+        // An optional segment is composed apart and kept only when none of its values is empty.
+        QString segment;
+        bool inSegment = false;
+        bool segmentEmpty = false;
         for (const TextPart &p : it.parts) {
+            QString &target = inSegment ? segment : out;
             switch (p.kind) {
-            case TextPart::Kind::Literal: out += p.literal; break;
-            case TextPart::Kind::PageNumber: out += QString::number(m_page + 1); break;
-            case TextPart::Kind::PageCount: out += PageCountMark; break;
+            case TextPart::Kind::OptionalBegin:
+                inSegment = true;
+                segmentEmpty = false;
+                segment.clear();
+                break;
+            case TextPart::Kind::OptionalEnd:
+                if (!segmentEmpty)
+                    out += segment;
+                inSegment = false;
+                break;
+            case TextPart::Kind::Literal: target += p.literal; break;
+            case TextPart::Kind::PageNumber: target += QString::number(m_page + 1); break;
+            case TextPart::Kind::PageCount: target += PageCountMark; break;
             case TextPart::Kind::PrintDate:
-                out += m_d.printDate.toString(QStringLiteral("dd/MM/yyyy"));
+                target += m_d.printDate.toString(QStringLiteral("dd/MM/yyyy"));
                 break;
             case TextPart::Kind::Value: {
                 const Value v = valueOf(p.ref, ctx);
-                out += formatValue(v.value, v.kind);
+                const QString text = formatValue(v.value, v.kind);
+                if (text.trimmed().isEmpty())
+                    segmentEmpty = true;
+                target += text;
                 break;
             }
             }

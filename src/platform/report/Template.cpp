@@ -455,8 +455,25 @@ private:
                 parts << TextPart{TextPart::Kind::Literal, literal, {}};
             literal.clear();
         };
+        bool optional = false;
         for (int i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
+            if (c == u'{' && i + 1 < text.size() && text[i + 1] == u'?') {
+                if (optional)
+                    fail(QStringLiteral("\"{?\" dentro de outro \"{?\" no texto"));
+                flush();
+                parts << TextPart{TextPart::Kind::OptionalBegin, {}, {}};
+                optional = true;
+                ++i;
+                continue;
+            }
+            if (c == u'?' && i + 1 < text.size() && text[i + 1] == u'}' && optional) {
+                flush();
+                parts << TextPart{TextPart::Kind::OptionalEnd, {}, {}};
+                optional = false;
+                ++i;
+                continue;
+            }
             if ((c == u'{' || c == u'}') && i + 1 < text.size() && text[i + 1] == c) {
                 literal += c;
                 ++i;
@@ -491,6 +508,8 @@ private:
             parts << p;
             i = close;
         }
+        if (optional)
+            fail(QStringLiteral("\"{?\" sem \"?}\" no texto"));
         flush();
         return parts;
     }

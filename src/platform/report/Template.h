@@ -27,9 +27,19 @@ struct ValueRef
 };
 
 // A piece of a text item: literal text, a value, or a page-level special.
+// OptionalBegin and OptionalEnd enclose the pieces of a "{?...?}" segment,
+// printed only when none of its values is empty.
 struct TextPart
 {
-    enum class Kind { Literal, Value, PageNumber, PageCount, PrintDate };
+    enum class Kind {
+        Literal,
+        Value,
+        PageNumber,
+        PageCount,
+        PrintDate,
+        OptionalBegin,
+        OptionalEnd
+    };
     Kind kind = Kind::Literal;
     QString literal;
     ValueRef ref;

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace ui {
@@ -21,6 +22,38 @@ public:
 
     QStringList captions;
     QVector<QStringList> rows;
+    SortableList::EditRule editRule;
+    SortableList::EditCheck editCheck;
+    std::function<void(int, int)> edited;
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && editRule && editRule(index.row(), index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        QString text = value.toString();
+        if (editCheck) {
+            const std::optional<QString> accepted = editCheck(index.row(), index.column(), text);
+            if (!accepted)
+                return false;
+            text = *accepted;
+        }
+        if (rows[index.row()].size() <= index.column())
+            rows[index.row()].resize(index.column() + 1);
+        if (rows[index.row()][index.column()] == text)
+            return true;
+        rows[index.row()][index.column()] = text;
+        emit dataChanged(index, index);
+        if (edited)
+            edited(index.row(), index.column());
+        return true;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -32,7 +65,7 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
         return rows.value(index.row()).value(index.column());
     }
@@ -176,6 +209,17 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &i) { emit rowClicked(i.row()); });
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { emit rowActivated(i.row()); });
+}
+
+void SortableList::setEditable(EditRule rule, EditCheck check)
+{
+    m_model->editRule = std::move(rule);
+    m_model->editCheck = std::move(check);
+    m_model->edited = [this](int row, int column) { emit cellEdited(row, column); };
+    m_view->setEditTriggers(m_model->editRule ? QAbstractItemView::DoubleClicked
+                                                    | QAbstractItemView::EditKeyPressed
+                                                    | QAbstractItemView::AnyKeyPressed
+                                              : QAbstractItemView::NoEditTriggers);
 }
 
 void SortableList::setColumns(const QStringList &captions)

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QHeaderView;
 class QTableView;
@@ -31,6 +33,15 @@ public:
     // Footer captions (empty by default).
     void setFooters(const QStringList &captions);
     void setSortKind(int column, SortKind kind);
+
+    // Cells the operator may edit (the list is read-only without a rule): the
+    // rule answers for a cell whether it can be edited now; the check takes
+    // the typed text and returns the text the cell keeps (normalised), or
+    // nothing to refuse it (the cell keeps its value). An accepted change
+    // emits cellEdited. Editing starts with a double click, F2 or typing.
+    using EditRule = std::function<bool(int row, int column)>;
+    using EditCheck = std::function<std::optional<QString>(int row, int column, const QString &)>;
+    void setEditable(EditRule rule, EditCheck check = {});
     SortKind sortKind(int column) const;
 
     // Rows in the order given; the sort state is left as it is.
@@ -71,6 +82,7 @@ signals:
     void sortedByClick(int column, Qt::SortOrder order);
     void rowClicked(int row);
     void rowActivated(int row); // double click
+    void cellEdited(int row, int column);
 
 private:
     // Columns to their content's width, the footer to the header's height.

@@ -1,0 +1,172 @@
+#include "bank/Boletos.h"
+
+#include "bank/BankFields.h"
+#include "bank/ModBancos.h"
+#include "platform/report/Report.h"
+
+#include <QHash>
+
+namespace bank {
+
+namespace {
+
+QString dataBr(const db::Row &r, const char *coluna)
+{
+    const QDate d = r.date(QString::fromLatin1(coluna));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+// A masked text never typed prints blank.
+QString semMascaraVazia(const QString &texto, const QString &vazia)
+{
+    return texto == vazia ? QString() : texto;
+}
+
+} // namespace
+
+QString slipTemplate(const QString &bank)
+{
+    static const QHash<QString, QString> modelos = {
+        {QStringLiteral("001"), QStringLiteral("BolRelBB.rpt")},
+        {QStringLiteral("104"), QStringLiteral("BolRelCef.rpt")},
+        {QStringLiteral("151"), QStringLiteral("BolRelNCx.rpt")},
+        {QStringLiteral("237"), QStringLiteral("BolRelBradesco.rpt")},
+        {QStringLiteral("341"), QStringLiteral("BolRelItau.rpt")},
+        {QStringLiteral("409"), QStringLiteral("BolRelUnibco.rpt")},
+        {QStringLiteral("422"), QStringLiteral("BolRelSafra.rpt")},
+    };
+    return modelos.value(bank);
+}
+
+const QList<report::Field> &slipFields()
+{
+    static const QList<report::Field> campos = [] {
+        using K = report::FieldKind;
+        QList<report::Field> f = {
+            {QStringLiteral("Vencto"), K::Text},    {QStringLiteral("NumDoc"), K::Text},
+            {QStringLiteral("lindigbco"), K::Text}, {QStringLiteral("barrabco"), K::Text},
+            {QStringLiteral("nrbco"), K::Text},     {QStringLiteral("Valor"), K::Currency},
+            {QStringLiteral("DataDoc"), K::Text},   {QStringLiteral("Codap"), K::Text},
+            {QStringLiteral("obs1"), K::Text},      {QStringLiteral("obs2"), K::Text},
+        };
+        for (int n = 0; n < 10; ++n)
+            f << report::Field{QStringLiteral("item%1").arg(n), K::Text}
+              << report::Field{QStringLiteral("evnt%1").arg(n), K::Text}
+              << report::Field{QStringLiteral("refer%1").arg(n), K::Currency}
+              << report::Field{QStringLiteral("valor%1").arg(n), K::Currency};
+        for (const char *c : {"nome", "enderecopro", "numeropro", "complementopro", "bairropro",
+                              "cidadepro", "ufpro", "ceppro", "cpfpro", "codinterno"})
+            f << report::Field{QString::fromLatin1(c), K::Text};
+        return f;
+    }();
+    return campos;
+}
+
+QString slipNossoNumero(const QString &stored)
+{
+    if (stored.size() == 9)
+        return stored.left(8) + u'-' + stored.right(1);
+    return stored;
+}
+
+bool hasSlipCodes(const db::Row &r)
+{
+    const QString barra = r.text(QStringLiteral("barrabco"));
+    const QString nn = r.text(QStringLiteral("nrbco"));
+    const auto temDigitoNaoZero = [](const QString &t) {
+        for (QChar ch : t)
+            if (ch >= u'1' && ch <= u'9')
+                return true;
+        return false;
+    };
+    return !r.isNull(QStringLiteral("barrabco")) && !r.isNull(QStringLiteral("nrbco"))
+           && !r.isNull(QStringLiteral("lindigbco")) && temDigitoNaoZero(barra)
+           && temDigitoNaoZero(nn) && !r.text(QStringLiteral("lindigbco")).isEmpty();
+}
+
+QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames)
+{
+    QVariantList v;
+    v << dataBr(r, "dvencto") << r.text(QStringLiteral("codigo"))
+      << r.text(QStringLiteral("lindigbco")) << r.text(QStringLiteral("barrabco"))
+      << slipNossoNumero(r.text(QStringLiteral("nrbco")))
+      << QVariant::fromValue(r.money(QStringLiteral("vtotal"))) << dataBr(r, "demis")
+      << r.text(QStringLiteral("codap")) << r.text(QStringLiteral("obs1"))
+      << r.text(QStringLiteral("obs2"));
+    for (int n = 0; n < 10; ++n) {
+        const QString item = r.text(QStringLiteral("item%1").arg(n));
+        const auto nome = eventNames.constFind(item);
+        v << item
+          << (nome == eventNames.constEnd()
+                  ? QString()
+                  : nome->trimmed() + u' ' + r.text(QStringLiteral("comp%1").arg(n)))
+          << QVariant::fromValue(Money::fromDouble(r.real(QStringLiteral("refer%1").arg(n))))
+          << QVariant::fromValue(r.money(QStringLiteral("valor%1").arg(n)));
+    }
+    v << r.text(QStringLiteral("Nome")) << r.text(QStringLiteral("Enderecopro"))
+      << r.text(QStringLiteral("Numeropro")) << r.text(QStringLiteral("Complementopro"))
+      << r.text(QStringLiteral("Bairropro")) << r.text(QStringLiteral("Cidadepro"))
+      << r.text(QStringLiteral("Ufpro"))
+      << semMascaraVazia(r.text(QStringLiteral("Ceppro")), QStringLiteral("_____-___"))
+      << semMascaraVazia(r.text(QStringLiteral("Cpfpro")), QStringLiteral("___.___.___-__"))
+      << r.text(QStringLiteral("codinterno"));
+    return v;
+}
+
+QList<QPair<QString, QString>> slipFormulas(const SlipFormulaInput &in)
+{
+    QList<QPair<QString, QString>> f;
+    const QString &b = in.bank;
+    f << qMakePair(QStringLiteral("Cedente"), in.cedente);
+
+    QString agConta;
+    if (b == u"104")
+        agConta = in.agencia + u'.' + in.convenio + u'.' + in.conta + u'-'
+                  + DV_Modulo11_9(in.agencia + in.convenio + in.conta);
+    else if (b == u"409")
+        agConta = in.agencia + u'/' + in.conta.left(6) + u'-' + in.conta.right(1);
+    else if (b == u"422")
+        agConta =
+            u'0' + in.agencia + QStringLiteral("/00") + in.conta.left(6) + u'-' + in.conta.right(1);
+    else
+        agConta = in.agencia + u'/' + in.conta;
+    f << qMakePair(QStringLiteral("AgConta"), agConta);
+
+    QString carteira = in.carteira;
+    if (b == u"104")
+        carteira = in.carteira == u"00" ? QStringLiteral("SR") : QStringLiteral("  ");
+    else if (b == u"409")
+        carteira = QStringLiteral("Especial");
+    f << qMakePair(QStringLiteral("Carteira"), carteira);
+
+    f << qMakePair(QStringLiteral("EspecieDoc"),
+                   b == u"001" || b == u"151" ? QStringLiteral("RC") : in.especie);
+    if (b == u"001")
+        f << qMakePair(QStringLiteral("Rconvenio"), in.agencia + u'/' + in.convenio);
+    // Each slip prints its own nosso número from its row; the formula keeps
+    // the first receipt's for templates that read it.
+    f << qMakePair(QStringLiteral("NossoNr"), in.carteira + u'/' + in.firstNossoNumero);
+    f << qMakePair(QStringLiteral("DataProc"), in.dataProc);
+    for (int i = 0; i < 6; ++i)
+        f << qMakePair(QStringLiteral("Instru%1").arg(i + 1), in.instrucoes[i]);
+    for (int i = 0; i < 122; ++i)
+        f << qMakePair(QStringLiteral("Linha%1").arg(i, 3, 10, QChar(u'0')), in.linhas[i]);
+    f << qMakePair(QStringLiteral("Titu"), in.titulo);
+    return f;
+}
+
+void fillSlipReport(report::Report &r, const db::Connection &c, const db::Rows &receipts,
+                    const SlipFormulaInput &in)
+{
+    QHash<QString, QString> eventos;
+    for (const db::Row &e : c.query(QStringLiteral("SELECT codigo, nome FROM Eventos")))
+        eventos.insert(e.text(QStringLiteral("codigo")), e.text(QStringLiteral("nome")));
+    report::Table &t = r.table(QStringLiteral("BalRecItau"));
+    t.setFields(slipFields());
+    for (const db::Row &row : receipts)
+        t.addRow(slipRow(row, eventos));
+    for (const auto &[nome, valor] : slipFormulas(in))
+        r.setFormula(nome, valor);
+}
+
+} // namespace bank

@@ -1,0 +1,359 @@
+// The manual issue window: receipts typed through the grid and saved in
+// order, the selective run through the unit picker, the rectification of a
+// stored receipt, the grid's refusals and the change of a unit's data.
+
+#include "billing/Navegacao.h"
+#include "billing/ReciboManual.h"
+#include "billing/frmPesqRec.h"
+#include "billing/frmPesqRecSel.h"
+#include "billing/frmRecibos.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/ItemGrid.h"
+#include "platform/ui/NumberEdit.h"
+#include "units/RegisterWindowFixture.h"
+
+#include <QComboBox>
+
+using qvtest::q;
+using ui::Answer;
+using ui::ItemGrid;
+
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << l.join(u'|').toStdString();
+}
+
+namespace {
+Money m(const char *s)
+{
+    return *Money::parse(q(s));
+}
+
+class Recibos : public qvtest::RegisterWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterWindowTest::SetUp();
+        voltas = 0;
+        antes = billing::abreParametros;
+        billing::abreParametros = [this] { ++voltas; };
+        base->execRaw(q(
+            "INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+            "('001', 'Taxa Condominial', 'H', 0, 0, 0), ('005', 'Fundo de Reserva', 'H', 0, 0, 0),"
+            "('010', 'Consumo de Água', 'R', 0, 1, 25000), ('020', 'Desconto', 'D', 0, 0, 0);"
+            "INSERT INTO Aptos (codigo, nome, situ, honor, honfr, refer, diavcto, tipcob, "
+            "tipbolbco, nemis, demis, nrecibo, enderecopro) VALUES "
+            "('010101', 'Carla Souza', 'A', 3500000, 200000, 0, '31', '2', 'B', '0', "
+            "'2003-01-01', '000000', 'Rua A'), "
+            "('010102', 'Alberto Lima', '2', 1000000, 0, 2.5, NULL, NULL, NULL, '0', "
+            "'2003-01-01', '000000', 'Rua B'), "
+            "('020201', 'Dora Matos', 'I', 4000000, 0, 0, '5', '1', '', '0', '2003-01-01', "
+            "'000000', 'Rua C');"
+            "UPDATE Parametros SET fnemis = '1', fdemis = '2024-02-01', fmvcto = '02/2024', "
+            "fnreci = '000120', fordem = 'N', fsempr = 'T', fhonor = 1, fEvTc = '1', "
+            "fCpTc = 'Fev/2024', fEvFr = '5', fCpFr = '', fvref2 = 400000, fspool = 1, "
+            "fretit = 0;"));
+    }
+    void TearDown() override
+    {
+        billing::abreParametros = antes;
+        RegisterWindowTest::TearDown();
+    }
+
+    // Shows the window and lets its first receipt be prepared.
+    void start(frmRecibos &w)
+    {
+        w.resize(900, 620);
+        open(w);
+        QApplication::processEvents();
+    }
+    static void type(ItemGrid *g, int row, int column, const QString &text)
+    {
+        g->view()->setFocus();
+        g->setCurrentCell(row, column);
+        g->view()->edit(g->view()->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    std::optional<db::Row> receipt(const QString &n) const
+    {
+        return base->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {n});
+    }
+    // "code|comp|quantity|value" of the ten slots; empty string for a Null slot.
+    QStringList itemSlots(const db::Row &r) const
+    {
+        QStringList out;
+        for (int i = 0; i < 10; ++i) {
+            if (r.isNull(q("item%1").arg(i))) {
+                out << QString();
+                continue;
+            }
+            out << r.text(q("item%1").arg(i)) + u'|' + r.text(q("comp%1").arg(i)) + u'|'
+                       + QString::number(r.real(q("refer%1").arg(i))) + u'|'
+                       + r.money(q("valor%1").arg(i)).toString();
+        }
+        return out;
+    }
+
+    int voltas = 0;
+    std::function<void()> antes;
+};
+
+template <class D> ui::ModalScript::Step on(std::function<void(D *)> f)
+{
+    return [f](QDialog *d) { f(qobject_cast<D *>(d)); };
+}
+} // namespace
+
+TEST_F(Recibos, ReceiptTypedThroughTheGridIsSavedAndTheRunMovesOn)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    // The proposal of the first unit by code.
+    EXPECT_EQ(w.lblCodEmpr->text(), q("010101"));
+    EXPECT_EQ(w.lblNumrec->text(), q("000121"));
+    EXPECT_EQ(w.tdbVencto->date(), QDate(2024, 2, 29)); // day 31 in February 2024
+    EXPECT_EQ(w.txtTcob->text(), q("2"));
+    ASSERT_EQ(w.tdgItens->linhas(), 2);
+    EXPECT_EQ(w.tdgItens->itens()[0],
+              (QStringList{q("001"), q("Taxa Condominial"), q("Fev/2024"), q(" "), q("350,00")}));
+    EXPECT_EQ(w.lblTotal->text(), q("R$ 370,00"));
+
+    ui::ScriptedResponder boxes;
+    type(w.tdgItens, 2, ItemGrid::Codigo, q("010"));
+    type(w.tdgItens, 2, ItemGrid::Quantidade, q("3"));
+    type(w.tdgItens, 3, ItemGrid::Codigo, q("020"));
+    type(w.tdgItens, 3, ItemGrid::Valor, q("-10"));
+    EXPECT_EQ(w.lblTotal->text(), q("R$ 367,50"));
+    w.txtObs1->setText(q("  Pague na portaria  "));
+    w.cmdGravaR->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    const auto r = receipt(q("000121"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text(q("codap")), q("010101"));
+    EXPECT_EQ(r->text(q("nemis")), q("1"));
+    EXPECT_EQ(r->date(q("demis")), QDate(2024, 2, 1));
+    EXPECT_EQ(r->date(q("dvencto")), QDate(2024, 2, 29));
+    EXPECT_TRUE(r->isNull(q("drecbto")));
+    EXPECT_EQ(r->text(q("Tipcob")), q("2"));
+    EXPECT_EQ(r->text(q("Tipbolbco")), q("B"));
+    EXPECT_EQ(r->text(q("situacao")), q("A"));
+    EXPECT_EQ(r->text(q("nrbco")), QString());
+    EXPECT_FALSE(r->isNull(q("nrbco")));
+    EXPECT_EQ(r->text(q("obs1")), q("Pague na portaria"));
+    EXPECT_EQ(itemSlots(*r), (QStringList{q("001|Fev/2024|0|350,00"),
+                                          q("005|0|0|20,00"),
+                                          q("010|0|3|7,50"),
+                                          q("020|0|0|-10,00"),
+                                          {},
+                                          {},
+                                          {},
+                                          {},
+                                          {},
+                                          {}}));
+    EXPECT_EQ(r->money(q("vtoth")), m("370"));
+    EXPECT_EQ(r->money(q("vtotr")), m("7,5"));
+    EXPECT_EQ(r->money(q("vtott")), Money());
+    EXPECT_EQ(r->money(q("vtotd")), m("-10"));
+    EXPECT_EQ(r->money(q("vtotal")), m("367,5"));
+    const auto apto =
+        base->first(q("SELECT nemis, demis, nrecibo FROM Aptos WHERE codigo = ?"), {q("010101")});
+    EXPECT_EQ(apto->text(q("nemis")), q("1"));
+    EXPECT_EQ(apto->date(q("demis")), QDate(2024, 2, 1));
+    EXPECT_EQ(apto->text(q("nrecibo")), q("000121"));
+    // The counter was written with the receipt.
+    EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000121"));
+
+    // Next unit: group "2", its reference quantity times the group's value;
+    // no payment place stored gives "1".
+    EXPECT_EQ(w.lblCodEmpr->text(), q("010102"));
+    EXPECT_EQ(w.lblNumrec->text(), q("000122"));
+    EXPECT_EQ(w.cmbSituacao->currentText(), q("2"));
+    EXPECT_EQ(w.txtTcob->text(), q("1"));
+    EXPECT_EQ(w.tdbVencto->date(), QDate(2024, 2, 1));
+    ASSERT_EQ(w.tdgItens->linhas(), 1);
+    EXPECT_EQ(w.tdgItens->celula(0, ItemGrid::Quantidade), q("2,5"));
+    EXPECT_EQ(w.tdgItens->celula(0, ItemGrid::Valor), q("100,00"));
+    // "&Próximo" past the last unit (the inactive one is not in the run) closes.
+    w.cmdPula->click();
+    EXPECT_TRUE(w.encerrada());
+    EXPECT_EQ(voltas, 0);
+}
+
+TEST_F(Recibos, SaveRefusals)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    const QString before = base->scalar(q("SELECT count(*) FROM Recibos")).toString();
+    {
+        // Items that cancel out, and no due date.
+        ui::ModalScript modal;
+        QStringList rows;
+        modal.push(errorList(rows));
+        type(w.tdgItens, 2, ItemGrid::Codigo, q("020"));
+        type(w.tdgItens, 2, ItemGrid::Valor, q("-370"));
+        w.tdbVencto->setDate(QDate());
+        w.cmdGravaR->click();
+        EXPECT_EQ(rows, (QStringList{q("1|Erro Fatal|Não Pode ser Emitido Recibo sem Valor"),
+                                     q("2|Erro Fatal|Todo registro deve ter um vencimento !")}));
+        EXPECT_TRUE(gTemErro);
+    }
+    {
+        // A number already stored is refused and nothing of the unit written.
+        base->exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000121', '999999', "
+                     "'A')"));
+        w.LimpaGrade();
+        ui::ScriptedResponder boxes;
+        w.cmdGravaR->click();
+        EXPECT_EQ(boxes.texts(), QStringList{billing::msg::reciboJaCadastrado(q("000121"))});
+        EXPECT_EQ(base->scalar(q("SELECT nrecibo FROM Aptos WHERE codigo = '010101'")).toString(),
+                  q("000000"));
+        EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000120"));
+        EXPECT_EQ(w.lblCodEmpr->text(), q("010101")); // still on screen
+    }
+    EXPECT_EQ(base->scalar(q("SELECT count(*) FROM Recibos")).toInt(), before.toInt() + 1);
+}
+
+TEST_F(Recibos, RectificationChangesOneItemAndKeepsTheOthers)
+{
+    base->execRaw(q(
+        "UPDATE Parametros SET fretit = 1;"
+        "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, Tipbolbco, situacao, "
+        "nrbco, obs1, obs2, "
+        "item0, comp0, refer0, valor0, item1, comp1, refer1, valor1, item2, comp2, refer2, valor2, "
+        "item3, comp3, refer3, valor3, item4, comp4, refer4, valor4, item5, comp5, refer5, valor5, "
+        "item6, comp6, refer6, valor6, vtotal) VALUES "
+        "('000050', '010101', '1', '2024-01-02', '2024-01-10', '2', '', 'A', '', 'Obs um', "
+        "'Obs dois', '001', 'Jan/2024', 0, 3500000, '005', 'Jan', 0, 200000, '010', '', 0, 0, "
+        "'010', 'Jan', 2, 50000, '001', 'ajuste', 0, 10000, '020', '', 0, -50000, "
+        "'005', 'x', 0, 10000, 3710000);"));
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    ui::ModalScript modal({on<frmPesqRec>([](frmPesqRec *d) {
+        QTableView *v = d->tdbPesq->view();
+        const QRect r = v->visualRect(v->model()->index(0, 0));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    })});
+    // The picker opens as the window first shows; the window is active again after it.
+    w.resize(900, 620);
+    w.show();
+    QApplication::processEvents();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.lblNumrec->text(), q("000050"));
+    EXPECT_EQ(w.lblCliente->text(), q("Carla Souza"));
+    // Every slot with a code is loaded, also after the zero-valued one.
+    ASSERT_EQ(w.tdgItens->linhas(), 7);
+    EXPECT_EQ(w.tdgItens->celula(3, ItemGrid::Descricao), q("Consumo de Água"));
+    type(w.tdgItens, 0, ItemGrid::Valor, q("360"));
+    ui::ScriptedResponder boxes;
+    w.cmdGravaR->click(); // Ajusta_Grade drops the zero-valued row
+    const auto r = receipt(q("000050"));
+    EXPECT_EQ(itemSlots(*r),
+              (QStringList{q("001|Jan/2024|0|360,00"), q("005|Jan|0|20,00"), q("010|Jan|2|5,00"),
+                           q("001|ajuste|0|1,00"), q("020|0|0|-5,00"), q("005|x|0|1,00"),
+                           q(" | |0|0,00"), q(" | |0|0,00"), q(" | |0|0,00"), q(" | |0|0,00")}));
+    EXPECT_EQ(r->money(q("vtoth")), m("382"));
+    EXPECT_EQ(r->money(q("vtotr")), m("5"));
+    EXPECT_EQ(r->money(q("vtotd")), m("-5"));
+    EXPECT_EQ(r->money(q("vtotal")), m("382"));
+    EXPECT_EQ(r->text(q("obs1")), q("Obs um"));
+    EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000120"));
+    EXPECT_EQ(base->scalar(q("SELECT nrecibo FROM Aptos WHERE codigo = '010101'")).toString(),
+              q("000000"));
+    // The next receipt is asked for; declining ends the run.
+    EXPECT_EQ(modal.shownCount(), 2);
+    EXPECT_TRUE(w.encerrada());
+    QApplication::processEvents();
+    EXPECT_EQ(voltas, 1);
+}
+
+TEST_F(Recibos, SelectiveRunThroughTheUnitPicker)
+{
+    base->exec(q("UPDATE Parametros SET fordem = 'S'"));
+    QStringList secondList;
+    ui::ModalScript modal;
+    modal.push(on<frmPesqRecSel>([](frmPesqRecSel *d) {
+        d->cmbColuna->setCurrentIndex(frmPesqRecSel::Proprietario);
+        d->txtPesq->setText(q("Alb"));
+        d->cmdPesquisar->click();
+        d->cmdOk->click();
+    }));
+    modal.push(on<frmPesqRecSel>([&secondList](frmPesqRecSel *d) {
+        secondList = column(d->tdbPesq, 0);
+        d->cmdCancela->click();
+    }));
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    EXPECT_EQ(w.lblCodEmpr->text(), q("010102"));
+    ui::ScriptedResponder boxes;
+    w.cmdGravaR->click();
+    EXPECT_TRUE(receipt(q("000121")));
+    // The unit just issued has left the picker's list.
+    EXPECT_EQ(secondList, QStringList{q("010101")});
+    EXPECT_TRUE(w.encerrada());
+    QApplication::processEvents();
+    EXPECT_EQ(voltas, 1);
+}
+
+TEST_F(Recibos, RunWithNothingLeftToIssue)
+{
+    base->exec(q("UPDATE Aptos SET nemis = '1', demis = '2024-02-01'"));
+    frmRecibos w;
+    ui::ScriptedResponder boxes;
+    EXPECT_FALSE(w.carrega());
+    EXPECT_EQ(boxes.texts(), QStringList{billing::msg::TodosImpressos});
+    EXPECT_EQ(boxes.shown().at(0).title, q("Atenção !"));
+    QApplication::processEvents();
+    EXPECT_EQ(voltas, 1);
+}
+
+TEST_F(Recibos, ChangeOfTheUnitsDataIsStoredAndRebuildsTheProposal)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    w.cmdAdados->click();
+    EXPECT_FALSE(w.cmdGravaR->isEnabled());
+    EXPECT_TRUE(w.txtTcob->hasFocus());
+    w.txtTcob->setText(q("3"));
+    w.cmbSituacao->setCurrentText(q("1"));
+    w.tdbVencto->setDate(QDate(2024, 2, 15));
+    w.tdbHonor->setMoney(m("300"));
+    w.tdbRefer->setValue(2);
+    w.tdbRefer->setFocus();
+    QTest::keyClick(w.tdbRefer, Qt::Key_Return); // leaving "Referência" ends the change
+    QApplication::processEvents();
+    const auto apto = base->first(q("SELECT * FROM Aptos WHERE codigo = '010101'"));
+    EXPECT_EQ(apto->text(q("diavcto")), q("15"));
+    EXPECT_EQ(apto->text(q("tipcob")), q("3"));
+    EXPECT_EQ(apto->text(q("situ")), q("1"));
+    EXPECT_EQ(apto->money(q("honor")), m("300"));
+    EXPECT_TRUE(w.cmdGravaR->isEnabled());
+    // Group "1" has no reference value here: 2 × 0.
+    EXPECT_EQ(w.tdgItens->celula(0, ItemGrid::Quantidade), q("2"));
+    EXPECT_EQ(w.tdgItens->celula(0, ItemGrid::Valor), q("0,00"));
+}
+
+TEST(ReciboManual, SituationShownAndStored)
+{
+    const struct
+    {
+        const char *stored, *shown, *written;
+    } cases[] = {{"A", "Ativo", "A"}, {"", "Ativo", "A"}, {"I", "Inativo", "I"}, {"2", "2", "2"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(billing::situacaoMostrada(q(c.stored)), q(c.shown));
+        EXPECT_EQ(billing::situacaoGravada(q(c.shown)), q(c.written));
+    }
+}
