@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 namespace ui {
 class DateEdit;
@@ -31,5 +33,25 @@ QVariant dataGravada(const ui::DateEdit *campo);
 QVariant textoGravado(const QString &texto);
 // A date column as a report or a list shows it: "dd/mm/yyyy", or empty.
 QString dataTexto(const QVariant &valor);
+
+// A one-line text field of that name, taking at most `tamanho` characters.
+QLineEdit *campoTexto(QWidget *pai, const QString &nome, int tamanho);
+// The observations field cuts what is typed beyond its column's size.
+void limitaTexto(QPlainTextEdit *campo, int maximo);
+
+// The address fields of a person or company register, created in `pai` with
+// their stored sizes; each window lays them out in its own way.
+struct CamposEndereco
+{
+    QLineEdit *endereco = nullptr, *numero = nullptr, *complemento = nullptr, *bairro = nullptr,
+              *cidade = nullptr, *uf = nullptr;
+    ui::MaskedEdit *cep = nullptr;
+};
+CamposEndereco criaEndereco(QWidget *pai);
+
+// The key of a register by code: only a number above 0 opens a record ("0"
+// and "0000", the "(Nenhum)" rows, open nothing). On true `chave` holds the
+// number as text.
+bool codigoAceito(const QString &texto, QString &chave);
 
 } // namespace cadastros

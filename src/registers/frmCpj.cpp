@@ -18,21 +18,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int Tabs = 32; // tab positions 0 .. 31
 constexpr int MaxObs = 438;
-
-QLineEdit *texto(QWidget *pai, const QString &nome, int tamanho)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setMaxLength(tamanho);
-    return e;
-}
 } // namespace
 
 frmCpj::frmCpj(QWidget *parent)
@@ -55,9 +46,9 @@ frmCpj::frmCpj(QWidget *parent)
 
     // The key and the name.
     auto *fraChave = new QGroupBox(this);
-    txtCodigo = texto(fraChave, QStringLiteral("txtCodigo"), 4);
+    txtCodigo = cadastros::campoTexto(fraChave, QStringLiteral("txtCodigo"), 4);
     txtCodigo->setMaximumWidth(70);
-    txtnome = texto(fraChave, QStringLiteral("txtnome"), 40);
+    txtnome = cadastros::campoTexto(fraChave, QStringLiteral("txtnome"), 40);
     auto *gChaveL = new QGridLayout(fraChave);
     gChaveL->addWidget(rotulo(0, QStringLiteral("Código:"), fraChave), 0, 0);
     gChaveL->addWidget(txtCodigo, 0, 1, Qt::AlignLeft);
@@ -66,17 +57,14 @@ frmCpj::frmCpj(QWidget *parent)
 
     // "Endereço".
     auto *fraEndereco = new QGroupBox(QStringLiteral("Endereço"), this);
-    txtEndereco = texto(fraEndereco, QStringLiteral("txtEndereco"), 40);
-    txtNumero = texto(fraEndereco, QStringLiteral("txtNumero"), 6);
-    txtNumero->setMaximumWidth(80);
-    txtComplemento = texto(fraEndereco, QStringLiteral("txtComplemento"), 20);
-    txtBairro = texto(fraEndereco, QStringLiteral("txtBairro"), 20);
-    txtCidade = texto(fraEndereco, QStringLiteral("txtCidade"), 20);
-    txtUf = texto(fraEndereco, QStringLiteral("txtUf"), 2);
-    txtUf->setMaximumWidth(40);
-    mskCep = new ui::MaskedEdit(QStringLiteral("#####-###"), fraEndereco);
-    mskCep->setObjectName(QStringLiteral("mskCep"));
-    mskCep->setMaximumWidth(100);
+    const cadastros::CamposEndereco endereco = cadastros::criaEndereco(fraEndereco);
+    txtEndereco = endereco.endereco;
+    txtNumero = endereco.numero;
+    txtComplemento = endereco.complemento;
+    txtBairro = endereco.bairro;
+    txtCidade = endereco.cidade;
+    txtUf = endereco.uf;
+    mskCep = endereco.cep;
     auto *gEnd = new QGridLayout(fraEndereco);
     gEnd->addWidget(rotulo(2, QStringLiteral("Rua/Praça/Avenida/nº"), fraEndereco), 0, 0, 1, 3);
     gEnd->addWidget(rotulo(3, QStringLiteral("Nr.:"), fraEndereco), 0, 3);
@@ -110,7 +98,7 @@ frmCpj::frmCpj(QWidget *parent)
     mskcgc->setObjectName(QStringLiteral("mskcgc"));
     mskCpf = new ui::MaskedEdit(QStringLiteral("###.###.###-##"), fraIdent);
     mskCpf->setObjectName(QStringLiteral("mskCpf"));
-    txtinscest = texto(fraIdent, QStringLiteral("txtinscest"), 20);
+    txtinscest = cadastros::campoTexto(fraIdent, QStringLiteral("txtinscest"), 20);
     auto *gId = new QGridLayout(fraIdent);
     gId->addWidget(rotulo(12, QStringLiteral("CNPJ:"), fraIdent), 0, 0);
     gId->addWidget(mskcgc, 0, 1);
@@ -129,18 +117,18 @@ frmCpj::frmCpj(QWidget *parent)
     ssfones->addTab(pagContatos, QStringLiteral("Contatos"));
     ssfones->addTab(pagObs, QStringLiteral("Observações"));
 
-    txtDdd = texto(pagFones, QStringLiteral("txtDdd"), 4);
+    txtDdd = cadastros::campoTexto(pagFones, QStringLiteral("txtDdd"), 4);
     txtDdd->setMaximumWidth(60);
     auto *fraFones = new QGroupBox(QStringLiteral("Telefones"), pagFones);
     auto *hFones = new QHBoxLayout(fraFones);
     for (int i = 0; i < 3; ++i) {
-        txtFone[i] = texto(fraFones, QStringLiteral("txtFone%1").arg(i), 11);
+        txtFone[i] = cadastros::campoTexto(fraFones, QStringLiteral("txtFone%1").arg(i), 11);
         hFones->addWidget(txtFone[i]);
     }
     hFones->addStretch(1); // the fields at their own widths, side by side
-    txtFax = texto(pagFones, QStringLiteral("txtFax"), 11);
-    txtemail = texto(pagFones, QStringLiteral("txtemail"), 50);
-    txthomepage = texto(pagFones, QStringLiteral("txthomepage"), 50);
+    txtFax = cadastros::campoTexto(pagFones, QStringLiteral("txtFax"), 11);
+    txtemail = cadastros::campoTexto(pagFones, QStringLiteral("txtemail"), 50);
+    txthomepage = cadastros::campoTexto(pagFones, QStringLiteral("txthomepage"), 50);
     auto *gFones = new QGridLayout(pagFones);
     gFones->addWidget(rotulo(15, QStringLiteral("DDD"), pagFones), 0, 0);
     gFones->addWidget(txtDdd, 0, 1, Qt::AlignLeft);
@@ -155,12 +143,13 @@ frmCpj::frmCpj(QWidget *parent)
     auto *gCont = new QGridLayout(pagContatos);
     for (int i = 0; i < 3; ++i) {
         const int tab = 22 + 3 * i;
-        txtcontato[i] = texto(pagContatos, QStringLiteral("txtcontato%1").arg(i), 20);
+        txtcontato[i] =
+            cadastros::campoTexto(pagContatos, QStringLiteral("txtcontato%1").arg(i), 20);
         tdbNascto[i] = new ui::DateEdit(pagContatos);
         tdbNascto[i]->setObjectName(QStringLiteral("tdbNascto%1").arg(i));
         tdbNascto[i]->setLimits(instalacaoAtual().dataMinima, instalacaoAtual().dataMaxima);
         tdbNascto[i]->setMinimumWidth(110);
-        txtsetor[i] = texto(pagContatos, QStringLiteral("txtsetor%1").arg(i), 20);
+        txtsetor[i] = cadastros::campoTexto(pagContatos, QStringLiteral("txtsetor%1").arg(i), 20);
         gCont->addWidget(rotulo(tab, QStringLiteral("Nome:"), pagContatos), i, 0);
         gCont->addWidget(txtcontato[i], i, 1);
         gCont->addWidget(rotulo(tab + 1, QStringLiteral("Nascto:"), pagContatos), i, 2);
@@ -173,15 +162,8 @@ frmCpj::frmCpj(QWidget *parent)
     txtobservacao->setObjectName(QStringLiteral("txtobservacao"));
     txtobservacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtobservacao->setTabChangesFocus(true);
-    connect(txtobservacao, &QPlainTextEdit::textChanged, this, [this] {
-        // The column holds 438 characters: what goes beyond is not taken.
-        const QString t = txtobservacao->toPlainText();
-        if (t.size() > MaxObs) {
-            const QSignalBlocker bloqueio(txtobservacao);
-            txtobservacao->setPlainText(t.left(MaxObs));
-            txtobservacao->moveCursor(QTextCursor::End);
-        }
-    });
+    // The column holds 438 characters: what goes beyond is not taken.
+    cadastros::limitaTexto(txtobservacao, MaxObs);
     auto *vObs = new QVBoxLayout(pagObs);
     vObs->addWidget(txtobservacao);
 
@@ -297,13 +279,9 @@ bool frmCpj::viraPagina(QWidget *campo, int pagina, QWidget *proximo)
 Cadastro::Regra frmCpj::regraChave(const QString &texto, QString &chave) const
 {
     // Codes above 0 only: 0 and 0000 (the "(Nenhum)" rows) open nothing, quietly.
-    const qint64 n = valorNumerico(texto);
-    bool numerico = false;
-    texto.trimmed().toLongLong(&numerico);
-    if (!numerico || n <= 0)
+    if (!cadastros::codigoAceito(texto, chave))
         return Regra::Ignora;
     m_digitado = texto;
-    chave = QString::number(n);
     return Regra::Aceita;
 }
 

@@ -18,21 +18,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int Tabs = 20;
 constexpr int MaxObs = 438;
-
-QLineEdit *texto(QWidget *pai, const QString &nome, int tamanho)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setMaxLength(tamanho);
-    return e;
-}
 } // namespace
 
 frmMobra::frmMobra(QWidget *parent)
@@ -54,9 +45,9 @@ frmMobra::frmMobra(QWidget *parent)
     };
 
     auto *fraChave = new QGroupBox(this);
-    txtCodigo = texto(fraChave, QStringLiteral("txtCodigo"), 6);
+    txtCodigo = cadastros::campoTexto(fraChave, QStringLiteral("txtCodigo"), 6);
     txtCodigo->setMaximumWidth(80);
-    txtnome = texto(fraChave, QStringLiteral("txtnome"), 40);
+    txtnome = cadastros::campoTexto(fraChave, QStringLiteral("txtnome"), 40);
     auto *gChaveL = new QGridLayout(fraChave);
     gChaveL->addWidget(rotulo(0, QStringLiteral("Código "), fraChave), 0, 0);
     gChaveL->addWidget(txtCodigo, 0, 1, Qt::AlignLeft);
@@ -64,17 +55,14 @@ frmMobra::frmMobra(QWidget *parent)
     gChaveL->addWidget(txtnome, 1, 1);
 
     auto *fraEndereco = new QGroupBox(this);
-    txtEndereco = texto(fraEndereco, QStringLiteral("txtEndereco"), 40);
-    txtNumero = texto(fraEndereco, QStringLiteral("txtNumero"), 6);
-    txtNumero->setMaximumWidth(80);
-    txtComplemento = texto(fraEndereco, QStringLiteral("txtComplemento"), 20);
-    txtBairro = texto(fraEndereco, QStringLiteral("txtBairro"), 20);
-    txtCidade = texto(fraEndereco, QStringLiteral("txtCidade"), 20);
-    txtUf = texto(fraEndereco, QStringLiteral("txtUf"), 2);
-    txtUf->setMaximumWidth(40);
-    mskCep = new ui::MaskedEdit(QStringLiteral("#####-###"), fraEndereco);
-    mskCep->setObjectName(QStringLiteral("mskCep"));
-    mskCep->setMaximumWidth(100);
+    const cadastros::CamposEndereco endereco = cadastros::criaEndereco(fraEndereco);
+    txtEndereco = endereco.endereco;
+    txtNumero = endereco.numero;
+    txtComplemento = endereco.complemento;
+    txtBairro = endereco.bairro;
+    txtCidade = endereco.cidade;
+    txtUf = endereco.uf;
+    mskCep = endereco.cep;
     auto *gEnd = new QGridLayout(fraEndereco);
     gEnd->addWidget(rotulo(2, QStringLiteral("Rua"), fraEndereco), 0, 0);
     gEnd->addWidget(txtEndereco, 0, 1, 1, 3);
@@ -112,17 +100,17 @@ frmMobra::frmMobra(QWidget *parent)
     tdbNascto->setObjectName(QStringLiteral("tdbNascto"));
     tdbNascto->setLimits(instalacaoAtual().dataMinima, instalacaoAtual().dataMaxima);
     tdbNascto->setMinimumWidth(110);
-    txtCpro = texto(pagDados, QStringLiteral("txtCpro"), 6);
-    txtSerie = texto(pagDados, QStringLiteral("txtSerie"), 3);
-    txtUfpro = texto(pagDados, QStringLiteral("txtUfpro"), 2);
+    txtCpro = cadastros::campoTexto(pagDados, QStringLiteral("txtCpro"), 6);
+    txtSerie = cadastros::campoTexto(pagDados, QStringLiteral("txtSerie"), 3);
+    txtUfpro = cadastros::campoTexto(pagDados, QStringLiteral("txtUfpro"), 2);
     txtUfpro->setMaximumWidth(40);
     mskCpf = new ui::MaskedEdit(QStringLiteral("###.###.###-##"), pagDados);
     mskCpf->setObjectName(QStringLiteral("mskCpf"));
     mskRg = new ui::MaskedEdit(QStringLiteral("##.###.###-#"), pagDados);
     mskRg->setObjectName(QStringLiteral("mskRg"));
-    txtQ1 = texto(pagDados, QStringLiteral("txtQ1"), 20);
-    txtQ2 = texto(pagDados, QStringLiteral("txtQ2"), 20);
-    txtQ3 = texto(pagDados, QStringLiteral("txtQ3"), 20);
+    txtQ1 = cadastros::campoTexto(pagDados, QStringLiteral("txtQ1"), 20);
+    txtQ2 = cadastros::campoTexto(pagDados, QStringLiteral("txtQ2"), 20);
+    txtQ3 = cadastros::campoTexto(pagDados, QStringLiteral("txtQ3"), 20);
     auto *gDados = new QGridLayout(pagDados);
     gDados->addWidget(rotulo(11, QStringLiteral("Nascimento"), pagDados), 0, 0);
     gDados->addWidget(tdbNascto, 0, 1);
@@ -146,14 +134,7 @@ frmMobra::frmMobra(QWidget *parent)
     txtObs->setObjectName(QStringLiteral("txtObs"));
     txtObs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtObs->setTabChangesFocus(true);
-    connect(txtObs, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = txtObs->toPlainText();
-        if (t.size() > MaxObs) {
-            const QSignalBlocker bloqueio(txtObs);
-            txtObs->setPlainText(t.left(MaxObs));
-            txtObs->moveCursor(QTextCursor::End);
-        }
-    });
+    cadastros::limitaTexto(txtObs, MaxObs);
     auto *vObs = new QVBoxLayout(pagObs);
     vObs->addWidget(txtObs);
 
@@ -306,13 +287,9 @@ qint64 frmMobra::empregador() const
 
 Cadastro::Regra frmMobra::regraChave(const QString &texto, QString &chave) const
 {
-    const qint64 n = valorNumerico(texto);
-    bool numerico = false;
-    texto.trimmed().toLongLong(&numerico);
-    if (!numerico || n <= 0)
+    if (!cadastros::codigoAceito(texto, chave))
         return Regra::Ignora;
     m_digitado = texto;
-    chave = QString::number(n);
     return Regra::Aceita;
 }
 

@@ -77,14 +77,7 @@ frmVeiculos::frmVeiculos(QWidget *parent)
     txtObs->setObjectName(QStringLiteral("txtObs"));
     txtObs->setTabChangesFocus(true);
     txtObs->setMaximumHeight(70);
-    connect(txtObs, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = txtObs->toPlainText();
-        if (t.size() > MaxObs) {
-            const QSignalBlocker bloqueio(txtObs);
-            txtObs->setPlainText(t.left(MaxObs));
-            txtObs->moveCursor(QTextCursor::End);
-        }
-    });
+    cadastros::limitaTexto(txtObs, MaxObs);
 
     auto *campos = new QGridLayout;
     campos->addWidget(lblTit[0], 0, 0);
