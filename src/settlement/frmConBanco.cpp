@@ -5,6 +5,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
+#include "settlement/JanelaRelatorio.h"
 #include "settlement/PesquisaFinanceira.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -56,17 +57,11 @@ frmConBanco::frmConBanco(QWidget *parent) : QWidget(parent)
     periodo->addWidget(lFim, 1, 0);
     periodo->addWidget(tdbFim, 1, 1);
 
-    frmTrec = new QGroupBox(QStringLiteral(" Incluir Recibos: "), this);
-    frmTrec->setObjectName(QStringLiteral("frmTrec"));
-    auto *estados = new QVBoxLayout(frmTrec);
-    optA = new QRadioButton(QStringLiteral("Abertos"), frmTrec);
-    optA->setObjectName(QStringLiteral("optA"));
-    optB = new QRadioButton(QStringLiteral("Baixados"), frmTrec);
-    optB->setObjectName(QStringLiteral("optB"));
-    optT = new QRadioButton(QStringLiteral("Todos"), frmTrec);
-    optT->setObjectName(QStringLiteral("optT"));
-    for (QRadioButton *o : {optA, optB, optT})
-        estados->addWidget(o);
+    const OpcoesEstado estados = criaEstados(this, QStringLiteral(" Incluir Recibos: "), false);
+    frmTrec = estados.quadro;
+    optA = estados.abertos;
+    optB = estados.baixados;
+    optT = estados.todos;
     optA->setChecked(true);
 
     txtTitu = new QLineEdit(QStringLiteral("Conta Condomínios por Banco"), this);
@@ -76,14 +71,10 @@ frmConBanco::frmConBanco(QWidget *parent) : QWidget(parent)
     lblTitu->setObjectName(QStringLiteral("lblTitu"));
     lblTitu->setBuddy(txtTitu);
 
-    cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
-    cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
-    cmdSair->setObjectName(QStringLiteral("cmdSair"));
-    cmdSair->setToolTip(QStringLiteral("Sair"));
-    for (QPushButton *b : {cmdImprimir, cmdSair})
-        b->setAutoDefault(false);
+    cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
+                              QStringLiteral("Imprimi Relatório"));
+    cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
+                          QStringLiteral("Sair"));
 
     auto *banco = new QHBoxLayout;
     banco->addWidget(lblLCob);
@@ -114,11 +105,7 @@ frmConBanco::frmConBanco(QWidget *parent) : QWidget(parent)
     kit->setDigitsOnly(txtBanco);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmConBanco::Imprimir);
     connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
-    try {
-        m_conexao = std::make_unique<db::Connection>(gConexao);
-    } catch (const db::DbError &e) {
-        ui::msgCritical(e.text(), QStringLiteral("Erro"));
-    }
+    m_conexao = abreConexao();
 }
 
 frmConBanco::~frmConBanco() = default;
@@ -143,9 +130,7 @@ void frmConBanco::Imprimir()
     s.banco = txtBanco->text();
     s.inicio = tdbInicio->date();
     s.fim = tdbFim->date();
-    s.estado = optA->isChecked()   ? billing::ReceiptState::Abertos
-               : optB->isChecked() ? billing::ReceiptState::Baixados
-                                   : billing::ReceiptState::Todos;
+    s.estado = estadoEscolhido(optA, optB);
     ui::setBusy(true);
     std::optional<report::Report> r;
     try {
@@ -169,10 +154,6 @@ void frmConBanco::Imprimir()
 
 void frmConBanco::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdSair->isEnabled())
-            cmdSair->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!escFecha(event, cmdSair))
+        QWidget::keyPressEvent(event);
 }

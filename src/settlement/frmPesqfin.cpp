@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PickCombo.h"
 #include "platform/ui/WindowKit.h"
+#include "settlement/JanelaRelatorio.h"
 #include "settlement/PesquisaFinanceira.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -40,12 +41,11 @@ frmPesqfin::frmPesqfin(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmPesqfin"));
     setWindowTitle(QStringLiteral("Pesquisas Financeiras"));
 
-    frmTrec = new QGroupBox(QStringLiteral(" Seleção de Recibos "), this);
-    frmTrec->setObjectName(QStringLiteral("frmTrec"));
-    auto *estados = new QHBoxLayout(frmTrec);
-    optA = opcao(QStringLiteral("Abertos"), QStringLiteral("optA"), frmTrec, estados);
-    optB = opcao(QStringLiteral("Baixados"), QStringLiteral("optB"), frmTrec, estados);
-    optT = opcao(QStringLiteral("Todos"), QStringLiteral("optT"), frmTrec, estados);
+    const OpcoesEstado estados = criaEstados(this, QStringLiteral(" Seleção de Recibos "), true);
+    frmTrec = estados.quadro;
+    optA = estados.abertos;
+    optB = estados.baixados;
+    optT = estados.todos;
     optA->setChecked(true);
 
     linhas = new ReceiptFilterRows(ReceiptFilterRows::standardFields(), this);
@@ -86,17 +86,12 @@ frmPesqfin::frmPesqfin(QWidget *parent) : QWidget(parent)
     lblOrdem->setObjectName(QStringLiteral("lblOrdem"));
     lblOrdem->setBuddy(cmbOrdem);
 
-    cmdPesquisar = new QPushButton(QStringLiteral("&Pesquisar"), this);
-    cmdPesquisar->setObjectName(QStringLiteral("cmdPesquisar"));
-    cmdPesquisar->setToolTip(QStringLiteral("Efetua a Pesquisa"));
-    cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi a Pesquisa"));
-    cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
-    cmdSair->setObjectName(QStringLiteral("cmdSair"));
-    cmdSair->setToolTip(QStringLiteral("Sair"));
-    for (QPushButton *b : {cmdPesquisar, cmdImprimir, cmdSair})
-        b->setAutoDefault(false);
+    cmdPesquisar = botaoJanela(this, QStringLiteral("&Pesquisar"), QStringLiteral("cmdPesquisar"),
+                               QStringLiteral("Efetua a Pesquisa"));
+    cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
+                              QStringLiteral("Imprimi a Pesquisa"));
+    cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
+                          QStringLiteral("Sair"));
 
     auto *opcoes = new QGridLayout;
     opcoes->addWidget(lblTitu, 0, 0);
@@ -122,11 +117,7 @@ frmPesqfin::frmPesqfin(QWidget *parent) : QWidget(parent)
     connect(cmdPesquisar, &QPushButton::clicked, this, &frmPesqfin::Pesquisar);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmPesqfin::Imprimir);
     connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
-    try {
-        m_conexao = std::make_unique<db::Connection>(gConexao);
-    } catch (const db::DbError &e) {
-        ui::msgCritical(e.text(), QStringLiteral("Erro"));
-    }
+    m_conexao = abreConexao();
 }
 
 frmPesqfin::~frmPesqfin() = default;
@@ -148,9 +139,7 @@ QString frmPesqfin::Atribui(const QString &caption)
 
 std::optional<ReceiptFilter> frmPesqfin::filtro()
 {
-    const ReceiptState estado = optA->isChecked()   ? ReceiptState::Abertos
-                                : optB->isChecked() ? ReceiptState::Baixados
-                                                    : ReceiptState::Todos;
+    const ReceiptState estado = estadoEscolhido(optA, optB);
     QString erro;
     auto f = filtroPesquisa(estado, linhas->ranges(), &erro);
     if (!f)
@@ -212,10 +201,6 @@ void frmPesqfin::Imprimir()
 
 void frmPesqfin::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdSair->isEnabled())
-            cmdSair->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!escFecha(event, cmdSair))
+        QWidget::keyPressEvent(event);
 }

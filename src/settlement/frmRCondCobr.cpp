@@ -4,6 +4,7 @@
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
+#include "settlement/JanelaRelatorio.h"
 #include "settlement/Recebiveis.h"
 #include "shell/ModGeral.h"
 
@@ -32,17 +33,11 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     lblLCob->setObjectName(QStringLiteral("lblLCob"));
     lblLCob->setBuddy(txtLCob);
 
-    frmTrec = new QGroupBox(QStringLiteral(" Incluir Recibos: "), this);
-    frmTrec->setObjectName(QStringLiteral("frmTrec"));
-    auto *estados = new QVBoxLayout(frmTrec);
-    optA = new QRadioButton(QStringLiteral("Abertos"), frmTrec);
-    optA->setObjectName(QStringLiteral("optA"));
-    optB = new QRadioButton(QStringLiteral("Baixados"), frmTrec);
-    optB->setObjectName(QStringLiteral("optB"));
-    optT = new QRadioButton(QStringLiteral("Todos"), frmTrec);
-    optT->setObjectName(QStringLiteral("optT"));
-    for (QRadioButton *o : {optA, optB, optT})
-        estados->addWidget(o);
+    const OpcoesEstado estados = criaEstados(this, QStringLiteral(" Incluir Recibos: "), false);
+    frmTrec = estados.quadro;
+    optA = estados.abertos;
+    optB = estados.baixados;
+    optT = estados.todos;
     optA->setChecked(true);
 
     fratip = new QGroupBox(QStringLiteral(" Tipo "), this);
@@ -68,14 +63,10 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     lblTitu->setObjectName(QStringLiteral("lblTitu"));
     lblTitu->setBuddy(txtTitu);
 
-    cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
-    cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
-    cmdSair->setObjectName(QStringLiteral("cmdSair"));
-    cmdSair->setToolTip(QStringLiteral("Sair"));
-    for (QPushButton *b : {cmdImprimir, cmdSair})
-        b->setAutoDefault(false);
+    cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
+                              QStringLiteral("Imprimi Relatório"));
+    cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
+                          QStringLiteral("Sair"));
 
     auto *local = new QHBoxLayout;
     local->addWidget(lblLCob);
@@ -106,11 +97,7 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     kit->setDigitsOnly(txtLCob);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRCondCobr::Imprimir);
     connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
-    try {
-        m_conexao = std::make_unique<db::Connection>(gConexao);
-    } catch (const db::DbError &e) {
-        ui::msgCritical(e.text(), QStringLiteral("Erro"));
-    }
+    m_conexao = abreConexao();
 }
 
 frmRCondCobr::~frmRCondCobr() = default;
@@ -138,9 +125,7 @@ void frmRCondCobr::Imprimir()
         chkH->setFocus();
         return;
     }
-    const auto estado = optA->isChecked()   ? billing::ReceiptState::Abertos
-                        : optB->isChecked() ? billing::ReceiptState::Baixados
-                                            : billing::ReceiptState::Todos;
+    const auto estado = estadoEscolhido(optA, optB);
     ui::setBusy(true);
     QVector<SomasUnidade> somas;
     try {
@@ -164,10 +149,6 @@ void frmRCondCobr::Imprimir()
 
 void frmRCondCobr::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdSair->isEnabled())
-            cmdSair->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!escFecha(event, cmdSair))
+        QWidget::keyPressEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
+#include "settlement/JanelaRelatorio.h"
 #include "settlement/Recebiveis.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -52,17 +53,12 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
     periodo->addWidget(rotulo(1, QStringLiteral("Fim"), tdbFim), 1, 0);
     periodo->addWidget(tdbFim, 1, 1);
 
-    frmTrec = new QGroupBox(QStringLiteral(" Incluir Recibos: "), this);
-    frmTrec->setObjectName(QStringLiteral("frmTrec"));
-    auto *estados = new QVBoxLayout(frmTrec);
-    optA = new QRadioButton(QStringLiteral("Abertos"), frmTrec);
-    optA->setObjectName(QStringLiteral("optA"));
-    optB = new QRadioButton(QStringLiteral("Baixados"), frmTrec);
-    optB->setObjectName(QStringLiteral("optB"));
-    optT = new QRadioButton(QStringLiteral("Todos"), frmTrec);
-    optT->setObjectName(QStringLiteral("optT"));
+    const OpcoesEstado estados = criaEstados(this, QStringLiteral(" Incluir Recibos: "), false);
+    frmTrec = estados.quadro;
+    optA = estados.abertos;
+    optB = estados.baixados;
+    optT = estados.todos;
     for (QRadioButton *o : {optA, optB, optT}) {
-        estados->addWidget(o);
         connect(o, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 mudaEstado();
@@ -90,14 +86,10 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
     txtTitu->setMaxLength(35);
     txtTitu->setMinimumWidth(txtTitu->fontMetrics().horizontalAdvance(QString(36, u'n')));
 
-    cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
-    cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
-    cmdSair->setObjectName(QStringLiteral("cmdSair"));
-    cmdSair->setToolTip(QStringLiteral("Sair"));
-    for (QPushButton *b : {cmdImprimir, cmdSair})
-        b->setAutoDefault(false);
+    cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
+                              QStringLiteral("Imprimi Relatório"));
+    cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
+                          QStringLiteral("Sair"));
 
     auto *recebimento = new QHBoxLayout;
     recebimento->addWidget(rotulo(2, QStringLiteral("Data de Recebimento Até"), tdbRecAt));
@@ -131,11 +123,7 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
 
     optA->setChecked(true);
     mudaEstado();
-    try {
-        m_conexao = std::make_unique<db::Connection>(gConexao);
-    } catch (const db::DbError &e) {
-        ui::msgCritical(e.text(), QStringLiteral("Erro"));
-    }
+    m_conexao = abreConexao();
 }
 
 frmRCondRec::~frmRCondRec() = default;
@@ -175,9 +163,7 @@ void frmRCondRec::Imprimir()
     SelecaoConarec s;
     s.inicio = tdbInicio->date();
     s.fim = tdbFim->date();
-    s.estado = optA->isChecked()   ? billing::ReceiptState::Abertos
-               : optB->isChecked() ? billing::ReceiptState::Baixados
-                                   : billing::ReceiptState::Todos;
+    s.estado = estadoEscolhido(optA, optB);
     s.recebidoAte = tdbRecAt->date();
     ui::setBusy(true);
     std::optional<report::Report> relatorio;
@@ -206,10 +192,6 @@ void frmRCondRec::Imprimir()
 
 void frmRCondRec::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdSair->isEnabled())
-            cmdSair->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!escFecha(event, cmdSair))
+        QWidget::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PickCombo.h"
 #include "platform/ui/WindowKit.h"
+#include "settlement/JanelaRelatorio.h"
 #include "settlement/Recebiveis.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -53,27 +54,17 @@ frmRRecAnual::frmRRecAnual(QWidget *parent) : QWidget(parent)
     lblTitu->setObjectName(QStringLiteral("lblTitu"));
     lblTitu->setBuddy(txtTitu);
 
-    frmTrec = new QGroupBox(QStringLiteral(" Incluir Recibos: "), this);
-    frmTrec->setObjectName(QStringLiteral("frmTrec"));
-    auto *estados = new QHBoxLayout(frmTrec);
-    optA = new QRadioButton(QStringLiteral("Abertos"), frmTrec);
-    optA->setObjectName(QStringLiteral("optA"));
-    optB = new QRadioButton(QStringLiteral("Baixados"), frmTrec);
-    optB->setObjectName(QStringLiteral("optB"));
-    optT = new QRadioButton(QStringLiteral("Todos"), frmTrec);
-    optT->setObjectName(QStringLiteral("optT"));
-    for (QRadioButton *o : {optA, optB, optT})
-        estados->addWidget(o);
+    const OpcoesEstado estados = criaEstados(this, QStringLiteral(" Incluir Recibos: "), true);
+    frmTrec = estados.quadro;
+    optA = estados.abertos;
+    optB = estados.baixados;
+    optT = estados.todos;
     optA->setChecked(true);
 
-    cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
-    cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
-    cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
-    cmdSair->setObjectName(QStringLiteral("cmdSair"));
-    cmdSair->setToolTip(QStringLiteral("Sair"));
-    for (QPushButton *b : {cmdImprimir, cmdSair})
-        b->setAutoDefault(false);
+    cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
+                              QStringLiteral("Imprimi Relatório"));
+    cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
+                          QStringLiteral("Sair"));
 
     auto *campos = new QGridLayout;
     campos->addWidget(lblAno, 0, 0);
@@ -94,11 +85,7 @@ frmRRecAnual::frmRRecAnual(QWidget *parent) : QWidget(parent)
     new ui::WindowKit(this);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRRecAnual::Imprimir);
     connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
-    try {
-        m_conexao = std::make_unique<db::Connection>(gConexao);
-    } catch (const db::DbError &e) {
-        ui::msgCritical(e.text(), QStringLiteral("Erro"));
-    }
+    m_conexao = abreConexao();
 }
 
 frmRRecAnual::~frmRRecAnual() = default;
@@ -115,9 +102,7 @@ frmRRecAnual *frmRRecAnual::abre()
 
 void frmRRecAnual::Imprimir()
 {
-    const auto estado = optA->isChecked()   ? billing::ReceiptState::Abertos
-                        : optB->isChecked() ? billing::ReceiptState::Baixados
-                                            : billing::ReceiptState::Todos;
+    const auto estado = estadoEscolhido(optA, optB);
     const auto ordem = OrdemAnual(std::max(0, cmbOrdem->currentIndex()));
     ui::setBusy(true);
     std::optional<report::Report> r;
@@ -139,10 +124,6 @@ void frmRRecAnual::Imprimir()
 
 void frmRRecAnual::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdSair->isEnabled())
-            cmdSair->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!escFecha(event, cmdSair))
+        QWidget::keyPressEvent(event);
 }
