@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,6 +40,26 @@ billing::ReceiptState estadoEscolhido(const QRadioButton *abertos, const QRadioB
                                    : billing::ReceiptState::Todos;
 }
 
+OpcoesTipo criaTipos(QWidget *pai)
+{
+    OpcoesTipo o;
+    o.quadro = new QGroupBox(QStringLiteral(" Tipo "), pai);
+    o.quadro->setObjectName(QStringLiteral("fratip"));
+    auto *tipos = new QVBoxLayout(o.quadro);
+    const auto tipo = [&](const QString &texto, const QString &nome) {
+        auto *c = new QCheckBox(texto, o.quadro);
+        c->setObjectName(nome);
+        tipos->addWidget(c);
+        return c;
+    };
+    o.taxa = tipo(QStringLiteral("Taxa Condominial"), QStringLiteral("chkH"));
+    o.receita = tipo(QStringLiteral("Receita"), QStringLiteral("chkR"));
+    o.terceiros = tipo(QStringLiteral("Terceiros"), QStringLiteral("chkT"));
+    o.desconto = tipo(QStringLiteral("Desconto"), QStringLiteral("chkD"));
+    o.taxa->setChecked(true);
+    return o;
+}
+
 QPushButton *botaoJanela(QWidget *pai, const QString &texto, const QString &nome,
                          const QString &dica)
 {
@@ -47,6 +68,15 @@ QPushButton *botaoJanela(QWidget *pai, const QString &texto, const QString &nome
     b->setToolTip(dica);
     b->setAutoDefault(false);
     return b;
+}
+
+QHBoxLayout *linhaBotoes(const QList<QPushButton *> &botoes)
+{
+    auto *linha = new QHBoxLayout;
+    linha->addStretch();
+    for (QPushButton *b : botoes)
+        linha->addWidget(b);
+    return linha;
 }
 
 std::unique_ptr<db::Connection> abreConexao()

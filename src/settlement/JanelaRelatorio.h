@@ -5,10 +5,13 @@
 
 #include "billing/ReceiptFilter.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
+class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QKeyEvent;
 class QPushButton;
 class QRadioButton;
@@ -30,9 +33,21 @@ struct OpcoesEstado
 OpcoesEstado criaEstados(QWidget *pai, const QString &titulo, bool lado_a_lado);
 billing::ReceiptState estadoEscolhido(const QRadioButton *abertos, const QRadioButton *baixados);
 
+// The " Tipo " frame of the value kinds a receivables report sums, "Taxa
+// Condominial" chosen.
+struct OpcoesTipo
+{
+    QGroupBox *quadro = nullptr;
+    QCheckBox *taxa = nullptr, *receita = nullptr, *terceiros = nullptr, *desconto = nullptr;
+};
+OpcoesTipo criaTipos(QWidget *pai);
+
 // A window button that Enter in a field does not press.
 QPushButton *botaoJanela(QWidget *pai, const QString &texto, const QString &nome,
                          const QString &dica);
+
+// The buttons' row, on the right.
+QHBoxLayout *linhaBotoes(const QList<QPushButton *> &botoes);
 
 // The window's own connection; null, after the message, when it does not open.
 std::unique_ptr<db::Connection> abreConexao();

@@ -86,15 +86,11 @@ frmConBanco::frmConBanco(QWidget *parent) : QWidget(parent)
     auto *titulo = new QHBoxLayout;
     titulo->addWidget(lblTitu);
     titulo->addWidget(txtTitu);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cmdImprimir);
-    botoes->addWidget(cmdSair);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(banco);
     layout->addLayout(meio);
     layout->addLayout(titulo);
-    layout->addLayout(botoes);
+    layout->addLayout(linhaBotoes({cmdImprimir, cmdSair}));
 
     const QList<QWidget *> ordem = {txtBanco, tdbInicio, tdbFim,      optA,   optB,
                                     optT,     txtTitu,   cmdImprimir, cmdSair};

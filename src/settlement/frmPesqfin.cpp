@@ -103,15 +103,11 @@ frmPesqfin::frmPesqfin(QWidget *parent) : QWidget(parent)
     auto *baixo = new QHBoxLayout;
     baixo->addWidget(fraModelo);
     baixo->addLayout(opcoes, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    for (QPushButton *b : {cmdPesquisar, cmdImprimir, cmdSair})
-        botoes->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frmTrec);
     layout->addWidget(linhas);
     layout->addLayout(baixo);
-    layout->addLayout(botoes);
+    layout->addLayout(linhaBotoes({cmdPesquisar, cmdImprimir, cmdSair}));
 
     new ui::WindowKit(this);
     connect(cmdPesquisar, &QPushButton::clicked, this, &frmPesqfin::Pesquisar);

@@ -40,20 +40,12 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     optT = estados.todos;
     optA->setChecked(true);
 
-    fratip = new QGroupBox(QStringLiteral(" Tipo "), this);
-    fratip->setObjectName(QStringLiteral("fratip"));
-    auto *tipos = new QVBoxLayout(fratip);
-    chkH = new QCheckBox(QStringLiteral("Taxa Condominial"), fratip);
-    chkH->setObjectName(QStringLiteral("chkH"));
-    chkR = new QCheckBox(QStringLiteral("Receita"), fratip);
-    chkR->setObjectName(QStringLiteral("chkR"));
-    chkT = new QCheckBox(QStringLiteral("Terceiros"), fratip);
-    chkT->setObjectName(QStringLiteral("chkT"));
-    chkD = new QCheckBox(QStringLiteral("Desconto"), fratip);
-    chkD->setObjectName(QStringLiteral("chkD"));
-    for (QCheckBox *c : {chkH, chkR, chkT, chkD})
-        tipos->addWidget(c);
-    chkH->setChecked(true);
+    const OpcoesTipo tipos = criaTipos(this);
+    fratip = tipos.quadro;
+    chkH = tipos.taxa;
+    chkR = tipos.receita;
+    chkT = tipos.terceiros;
+    chkD = tipos.desconto;
 
     txtTitu = new QLineEdit(QStringLiteral("Conta Condomínios por Cobradora"), this);
     txtTitu->setObjectName(QStringLiteral("txtTitu"));
@@ -78,15 +70,11 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     auto *titulo = new QHBoxLayout;
     titulo->addWidget(lblTitu);
     titulo->addWidget(txtTitu);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cmdImprimir);
-    botoes->addWidget(cmdSair);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(local);
     layout->addLayout(meio);
     layout->addLayout(titulo);
-    layout->addLayout(botoes);
+    layout->addLayout(linhaBotoes({cmdImprimir, cmdSair}));
 
     const QList<QWidget *> ordem = {txtLCob, optA, optB,    optT,        chkH,   chkR,
                                     chkT,    chkD, txtTitu, cmdImprimir, cmdSair};

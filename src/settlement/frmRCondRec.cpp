@@ -66,20 +66,12 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
     }
     tdbRecAt = data(QStringLiteral("tdbRecAt"));
 
-    fratip = new QGroupBox(QStringLiteral(" Tipo "), this);
-    fratip->setObjectName(QStringLiteral("fratip"));
-    auto *tipos = new QVBoxLayout(fratip);
-    chkH = new QCheckBox(QStringLiteral("Taxa Condominial"), fratip);
-    chkH->setObjectName(QStringLiteral("chkH"));
-    chkR = new QCheckBox(QStringLiteral("Receita"), fratip);
-    chkR->setObjectName(QStringLiteral("chkR"));
-    chkT = new QCheckBox(QStringLiteral("Terceiros"), fratip);
-    chkT->setObjectName(QStringLiteral("chkT"));
-    chkD = new QCheckBox(QStringLiteral("Desconto"), fratip);
-    chkD->setObjectName(QStringLiteral("chkD"));
-    for (QCheckBox *c : {chkH, chkR, chkT, chkD})
-        tipos->addWidget(c);
-    chkH->setChecked(true);
+    const OpcoesTipo tipos = criaTipos(this);
+    fratip = tipos.quadro;
+    chkH = tipos.taxa;
+    chkR = tipos.receita;
+    chkT = tipos.terceiros;
+    chkD = tipos.desconto;
 
     txtTitu = new QLineEdit(QStringLiteral("Conta Condomínios a Receber"), this);
     txtTitu->setObjectName(QStringLiteral("txtTitu"));
@@ -102,15 +94,11 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
     cima->addWidget(Frame1);
     cima->addWidget(frmTrec);
     cima->addWidget(fratip);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cmdImprimir);
-    botoes->addWidget(cmdSair);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(cima);
     layout->addLayout(recebimento);
     layout->addLayout(titulo);
-    layout->addLayout(botoes);
+    layout->addLayout(linhaBotoes({cmdImprimir, cmdSair}));
 
     const QList<QWidget *> ordem = {tdbInicio, tdbFim, optA, optB,    optT,        tdbRecAt, chkH,
                                     chkR,      chkT,   chkD, txtTitu, cmdImprimir, cmdSair};

@@ -73,14 +73,10 @@ frmRRecAnual::frmRRecAnual(QWidget *parent) : QWidget(parent)
     campos->addWidget(cmbOrdem, 1, 1, Qt::AlignLeft);
     campos->addWidget(lblTitu, 2, 0);
     campos->addWidget(txtTitu, 2, 1);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cmdImprimir);
-    botoes->addWidget(cmdSair);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(campos);
     layout->addWidget(frmTrec);
-    layout->addLayout(botoes);
+    layout->addLayout(linhaBotoes({cmdImprimir, cmdSair}));
 
     new ui::WindowKit(this);
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRRecAnual::Imprimir);
