@@ -31,7 +31,7 @@ QString simNao(bool v)
 }
 } // namespace
 
-frmPesqEv::frmPesqEv(QWidget *parent) : QDialog(parent)
+frmPesqEv::frmPesqEv(QWidget *parent) : DialogoEscolha(parent)
 {
     setObjectName(QStringLiteral("frmPesqEv"));
     setWindowTitle(QStringLiteral("Pesquisa de Eventos"));
@@ -138,19 +138,7 @@ bool frmPesqEv::carrega()
 
 void frmPesqEv::mostra(QWidget *parent)
 {
-    frmPesqEv janela(parent);
-    if (!janela.carrega())
-        return;
-    ui::execModal(&janela);
-    if (!janela.m_escolhido)
-        gCancela = true;
-}
-
-void frmPesqEv::done(int result)
-{
-    if (!m_escolhido)
-        gCancela = true;
-    QDialog::done(result);
+    mostraJanela<frmPesqEv>(parent);
 }
 
 void frmPesqEv::ordenaPelaCaixa()
@@ -191,7 +179,5 @@ void frmPesqEv::escolhe()
     const int linha = tdbEventos->currentRow();
     if (linha < 0)
         return;
-    gChave = tdbEventos->cell(linha, Codigo);
-    m_escolhido = true;
-    accept();
+    aceitaChave(tdbEventos->cell(linha, Codigo));
 }

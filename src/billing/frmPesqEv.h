@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogoEscolha.h"
 
 class QComboBox;
 class QLabel;
@@ -18,7 +18,7 @@ inline const QString SemEventos =
 // "Pesquisa de Eventos": every billing event; the operator sorts, searches a
 // column and chooses one. gTituloPesquisa heads the dialog and the list;
 // afterwards gCancela is true or gChave holds the chosen event's code.
-class frmPesqEv : public QDialog
+class frmPesqEv : public DialogoEscolha
 {
     Q_OBJECT
 public:
@@ -29,8 +29,6 @@ public:
     // Carrega_Lista; false when there is no event (told, gCancela set).
     bool carrega();
     static void mostra(QWidget *parent = nullptr);
-
-    void done(int result) override;
 
     QLineEdit *txtPesq = nullptr;
     QComboBox *cmbColuna = nullptr;
@@ -45,6 +43,5 @@ public:
     void escolhe();
 
 private:
-    bool m_escolhido = false;
     int m_coluna = Codigo; // the search column of the last valid choice
 };

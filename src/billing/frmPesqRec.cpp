@@ -33,7 +33,7 @@ QString dataDe(const db::Row &r, const char *coluna)
 } // namespace
 
 frmPesqRec::frmPesqRec(db::Query lista, QWidget *parent)
-    : QDialog(parent), m_lista(std::move(lista))
+    : DialogoEscolha(parent), m_lista(std::move(lista))
 {
     setObjectName(QStringLiteral("frmPesqRec"));
     setWindowTitle(QStringLiteral("Selecione o Recibo"));
@@ -162,19 +162,7 @@ bool frmPesqRec::carrega()
 
 void frmPesqRec::mostra(const db::Query &lista, QWidget *parent)
 {
-    frmPesqRec janela(lista, parent);
-    if (!janela.carrega())
-        return;
-    ui::execModal(&janela);
-    if (!janela.m_escolhido)
-        gCancela = true;
-}
-
-void frmPesqRec::done(int result)
-{
-    if (!m_escolhido)
-        gCancela = true;
-    QDialog::done(result);
+    mostraJanela<frmPesqRec>(lista, parent);
 }
 
 void frmPesqRec::pesquisa()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/db/Query.h"
-
-#include <QDialog>
+#include "shell/DialogoEscolha.h"
 
 class QComboBox;
 class QLabel;
@@ -23,7 +22,7 @@ inline const QString SemRecibos =
 // codigo, demis, dvencto, drecbto, codap, Tipcob, nrbco and vtotal, and puts
 // the list's heading in gTituloPesquisa; afterwards gCancela is true (nothing
 // chosen) or gChave holds the chosen receipt number.
-class frmPesqRec : public QDialog
+class frmPesqRec : public DialogoEscolha
 {
     Q_OBJECT
 public:
@@ -40,8 +39,6 @@ public:
     // The open receipts by number, as the rectification lists them.
     static db::Query recibosEmAberto();
 
-    void done(int result) override;
-
     QLabel *lblLista = nullptr; // the list's caption bar
     ui::SortableList *tdbPesq = nullptr;
     QLineEdit *txtPesq = nullptr;
@@ -55,5 +52,4 @@ public:
 
 private:
     db::Query m_lista;
-    bool m_escolhido = false;
 };

@@ -27,7 +27,7 @@ const QStringList &titulos()
 } // namespace
 
 frmPesqRecSel::frmPesqRecSel(db::Query unidades, QWidget *parent)
-    : QDialog(parent), m_unidades(std::move(unidades))
+    : DialogoEscolha(parent), m_unidades(std::move(unidades))
 {
     setObjectName(QStringLiteral("frmPesqRecSel"));
     setWindowTitle(QStringLiteral("Pesquisa"));
@@ -142,19 +142,7 @@ bool frmPesqRecSel::carrega()
 
 void frmPesqRecSel::mostra(const db::Query &unidades, QWidget *parent)
 {
-    frmPesqRecSel janela(unidades, parent);
-    if (!janela.carrega())
-        return;
-    ui::execModal(&janela);
-    if (!janela.m_escolhido)
-        gCancela = true;
-}
-
-void frmPesqRecSel::done(int result)
-{
-    if (!m_escolhido)
-        gCancela = true;
-    QDialog::done(result);
+    mostraJanela<frmPesqRecSel>(unidades, parent);
 }
 
 void frmPesqRecSel::escolheColuna(int coluna)
@@ -208,7 +196,5 @@ void frmPesqRecSel::escolhe()
     const int linha = tdbPesq->currentRow();
     if (linha < 0)
         return;
-    gChave = tdbPesq->cell(linha, Apto);
-    m_escolhido = true;
-    accept();
+    aceitaChave(tdbPesq->cell(linha, Apto));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/db/Query.h"
-
-#include <QDialog>
+#include "shell/DialogoEscolha.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +19,7 @@ inline const QString SemRegistros = QStringLiteral("Atenção, não há nenhum r
 // operator picks the next unit to bill. The caller hands in the run's unit
 // query (rows with codigo, nome, nrecibo, nemis, demis) and the heading in
 // gTituloPesquisa; afterwards gCancela is true or gChave holds the unit code.
-class frmPesqRecSel : public QDialog
+class frmPesqRecSel : public DialogoEscolha
 {
     Q_OBJECT
 public:
@@ -32,8 +31,6 @@ public:
     // Carrega_Lista; false when there is nothing to list (told, gCancela set).
     bool carrega();
     static void mostra(const db::Query &unidades, QWidget *parent = nullptr);
-
-    void done(int result) override;
 
     QLabel *lblLista = nullptr;
     ui::SortableList *tdbPesq = nullptr;
@@ -51,5 +48,4 @@ private:
     void escolheColuna(int coluna);
 
     db::Query m_unidades;
-    bool m_escolhido = false;
 };

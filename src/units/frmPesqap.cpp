@@ -29,7 +29,7 @@ const QStringList &titulos()
 }
 } // namespace
 
-frmPesqap::frmPesqap(QWidget *parent) : QDialog(parent)
+frmPesqap::frmPesqap(QWidget *parent) : DialogoEscolha(parent)
 {
     setObjectName(QStringLiteral("frmPesqap"));
     setWindowTitle(QStringLiteral("Pesquisa"));
@@ -124,19 +124,7 @@ bool frmPesqap::carrega()
 
 void frmPesqap::mostra(QWidget *parent)
 {
-    frmPesqap janela(parent);
-    if (!janela.carrega())
-        return;
-    ui::execModal(&janela);
-    if (!janela.m_escolhido)
-        gCancela = true;
-}
-
-void frmPesqap::done(int result)
-{
-    if (!m_escolhido)
-        gCancela = true;
-    QDialog::done(result);
+    mostraJanela<frmPesqap>(parent);
 }
 
 void frmPesqap::escolheColuna(int coluna)
@@ -191,7 +179,5 @@ void frmPesqap::escolhe()
     const int linha = tdbPesq->currentRow();
     if (linha < 0)
         return;
-    gChave = tdbPesq->cell(linha, Codigo);
-    m_escolhido = true;
-    accept();
+    aceitaChave(tdbPesq->cell(linha, Codigo));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/DialogoEscolha.h"
 
 class QComboBox;
 class QLabel;
@@ -15,7 +15,7 @@ class SortableList;
 // dialogs: gTituloPesquisa heads the list and gTabelaPesquisa names the table;
 // afterwards gChave holds the chosen code (as stored, leading zeros kept) or
 // gCancela is true.
-class frmPesqap : public QDialog
+class frmPesqap : public DialogoEscolha
 {
     Q_OBJECT
 public:
@@ -26,8 +26,6 @@ public:
     bool carrega();
     // Runs the whole protocol.
     static void mostra(QWidget *parent = nullptr);
-
-    void done(int result) override;
 
     QLabel *lblLista = nullptr; // the list's caption: gTituloPesquisa
     QLineEdit *txtPesq = nullptr;
@@ -42,6 +40,4 @@ private:
     void ordenadaPorClique(int coluna);
     void pesquisa();
     void escolhe();
-
-    bool m_escolhido = false;
 };
