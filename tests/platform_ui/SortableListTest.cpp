@@ -141,6 +141,19 @@ TEST(ListGeometry, OneLineRowsColumnsToContentAndAFooterOneHeaderHigh)
     EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(maior));
 }
 
+TEST_F(ListTest, NumberColumnsAreRightAligned)
+{
+    const QAbstractItemModel *m = list.view()->model();
+    const auto alignment = [&](int c) {
+        return m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
+    };
+    EXPECT_TRUE(alignment(0));
+    EXPECT_FALSE(alignment(1));
+    EXPECT_FALSE(alignment(2));
+    list.setSortKind(2, SortableList::SortKind::Number);
+    EXPECT_TRUE(alignment(2));
+}
+
 TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
 {
     QAbstractItemModel *m = list.view()->model();

@@ -25,6 +25,8 @@ public:
     SortableList::EditRule editRule;
     SortableList::EditCheck editCheck;
     std::function<void(int, int)> edited;
+    // Columns of numbers (amounts, quantities) are read right-aligned.
+    QVector<bool> rightAligned;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -65,6 +67,8 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::TextAlignmentRole && index.isValid() && rightAligned.value(index.column()))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
         return rows.value(index.row()).value(index.column());
@@ -226,6 +230,9 @@ void SortableList::setColumns(const QStringList &captions)
 {
     m_model->resetColumns(captions);
     m_kinds.resize(captions.size());
+    m_model->rightAligned.resize(captions.size());
+    for (int c = 0; c < m_kinds.size(); ++c)
+        m_model->rightAligned[c] = m_kinds[c] == SortKind::Number;
     setFooters(QStringList());
     fitColumns();
 }
@@ -254,8 +261,11 @@ void SortableList::setFooters(const QStringList &captions)
 
 void SortableList::setSortKind(int column, SortKind kind)
 {
-    if (column >= 0 && column < m_kinds.size())
+    if (column >= 0 && column < m_kinds.size()) {
         m_kinds[column] = kind;
+        m_model->rightAligned.resize(m_kinds.size());
+        m_model->rightAligned[column] = kind == SortKind::Number;
+    }
 }
 
 SortableList::SortKind SortableList::sortKind(int column) const
