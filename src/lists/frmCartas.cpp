@@ -83,7 +83,7 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
     campos->addWidget(new QLabel(QStringLiteral("Local:"), this), 1, 0);
     campos->addWidget(txtLocal, 1, 1);
     campos->addWidget(new QLabel(QStringLiteral("Data:"), this), 1, 2, Qt::AlignRight);
-    campos->addWidget(tdbData, 1, 3);
+    campos->addWidget(tdbData, 1, 3, Qt::AlignLeft);
     campos->setColumnStretch(1, 1);
 
     fraPeriodo = new QGroupBox(QStringLiteral("  Período de Vencimento "), this);
@@ -92,9 +92,9 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
     tdbVenctofim = campoData(fraPeriodo, "tdbVenctofim");
     auto *gPer = new QGridLayout(fraPeriodo);
     gPer->addWidget(new QLabel(QStringLiteral("Vencimento Inicial:"), fraPeriodo), 0, 0);
-    gPer->addWidget(tdbVenctoini, 0, 1);
+    gPer->addWidget(tdbVenctoini, 0, 1, Qt::AlignLeft);
     gPer->addWidget(new QLabel(QStringLiteral("Vencimento Final:"), fraPeriodo), 1, 0);
-    gPer->addWidget(tdbVenctofim, 1, 1);
+    gPer->addWidget(tdbVenctofim, 1, 1, Qt::AlignLeft);
 
     fraSelecao = new QGroupBox(QStringLiteral(" Emissão Geral ou Individual "), this);
     fraSelecao->setObjectName(QStringLiteral("fraSelecao"));
