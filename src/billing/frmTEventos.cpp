@@ -87,7 +87,7 @@ frmTEventos::frmTEventos(QWidget *parent)
     grupos->addWidget(frair, 0, Qt::AlignTop);
 
     cmdImprimir = criaBotao(Botao::Imprimir);
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdGravaR = criaBotao(Botao::GravaR);
     cmdGravaR->setToolTip(QStringLiteral("Grava as Informações"));
     cmdcancelar = criaBotao(Botao::Cancelar);

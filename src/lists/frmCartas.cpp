@@ -118,7 +118,7 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
     File1->setMinimumHeight(90);
 
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdGravaR = botao(this, QStringLiteral("&Gravar Parâmetros"), QStringLiteral("cmdGravaR"),
                       QStringLiteral("Grava os Parâmetros"));
     cmdSair =
@@ -266,7 +266,7 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
     });
 
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdSair =
         botao(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"), QStringLiteral("Sair"));
     connect(cmdImprimir, &QPushButton::clicked, this, &frmTEleitor::Imprimir);
@@ -290,6 +290,12 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(g);
     layout->addLayout(botoes);
+    // Tab and Enter go down the window as the fields stand.
+    setTabOrder(txtTitu1, optGeral);
+    setTabOrder(optGeral, optSel);
+    setTabOrder(optSel, txtCodigo);
+    setTabOrder(txtCodigo, tdbVencto);
+    setTabOrder(tdbVencto, cmdImprimir);
 }
 
 frmTEleitor::~frmTEleitor() = default;

@@ -82,7 +82,7 @@ frmPadrao::frmPadrao(QWidget *parent) : QWidget(parent)
     Label1 = new QLabel(Estoque, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdSair =
         botao(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"), QStringLiteral("Sair"));
     connect(cmdImprimir, &QPushButton::clicked, this, &frmPadrao::Imprimir);
@@ -193,7 +193,7 @@ frmNormal::frmNormal(QWidget *parent) : QWidget(parent)
     Label1 = new QLabel(Estoque, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdSair =
         botao(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"), QStringLiteral("Sair"));
     connect(cmdImprimir, &QPushButton::clicked, this, &frmNormal::Imprimir);
