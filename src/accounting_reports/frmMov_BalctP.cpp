@@ -62,8 +62,10 @@ frmMov_BalctP::frmMov_BalctP()
                           QStringLiteral("Tipo"), QStringLiteral("Clas"),
                           QStringLiteral("Saldo Anterior"), QStringLiteral("Débito"),
                           QStringLiteral("Crédito"), QStringLiteral("Saldo Atual")});
-    for (int c = 4; c < 8; ++c)
+    for (int c = 4; c < 8; ++c) {
         tdbPlano->setSortKind(c, ui::SortableList::SortKind::Number);
+        tdbPlano->setAlignment(c, Qt::AlignRight);
+    }
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
     cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));

@@ -141,19 +141,6 @@ TEST(ListGeometry, OneLineRowsColumnsToContentAndAFooterOneHeaderHigh)
     EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(maior));
 }
 
-TEST_F(ListTest, NumberColumnsAreRightAligned)
-{
-    const QAbstractItemModel *m = list.view()->model();
-    const auto alignment = [&](int c) {
-        return m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
-    };
-    EXPECT_TRUE(alignment(0));
-    EXPECT_FALSE(alignment(1));
-    EXPECT_FALSE(alignment(2));
-    list.setSortKind(2, SortableList::SortKind::Number);
-    EXPECT_TRUE(alignment(2));
-}
-
 TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
 {
     QAbstractItemModel *m = list.view()->model();
@@ -179,4 +166,13 @@ TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
     EXPECT_EQ(list.cell(0, 1), q("ZÉLIA"));
     EXPECT_FALSE(m->setData(m->index(1, 1), q("x"), Qt::EditRole)); // not editable
     EXPECT_EQ(edited, (QList<std::pair<int, int>>{{0, 1}}));
+}
+
+TEST_F(ListTest, AColumnAlignedToTheRight)
+{
+    list.setAlignment(0, Qt::AlignRight);
+    QAbstractItemModel *m = list.view()->model();
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_FALSE(m->data(m->index(0, 1), Qt::TextAlignmentRole).isValid());
 }

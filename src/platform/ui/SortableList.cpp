@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -22,11 +23,10 @@ public:
 
     QStringList captions;
     QVector<QStringList> rows;
+    QHash<int, Qt::Alignment> alignments;
     SortableList::EditRule editRule;
     SortableList::EditCheck editCheck;
     std::function<void(int, int)> edited;
-    // Columns of numbers (amounts, quantities) are read right-aligned.
-    QVector<bool> rightAligned;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -67,8 +67,8 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::TextAlignmentRole && index.isValid() && rightAligned.value(index.column()))
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::TextAlignmentRole && index.isValid() && alignments.contains(index.column()))
+            return QVariant::fromValue(alignments.value(index.column()) | Qt::AlignVCenter);
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
         return rows.value(index.row()).value(index.column());
@@ -215,6 +215,11 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &i) { emit rowActivated(i.row()); });
 }
 
+void SortableList::setAlignment(int column, Qt::Alignment alignment)
+{
+    m_model->alignments.insert(column, alignment);
+}
+
 void SortableList::setEditable(EditRule rule, EditCheck check)
 {
     m_model->editRule = std::move(rule);
@@ -230,9 +235,6 @@ void SortableList::setColumns(const QStringList &captions)
 {
     m_model->resetColumns(captions);
     m_kinds.resize(captions.size());
-    m_model->rightAligned.resize(captions.size());
-    for (int c = 0; c < m_kinds.size(); ++c)
-        m_model->rightAligned[c] = m_kinds[c] == SortKind::Number;
     setFooters(QStringList());
     fitColumns();
 }
@@ -261,11 +263,8 @@ void SortableList::setFooters(const QStringList &captions)
 
 void SortableList::setSortKind(int column, SortKind kind)
 {
-    if (column >= 0 && column < m_kinds.size()) {
+    if (column >= 0 && column < m_kinds.size())
         m_kinds[column] = kind;
-        m_model->rightAligned.resize(m_kinds.size());
-        m_model->rightAligned[column] = kind == SortKind::Number;
-    }
 }
 
 SortableList::SortKind SortableList::sortKind(int column) const
