@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -266,4 +267,15 @@ void frmRelatArq::Imprimir()
         return;
     }
     relatorio->preview(QStringLiteral("Listagens Resumidas"));
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmRelatArq::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
