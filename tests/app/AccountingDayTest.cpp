@@ -1,13 +1,14 @@
-// A month of accounting through the main window: the user registers a small
-// chart of accounts, types the month's journal entries (one refused for
-// debiting a group), runs the balance update for the month and prints the
-// monthly trial balance and the statement of accounts.
+// A month of a condominium's books through the main window, with every window
+// registered as the program registers them: the chart of accounts, the
+// opening balance of the year, an entry of the journal, the balance update of
+// the months up to it and the ledger of the month.
 
 #include "app/Janelas.h"
 #include "platform/db/Database.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/SortableList.h"
 #include "shell/Erros.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -22,18 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <ostream>
 
 using ui::Answer;
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -55,7 +49,7 @@ template <class T> T *control(QWidget *window, const char *name)
     return c;
 }
 
-// Typed into the field (emptied first) and left with Enter.
+// The operator types into the field (emptied first) and leaves it with Enter.
 void type(QWidget *window, const char *name, const QString &text)
 {
     auto *field = control<QLineEdit>(window, name);
@@ -68,42 +62,25 @@ void type(QWidget *window, const char *name, const QString &text)
     else
         field->clear();
     field->setCursorPosition(0);
-    // The test's key events carry plain ASCII; accented letters arrive as
-    // the keyboard's composed text does.
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128)
-            QTest::keyClick(field, ch.toLatin1());
-        else
-            field->insert(QString(ch));
-    }
+    // Key events carry ASCII only; a text with accents is typed in one go.
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(field, text);
+    else
+        field->insert(text);
     QTest::keyClick(field, Qt::Key_Return);
     settle();
 }
 
-// The button pressed through its Alt shortcut, as the keyboard user does.
-void alt(QWidget *window, Qt::Key key)
+void click(QWidget *window, const char *name)
 {
-    QApplication::setActiveWindow(window->window());
-    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-    settle();
-}
-
-void choose(QWidget *window, const char *name, const char *prefix)
-{
-    if (auto *c = control<QComboBox>(window, name)) {
-        const int i = c->findText(q(prefix), Qt::MatchStartsWith);
-        ASSERT_GE(i, 0) << name << ": " << prefix;
-        c->setCurrentIndex(i);
+    if (auto *b = control<QAbstractButton>(window, name)) {
+        ASSERT_TRUE(b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        settle();
     }
-}
-
-QStringList pageTexts()
-{
-    QStringList t;
-    if (frmRelatorio *r = frmRelatorio::current())
-        for (const report::Page &p : r->document().pages)
-            t << p.texts();
-    return t;
 }
 
 struct AccountingDay : ::testing::Test
@@ -124,9 +101,8 @@ struct AccountingDay : ::testing::Test
         defineInstalacao(i);
         gNomeCliente = i.empresa;
         registraJanelas();
-        for (const char *rpt :
-             {"Plano.rpt", "Balancete.rpt", "Pct.rpt", "PctPr.rpt", "PctEspecial.rpt"})
-            ASSERT_TRUE(folder.copyFromApp(q(rpt))) << rpt;
+        for (const char *rpt : {"Plano.rpt", "RRazao01_L.rpt"})
+            ASSERT_TRUE(folder.copyFromApp(q(rpt)));
     }
 
     void TearDown() override
@@ -157,153 +133,118 @@ struct AccountingDay : ::testing::Test
         EXPECT_TRUE(child) << window;
         return child;
     }
-
-    // Esc closes the window, as "&Sair" would.
-    void escape(mdiQuintavela &w, QWidget *child, const char *window)
-    {
-        QApplication::setActiveWindow(&w);
-        child->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-        EXPECT_EQ(w.openChild(q(window)), nullptr) << window;
-    }
 };
 
 } // namespace
 
-TEST_F(AccountingDay, UserKeepsTheBooksOfAMonthAndPrintsItsBalances)
+TEST_F(AccountingDay, ChartOpeningBalanceEntryUpdateAndLedger)
 {
-    gPath = folder.path();
-    folder.makeCondominium(7);
+    // MARIA, with the right to change the chart, works on condominium 7.
+    const QString con7 = folder.makeCondominium(7);
     {
         db::Connection sys(folder.systemConnection());
         sys.exec(q("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
         sys.exec(q("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, cfcon, cfalt) "
-                   "VALUES (3, 'LUCIA', ?, 'J', 7, 1, 1)"),
-                 {Transforma_Senha(q("livro1"))});
-        db::Connection(Conexao_Condominio(7))
-            .exec(q("UPDATE Parametros SET ano_mov = '2026-01-01', "
-                    "mes_movSaldfin = '2026-02-01'"));
+                   "VALUES (1, 'MARIA', ?, 'L', 7, 1, 1)"),
+                 {Transforma_Senha(q("sol123"))});
+        db::Connection base(con7);
+        base.exec(q("UPDATE Parametros SET ano_mov = '2026-01-01', "
+                    "mes_movsaldini = '01/2026', ano_cheioSaldini = 1"));
     }
     mdiQuintavela w;
     {
         ui::ModalScript script({[](QDialog *d) {
             QApplication::setActiveWindow(d);
-            type(d, "txtlogin", q("lucia"));
-            type(d, "txtsenha", q("livro1"));
+            type(d, "txtlogin", q("maria"));
+            type(d, "txtsenha", q("sol123"));
         }});
         ASSERT_TRUE(w.startup(folder.path()));
     }
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    db::Connection base(Conexao_Condominio(7));
+    db::Connection base(con7);
 
-    // ---- the chart: three groups, each with an account
+    // ---- the chart: two groups and their accounts
     QWidget *plano = open(w, "mnuPlano", "frmTPlanoCtas");
     ASSERT_TRUE(plano);
-    const struct
-    {
-        const char *codigo, *nome, *tipo, *classe;
-    } contas[] = {
-        {"01", "Receitas", "R", "O"}, {"01001", "Taxa de condomínio", "R", "O"},
-        {"02", "Despesas", "D", "O"}, {"02001", "Água", "D", "O"},
-        {"03", "Bancos", "C", "C"},   {"03001", "Banco Itaú", "C", "C"},
-    };
-    for (const auto &c : contas) {
+    for (auto [code, name] : {std::pair{"01", "Receitas"},
+                              {"01001", "Taxa de condomínio"},
+                              {"03", "Bancos"},
+                              {"03001", "Banco do Brasil"}}) {
         boxes.push(Answer::Yes);
-        type(plano, "mskCodigo", q(c.codigo));
-        EXPECT_EQ(said(), QStringList{q("Código Não Cadastrado, Incluir Novo ?")}) << c.codigo;
-        type(plano, "txtnome", q(c.nome));
-        choose(plano, "cmbTipo", c.tipo);
-        choose(plano, "cmbClasse", c.classe);
-        alt(plano, Qt::Key_G);
-        EXPECT_EQ(said(), QStringList()) << c.codigo;
+        type(plano, "mskCodigo", q(code));
+        type(plano, "txtnome", q(name));
+        click(plano, "cmdGravaR");
     }
-    EXPECT_EQ(base.scalar(q("SELECT group_concat(codigo || sintetico, ' ') FROM "
-                            "(SELECT codigo, sintetico FROM Plano ORDER BY codigo)"))
-                  .toString(),
-              q("01.1 01.0010 02.1 02.0010 03.1 03.0010"));
-    escape(w, plano, "frmTPlanoCtas");
+    EXPECT_EQ(said(), QStringList(4, q("Código Não Cadastrado, Incluir Novo ?")));
+    EXPECT_EQ(base.scalar(q("SELECT count(*) FROM Plano WHERE sintetico = 1")).toInt(), 2);
+    EXPECT_EQ(base.scalar(q("SELECT nome FROM Plano WHERE codigo = '03.001'")).toString(),
+              q("Banco do Brasil"));
 
-    // ---- the month's entries
+    // ---- the opening balance of the year: 1.000,00 in the bank
+    QWidget *saldos = open(w, "mnuSaldini", "frmMovSaldini");
+    ASSERT_TRUE(saldos);
+    auto *grade = control<ui::SortableList>(saldos, "tdgPlano");
+    QTableView *v = grade->view();
+    const QModelIndex banco = v->model()->index(3, 5);
+    ASSERT_EQ(grade->cell(3, 0), q("03.001"));
+    v->setCurrentIndex(banco);
+    v->edit(banco);
+    auto *editor = v->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, q("1000"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    click(saldos, "cmdGravaR");
+    EXPECT_EQ(base.scalar(q("SELECT sf00 FROM Plano WHERE codigo = '03.'")).toLongLong(), 10000000);
+
+    // ---- an entry of March: the fee received in the bank
     QWidget *mov = open(w, "mnuDigitmov", "frmMov");
     ASSERT_TRUE(mov);
     type(mov, "tdbAno", q("2026"));
-    const struct
-    {
-        const char *data, *deb, *cre, *valor, *hist;
-    } lancamentos[] = {
-        {"05032026", "03001", "01001", "1500,00", "Taxas de março"},
-        {"10032026", "02001", "03001", "320,00", "Conta de água"},
-        {"12032026", "02", "03001", "99,00", "Débito num grupo"},
-    };
-    QStringList erros;
-    for (const auto &l : lancamentos) {
-        alt(mov, Qt::Key_N);
-        type(mov, "tdbData", q(l.data));
-        type(mov, "mskDeb", q(l.deb));
-        type(mov, "mskCre", q(l.cre));
-        type(mov, "txtNrDoc", q("1"));
-        type(mov, "tdbVlrcont", q(l.valor));
-        type(mov, "txtHist", q(l.hist));
-        ui::ModalScript script({[&erros](QDialog *d) {
-            auto *t = d->findChild<QTableWidget *>(q("tdbErros"));
-            for (int r = 0; t && r < t->rowCount(); ++r)
-                erros << t->item(r, 2)->text();
-            d->findChild<QPushButton *>(q("cmdOk"))->click();
-        }});
-        alt(mov, Qt::Key_G);
-    }
-    // The group refused: the entry stays on screen until cancelled.
-    EXPECT_EQ(erros, QStringList{q("Conta a Débito Não Cadastrada ou Irregular, verifique o "
-                                   "Plano de Contas !")});
-    EXPECT_EQ(base.scalar(q("SELECT count(*) FROM Mov26")).toInt(), 2);
-    alt(mov, Qt::Key_C);
+    click(mov, "cmdNovo");
+    type(mov, "tdbData", q("10032026"));
+    type(mov, "mskDeb", q("03001"));
+    EXPECT_EQ(control<QLabel>(mov, "lblDebito")->text(), q("Banco do Brasil"));
+    type(mov, "mskCre", q("01001"));
+    type(mov, "txtNrDoc", q("15"));
+    type(mov, "tdbVlrcont", q("250,00"));
+    type(mov, "txtHist", q("Taxa de março"));
+    click(mov, "cmdGravaR");
     EXPECT_EQ(said(), QStringList());
-    escape(w, mov, "frmMov");
+    EXPECT_EQ(control<ui::MaskedEdit>(mov, "mskCodigo")->maskedText(), q("000001"));
+    EXPECT_EQ(base.scalar(q("SELECT vlrlan FROM Mov26 WHERE codauto = 1")).toLongLong(), 2500000);
 
-    // ---- the balance update for March
+    // ---- the balances updated month by month up to March
     QWidget *atualiza = open(w, "mnuAtualizaS", "frmMov_Atualiza");
     ASSERT_TRUE(atualiza);
-    type(atualiza, "tdbAnomesfim", q("032026"));
-    alt(atualiza, Qt::Key_A);
+    for (const char *month : {"012026", "022026", "032026"}) {
+        type(atualiza, "tdbAnomesfim", q(month));
+        click(atualiza, "cmdAtualiza");
+        EXPECT_EQ(control<QLabel>(atualiza, "lblProgresso")->text(),
+                  q("Atualização de Saldos Finalizada !!!"));
+    }
     EXPECT_EQ(said(), QStringList());
-    EXPECT_EQ(control<QLabel>(atualiza, "lblProgresso")->text(),
-              q("Atualização de Saldos Finalizada !!!"));
-    const auto banco = base.first(q("SELECT vd03, vc03, sf03 FROM Plano WHERE codigo = '03.001'"));
-    ASSERT_TRUE(banco);
-    EXPECT_EQ(banco->money(q("vd03")).toString(), q("1.500,00"));
-    escape(w, atualiza, "frmMov_Atualiza");
+    EXPECT_EQ(base.scalar(q("SELECT sf03 FROM Plano WHERE codigo = '03.'")).toLongLong(), 12500000);
+    EXPECT_EQ(base.scalar(q("SELECT sf12 FROM Plano WHERE codigo = '01.001'")).toLongLong(),
+              -2500000);
 
-    // ---- the monthly trial balance of the chart
-    QWidget *balct = open(w, "mnuBalanceteP", "frmMov_BalctP");
-    ASSERT_TRUE(balct);
-    alt(balct, Qt::Key_I);
-    QStringList t = pageTexts();
-    EXPECT_TRUE(t.contains(q("Balancete de Março/2026"))) << t.join(u'|').toStdString();
-    int i = t.indexOf(q("Banco Itaú"));
-    ASSERT_GE(i, 1);
-    EXPECT_EQ(t.mid(i - 1, 6), (QStringList{q("03.001"), q("Banco Itaú"), q("0,00"), q("1.500,00"),
-                                            q("320,00"), q("1.180,00")}));
-    frmRelatorio::current()->close();
-    settle();
-    escape(w, balct, "frmMov_BalctP");
+    // The month chosen is kept when the window closes.
+    click(atualiza, "cmdSair");
+    EXPECT_EQ(base.scalar(q("SELECT mes_movSaldfin FROM Parametros")).toString(), q("2026-03-01"));
 
-    // ---- the statement of accounts of March: debits equal credits
-    QWidget *rbal = open(w, "mnuBalancetes", "frmRBalancetes");
-    ASSERT_TRUE(rbal);
-    type(rbal, "txtMesini", q("3"));
-    alt(rbal, Qt::Key_I);
+    // ---- the ledger of March, from the month the update left
+    QWidget *razao = open(w, "mnuRazao", "frmRRazao");
+    ASSERT_TRUE(razao);
+    EXPECT_EQ(control<QLineEdit>(razao, "txtMesini")->text(), q("03"));
+    click(razao, "cmdImprimir");
     EXPECT_EQ(said(), QStringList());
-    t = pageTexts();
-    EXPECT_TRUE(t.contains(q("Balancete de Março/2026"))) << t.join(u'|').toStdString();
-    i = t.indexOf(q("Totais das contas analíticas"));
-    ASSERT_GE(i, 0) << t.join(u'|').toStdString();
-    EXPECT_EQ(t.mid(i + 1, 2), (QStringList{q("1.820,00"), q("1.820,00")}));
-    frmRelatorio::current()->close();
-    settle();
-    escape(w, rbal, "frmRBalancetes");
+    ASSERT_NE(frmRelatorio::current(), nullptr);
+    QStringList texts;
+    for (const report::Page &p : frmRelatorio::current()->document().pages)
+        texts << p.texts();
+    EXPECT_TRUE(texts.contains(q("Conta: 03.001 - Banco do Brasil")));
+    EXPECT_TRUE(texts.contains(q("1.250,00")));
     EXPECT_EQ(boxes.unexpected(), 0);
 }
