@@ -61,6 +61,12 @@ frmRelatArq::frmRelatArq(QWidget *parent) : QWidget(parent)
         Escolhe_Modelo(linha);
         txtTitu->setFocus();
     });
+    // Enter on a row chooses its model as a double click does.
+    tdlModelo->setProperty(ui::WindowKit::EnterMovesWithin, true);
+    connect(tdlModelo->view(), &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        Escolhe_Modelo(i.row());
+        txtTitu->setFocus();
+    });
     // Both column gestures sort ascending.
     connect(tdlModelo, &ui::SortableList::sortedByClick, this,
             [this](int coluna, Qt::SortOrder ordem) {

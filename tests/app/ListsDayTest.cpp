@@ -246,10 +246,15 @@ TEST_F(ListsDay, UserPrintsTheUnitListLabelsAndAListingModel)
     ASSERT_TRUE(modelos);
     const int linha = modelos->findRow(0, q("1"));
     ASSERT_GE(linha, 0);
+    // Chosen from the keyboard: the row made current, then Enter.
     QTableView *v = modelos->view();
-    QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
-                      v->visualRect(v->model()->index(linha, 1)).center());
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(linha, 0));
+    QTest::keyClick(v, Qt::Key_Return);
     settle();
+    EXPECT_EQ(control<QLineEdit>(listagem, "txtTitu")->text(),
+              q("Apartamentos: Código, Código Interno e Proprietário"));
+    EXPECT_TRUE(control<QLineEdit>(listagem, "txtTitu")->hasFocus());
     choose(listagem, "cmbCampo0", "Nome");
     type(listagem, "txtDe0", q("A"));
     alt(listagem, Qt::Key_I);
