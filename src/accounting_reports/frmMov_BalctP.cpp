@@ -15,6 +15,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -211,4 +212,15 @@ void frmMov_BalctP::Imprimir()
                  QStringLiteral("Balancete de %1/%2").arg(Nome_Mes(m)).arg(d.year()));
     ui::setBusy(false);
     r.preview(QStringLiteral("Balancete"));
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmMov_BalctP::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
