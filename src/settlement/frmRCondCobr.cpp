@@ -56,7 +56,7 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     lblTitu->setBuddy(txtTitu);
 
     cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                              QStringLiteral("Imprimi Relatório"));
+                              QStringLiteral("Imprime Relatório"));
     cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
                           QStringLiteral("Sair"));
 

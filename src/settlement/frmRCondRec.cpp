@@ -79,7 +79,7 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
     txtTitu->setMinimumWidth(txtTitu->fontMetrics().horizontalAdvance(QString(36, u'n')));
 
     cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                              QStringLiteral("Imprimi Relatório"));
+                              QStringLiteral("Imprime Relatório"));
     cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
                           QStringLiteral("Sair"));
 

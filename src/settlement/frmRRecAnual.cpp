@@ -62,7 +62,7 @@ frmRRecAnual::frmRRecAnual(QWidget *parent) : QWidget(parent)
     optA->setChecked(true);
 
     cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                              QStringLiteral("Imprimi Relatório"));
+                              QStringLiteral("Imprime Relatório"));
     cmdSair = botaoJanela(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"),
                           QStringLiteral("Sair"));
 
