@@ -5,6 +5,7 @@
 // QV_APP_DIR may name the program folder holding Matrix.mdb (default: ../app
 // beside this executable).
 
+#include "BenchSupport.h"
 #include "billing/EmissaoAutomatica.h"
 #include "billing/IssueParameters.h"
 #include "platform/db/Collation.h"
@@ -22,15 +23,9 @@
 
 namespace {
 
-constexpr int Units = 10000;
+using namespace bench;
 
-QString appDir()
-{
-    QString d = qEnvironmentVariable("QV_APP_DIR");
-    if (d.isEmpty())
-        d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../app");
-    return QDir(d).absolutePath() + u'/';
-}
+constexpr int Units = 10000;
 
 // A condominium of 10,000 units of two types, with fees, fixed events and the
 // fee filter on, made once; every measured run starts from a copy of it.
@@ -40,9 +35,7 @@ public:
     Fixture()
     {
         m_source = m_dir.path() + QStringLiteral("/Base.mdb");
-        if (!QFile::copy(appDir() + QStringLiteral("Matrix.mdb"), m_source))
-            qFatal("Matrix.mdb not found in %s", qPrintable(appDir()));
-        QFile::setPermissions(m_source, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copiaMatriz(m_source);
         db::Connection c(cs(m_source));
         db::Transaction t(c);
         c.execRaw(QStringLiteral(
@@ -87,18 +80,11 @@ public:
         billing::writeIssueParameters(c, p);
     }
 
-    static QString cs(const QString &file)
-    {
-        const QFileInfo fi(file);
-        return db::connectionString(fi.absolutePath() + u'/', fi.fileName(), QString());
-    }
-
     // A fresh copy of the generated condominium.
     QString freshCopy()
     {
         const QString file = m_dir.path() + QStringLiteral("/Con%1.mdb").arg(++m_copies);
-        QFile::copy(m_source, file);
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copia(m_source, file);
         return file;
     }
 
@@ -161,7 +147,7 @@ void BM_AutoIssue(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = f.freshCopy();
-        auto c = std::make_unique<db::Connection>(Fixture::cs(file));
+        auto c = std::make_unique<db::Connection>(cs(file));
         ui::ScriptedResponder yes({ui::Answer::Yes});
         state.ResumeTiming();
 
@@ -228,11 +214,6 @@ void BM_BulkInsertSameRows(benchmark::State &state)
     state.counters["rows"] = double(rows.size());
 }
 
-double fastest(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // The machine is shared: the fastest repetition is the steadiest figure.
 BENCHMARK(BM_BulkInsertSameRows)
     ->Unit(benchmark::kMillisecond)
@@ -248,10 +229,5 @@ BENCHMARK(BM_AutoIssue)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::roda(argc, argv);
 }

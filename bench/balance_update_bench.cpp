@@ -6,6 +6,7 @@
 // QV_APP_DIR may name the program folder holding Matrix.mdb (default: ../app
 // beside this executable).
 
+#include "BenchSupport.h"
 #include "accounting/AtualizaSaldos.h"
 #include "platform/db/Database.h"
 
@@ -19,24 +20,12 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int Entries = 100000;
 constexpr int Groups = 20;
 constexpr int AccountsPerGroup = 25; // 500 analytic accounts
 constexpr int Month = 6;
-
-QString appDir()
-{
-    QString d = qEnvironmentVariable("QV_APP_DIR");
-    if (d.isEmpty())
-        d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../app");
-    return QDir(d).absolutePath() + u'/';
-}
-
-QString cs(const QString &file)
-{
-    return db::connectionString(QFileInfo(file).absolutePath() + u'/', QFileInfo(file).fileName(),
-                                QString());
-}
 
 QString account(int n)
 {
@@ -52,9 +41,7 @@ public:
     Fixture()
     {
         m_file = m_dir.path() + QStringLiteral("/Con001.mdb");
-        if (!QFile::copy(appDir() + QStringLiteral("Matrix.mdb"), m_file))
-            qFatal("Matrix.mdb not found in %s", qPrintable(appDir()));
-        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copiaMatriz(m_file);
         db::Connection c(cs(m_file));
         db::Transaction t(c);
         db::Statement plano(c, QStringLiteral("INSERT INTO Plano (codigo, nome, tipo, classe, "

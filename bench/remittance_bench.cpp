@@ -6,6 +6,7 @@
 // QV_APP_DIR may name the program folder holding Matrix.mdb (default: ../app
 // beside this executable).
 
+#include "BenchSupport.h"
 #include "bank/BankRuns.h"
 #include "bank/Remittance.h"
 #include "platform/db/Collation.h"
@@ -23,22 +24,10 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int Receipts = 10000;
 constexpr int Units = 200;
-
-QString appDir()
-{
-    QString d = qEnvironmentVariable("QV_APP_DIR");
-    if (d.isEmpty())
-        d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../app");
-    return QDir(d).absolutePath() + u'/';
-}
-
-QString cs(const QString &file)
-{
-    const QFileInfo fi(file);
-    return db::connectionString(fi.absolutePath() + u'/', fi.fileName(), QString());
-}
 
 RemittanceParams itau()
 {
@@ -71,9 +60,7 @@ public:
     Fixture()
     {
         m_source = m_dir.path() + QStringLiteral("/Base.mdb");
-        if (!QFile::copy(appDir() + QStringLiteral("Matrix.mdb"), m_source))
-            qFatal("Matrix.mdb not found in %s", qPrintable(appDir()));
-        QFile::setPermissions(m_source, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copiaMatriz(m_source);
         db::Connection c(cs(m_source));
         db::Transaction t(c);
         for (int i = 0; i < Units; ++i)
@@ -110,8 +97,7 @@ public:
     QString freshCopy()
     {
         const QString file = m_dir.path() + QStringLiteral("/Con%1.mdb").arg(++m_copies);
-        QFile::copy(m_source, file);
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copia(m_source, file);
         return file;
     }
     QString outputPath() const { return m_dir.path() + QStringLiteral("/SANTR001.TXT"); }
@@ -209,11 +195,6 @@ void BM_PlainFileAndUpdates(benchmark::State &state)
     state.counters["lines"] = double(rem.records.size());
 }
 
-double fastest(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // The machine is shared: the fastest repetition is the steadiest figure.
 BENCHMARK(BM_PlainFileAndUpdates)
     ->Unit(benchmark::kMillisecond)
@@ -229,10 +210,5 @@ BENCHMARK(BM_RemittanceRun)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::roda(argc, argv);
 }

@@ -7,6 +7,7 @@
 // QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
 // (default: ../app beside this executable).
 
+#include "BenchSupport.h"
 #include "lists/Listas.h"
 #include "platform/db/Database.h"
 #include "shell/ModGeral.h"
@@ -22,15 +23,9 @@
 
 namespace {
 
-constexpr int Units = 10000;
+using namespace bench;
 
-QString appDir()
-{
-    QString d = qEnvironmentVariable("QV_APP_DIR");
-    if (d.isEmpty())
-        d = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/../app");
-    return QDir(d).absolutePath() + u'/';
-}
+constexpr int Units = 10000;
 
 class Fixture
 {
@@ -38,11 +33,8 @@ public:
     Fixture()
     {
         const QString file = m_dir.path() + QStringLiteral("/Con007.mdb");
-        if (!QFile::copy(appDir() + QStringLiteral("Matrix.mdb"), file))
-            qFatal("Matrix.mdb not found in %s", qPrintable(appDir()));
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QFileInfo fi(file);
-        m_cs = db::connectionString(fi.absolutePath() + u'/', fi.fileName(), QString());
+        copiaMatriz(file);
+        m_cs = bench::cs(file);
         db::Connection c(m_cs);
         db::Transaction t(c);
         const char *const nomes[] = {"Álvaro", "Zulmira", "Ana", "José", "Élson", "Márcia"};
@@ -141,10 +133,5 @@ BENCHMARK(BM_SameLinesStraightToPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::roda(argc, argv);
 }
