@@ -2,6 +2,7 @@
 
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OpcoesOrdem.h"
 #include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
 #include "registers/CamposCadastro.h"
@@ -352,22 +353,13 @@ void frmVeiculos::imprime()
 frmVecPa::frmVecPa(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmVecPa"));
-    setWindowTitle(QStringLiteral("Parâmetros de Impressão"));
-    setModal(true);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-
-    fraOrdem = new QGroupBox(QStringLiteral(" Ordem "), this);
-    fraOrdem->setObjectName(QStringLiteral("fraOrdem"));
-    auto *opcoes = new QVBoxLayout(fraOrdem);
-    int i = 0;
-    for (const char *legenda :
-         {"Chapa", "Apartamento", "Cor", "Ano", "Marca", "Modelo", "Proprietário"}) {
-        auto *opcao = new QRadioButton(QString::fromUtf8(legenda), fraOrdem);
-        opcao->setObjectName(QStringLiteral("optOrdem%1").arg(i++));
-        opcoes->addWidget(opcao);
-        optOrdem << opcao;
-    }
-    optOrdem.first()->setChecked(true);
+    ui::preparaParametrosImpressao(this);
+    fraOrdem =
+        ui::quadroOrdem(this,
+                        {QStringLiteral("Chapa"), QStringLiteral("Apartamento"),
+                         QStringLiteral("Cor"), QStringLiteral("Ano"), QStringLiteral("Marca"),
+                         QStringLiteral("Modelo"), QStringLiteral("Proprietário")},
+                        optOrdem);
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
@@ -398,13 +390,7 @@ void frmVecPa::mostra(QWidget *parent)
 
 void frmVecPa::Imprimir()
 {
-    auto ordem = veiculos::Ordem::Proprietario;
-    for (int i = 0; i < 6; ++i) {
-        if (optOrdem.at(i)->isChecked()) {
-            ordem = veiculos::Ordem(i);
-            break;
-        }
-    }
+    const auto ordem = veiculos::Ordem(ui::ordemEscolhida(optOrdem));
     ui::setBusy(true);
     std::optional<report::Report> relatorio;
     try {

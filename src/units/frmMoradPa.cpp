@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OpcoesOrdem.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
 #include "units/RelatoriosUnidades.h"
@@ -15,21 +16,11 @@
 frmMoradPa::frmMoradPa(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMoradPa"));
-    setWindowTitle(QStringLiteral("Parâmetros de Impressão"));
-    setModal(true);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-
-    fraOrdem = new QGroupBox(QStringLiteral(" Ordem "), this);
-    fraOrdem->setObjectName(QStringLiteral("fraOrdem"));
-    auto *opcoes = new QVBoxLayout(fraOrdem);
-    int i = 0;
-    for (const char *legenda : {"Apartamento", "Morador", "Vínculo", "Nascto"}) {
-        auto *opcao = new QRadioButton(QString::fromUtf8(legenda), fraOrdem);
-        opcao->setObjectName(QStringLiteral("optOrdem%1").arg(i++));
-        opcoes->addWidget(opcao);
-        optOrdem << opcao;
-    }
-    optOrdem.first()->setChecked(true);
+    ui::preparaParametrosImpressao(this);
+    fraOrdem = ui::quadroOrdem(this,
+                               {QStringLiteral("Apartamento"), QStringLiteral("Morador"),
+                                QStringLiteral("Vínculo"), QStringLiteral("Nascto")},
+                               optOrdem);
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
@@ -58,14 +49,7 @@ void frmMoradPa::mostra(QWidget *parent)
 
 void frmMoradPa::Imprimir()
 {
-    // The options in their order; the last one when none of the others is on.
-    auto ordem = units::OrdemMoradores::Nascimento;
-    for (int i = 0; i < 3; ++i) {
-        if (optOrdem.at(i)->isChecked()) {
-            ordem = units::OrdemMoradores(i);
-            break;
-        }
-    }
+    const auto ordem = units::OrdemMoradores(ui::ordemEscolhida(optOrdem));
     ui::setBusy(true);
     std::optional<report::Report> relatorio;
     try {
