@@ -305,3 +305,21 @@ TEST_F(Recebiveis, AllTypesTakeTheTotalRoundedOnce)
     EXPECT_EQ(s[3].valor({true, true, true, true}), Money::fromCents(1));
     EXPECT_EQ(s[3].valor({false, true, true, false}), Money::fromCents(2));
 }
+
+// The three orders of the annual list apart: a later number issued earlier.
+TEST_F(Recebiveis, AnnualListOrders)
+{
+    c->exec(q("INSERT INTO Recibos (codigo, codap, demis, situacao, vtotal) VALUES ('000009', "
+              "'010101', '2007-01-02', 'A', 10000)"));
+    const auto rows = [&](OrdemAnual o) {
+        QStringList codes;
+        if (const auto r = relacaoAnual(*c, 2007, ReceiptState::Abertos, o, q("Anual")))
+            for (const QString &s : pageTexts(*r))
+                if (s.size() == 6 && s.startsWith(q("0000")))
+                    codes << s;
+        return codes;
+    };
+    EXPECT_EQ(rows(OrdemAnual::Recibo), (QStringList{q("000001"), q("000004"), q("000009")}));
+    EXPECT_EQ(rows(OrdemAnual::Emissao), (QStringList{q("000009"), q("000001"), q("000004")}));
+    EXPECT_EQ(rows(OrdemAnual::Apartamento), (QStringList{q("000001"), q("000009"), q("000004")}));
+}
