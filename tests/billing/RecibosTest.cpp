@@ -381,3 +381,19 @@ TEST_F(Recibos, NegativeTotalAndItemOfADeletedEvent)
     EXPECT_EQ(r->money(q("vtotd")), m("-400"));
     EXPECT_EQ(r->money(q("vtotal")), m("-25"));
 }
+
+// A receipt without payment place is refused and nothing is written.
+TEST_F(Recibos, SaveRefusedWithoutPaymentPlace)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    ui::ModalScript modal;
+    QStringList rows;
+    modal.push(errorList(rows));
+    w.txtTcob->clear();
+    w.cmdGravaR->click();
+    EXPECT_EQ(rows, QStringList{q("1|Erro Fatal|Todo registro deve ter um local de cobrança !")});
+    EXPECT_TRUE(gTemErro);
+    EXPECT_FALSE(receipt(q("000121")));
+}
