@@ -207,3 +207,23 @@ TEST_F(AjusteTaxas, EachFieldWritesItsOwnColumn)
                                         q("020103:20000|2000|725|10")}));
     }
 }
+
+// Cells the operator could not type through the editor but a paste can
+// bring: nothing that is not a positive amount or a day from 1 to 31 is
+// written, and nothing crashes.
+TEST_F(AjusteTaxas, CellsThatAreNotAmountsOrDaysWriteNothing)
+{
+    const QStringList before = units();
+    frmAjTxVcto w;
+    QTableWidget *g = w.tdgAjuste;
+    g->item(0, frmAjTxVcto::Honor)->setText(q("99999999999999999999999,99"));
+    g->item(0, frmAjTxVcto::Cabina)->setText(q("1'; DELETE FROM Aptos; --"));
+    g->item(0, frmAjTxVcto::Reserva)->setText(q(","));
+    g->item(0, frmAjTxVcto::DiaNormal)->setText(q("00"));
+    g->item(0, frmAjTxVcto::DiaAposentado)->setText(q("32"));
+    g->item(1, frmAjTxVcto::Honor)->setText(q("-0,01"));
+    g->item(1, frmAjTxVcto::DiaNormal)->setText(q("-5"));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    w.cmdAjTipAp->click();
+    EXPECT_EQ(units(), before);
+}
