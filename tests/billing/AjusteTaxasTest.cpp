@@ -227,3 +227,23 @@ TEST_F(AjusteTaxas, CellsThatAreNotAmountsOrDaysWriteNothing)
     w.cmdAjTipAp->click();
     EXPECT_EQ(units(), before);
 }
+
+// Another station writing: the adjustment waits, gives up with the reason in
+// Portuguese and changes nothing; the window stays open to try again.
+TEST_F(AjusteTaxas, DatabaseInUseElsewhereChangesNothing)
+{
+    const QStringList before = units();
+    frmAjTxVcto w;
+    w.show();
+    db::Connection outra(gConexao);
+    outra.execRaw(q("BEGIN IMMEDIATE"));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    w.tdbHonor->setText(q("10,00"));
+    w.cmdAjustar->click();
+    outra.execRaw(q("ROLLBACK"));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.contains(q("em uso por outra estação")))
+        << boxes.shown()[1].text.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(units(), before);
+}
