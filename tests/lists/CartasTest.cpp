@@ -179,3 +179,18 @@ TEST_F(Cartas, VotingCardsForTheUnitsTheModeSelects)
     EXPECT_LT(t.indexOf(q("Apartamento: 020202")), t.indexOf(q("Apartamento: 030303")));
     EXPECT_TRUE(t.contains(q("Cônjuge: ")));
 }
+
+TEST_F(Cartas, VotingCardFieldsAreTabbedAsTheyStandDownTheWindow)
+{
+    frmTEleitor w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    const QList<QWidget *> expected{w.txtTitu,   w.txtTitu1,  w.optGeral,   w.optSel,
+                                    w.txtCodigo, w.tdbVencto, w.cmdImprimir};
+    QList<QWidget *> chain;
+    QWidget *f = w.txtTitu;
+    for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, f = f->nextInFocusChain())
+        if (expected.contains(f))
+            chain << f;
+    EXPECT_EQ(chain, expected);
+}
