@@ -130,6 +130,16 @@ TEST_F(BalanceteFixture, FillsOfTheTrialBalanceTable)
         EXPECT_EQ(r.money(QStringLiteral("spct")), m(k.vdeb) - m(k.vcre));
         EXPECT_EQ(r.money(QStringLiteral("spo")), m(k.spo));
     }
+    // A period whose start and end month are equal: the month's balances,
+    // rounded, but its debits, credits and budget as stored.
+    ASSERT_EQ(balancete::Preenche_RBalancete(*c, 3, 3, 2008, Arredondamento::Balancete, true), 6);
+    {
+        const db::Row r = linha("RBalancete", "01.001");
+        EXPECT_EQ(r.money(QStringLiteral("sini")), m("-100,00"));
+        EXPECT_EQ(r.money(QStringLiteral("vdeb")), m("1,005"));
+        EXPECT_EQ(r.money(QStringLiteral("spct")), m("-48,995"));
+        EXPECT_EQ(r.money(QStringLiteral("spo")), m("60,00"));
+    }
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo, ' ') FROM RBalancete")),
               QStringLiteral("01. 01.001 01.002 02. 02.001 03.001"));
     EXPECT_EQ(linha("RBalancete", "01.002").text(QStringLiteral("nome")),
