@@ -193,3 +193,20 @@ TEST_F(Atualiza, WindowRunsTheUpdateAndKeepsTheMonthItWasLeftWith)
     EXPECT_NE(w.lblProgresso->text(), q("Atualização de Saldos Finalizada !!!"));
     EXPECT_EQ(snapshot(), before);
 }
+
+// A group takes the sums of its "NN.___" rows only: an entry posted to the
+// group itself does not reach it. December as the base month touches
+// December alone.
+TEST_F(Atualiza, GroupsSumTheirAccountsOnlyAndDecemberStandsAlone)
+{
+    entry("2026-12-10", "02.", "01.001", "40,00");
+    entry("2026-12-12", "02.001", "01.001", "2,00");
+    base->exec(q("UPDATE Plano SET sf11 = 30000 WHERE codigo = '02.'"));
+    contab::atualizaSaldos(*base, 2026, 12);
+    EXPECT_EQ(fig("02.", "vd12"), q("2,0000"));
+    EXPECT_EQ(fig("02.", "sf12"), q("5,0000"));
+    EXPECT_EQ(fig("01.", "vc12"), q("42,0000"));
+    // November keeps its stale figures.
+    EXPECT_EQ(fig("02.001", "vd07"), q("99,0000"));
+    EXPECT_EQ(fig("02.", "sf07"), q("0,0001"));
+}

@@ -185,6 +185,32 @@ TEST_F(BalanceteFixture, SpecialStatementOfOneMonth)
     EXPECT_EQ(balancete::Resultado_RPcontas(*c), m("-80"));
 }
 
+// Which rows the special statement takes and what each carries: a positive
+// revenue balance keeps its sign, only cash and bank rows carry the balance
+// before the month, a "C" account of another class is left out, and each
+// total is rounded after it is summed.
+TEST_F(BalanceteFixture, SpecialStatementRowsAndTotals)
+{
+    conta("03.002", "Fundo de obras", "C", false, "O");
+    figura("01.001", "sf01", "-900");
+    figura("01.001", "vc02", "10,0049");
+    figura("01.002", "vc02", "0,0049");
+    figura("01.002", "sf02", "30");
+    figura("02.001", "sf01", "70");
+    figura("02.001", "vd02", "0,0051");
+    figura("03.001", "sf01", "5000");
+    figura("03.002", "sf01", "800");
+    ASSERT_EQ(balancete::Preenche_RPcontas(*c, 2, 2008, true), 6);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo, ' ') FROM RPcontas")),
+              QStringLiteral("01. 01.001 01.002 02. 02.001 03.001"));
+    EXPECT_EQ(linha("RPcontas", "01.002").money(QStringLiteral("sfin")), m("30"));
+    EXPECT_EQ(linha("RPcontas", "01.001").money(QStringLiteral("sini")), Money());
+    EXPECT_EQ(linha("RPcontas", "02.001").money(QStringLiteral("sini")), Money());
+    EXPECT_EQ(linha("RPcontas", "03.001").money(QStringLiteral("sini")), m("5000"));
+    // Revenue 10,0049 + 0,0049 = 10,0098, rounded 10,01; expense 0,0051, 0,01.
+    EXPECT_EQ(balancete::Resultado_RPcontas(*c), m("10,00"));
+}
+
 struct Janela : BalanceteFixture
 {
     std::unique_ptr<frmRBalancetes> w;
