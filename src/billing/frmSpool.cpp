@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -145,6 +146,16 @@ void frmSpool::fecha()
             return;
         }
     close();
+}
+
+void frmSpool::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the window as "&Cancelar" does.
+    if (event->key() == Qt::Key_Escape) {
+        Cancelar();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmSpool::Cancelar()

@@ -37,6 +37,9 @@ public:
     void Imprimir();
     void Cancelar();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void fecha();
 

@@ -53,17 +53,6 @@ frmMobra::frmMobra(QWidget *parent)
         return l;
     };
 
-    cmdPesquisar = criaBotao(Botao::Pesquisar);
-    cmdImprimir = criaBotao(Botao::Imprimir);
-    cmdGravaR = criaBotao(Botao::GravaR);
-    cmdcancelar = criaBotao(Botao::Cancelar);
-    cmdApagar = criaBotao(Botao::Apagar);
-    cmdSair = criaBotao(Botao::Sair);
-    auto *botoes = new QHBoxLayout;
-    for (QPushButton *b : {cmdPesquisar, cmdImprimir, cmdGravaR, cmdcancelar, cmdApagar})
-        botoes->addWidget(b);
-    botoes->addStretch(1);
-
     auto *fraChave = new QGroupBox(this);
     txtCodigo = texto(fraChave, QStringLiteral("txtCodigo"), 6);
     txtCodigo->setMaximumWidth(80);
@@ -167,6 +156,18 @@ frmMobra::frmMobra(QWidget *parent)
     });
     auto *vObs = new QVBoxLayout(pagObs);
     vObs->addWidget(txtObs);
+
+    // The buttons after the fields, so that the focus chain runs in tab order.
+    cmdPesquisar = criaBotao(Botao::Pesquisar);
+    cmdImprimir = criaBotao(Botao::Imprimir);
+    cmdGravaR = criaBotao(Botao::GravaR);
+    cmdcancelar = criaBotao(Botao::Cancelar);
+    cmdApagar = criaBotao(Botao::Apagar);
+    cmdSair = criaBotao(Botao::Sair);
+    auto *botoes = new QHBoxLayout;
+    for (QPushButton *b : {cmdPesquisar, cmdImprimir, cmdGravaR, cmdcancelar, cmdApagar})
+        botoes->addWidget(b);
+    botoes->addStretch(1);
 
     auto *esquerda = new QVBoxLayout;
     esquerda->addWidget(fraChave);

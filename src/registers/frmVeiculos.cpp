@@ -52,17 +52,6 @@ frmVeiculos::frmVeiculos(QWidget *parent)
         parent)
 {
     setObjectName(QStringLiteral("frmVeiculos"));
-    cmdImprimir = criaBotao(Botao::Imprimir);
-    cmdGravaR = criaBotao(Botao::GravaR);
-    cmdGravaR->setToolTip(QStringLiteral("Grava as Informações"));
-    cmdcancelar = criaBotao(Botao::Cancelar);
-    cmdcancelar->setToolTip(QStringLiteral("Cancela Operação"));
-    cmdApagar = criaBotao(Botao::Apagar);
-    cmdSair = criaBotao(Botao::Sair);
-    auto *botoes = new QHBoxLayout;
-    for (QPushButton *b : {cmdImprimir, cmdGravaR, cmdcancelar, cmdApagar, cmdSair})
-        botoes->addWidget(b);
-    botoes->addStretch(1);
 
     for (const char *legenda : {"Chapa", "Apto", "Proprietário do Veículo",
                                 "Cor:", "Ano:", "Marca: ", "Modelo: ", "Observações"})
@@ -116,6 +105,19 @@ frmVeiculos::frmVeiculos(QWidget *parent)
     campos->addWidget(txtObs, 1, 4, 3, 1);
     campos->setColumnStretch(2, 2);
     campos->setColumnStretch(4, 2);
+
+    // The buttons after the fields, so that the focus chain runs in tab order.
+    cmdImprimir = criaBotao(Botao::Imprimir);
+    cmdGravaR = criaBotao(Botao::GravaR);
+    cmdGravaR->setToolTip(QStringLiteral("Grava as Informações"));
+    cmdcancelar = criaBotao(Botao::Cancelar);
+    cmdcancelar->setToolTip(QStringLiteral("Cancela Operação"));
+    cmdApagar = criaBotao(Botao::Apagar);
+    cmdSair = criaBotao(Botao::Sair);
+    auto *botoes = new QHBoxLayout;
+    for (QPushButton *b : {cmdImprimir, cmdGravaR, cmdcancelar, cmdApagar, cmdSair})
+        botoes->addWidget(b);
+    botoes->addStretch(1);
 
     tdbVeiculos = new ui::SortableList(this);
     tdbVeiculos->setObjectName(QStringLiteral("tdbVeiculos"));

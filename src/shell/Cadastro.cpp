@@ -511,8 +511,7 @@ bool Cadastro::Gravar()
         // written, and what is stored now is shown for the operator to go on from.
         ui::msgBox(msgCadastro::AlteradoPorOutraEstacao, ui::Buttons::Ok, ui::Icon::Exclamation,
                    std::nullopt, msgCadastro::Titulo);
-        listaAposGravar(chave, false);
-        mostraEncontrado(*gravado);
+        mostraAlterado(chave, *gravado);
         return false;
     }
 
@@ -523,6 +522,12 @@ bool Cadastro::Gravar()
     voltaOcioso();
     depoisDeGravar(chave, eraNovo);
     return true;
+}
+
+void Cadastro::mostraAlterado(const QString &chave, const db::Row &gravado)
+{
+    listaAposGravar(chave, false);
+    mostraEncontrado(gravado);
 }
 
 std::optional<db::Row> Cadastro::alteradoPorOutra(const QString &chave)

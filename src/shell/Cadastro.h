@@ -260,6 +260,10 @@ protected:
         Q_UNUSED(chave);
         return true;
     }
+    // When another station changed the record since it was shown (nothing was
+    // written): shows the stored row. Default: the list row of the key read
+    // again, then the row shown as a lookup shows it (mode 2).
+    virtual void mostraAlterado(const QString &chave, const db::Row &gravado);
     // After a save was committed and the window went back to mode 1: work that
     // needs the row written (a file), or closing the window.
     virtual void depoisDeGravar(const QString &chave, bool eraNovo)
@@ -309,6 +313,10 @@ protected:
     bool mostraPorChave(const QString &chave);
     // Sets or ends a new record outside the lookup (a register without a key field).
     void defineNovo(bool novo) { m_novo = novo; }
+    // The stored row of the record a register without a key field has just
+    // shown: its update is then checked against another station's change too
+    // (leRegistro reads that record again inside the save's transaction).
+    void lembraRegistro(const db::Row &registro) { m_lido = registro; }
     // Whether a row with the key exists (plain statement on tabela/chave).
     bool chaveExiste(const QString &chave);
     // The checks of the simplest registers, in their order: the code's

@@ -18,7 +18,6 @@
 namespace {
 const QString TipoTexto = QStringLiteral("Arquivos Texto (*.txt)");
 const QString TipoTodos = QStringLiteral("Todos os Arquivos (*.*)");
-constexpr int PathRole = Qt::UserRole;
 
 // Kernel and memory file systems hold no files of the operator.
 QStringList mountedRoots()
@@ -127,7 +126,7 @@ frmGAbre_Arq::frmGAbre_Arq(QWidget *parent) : QDialog(parent)
     connect(driDrive, &QComboBox::currentIndexChanged, this, &frmGAbre_Arq::mudaUnidade);
     connect(cmbTipoArq, &QComboBox::currentTextChanged, this, &frmGAbre_Arq::mudaTipo);
     connect(dirPasta, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { mudaPasta(item->data(PathRole).toString()); });
+            [this](QListWidgetItem *item) { mudaPasta(item->data(PastaRole).toString()); });
     connect(filArquivo, &QListWidget::itemClicked, this, &frmGAbre_Arq::clicaArquivo);
     connect(filArquivo, &QListWidget::itemActivated, this, &frmGAbre_Arq::clicaArquivo);
     connect(cmdOk, &QPushButton::clicked, this, &frmGAbre_Arq::Selecionar);
@@ -145,12 +144,16 @@ QStringList frmGAbre_Arq::arquivos() const
 
 void frmGAbre_Arq::carregaPastas()
 {
+    listaPastas(dirPasta, driDrive->currentText(), m_pasta);
+}
+
+void listaPastas(QListWidget *lista, const QString &root, const QString &pasta)
+{
     // As a folder list shows it: the way down from the drive's root to the
     // current folder, then the folders inside it.
-    dirPasta->clear();
-    const QString root = driDrive->currentText();
+    lista->clear();
     QStringList chain;
-    for (QString p = m_pasta;; p = caminhoPasta(QFileInfo(p).path())) {
+    for (QString p = caminhoPasta(pasta);; p = caminhoPasta(QFileInfo(p).path())) {
         chain.prepend(p);
         if (p == caminhoPasta(root) || p == u"/" || chain.size() > 256)
             break;
@@ -159,18 +162,18 @@ void frmGAbre_Arq::carregaPastas()
     QListWidgetItem *current = nullptr;
     for (const QString &p : chain) {
         const QString name = depth == 0 ? p : QFileInfo(p).fileName();
-        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + name, dirPasta);
-        item->setData(PathRole, p);
+        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + name, lista);
+        item->setData(PastaRole, p);
         current = item;
         ++depth;
     }
-    const QFileInfoList subs = QDir(m_pasta).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                           QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList subs =
+        QDir(pasta).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &f : subs) {
-        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + f.fileName(), dirPasta);
-        item->setData(PathRole, caminhoPasta(f.absoluteFilePath()));
+        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + f.fileName(), lista);
+        item->setData(PastaRole, caminhoPasta(f.absoluteFilePath()));
     }
-    dirPasta->setCurrentItem(current);
+    lista->setCurrentItem(current);
 }
 
 void frmGAbre_Arq::carregaArquivos()

@@ -58,5 +58,10 @@ private:
 
 // The drive (mount point) that holds a path, among the given roots.
 QString unidadeDe(const QString &path, const QStringList &roots);
+// Fills a folder list: the way down from the drive's root to the folder, then
+// the folders inside it; each item holds its path under PastaRole and the
+// folder itself is the current item.
+inline constexpr int PastaRole = Qt::UserRole;
+void listaPastas(QListWidget *lista, const QString &root, const QString &pasta);
 // A folder as the chooser shows it: without a trailing separator but for "/".
 QString caminhoPasta(const QString &folder);

@@ -211,18 +211,67 @@ void frmMoradores::Escolhe_Linha(int linha)
     defineNovo(false);
     Habilita_Campos(this, true);
     Habilita_Botoes(Mostrando);
-    txtAp->setText(tdbMoradores->cell(linha, ColApto));
-    txtnome->setText(tdbMoradores->cell(linha, ColNome));
-    cmbVinculo->setCurrentIndex(
-        std::max(0, cmbVinculo->findText(tdbMoradores->cell(linha, ColVinculo))));
-    tdbNascto->setDate(
-        QDate::fromString(tdbMoradores->cell(linha, ColNascto), QStringLiteral("dd/MM/yyyy")));
     m_codauto = tdbMoradores->cell(linha, ColCodauto).toLongLong();
+    // As stored now (another station may have changed it since the list was
+    // read); a resident gone meanwhile shows as the list has it.
+    if (!mostraGravado(linha)) {
+        QStringList celulas;
+        for (int c : {ColApto, ColNome, ColVinculo, ColNascto, ColCodauto})
+            celulas << tdbMoradores->cell(linha, c);
+        mostraCelulas(celulas);
+    }
     // Leaving the unit field sets gChave; done here too for a window that has
     // not got the focus to move.
     Normaliza_Apartamento();
     txtAp->setFocus();
     kit()->focusNext();
+}
+
+void frmMoradores::mostraCelulas(const QStringList &celulas)
+{
+    txtAp->setText(celulas.value(ColApto));
+    txtnome->setText(celulas.value(ColNome));
+    cmbVinculo->setCurrentIndex(std::max(0, cmbVinculo->findText(celulas.value(ColVinculo))));
+    tdbNascto->setDate(QDate::fromString(celulas.value(ColNascto), QStringLiteral("dd/MM/yyyy")));
+}
+
+bool frmMoradores::mostraGravado(int linha)
+{
+    std::optional<db::Row> registro;
+    std::optional<units::Resident> morador;
+    try {
+        registro = leRegistro(QString());
+        morador = units::residentByKey(*conexao(), m_codauto);
+    } catch (const db::DbError &e) {
+        erroBanco(e);
+        return false;
+    }
+    if (!registro || !morador)
+        return false;
+    const QStringList celulas = units::residentListRow(*morador);
+    if (linha >= 0)
+        tdbMoradores->setRow(linha, celulas);
+    mostraCelulas(celulas);
+    lembraRegistro(*registro);
+    return true;
+}
+
+std::optional<db::Row> frmMoradores::leRegistro(const QString &chave)
+{
+    Q_UNUSED(chave);
+    if (m_codauto <= 0)
+        return std::nullopt;
+    return conexao()->first(QStringLiteral("SELECT * FROM Moradores WHERE codauto = ?"),
+                            {m_codauto});
+}
+
+void frmMoradores::mostraAlterado(const QString &chave, const db::Row &gravado)
+{
+    Q_UNUSED(chave);
+    Q_UNUSED(gravado);
+    mostraGravado(linhaDoMorador(m_codauto));
+    Normaliza_Apartamento();
+    txtnome->setFocus();
 }
 
 void frmMoradores::mostraRegistro(const db::Row &registro)

@@ -76,6 +76,10 @@ protected:
     void atualiza(db::Connection &c, const QString &chave) override;
     void apaga(db::Connection &c, const QString &chave) override;
     void listaAposGravar(const QString &chave, bool eraNovo) override;
+    // The resident shown, by its own number (the save compares it with the
+    // row shown, against another station's change).
+    std::optional<db::Row> leRegistro(const QString &chave) override;
+    void mostraAlterado(const QString &chave, const db::Row &gravado) override;
     void listaAposExcluir(const QString &chave) override;
     void depoisDeGravar(const QString &chave, bool eraNovo) override;
     void depoisDoModo(int modo) override;
@@ -83,6 +87,11 @@ protected:
     bool preparaJanela() override;
 
 private:
+    // The list row's cells into the fields.
+    void mostraCelulas(const QStringList &celulas);
+    // Reads the resident shown again and shows it as stored (its list row
+    // too), remembering the row for the save; false when it is gone.
+    bool mostraGravado(int linha);
     // Leaving txtAp: the code trimmed into the field and gChave; a new
     // resident's unit must exist.
     bool Sai_Apartamento();

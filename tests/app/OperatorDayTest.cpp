@@ -344,6 +344,43 @@ TEST_F(OperatorDay, AdministratorSetsUpAUserWhoRegistersAUnitAndIssuesItsReceipt
     EXPECT_EQ(base.scalar(q("SELECT fnreci FROM Parametros WHERE codigo = 1")).toString(),
               q("000001"));
 
+    // ---- a second issue of the month by hand, spooled: the parameters window
+    // hands the run over to "Recibos"; "&Emissão" meanwhile brings that window
+    // forward instead of starting another run.
+    {
+        ui::ModalScript script({[&](QDialog *d) {
+            QApplication::setActiveWindow(d);
+            type(d, "mskNemissao", q("2"));
+            click(d, "chkEAuto");
+            click(d, "chkSpool");
+            click(d, "cmdInicia");
+        }});
+        w.button(9)->trigger();
+        settle();
+        EXPECT_EQ(script.shownCount(), 1);
+    }
+    QWidget *janelaRecibos = w.openChild(q("frmRecibos"));
+    ASSERT_TRUE(janelaRecibos);
+    EXPECT_EQ(control<QLabel>(janelaRecibos, "lblCodEmpr")->text(), q("010101"));
+    EXPECT_EQ(control<QLabel>(janelaRecibos, "lblNumrec")->text(), q("000002"));
+    {
+        ui::ModalScript none;
+        w.button(9)->trigger();
+        settle();
+        EXPECT_EQ(none.shownCount(), 0);
+        EXPECT_EQ(w.mdiArea()->activeSubWindow()->widget(), janelaRecibos);
+    }
+    click(janelaRecibos, "cmdGravaR");
+    EXPECT_EQ(said(), QStringList());
+    EXPECT_EQ(base.scalar(q("SELECT vtotal FROM Recibos WHERE codigo = '000002'")).toLongLong(),
+              2500000);
+    EXPECT_EQ(base.scalar(q("SELECT fnreci FROM Parametros WHERE codigo = 1")).toString(),
+              q("000002"));
+    // The run's last unit saved: the window closes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(w.openChild(q("frmRecibos")));
+
     // ---- "&Sair": Yes ends the program, the open windows with it
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 3);
     boxes.push(Answer::Yes);

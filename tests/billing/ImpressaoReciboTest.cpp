@@ -225,4 +225,9 @@ TEST_F(Impressao, ReprintWindow)
     EXPECT_EQ(frmRelatorio::current()->document().pages.size(), 3);
     EXPECT_FALSE(reportTexts().contains(q("Outro título")));
     EXPECT_FALSE(w.isVisible());
+
+    frmSpool outra;
+    open(outra);
+    QTest::keyClick(outra.mskURecibo, Qt::Key_Escape);
+    EXPECT_FALSE(outra.isVisible());
 }

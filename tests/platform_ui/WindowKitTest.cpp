@@ -206,3 +206,46 @@ TEST_F(KitWindow, SelectOnEntry)
     QTest::mouseClick(txtNome, Qt::LeftButton, {}, QPoint(2, txtNome->height() / 2));
     EXPECT_TRUE(QTest::qWaitFor([&] { return txtNome->selectedText() == q("Maria"); }));
 }
+
+// checkFields runs the checking hooks of the enabled fields in tab order as if
+// each were left, stops at the first refusal and focuses that field; hooks
+// that only move on, and disabled fields, are not run.
+TEST_F(KitWindow, CheckFieldsRunsTheChecksInTabOrder)
+{
+    cmdGravaR->setFocus(); // on the save button before any hook is set
+    QStringList ran;
+    bool codigoOk = true, nomeOk = true;
+    kit->onLeave(txtCodigo, [&] {
+        ran << (kit->checkingFields() ? q("codigo") : q("codigo left"));
+        return codigoOk;
+    });
+    kit->onLeave(txtNome, [&] {
+        ran << q("nome");
+        return nomeOk;
+    });
+    kit->onLeave(
+        txtObs,
+        [&] {
+            ran << q("obs (moves on)");
+            return true;
+        },
+        false);
+
+    EXPECT_EQ(kit->checkFields(), nullptr);
+    EXPECT_EQ(ran, QStringList({q("codigo"), q("nome")}));
+    EXPECT_FALSE(kit->checkingFields());
+
+    ran.clear();
+    codigoOk = false;
+    nomeOk = false;
+    EXPECT_EQ(kit->checkFields(), txtCodigo);
+    EXPECT_EQ(ran, QStringList{q("codigo")});
+    EXPECT_TRUE(txtCodigo->hasFocus());
+
+    txtCodigo->setEnabled(false); // the focus it had moves on, its hook with it
+    QApplication::processEvents();
+    ran.clear();
+    EXPECT_EQ(kit->checkFields(), txtNome);
+    EXPECT_EQ(ran, QStringList{q("nome")});
+    EXPECT_TRUE(txtNome->hasFocus());
+}

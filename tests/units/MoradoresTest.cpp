@@ -355,3 +355,40 @@ TEST_F(Moradores, AsTheMainWindowOpensPrintsAndClosesIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(main.openChild(q("frmMoradores")), nullptr);
 }
+
+// Two stations on one resident: the second save does not put back what the
+// first one changed; picking a resident shows it as stored, not as the list
+// read it earlier.
+TEST_F(Moradores, TwoStationsEditingTheSameResident)
+{
+    const qint64 ana = seed("Ana Paz", "010101", "1");
+    load();
+    frmMoradores b;
+    ASSERT_TRUE(b.carrega());
+    ui::ScriptedResponder boxes;
+    pick(ana);
+    b.Escolhe_Linha(0);
+    ASSERT_EQ(b.moradorAtual(), ana);
+    b.txtnome->setText(q("Ana Paz Souza"));
+    ASSERT_TRUE(b.Gravar());
+
+    w.cmbVinculo->setCurrentIndex(2); // "Inquilino(a)"
+    EXPECT_FALSE(w.Gravar());
+    EXPECT_EQ(boxes.texts(), QStringList{msgCadastro::AlteradoPorOutraEstacao});
+    EXPECT_EQ(row(ana)->text(q("nome")), q("Ana Paz Souza"));
+    EXPECT_EQ(row(ana)->text(q("vinculo")), q("1"));
+    EXPECT_EQ(w.modo(), frmMoradores::Mostrando);
+    EXPECT_EQ(w.txtnome->text(), q("Ana Paz Souza"));
+    EXPECT_EQ(listRow(ana).value(1), q("Ana Paz Souza"));
+    // Changed again from what is stored: written.
+    w.cmbVinculo->setCurrentIndex(2);
+    EXPECT_TRUE(w.Gravar());
+    EXPECT_EQ(row(ana)->text(q("nome")), q("Ana Paz Souza"));
+    EXPECT_EQ(row(ana)->text(q("vinculo")), q("2"));
+
+    // The other station's list is older than the row: the pick shows the row.
+    b.Cancelar();
+    b.Escolhe_Linha(0);
+    EXPECT_EQ(b.cmbVinculo->currentText(), q("Inquilino(a)"));
+    EXPECT_EQ(boxes.shown().size(), 1);
+}

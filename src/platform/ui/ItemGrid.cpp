@@ -105,15 +105,14 @@ public:
             if (itens.size() >= ItemGrid::MaxItens || t.isEmpty())
                 return;
             const int novo = int(itens.size());
-            // The blank row becomes the item and a new blank row follows it
-            // (none at ten items).
-            itens.append(QStringList(ItemGrid::Colunas, QString()));
-            if (itens.size() < ItemGrid::MaxItens) {
+            // The blank row becomes the item and a new blank row follows it;
+            // at ten items there is none, so the row count stays.
+            if (itens.size() + 1 < ItemGrid::MaxItens) {
                 beginInsertRows({}, novo + 1, novo + 1);
+                itens.append(QStringList(ItemGrid::Colunas, QString()));
                 endInsertRows();
             } else {
-                beginRemoveRows({}, novo + 1, novo + 1);
-                endRemoveRows();
+                itens.append(QStringList(ItemGrid::Colunas, QString()));
             }
             r = novo;
         }

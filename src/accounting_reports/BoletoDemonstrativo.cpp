@@ -1,0 +1,217 @@
+#include "accounting_reports/BoletoDemonstrativo.h"
+
+#include "shell/ModGeral.h"
+#include "shell/Relatorios.h"
+
+#include <QRegularExpression>
+
+namespace boleto {
+
+namespace {
+
+constexpr int Slots = 10;
+
+QString data(const db::Row &r, const QString &coluna)
+{
+    const QDate d = r.date(coluna);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+// A masked value never typed (only its prompts) prints blank.
+QString semMascara(const QString &t)
+{
+    return t.contains(QRegularExpression(QStringLiteral("[^_\\-./ ]"))) ? t : QString();
+}
+
+struct Unidade
+{
+    QString nome, end, num, comp, bairro, cidade, uf, cep, cpf;
+};
+
+Unidade unidade(db::Statement &aptos, const QString &codap)
+{
+    Unidade u;
+    if (const auto a = aptos.first({codap})) {
+        u.nome = a->text(QStringLiteral("nome"));
+        u.end = a->text(QStringLiteral("enderecopro"));
+        u.num = a->text(QStringLiteral("numeropro"));
+        u.comp = a->text(QStringLiteral("complementopro"));
+        u.bairro = a->text(QStringLiteral("bairropro"));
+        u.cidade = a->text(QStringLiteral("cidadepro"));
+        u.uf = a->text(QStringLiteral("ufpro"));
+        u.cep = semMascara(a->text(QStringLiteral("ceppro")));
+        u.cpf = semMascara(a->text(QStringLiteral("cpfpro")));
+    }
+    return u;
+}
+
+QString enderecoBoleto(const Unidade &u)
+{
+    return u.end + QStringLiteral(", ") + u.num + u' ' + u.comp;
+}
+
+QVariant moeda(Money m)
+{
+    return QVariant::fromValue(m);
+}
+
+} // namespace
+
+QString modeloDemonstrativo(Rodape rodape)
+{
+    return rodape == Rodape::Recibo ? QStringLiteral("BalRec.rpt") : QStringLiteral("BalRec1.rpt");
+}
+
+QString descricaoItem(const db::Connection &c, const QString &item, const QString &complemento)
+{
+    if (item.isEmpty() || item == u" ")
+        return {};
+    const auto ev = c.first(QStringLiteral("SELECT nome FROM Eventos WHERE codigo = ?"), {item});
+    const QString nome = ev ? ev->text(QStringLiteral("nome")) : QString();
+    bool numero = false;
+    const double valor = QString(complemento).replace(u',', u'.').trimmed().toDouble(&numero);
+    if (numero && valor == 0)
+        return nome;
+    return nome + u' ' + complemento;
+}
+
+report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
+                                      const demonstrativo::Linhas &linhas, const db::Rows &recibos,
+                                      const QString &titulo, const QString &mensagem,
+                                      const QDate &hoje)
+{
+    using report::FieldKind;
+    report::Report r = Abre_Relatorio(modeloDemonstrativo(rodape));
+
+    QList<report::Field> camposLinhas;
+    QVariantList linha;
+    for (int i = 0; i < demonstrativo::MaxLinhas; ++i) {
+        camposLinhas.append(
+            {QStringLiteral("linha%1").arg(i, 2, 10, QChar(u'0')), FieldKind::Text});
+        linha << linhas[std::size_t(i)];
+    }
+    r.table(QStringLiteral("BalRec1")).setFields(camposLinhas);
+    r.table(QStringLiteral("BalRec1")).addRow(linha);
+
+    db::Statement aptos(c, QStringLiteral("SELECT * FROM Aptos WHERE codigo = ?"));
+    const auto texto = [](QList<report::Field> &f, const QString &nome) {
+        f.append({nome, FieldKind::Text});
+    };
+    // What the formulas show: the first receipt's, as the print always gave.
+    Unidade primeira;
+    QString primeiroCodap;
+    std::array<QString, Slots> primeirasDescricoes;
+    QString primeiroExtenso1, primeiroExtenso2;
+
+    if (rodape == Rodape::Recibo) {
+        QList<report::Field> f;
+        texto(f, QStringLiteral("codigo"));
+        texto(f, QStringLiteral("dvencto"));
+        for (int i = 0; i < Slots; ++i)
+            texto(f, QStringLiteral("item%1").arg(i));
+        for (int i = 0; i < Slots; ++i)
+            f.append({QStringLiteral("refer%1").arg(i), FieldKind::Currency});
+        for (int i = 0; i < Slots; ++i)
+            f.append({QStringLiteral("valor%1").arg(i), FieldKind::Currency});
+        for (const char *n : {"CodCli", "Nome", "End", "EndNum", "EndComp", "Cep", "Cid", "Uf"})
+            texto(f, QString::fromLatin1(n));
+        for (int i = 0; i < Slots; ++i)
+            texto(f, QStringLiteral("Dscri%1").arg(i));
+        texto(f, QStringLiteral("Extenso1"));
+        texto(f, QStringLiteral("Extenso2"));
+        f.append({QStringLiteral("vtotal"), FieldKind::Currency});
+        report::Table &t = r.table(QStringLiteral("BalRec2"));
+        t.setFields(f);
+        for (const db::Row &rec : recibos) {
+            const QString codap = rec.text(QStringLiteral("codap"));
+            const Unidade u = unidade(aptos, codap);
+            QVariantList l{rec.text(QStringLiteral("codigo")),
+                           data(rec, QStringLiteral("dvencto"))};
+            std::array<QString, Slots> descricoes;
+            for (int i = 0; i < Slots; ++i) {
+                const QString item = rec.text(QStringLiteral("item%1").arg(i));
+                l << item;
+                descricoes[std::size_t(i)] =
+                    descricaoItem(c, item, rec.text(QStringLiteral("comp%1").arg(i)));
+            }
+            for (int i = 0; i < Slots; ++i)
+                l << moeda(Money::fromDouble(rec.real(QStringLiteral("refer%1").arg(i))));
+            for (int i = 0; i < Slots; ++i)
+                l << moeda(rec.money(QStringLiteral("valor%1").arg(i)));
+            l << codap << u.nome << u.end << u.num << u.comp << u.cep << u.cidade << u.uf;
+            for (const QString &d : descricoes)
+                l << d;
+            const Money total = rec.money(QStringLiteral("vtotal"));
+            Extenso(total);
+            Quebra_Extenso(37, 77);
+            l << gExtenso1 << gExtenso2 << moeda(total);
+            t.addRow(l);
+            if (primeiroCodap.isNull()) {
+                primeira = u;
+                primeiroCodap = codap;
+                primeirasDescricoes = descricoes;
+                primeiroExtenso1 = gExtenso1;
+                primeiroExtenso2 = gExtenso2;
+            }
+        }
+        for (int i = 0; i < Slots; ++i)
+            r.setFormula(QStringLiteral("Dscri(%1)").arg(i), primeirasDescricoes[std::size_t(i)]);
+        r.setFormula(QStringLiteral("Extenso1"), primeiroExtenso1);
+        r.setFormula(QStringLiteral("Extenso2"), primeiroExtenso2);
+        r.setFormula(QStringLiteral("CodCli"), primeiroCodap);
+        r.setFormula(QStringLiteral("Nome"), primeira.nome);
+        r.setFormula(QStringLiteral("End"), primeira.end);
+        r.setFormula(QStringLiteral("EndNum"), primeira.num);
+        r.setFormula(QStringLiteral("EndComp"), primeira.comp);
+        r.setFormula(QStringLiteral("Msg"), mensagem);
+    } else {
+        QList<report::Field> f;
+        texto(f, QStringLiteral("Vencto"));
+        texto(f, QStringLiteral("NumDoc"));
+        f.append({QStringLiteral("Valor"), FieldKind::Currency});
+        texto(f, QStringLiteral("DataDoc"));
+        for (const char *n : {"CodCli", "Nome", "End", "Cep", "Cid", "Uf", "Bairro", "Cpf"})
+            texto(f, QString::fromLatin1(n));
+        report::Table &t = r.table(QStringLiteral("BalRecItau"));
+        t.setFields(f);
+        for (const db::Row &rec : recibos) {
+            const QString codap = rec.text(QStringLiteral("codap"));
+            const Unidade u = unidade(aptos, codap);
+            t.addRow({data(rec, QStringLiteral("dvencto")), rec.text(QStringLiteral("codigo")),
+                      moeda(rec.money(QStringLiteral("vtotal"))),
+                      hoje.toString(QStringLiteral("dd/MM/yyyy")), codap, u.nome, enderecoBoleto(u),
+                      u.cep, u.cidade, u.uf, u.bairro, u.cpf});
+            if (primeiroCodap.isNull()) {
+                primeira = u;
+                primeiroCodap = codap;
+            }
+        }
+        r.setFormula(QStringLiteral("Nome"), primeira.nome);
+        r.setFormula(QStringLiteral("End"), enderecoBoleto(primeira));
+        r.setFormula(QStringLiteral("Bairro"), primeira.bairro);
+        r.setFormula(QStringLiteral("Cpf"), primeira.cpf);
+        const auto p =
+            c.first(QStringLiteral("SELECT RitauCd, RitauAg, RitauCc, RitauCart, RitauNn "
+                                   "FROM Parametros WHERE codigo = 1"));
+        if (p) {
+            r.setFormula(QStringLiteral("Cedente"), p->text(QStringLiteral("RitauCd")));
+            r.setFormula(QStringLiteral("AgConta"), p->text(QStringLiteral("RitauAg")) + u'/'
+                                                        + p->text(QStringLiteral("RitauCc")));
+            r.setFormula(QStringLiteral("Carteira"), p->text(QStringLiteral("RitauCart")));
+            const QString nn = p->text(QStringLiteral("RitauNn"));
+            // Without a nosso número the template's own text stays.
+            if (!p->isNull(QStringLiteral("RitauNn")) && !nn.isEmpty())
+                r.setFormula(QStringLiteral("NossoNr"), nn.left(8) + u'-' + nn.right(1));
+        }
+        for (const char *n : {"CodBarra", "DataProc", "Instru"})
+            r.setFormula(QString::fromLatin1(n), QStringLiteral(" "));
+    }
+    r.setFormula(QStringLiteral("Cep"), primeira.cep);
+    r.setFormula(QStringLiteral("Cid"), primeira.cidade);
+    r.setFormula(QStringLiteral("Uf"), primeira.uf);
+    r.setFormula(QStringLiteral("Titu"), titulo);
+    Formulas_Padrao(r);
+    return r;
+}
+
+} // namespace boleto

@@ -1,0 +1,38 @@
+#pragma once
+
+// The monthly statement printed beside each selected receipt ("BalRec.rpt",
+// tables "BalRec1" and "BalRec2") or bank slip ("BalRec1.rpt", tables
+// "BalRec1" and "BalRecItau"). "BalRec1" is one row of the 122 statement
+// lines (linha00 .. linha121); the other table has one row per receipt.
+//
+// Each row also carries its own unit's owner, address and code, its item
+// descriptions and its amount in words, so that every receipt or slip of a
+// print shows its own; the formulas of the same names are still set from the
+// first receipt.
+
+#include "accounting_reports/Demonstrativo.h"
+#include "platform/db/Database.h"
+#include "platform/report/Report.h"
+
+#include <QString>
+
+namespace boleto {
+
+enum class Rodape { Recibo, Boleto };
+
+// The template of each footer.
+QString modeloDemonstrativo(Rodape rodape);
+
+// The description of an item slot: empty for an empty slot (Null or a single
+// blank), else the event's name, followed by a blank and the complement unless
+// the complement reads as the number zero (a text that is no number counts as
+// not zero). An event no longer registered has no name.
+QString descricaoItem(const db::Connection &c, const QString &item, const QString &complemento);
+
+// The report of these Recibos rows (every column read), in their order.
+report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
+                                      const demonstrativo::Linhas &linhas, const db::Rows &recibos,
+                                      const QString &titulo, const QString &mensagem,
+                                      const QDate &hoje);
+
+} // namespace boleto

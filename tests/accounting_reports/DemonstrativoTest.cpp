@@ -1,0 +1,521 @@
+#include "accounting_reports/Demonstrativo.h"
+
+#include "accounting_reports/Balancete.h"
+#include "accounting_reports/BoletoDemonstrativo.h"
+#include "accounting_reports/frmBoleto.h"
+#include "accounting_reports/frmCriaTxt.h"
+#include "platform/db/Database.h"
+#include "platform/report/frmRelatorio.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/ModGeral.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+Money m(const char *texto)
+{
+    return *Money::parse(QString::fromUtf8(texto));
+}
+
+QByteArray leia(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Compares with a golden file of tests/data/statements; a missing or
+// different one is written beside the build for a look.
+void confereGolden(const QByteArray &obtido, const char *nome)
+{
+    const QString golden =
+        qvtest::dataDir() + QStringLiteral("/statements/") + QString::fromLatin1(nome);
+    const QByteArray esperado = leia(golden);
+    if (obtido != esperado) {
+        QFile f(QDir::temp().filePath(QString::fromLatin1(nome)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(obtido);
+    }
+    EXPECT_EQ(obtido.toStdString(), esperado.toStdString()) << nome;
+}
+
+QByteArray texto(const demonstrativo::Resultado &r)
+{
+    QByteArray out;
+    for (int i = 0; i < r.nlinhas; ++i)
+        out += r.linhas[std::size_t(i)].toUtf8() + '\n';
+    return out;
+}
+
+// A small chart with April 2008 figures: two revenue accounts, expenses in
+// two groups (one opened by an analytic account with no group before it),
+// reversals, two bank accounts (one with a 25-character name, one without
+// movement), and accounts whose movement is zero.
+struct Demonstrativo : ::testing::Test
+{
+    qvtest::ProgramFolder folder;
+    std::unique_ptr<db::Connection> c;
+
+    void SetUp() override
+    {
+        Reinicia_Variaveis();
+        gPath = folder.path();
+        gConexaoSistema = folder.systemConnection();
+        gConexao = folder.makeCondominium(7);
+        gEmpat = 7;
+        c = std::make_unique<db::Connection>(gConexao);
+        conta("00.001", "Fundo de reserva", "R", false);
+        conta("01.", "Receitas", "R", true);
+        conta("01.001", "Taxa de condomínio", "R", false);
+        conta("01.002", "Multas d'atraso", "R", false);
+        conta("01.003", "Aluguel do salão", "R", false);
+        conta("02.", "Despesas ordinárias", "D", true);
+        conta("02.001", "Água", "D", false);
+        conta("02.002", "Energia elétrica", "D", false);
+        conta("03.", "Manutenção", "D", true);
+        conta("03.001", "Elevadores", "D", false);
+        conta("04.001", "Banco Itaú conta corrente", "C", false, "C");
+        conta("04.002", "Caixa", "C", false, "C");
+        conta("04.003", "Poupança", "C", false, "C");
+        // The balance update carries each group's sums into its synthetic row.
+        figura("00.001", "vd04", "200"); // a receipt reversed
+        figura("00.001", "vc04", "150");
+        figura("00.001", "sf04", "-450");
+        figura("01.001", "vc04", "12500");
+        figura("01.001", "sf04", "-50000");
+        figura("01.002", "vc04", "320,50");
+        figura("01.002", "sf04", "-980,25");
+        figura("01.003", "sf04", "-300"); // no movement in April
+        figura("01.", "vc04", "12820,50");
+        figura("01.", "sf04", "-51280,25");
+        figura("02.", "vd04", "2150,40");
+        figura("02.", "vc04", "80");
+        figura("02.", "sf04", "11400,10");
+        figura("03.", "vd04", "4750");
+        figura("03.", "sf04", "19000");
+        figura("02.001", "vd04", "2100,40");
+        figura("02.001", "sf04", "8300,10");
+        figura("02.002", "vd04", "50");
+        figura("02.002", "vc04", "80"); // a reversal
+        figura("02.002", "sf04", "3100");
+        figura("03.001", "vd04", "4750");
+        figura("03.001", "sf04", "19000");
+        figura("04.001", "sf03", "15000");
+        figura("04.001", "vd04", "12970,50");
+        figura("04.001", "vc04", "6820,40");
+        figura("04.001", "sf04", "21150,10");
+        figura("04.002", "sf03", "-25,30");
+        figura("04.002", "sf04", "-25,30");
+    }
+
+    void conta(const char *codigo, const char *nome, const char *tipo, bool sintetico,
+               const char *classe = "O")
+    {
+        c->exec(QStringLiteral("INSERT INTO Plano (codigo, nome, tipo, classe, sintetico) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {QString::fromUtf8(codigo), QString::fromUtf8(nome), QString::fromLatin1(tipo),
+                 QString::fromLatin1(classe), sintetico});
+    }
+    void figura(const char *codigo, const char *coluna, const char *valor)
+    {
+        c->exec(QStringLiteral("UPDATE Plano SET %1 = ? WHERE codigo = ?")
+                    .arg(QString::fromLatin1(coluna)),
+                {QVariant::fromValue(m(valor)), QString::fromLatin1(codigo)});
+    }
+    demonstrativo::Resultado compoe(int modelo, demonstrativo::Saida saida,
+                                    const demonstrativo::Adicionais &a = {})
+    {
+        balancete::Gera_Balancete(QStringLiteral("4"), QStringLiteral("2008"));
+        return demonstrativo::Compoe(*c, modelo, 4, QStringLiteral("2008"), a, saida);
+    }
+};
+
+TEST(DemonstrativoValor, AmountsAreRightAlignedAndNeverCut)
+{
+    struct Caso
+    {
+        const char *valor;
+        int largura;
+        const char *texto;
+    } casos[] = {
+        {"0", 11, "       0,00"},
+        {"-500", 13, "      -500,00"},
+        {"1234,5", 11, "   1.234,50"},
+        {"999999,99", 11, " 999.999,99"},
+        // Wider than the field: the whole amount, the field grows.
+        {"1234567,89", 11, "1.234.567,89"},
+        {"-10000000", 12, "-10.000.000,00"},
+    };
+    for (const Caso &k : casos)
+        EXPECT_EQ(demonstrativo::Valor(m(k.valor), k.largura), QString::fromLatin1(k.texto))
+            << k.valor;
+}
+
+// The two models in both outlets, line by line against the expected text.
+TEST_F(Demonstrativo, ModelsMatchTheirGoldenText)
+{
+    using demonstrativo::Saida;
+    const demonstrativo::Adicionais a{QStringLiteral("Assembleia dia 10/05 às 20h."),
+                                      {},
+                                      QStringLiteral("  Síndico: Sr. Alves"),
+                                      {}};
+    confereGolden(texto(compoe(0, Saida::Arquivo, a)), "modelo1.txt");
+    confereGolden(texto(compoe(1, Saida::Arquivo, a)), "modelo2.txt");
+    confereGolden(texto(compoe(1, Saida::Impresso, a)), "modelo2_impresso.txt");
+    // Model 1 prints as it is written to the file.
+    EXPECT_EQ(texto(compoe(0, Saida::Impresso, a)), texto(compoe(0, Saida::Arquivo, a)));
+}
+
+TEST_F(Demonstrativo, EdgesOfTheComposition)
+{
+    using demonstrativo::Saida;
+    // Expenses of 1.500,00 against receipts of 1.000,00: a deficit of -500,00 in
+    // columns 51-63. Without expenses model 1 ends after the receipts.
+    c->exec(QStringLiteral("UPDATE Plano SET vd04 = 0, vc04 = 0"));
+    figura("01.001", "vc04", "1000");
+    figura("02.001", "vd04", "1500");
+    demonstrativo::Resultado r = compoe(0, Saida::Arquivo);
+    const QString deficit =
+        QStringLiteral("DÉFICIT TOTAL DO MÊS (Receitas - Despesas)........      -500,00");
+    EXPECT_TRUE(std::find(r.linhas.begin(), r.linhas.end(), deficit) != r.linhas.end());
+    figura("02.001", "vd04", "0");
+    r = compoe(0, Saida::Arquivo, {QStringLiteral("Linha adicional")});
+    EXPECT_EQ(r.linhas[std::size_t(r.nlinhas - 1)], QString());
+    EXPECT_TRUE(std::find(r.linhas.begin(), r.linhas.end(), QStringLiteral("Linha adicional"))
+                == r.linhas.end());
+
+    // An empty work table: the title block and one empty line, but for the
+    // printed model 2 which ends after the absent receipts.
+    c->exec(QStringLiteral("DELETE FROM Plano"));
+    EXPECT_EQ(compoe(0, Saida::Arquivo).nlinhas, 5);
+    EXPECT_EQ(compoe(1, Saida::Arquivo).nlinhas, 5);
+    r = compoe(1, Saida::Impresso);
+    EXPECT_EQ(r.nlinhas, 4);
+    EXPECT_EQ(r.linhas[1], QStringLiteral("PRESTAÇÃO DE CONTAS DE Abril/2008"));
+    EXPECT_EQ(compoe(2, Saida::Arquivo).nlinhas, 0);
+
+    // More accounts than the store holds: it stops at its last line and says so.
+    for (int i = 1; i <= 130; ++i) {
+        const QByteArray codigo =
+            (QStringLiteral("05.") + QString::number(i).rightJustified(3, u'0')).toLatin1();
+        conta(codigo.constData(), "Despesa", "D", false);
+        figura(codigo.constData(), "vd04", "1000000");
+        figura(codigo.constData(), "sf04", "1000000");
+    }
+    r = compoe(0, Saida::Arquivo);
+    EXPECT_TRUE(r.cortado);
+    EXPECT_EQ(r.nlinhas, demonstrativo::MaxLinhas);
+    // A million-real amount is written whole, past its field.
+    EXPECT_EQ(r.linhas[7], QStringLiteral("Despesa").leftJustified(40) + "1.000.000,00"
+                               + QString(7, u' ') + "1.000.000,00");
+}
+
+TEST_F(Demonstrativo, SettingsRowKeepsTheSlipTextPath)
+{
+    c->exec(QStringLiteral("UPDATE RBalRec SET arqway = '/dados/texto.txt', titulo = 'x'"));
+    demonstrativo::Grava_RBalRec(*c, QDate(2008, 4, 17), QStringLiteral("2 - Demonstrativo"), 37,
+                                 QStringLiteral("Prestação de contas 'abril'"),
+                                 {QStringLiteral("a"), {}, QStringLiteral("c"), {}});
+    const db::Rows rows = c->query(QStringLiteral("SELECT * FROM RBalRec"));
+    ASSERT_EQ(rows.size(), 1);
+    const db::Row &r = rows[0];
+    EXPECT_EQ(r.date(QStringLiteral("mesbase")), QDate(2008, 4, 1));
+    EXPECT_EQ(r.text(QStringLiteral("modelo")), QStringLiteral("2"));
+    EXPECT_EQ(r.integer(QStringLiteral("nlinhas")), 37);
+    EXPECT_EQ(r.text(QStringLiteral("titulo")), QStringLiteral("Prestação de contas 'abril'"));
+    EXPECT_EQ(r.text(QStringLiteral("LinAdic3")), QStringLiteral("c"));
+    EXPECT_EQ(r.text(QStringLiteral("arqway")), QStringLiteral("/dados/texto.txt"));
+}
+
+struct JanelaTexto : Demonstrativo
+{
+    std::unique_ptr<frmCriaTxt> w;
+    void abre() { w = std::make_unique<frmCriaTxt>(); }
+    QString arquivo() const { return w->pasta() + u'/' + w->txtNometxt->text() + ".TXT"; }
+};
+
+TEST_F(JanelaTexto, WritesTheStatementAndTheAddedLines)
+{
+    c->exec(QStringLiteral("DELETE FROM RBalRec"));
+    abre();
+    // No settings row: April 2004 is not asked for, January 2004 and model 1.
+    EXPECT_EQ(w->tdbMesano->text(), QStringLiteral("01/2004"));
+    EXPECT_EQ(w->cmbModelo->currentIndex(), 0);
+    EXPECT_EQ(w->pasta() + u'/', gPath);
+    EXPECT_EQ(w->txtNometxt->text(),
+              QStringLiteral("Texto007_") + QDate::currentDate().toString(QStringLiteral("ddMM")));
+
+    w->tdbMesano->setDate(QDate(2008, 4, 1));
+    w->cmbModelo->setCurrentIndex(1);
+    w->txtNometxt->setText(QStringLiteral("Abril"));
+    w->txtLinAdic[1]->setText(QStringLiteral("Assembleia dia 10/05 às 20h."));
+    w->txtLinAdic[2]->setText(QStringLiteral("   "));
+    w->txtLinAdic[4]->setText(QStringLiteral("  Síndico: Sr. Alves"));
+    ui::ScriptedResponder boxes;
+    ASSERT_TRUE(w->Gerar_Texto());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(gArquivoTexto, folder.file(QStringLiteral("Abril.TXT")));
+    confereGolden(leia(gArquivoTexto), "Abril.TXT");
+
+    // Closing (here by Esc) keeps the base month shown.
+    w->tdbMesano->setDate(QDate(2008, 3, 1));
+    w->show();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(db::dateFromStorage(c->scalar(QStringLiteral("SELECT mesbase FROM RBalRec"))),
+              QDate());
+    c->exec(QStringLiteral("INSERT INTO RBalRec (modelo) VALUES ('0')"));
+    abre();
+    w->tdbMesano->setDate(QDate(2008, 3, 1));
+    w->close();
+    EXPECT_EQ(db::dateFromStorage(c->scalar(QStringLiteral("SELECT mesbase FROM RBalRec"))),
+              QDate(2008, 3, 1));
+}
+
+TEST_F(JanelaTexto, RefusesWhatCannotBeWrittenAndKeepsTheFormerFile)
+{
+    c->exec(QStringLiteral("UPDATE RBalRec SET mesbase = '2008-04-01', modelo = '0'"));
+    abre();
+    // A model of 0 selects none.
+    EXPECT_EQ(w->tdbMesano->text(), QStringLiteral("04/2008"));
+    EXPECT_EQ(w->cmbModelo->currentIndex(), -1);
+    const QString semMes =
+        QStringLiteral("Você não determinou o mês/ano base e/ou o modelo do relatório");
+    struct Caso
+    {
+        const char *nome;
+        QDate mes;
+        int modelo;
+        QString mensagem;
+    } casos[] = {
+        {"", QDate(2008, 4, 1), 0,
+         QStringLiteral("Você não selecionou nenhum arquivo texto, tente novamente !")},
+        {"../fora", QDate(2008, 4, 1), 0, {}},
+        {"a*", QDate(2008, 4, 1), 0, {}},
+        {"Abril", QDate(2008, 4, 1), -1, semMes},
+        {"Abril", QDate(), 0, semMes},
+    };
+    for (const Caso &k : casos) {
+        w->txtNometxt->setText(QString::fromLatin1(k.nome));
+        w->tdbMesano->setDate(k.mes);
+        w->cmbModelo->setCurrentIndex(k.modelo);
+        ui::ScriptedResponder boxes;
+        EXPECT_FALSE(w->Gerar_Texto()) << k.nome;
+        ASSERT_EQ(boxes.shown().size(), 1) << k.nome;
+        if (!k.mensagem.isEmpty())
+            EXPECT_EQ(boxes.texts().first(), k.mensagem) << k.nome;
+        else
+            EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("Nome de arquivo")));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.TXT")}), QStringList());
+
+    // An existing file: No keeps it untouched; Yes with a failing composition
+    // keeps it too; Yes replaces it whole.
+    QFile antigo(folder.file(QStringLiteral("Abril.TXT")));
+    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+    antigo.write("antigo\r\n");
+    antigo.close();
+    w->tdbMesano->setDate(QDate(2008, 4, 1));
+    w->cmbModelo->setCurrentIndex(0);
+    {
+        ui::ScriptedResponder boxes({ui::Answer::No});
+        EXPECT_FALSE(w->Gerar_Texto());
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Já existe um arquivo com este nome "
+                                                            "no local indicado, sobregrava ?")});
+        EXPECT_EQ(leia(antigo.fileName()), QByteArray("antigo\r\n"));
+    }
+    {
+        c->exec(QStringLiteral("ALTER TABLE RBalancete RENAME TO Outra"));
+        ui::ScriptedResponder boxes({ui::Answer::Yes});
+        EXPECT_FALSE(w->Gerar_Texto());
+        EXPECT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(leia(antigo.fileName()), QByteArray("antigo\r\n"));
+        c->exec(QStringLiteral("ALTER TABLE Outra RENAME TO RBalancete"));
+    }
+    {
+        ui::ScriptedResponder boxes({ui::Answer::Yes});
+        EXPECT_TRUE(w->Gerar_Texto());
+        const QByteArray novo = leia(antigo.fileName());
+        EXPECT_FALSE(novo.contains("antigo"));
+        EXPECT_TRUE(novo.startsWith(QByteArray(70, '=')
+                                    + "\r\nDEMONSTRATIVO MENSAL REFERENTE "
+                                      "Abril/2008\r\n"));
+    }
+}
+
+// Three open receipts of three units and a settled one; the chart of the
+// statement fixture gives the statement.
+struct JanelaBoleto : Demonstrativo
+{
+    std::unique_ptr<frmBoleto> w;
+    void SetUp() override
+    {
+        Demonstrativo::SetUp();
+        for (const char *rpt : {"BalRec.rpt", "BalRec1.rpt"})
+            ASSERT_TRUE(folder.copyFromApp(QString::fromLatin1(rpt)));
+        gNomeEmpat = QStringLiteral("Residencial Solar");
+        c->execRaw(QStringLiteral(
+            "INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+            "('001', 'Taxa Condominial', 'H', 0, 0, 0), ('010', 'Consumo de Água', 'R', 0, 1, 0);"
+            "INSERT INTO Aptos (codigo, nome, codinterno, situ, enderecopro, numeropro, "
+            "complementopro, bairropro, cidadepro, ufpro, ceppro, cpfpro, nemis, demis, nrecibo, "
+            "diavcto, tipcob, honor) VALUES "
+            "('010101', 'Carla Souza', '', 'A', 'Rua das Flores', '120', 'ap 101', 'Centro', "
+            "'Campinas', 'SP', '13010-000', '11122233344', '0', '2008-01-01', '000000', '10', '1', "
+            "0),"
+            "('010102', 'Alberto Lima', '', 'A', 'Av. Brasil', '9', '', 'Jardim', 'Santos', 'SP', "
+            "'_____-___', '', '0', '2008-01-01', '000000', '10', '1', 0),"
+            "('020201', 'Beatriz Nunes', '', 'A', 'Rua Sete', '77', 'bl B', 'Vila Nova', "
+            "'Sorocaba', 'SP', '18000-000', '', '0', '2008-01-01', '000000', '10', '1', 0);"
+            "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, situacao, item0, comp0, "
+            "refer0, valor0, item1, comp1, refer1, valor1, vtotal) VALUES "
+            "('000011', '010101', '1', '2008-05-01', '2008-05-10', 'A', '001', '05/2008', 0, "
+            "3500000, '010', '0', 3, 75000, 3575000),"
+            "('000012', '010102', '1', '2008-05-01', '2008-05-10', 'A', '001', '0', 0, "
+            "1000000, ' ', NULL, 0, 0, 1000000),"
+            "('000013', '020201', '1', '2008-05-01', NULL, 'A', '010', 'Maio', 2, 50000, NULL, "
+            "NULL, NULL, NULL, 50000),"
+            "('000020', '010101', '1', '2008-04-01', '2008-04-10', 'B', '001', '', 0, 100000, "
+            "NULL, NULL, NULL, NULL, 100000);"
+            "UPDATE Parametros SET fmsg = 'Pague até o vencimento', RitauCd = 'Cond. Solar', "
+            "RitauAg = '0123', RitauCc = '45678', RitauCart = '109', RitauNn = '123456789';"));
+        frmBoleto::limpaLinhas();
+        w = std::make_unique<frmBoleto>();
+    }
+    void TearDown() override
+    {
+        if (frmRelatorio *r = frmRelatorio::current())
+            r->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void seleciona()
+    {
+        // The filter dialog closed without saving: the open receipts.
+        ui::ModalScript roteiro({[](QDialog *d) { d->reject(); }});
+        w->Selecionar_Recibos();
+    }
+    static QList<QStringList> paginas()
+    {
+        QList<QStringList> out;
+        if (frmRelatorio *r = frmRelatorio::current())
+            for (const report::Page &p : r->document().pages)
+                out << p.texts();
+        return out;
+    }
+};
+
+TEST_F(JanelaBoleto, EachReceiptOrSlipShowsItsOwnUnitBesideTheSameStatement)
+{
+    // The template's settings row: the month and title it holds, the second model.
+    EXPECT_EQ(w->cmbModelo->currentIndex(), 1);
+    EXPECT_EQ(w->txtMsg->text(), QStringLiteral("Pague até o vencimento"));
+    w->tdbMesano->setDate(QDate(2008, 4, 1));
+    w->cmbModelo->setCurrentIndex(0);
+    w->txtTitulo->setText(QStringLiteral("Prestação de contas de abril"));
+    ASSERT_TRUE(w->Gerar_Relatorio());
+    EXPECT_EQ(frmBoleto::linhas()[1], QStringLiteral("DEMONSTRATIVO MENSAL REFERENTE Abril/2008"));
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT modelo FROM RBalRec")).toString(),
+              QStringLiteral("1"));
+    seleciona();
+    EXPECT_EQ(w->lblNrRecSel->text(), QStringLiteral("3"));
+
+    ui::ScriptedResponder boxes;
+    ASSERT_TRUE(w->Imprimir());
+    QList<QStringList> p = paginas();
+    ASSERT_EQ(p.size(), 3);
+    struct Esperado
+    {
+        const char *numero, *dono, *endereco, *item;
+        Money total;
+    } esperados[] = {
+        {"000011", "Carla Souza", "Rua das Flores, 120 ap 101", "Taxa Condominial 05/2008",
+         m("357,50")},
+        {"000012", "Alberto Lima", "Av. Brasil, 9", "Taxa Condominial", m("100")},
+        {"000013", "Beatriz Nunes", "Rua Sete, 77 bl B", "Consumo de Água Maio", m("5")},
+    };
+    const QStringList donos{"Carla Souza", "Alberto Lima", "Beatriz Nunes"};
+    for (int i = 0; i < 3; ++i) {
+        const Esperado &e = esperados[i];
+        const QStringList &t = p[i];
+        SCOPED_TRACE(e.numero);
+        Extenso(e.total);
+        Quebra_Extenso(37, 77);
+        for (const QString &s :
+             {QString::fromLatin1(e.numero), QString::fromUtf8(e.dono),
+              QString::fromUtf8(e.endereco), QString::fromUtf8(e.item), gExtenso1, gExtenso2})
+            EXPECT_TRUE(t.contains(s)) << s.toStdString();
+        for (const QString &outro : donos) {
+            if (outro != QString::fromUtf8(e.dono)) {
+                EXPECT_FALSE(t.contains(outro)) << outro.toStdString();
+            }
+        }
+        // The same statement on every page.
+        for (const QString &l : frmBoleto::linhas()) {
+            if (!l.isEmpty()) {
+                EXPECT_TRUE(t.contains(l)) << l.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(p[0].contains(QStringLiteral("Consumo de Água"))); // complement "0"
+    EXPECT_EQ(frmRelatorio::current()->windowTitle(),
+              QStringLiteral("Prestação de contas de abril"));
+
+    // The slips, each with its own payer.
+    w->optBoleto->setChecked(true);
+    ASSERT_TRUE(w->Imprimir());
+    p = paginas();
+    ASSERT_EQ(p.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(p[i].contains(donos[i]));
+        }
+        EXPECT_TRUE(p[i].contains(QStringLiteral("12345678-9")));
+        EXPECT_TRUE(p[i].contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+    EXPECT_TRUE(p[0].contains(QStringLiteral("Carla Souza  CPF: 11122233344")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(JanelaBoleto, RefusesAnEmptyMonthAndAnEmptySelection)
+{
+    ui::ScriptedResponder boxes;
+    w->tdbMesano->setDate(QDate());
+    EXPECT_FALSE(w->Gerar_Relatorio());
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
+                                 "Você não determinou o mês/ano base e/ou o modelo do relatório")});
+    EXPECT_TRUE(c->scalar(QStringLiteral("SELECT nlinhas FROM RBalRec")).isNull());
+
+    // Nothing selected yet; then a settled receipt typed: counted, not printed.
+    const QString nada = QStringLiteral("Não há recibos selecionados !");
+    boxes.clear();
+    EXPECT_FALSE(w->Imprimir());
+    w->txtNrRecibo->setText(QStringLiteral("20"));
+    EXPECT_FALSE(w->Imprimir());
+    EXPECT_EQ(w->lblNrRecSel->text(), QStringLiteral("1"));
+    EXPECT_EQ(boxes.texts(), (QStringList{nada, nada}));
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+
+    // A typed number overrides the selection; before any statement was
+    // composed the statement is empty.
+    seleciona();
+    w->txtNrRecibo->setText(QStringLiteral("12"));
+    ASSERT_TRUE(w->Imprimir());
+    const QList<QStringList> p = paginas();
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_TRUE(p[0].contains(QStringLiteral("000012")));
+    EXPECT_FALSE(p[0].contains(QStringLiteral("Carla Souza")));
+}
+
+} // namespace
