@@ -241,6 +241,10 @@ TEST_F(Janela, MonthsAreCheckedBeforeAnythingIsFilled)
     } casos[] = {
         {false, "13", "", indique},
         {false, "", "", indique},
+        {false, "00", "", indique},
+        {false, "-1", "", indique},
+        {false, "99999999999999999999", "", indique},
+        {true, "2", "99999999999999999999", indique},
         {true, "5", "13", indique},
         {true, "5", "4",
          QStringLiteral("Mês final não pode ser superior ao mês inicial, corrija o período !")},
