@@ -333,6 +333,30 @@ TEST_F(Janela, StatementModelsAndTheirTitles)
     EXPECT_TRUE(textos().contains(QStringLiteral("Banco Itaú")));
 }
 
+// The statement models show the cash and bank accounts only when asked.
+TEST_F(Janela, CashAndBankRowsFollowTheCheckBox)
+{
+    figura("03.001", "sf02", "4920");
+    w->OptListB->click();
+    imprime("2");
+    EXPECT_FALSE(textos().contains(QStringLiteral("Banco Itaú")));
+    w->chkIncluiSaldo->setChecked(true);
+    imprime("2");
+    EXPECT_TRUE(textos().contains(QStringLiteral("Banco Itaú")));
+}
+
+// "Período" from a month to itself keeps the stored debits; "Mensal" rounds them.
+TEST_F(Janela, OneMonthPeriodKeepsTheStoredFigures)
+{
+    figura("01.001", "vd03", "1,005");
+    w->optP->click();
+    imprime("3", "3");
+    EXPECT_EQ(linha("RBalancete", "01.001").money(QStringLiteral("vdeb")), m("1,005"));
+    w->optM->click();
+    imprime("3");
+    EXPECT_EQ(linha("RBalancete", "01.001").money(QStringLiteral("vdeb")), m("1,01"));
+}
+
 TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)
 {
     figura("01.001", "sf02", "-10");
@@ -372,6 +396,7 @@ TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)
 
     w->cmdImprimir->click();
     EXPECT_TRUE(textos().contains(QStringLiteral("Balancete de Janeiro/2008")));
+    EXPECT_TRUE(textos().contains(QStringLiteral("Saldos de caixa e bancos incluídos: N")));
     ASSERT_NE(frmRelatorio::current(), nullptr);
     EXPECT_EQ(frmRelatorio::current()->windowTitle(), QStringLiteral("Balancete"));
 }
