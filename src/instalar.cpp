@@ -97,6 +97,15 @@ int main(int argc, char *argv[])
     i.dataMinima = Instalacao::dataMinimaPadrao();
     i.dataMaxima = Instalacao::dataMaximaPadrao();
     i.pastaImpressao = QString::fromUtf8(qgetenv("QV_PASTA_IMPRESSAO")).trimmed();
+    // The user code allowed to reopen a settled receipt (517 unless given).
+    if (const QByteArray reabre = qgetenv("QV_USUARIO_REABERTURA").trimmed(); !reabre.isEmpty()) {
+        bool ok = false;
+        i.usuarioReabertura = reabre.toInt(&ok);
+        if (!ok || i.usuarioReabertura < 0) {
+            err << "QV_USUARIO_REABERTURA deve ser um código de usuário.\n";
+            return 1;
+        }
+    }
 
     QString erro;
     if (!i.grava(file, &erro)) {

@@ -136,6 +136,7 @@ JanelaGrade::JanelaGrade(const QString &titulo, const QString &moldura, QWidget 
                           QStringLiteral("Tipo"), QStringLiteral("Classe"), QStringLiteral("Sint"),
                           QStringLiteral("Valor R$")});
     tdgPlano->setSortKind(GValor, ui::SortableList::SortKind::Number);
+    tdgPlano->setAlignment(GValor, Qt::AlignRight);
     tdgPlano->setMinimumSize(560, 300);
     tdgPlano->setEditable(
         [this](int linha, int coluna) {

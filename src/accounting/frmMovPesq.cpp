@@ -35,6 +35,7 @@ frmMovPesq::frmMovPesq(QWidget *parent) : QDialog(parent)
                          QStringLiteral("Histórico")});
     tdbPesq->setSortKind(Data, ui::SortableList::SortKind::Date);
     tdbPesq->setSortKind(Valor, ui::SortableList::SortKind::Number);
+    tdbPesq->setAlignment(Valor, Qt::AlignRight);
     tdbPesq->setMinimumSize(720, 300);
     for (auto [coluna, largura] : {std::pair{NrLan, 60},
                                    {Data, 80},

@@ -1,5 +1,6 @@
 #include "settlement/frmRecBaixa.h"
 
+#include "billing/ImpressaoRecibo.h"
 #include "billing/ReceiptFilter.h"
 #include "billing/ReceiptRules.h"
 #include "billing/frmFiltro.h"
@@ -30,8 +31,6 @@
 
 using namespace settlement;
 using ui::ItemGrid;
-
-frmRecBaixa::RelatorioRecibo frmRecBaixa::relatorioRecibo;
 
 namespace {
 
@@ -269,9 +268,9 @@ void frmRecBaixa::montaCampos()
     m_kit->onLeave(txtCodRec, [this] { return Procura_Recibo(); });
     // The due date cannot be left empty.
     m_kit->onLeave(tdbVencto, [this] { return m_modo != 2 || tdbVencto->date().isValid(); });
+    // Before whatever took the focus acts (a click on "&Gravar" included).
     m_kit->onLeave(tdbRecto, [this] {
-        if (m_modo == 2 && tdbRecto->date().isValid())
-            QTimer::singleShot(0, this, &frmRecBaixa::Confirma_Baixa);
+        Confirma_Baixa();
         return true;
     });
 
@@ -566,19 +565,22 @@ void frmRecBaixa::Imprimir()
     ui::setBusy(false);
     if (podeAlterar)
         Grava_Recibo();
-    if (!relatorioRecibo)
-        return;
+    // The stored receipt, as the receipt printing lays it out.
     std::optional<report::Report> r;
     try {
-        if (!m_conexao->first(QStringLiteral("SELECT 1 FROM Recibos WHERE codigo = ?"), {numero}))
+        const db::Rows recibo =
+            m_conexao->query(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"), {numero});
+        if (recibo.isEmpty())
             return; // deleted meanwhile: nothing to print
-        r = relatorioRecibo(*m_conexao, numero);
+        ui::setBusy(true);
+        r = billing::relatorioRecibos(*m_conexao, recibo);
     } catch (const db::DbError &e) {
+        ui::setBusy(false);
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return;
     }
-    if (r)
-        r->preview(QStringLiteral("Balancete"));
+    ui::setBusy(false);
+    r->preview(QStringLiteral("Balancete"));
 }
 
 void frmRecBaixa::closeEvent(QCloseEvent *event)

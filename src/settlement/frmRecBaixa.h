@@ -4,7 +4,6 @@
 #include "settlement/Baixa.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,12 +40,6 @@ public:
     explicit frmRecBaixa(QWidget *parent = nullptr);
     ~frmRecBaixa() override;
     static frmRecBaixa *abre();
-
-    // The receipt report that "&Imprimir" previews, built from the stored
-    // row by the receipt printing; without one the button only saves.
-    using RelatorioRecibo =
-        std::function<std::optional<report::Report>(const db::Connection &, const QString &)>;
-    static RelatorioRecibo relatorioRecibo;
 
     QLineEdit *txtCodRec = nullptr;
     QLineEdit *txtTcob = nullptr;

@@ -167,3 +167,12 @@ TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
     EXPECT_FALSE(m->setData(m->index(1, 1), q("x"), Qt::EditRole)); // not editable
     EXPECT_EQ(edited, (QList<std::pair<int, int>>{{0, 1}}));
 }
+
+TEST_F(ListTest, AColumnAlignedToTheRight)
+{
+    list.setAlignment(0, Qt::AlignRight);
+    QAbstractItemModel *m = list.view()->model();
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_FALSE(m->data(m->index(0, 1), Qt::TextAlignmentRole).isValid());
+}

@@ -7,6 +7,7 @@
 #include "billing/ReceiptFilter.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
+#include "platform/report/frmRelatorio.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/ItemGrid.h"
 #include "platform/ui/MessageBox.h"
@@ -380,4 +381,51 @@ TEST_F(RecBaixa, SearchFollowsTheStoredFilter)
     w.cmdPesquisar->click();
     EXPECT_EQ(boxes.texts(), QStringList{msg::SemRecibosFiltro});
     EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Information);
+}
+
+// Leaving a filled payment date by clicking "&Gravar" asks the settlement
+// question before the click acts, as leaving the field by Tab does.
+TEST_F(RecBaixa, PaymentDateLeftByAClickAsksFirst)
+{
+    frmRecBaixa w;
+    open(w);
+    load(w, "7");
+    w.tdbRecto->setFocus();
+    w.tdbRecto->setDate(QDate(2024, 2, 9));
+    ui::ScriptedResponder boxes({Answer::No, Answer::No});
+    QTest::mouseClick(w.cmdGravaR, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaBaixa, msg::PerguntaAltera}));
+    EXPECT_EQ(row("000007").text(q("situacao")), q("A"));
+}
+
+// "&Imprimir" saves what is on screen for an operator who may alter receipts
+// (without the question), leaves the stored receipt for one who may not, and
+// previews the stored receipt; the receipt stays on screen.
+TEST_F(RecBaixa, PrintSavesOnlyWithTheAlterationRight)
+{
+    ASSERT_TRUE(folder.copyFromApp(q("ReciboL.rpt")));
+    ASSERT_TRUE(folder.copyFromApp(q("ReciboM.rpt")));
+    gImpressora = q("L");
+    for (const bool alt : {false, true}) {
+        rights(true, alt, true);
+        frmRecBaixa w;
+        load(w, "7");
+        w.txtObs1->setText(alt ? q("impresso com direito") : q("sem direito"));
+        ui::ScriptedResponder boxes;
+        w.cmdImprimir->click();
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(w.modo(), 2);
+        EXPECT_EQ(row("000007").text(q("obs1")), alt ? q("impresso com direito") : QString());
+        frmRelatorio *preview = frmRelatorio::current();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->windowTitle(), q("Balancete"));
+        QStringList texts;
+        for (const report::Page &p : preview->document().pages)
+            texts << p.texts();
+        EXPECT_EQ(texts.join(u'|').contains(q("impresso com direito")), alt);
+        preview->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.cmdcancelar->click();
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -22,6 +23,7 @@ public:
 
     QStringList captions;
     QVector<QStringList> rows;
+    QHash<int, Qt::Alignment> alignments;
     SortableList::EditRule editRule;
     SortableList::EditCheck editCheck;
     std::function<void(int, int)> edited;
@@ -65,6 +67,8 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::TextAlignmentRole && index.isValid() && alignments.contains(index.column()))
+            return QVariant::fromValue(alignments.value(index.column()) | Qt::AlignVCenter);
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
         return rows.value(index.row()).value(index.column());
@@ -209,6 +213,11 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &i) { emit rowClicked(i.row()); });
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { emit rowActivated(i.row()); });
+}
+
+void SortableList::setAlignment(int column, Qt::Alignment alignment)
+{
+    m_model->alignments.insert(column, alignment);
 }
 
 void SortableList::setEditable(EditRule rule, EditCheck check)
