@@ -210,3 +210,22 @@ TEST_F(Atualiza, GroupsSumTheirAccountsOnlyAndDecemberStandsAlone)
     EXPECT_EQ(fig("02.001", "vd07"), q("99,0000"));
     EXPECT_EQ(fig("02.", "sf07"), q("0,0001"));
 }
+
+// An empty month field is refused before anything runs, and closing with it
+// empty keeps the month stored before.
+TEST_F(Atualiza, WindowRefusesAnEmptyMonth)
+{
+    base->exec(q("UPDATE Parametros SET mes_movSaldfin = '2026-02-01'"));
+    frmMov_Atualiza w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    const QStringList before = snapshot();
+    ui::ScriptedResponder boxes;
+    w.tdbAnomesfim->setDate(QDate());
+    w.cmdAtualiza->click();
+    EXPECT_EQ(boxes.texts(), QStringList{q("Informe o mês e o ano base da atualização !")});
+    EXPECT_NE(w.lblProgresso->text(), q("Atualização de Saldos Finalizada !!!"));
+    EXPECT_EQ(snapshot(), before);
+    w.close();
+    EXPECT_EQ(base->scalar(q("SELECT mes_movSaldfin FROM Parametros")).toString(), q("2026-02-01"));
+}
