@@ -334,3 +334,19 @@ TEST_F(Veiculos, SaveNamesEveryMissingFieldAndRefusesAPlateSavedMeanwhile)
     EXPECT_EQ(v->text(q("proprietario")), q("Ana"));
     EXPECT_EQ(v->integer(q("n")), 1);
 }
+
+// Makes and a make's models are offered by description, whatever their codes.
+TEST_F(Veiculos, MakesAndModelsAreOfferedByDescription)
+{
+    base->exec(q("INSERT INTO Tpveiculos (codgrupo, Grupo, Descri) VALUES "
+                 "('03', 1, 'Audi'), ('0103', 0, 'Argo')"));
+    frmVeiculos w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    EXPECT_EQ(items(w.cmbMarca), (QStringList{q(" "), q("Audi"), q("Fiat"), q("Volkswagen")}));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    typeAndLeave(w.mskChapa, q("abc1234"));
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    pick(w.cmbMarca, "Fiat");
+    EXPECT_EQ(items(w.cmbModelo), (QStringList{q(" "), q("Argo"), q("Palio"), q("Uno")}));
+}
