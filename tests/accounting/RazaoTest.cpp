@@ -97,6 +97,21 @@ TEST_F(Razao, FebruaryRowsInLedgerOrderWithRunningBalances)
     EXPECT_TRUE(movRazao().isEmpty());
 }
 
+// The range includes its last account; a side posted to a group code is not a
+// ledger row; one account field alone applies no range.
+TEST_F(Razao, RangeEndsAndGroupSides)
+{
+    entry(7, "2026-04-02", "02.", "02.002", 30000, "Grupo");
+    entry(8, "2026-04-03", "01.001", "03.001", 40000, "Fora");
+    contab::montaRazao(
+        *base,
+        {.ano = 2026, .mesInicial = 4, .contaInicial = q("02.001"), .contaFinal = q("02.002")});
+    EXPECT_EQ(movRazao(), (QStringList{q("1|2026-04-01|0|02.002||Saldo Anterior|0,00||0,00|"),
+                                       q("2|2026-04-02|7|02.002|02.|Grupo|3,00|C|-3,00|C")}));
+    EXPECT_EQ(
+        contab::montaRazao(*base, {.ano = 2026, .mesInicial = 4, .contaInicial = q("02.002")}), 6);
+}
+
 TEST_F(Razao, RefusedChoices)
 {
     const struct
