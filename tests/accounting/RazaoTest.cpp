@@ -301,3 +301,34 @@ TEST_F(Razao, JournalListingInTheChosenOrder)
                            q("1,00"),       q("Página 1 de 1")}));
     EXPECT_TRUE(texts.contains(q("Lançamentos de fevereiro")));
 }
+
+// Each order's second key, on entries of one date whose numbers run otherwise.
+TEST_F(Razao, JournalListingSecondKeys)
+{
+    entry(9, "2026-02-03", "01.001", "01.002", 5000, "Ajuste");
+    frmRLanctos w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    ui::ScriptedResponder boxes;
+    w.tdbInicio->setDate(QDate(2026, 2, 3));
+    w.tdbFim->setDate(QDate(2026, 2, 3));
+    const struct
+    {
+        int ordem;
+        QStringList numeros;
+    } casos[] = {
+        {1, {q("000003"), q("000004"), q("000009")}},
+        {2, {q("000009"), q("000003"), q("000004")}},
+        {3, {q("000009"), q("000004"), q("000003")}},
+        {4, {q("000009"), q("000004"), q("000003")}},
+    };
+    for (const auto &c : casos) {
+        w.cmbOrdem->setCurrentIndex(c.ordem);
+        ASSERT_TRUE(w.Imprime());
+        const QStringList texts = reportTexts();
+        QStringList numeros;
+        for (qsizetype i = texts.indexOf(q("Valor")) + 1; i + 6 < texts.size(); i += 7)
+            numeros << texts.at(i);
+        EXPECT_EQ(numeros, c.numeros) << c.ordem;
+    }
+}
