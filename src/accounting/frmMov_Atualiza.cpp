@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -160,4 +161,15 @@ void frmMov_Atualiza::closeEvent(QCloseEvent *event)
     }
     m_conexao.reset();
     event->accept();
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmMov_Atualiza::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

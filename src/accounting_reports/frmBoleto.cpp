@@ -128,7 +128,7 @@ frmBoleto::frmBoleto()
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
     cmdSair->setToolTip(QStringLiteral("Saída"));

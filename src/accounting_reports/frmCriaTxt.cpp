@@ -188,6 +188,8 @@ frmCriaTxt::frmCriaTxt()
     kit->setCaption(cmbModelo, lblModelo);
     kit->setCaption(txtNometxt, lblNome);
     kit->setLeavesUnchecked(cmdSair);
+    // Enter in the folder list opens the folder, as a double click does.
+    dirPastatxt->setProperty(ui::WindowKit::EnterMovesWithin, true);
 
     connect(driDrivetxt, &QComboBox::activated, this, &frmCriaTxt::mudaUnidade);
     connect(dirPastatxt, &QListWidget::itemActivated, this,

@@ -15,6 +15,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,8 +63,10 @@ frmMov_BalctP::frmMov_BalctP()
                           QStringLiteral("Tipo"), QStringLiteral("Clas"),
                           QStringLiteral("Saldo Anterior"), QStringLiteral("Débito"),
                           QStringLiteral("Crédito"), QStringLiteral("Saldo Atual")});
-    for (int c = 4; c < 8; ++c)
+    for (int c = 4; c < 8; ++c) {
         tdbPlano->setSortKind(c, ui::SortableList::SortKind::Number);
+        tdbPlano->setAlignment(c, Qt::AlignRight);
+    }
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
     cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
@@ -209,4 +212,15 @@ void frmMov_BalctP::Imprimir()
                  QStringLiteral("Balancete de %1/%2").arg(Nome_Mes(m)).arg(d.year()));
     ui::setBusy(false);
     r.preview(QStringLiteral("Balancete"));
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmMov_BalctP::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -34,6 +34,9 @@ public:
     void Carrega_Balancete();
     void Imprimir();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     frmMov_BalctP();
     bool carrega();

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -279,4 +280,15 @@ void frmRBalancetes::Imprime_Especial(int mes, int ano, const QString &titulo)
                                      QStringLiteral("#,##0.00")));
     ui::setBusy(false);
     r.preview(Legenda);
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmRBalancetes::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -47,6 +47,9 @@ public:
 
     void Imprime();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void Imprime_Especial(int mes, int ano, const QString &titulo);
     std::unique_ptr<db::Connection> m_conexao;

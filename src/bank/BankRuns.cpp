@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
+#include <optional>
 
 namespace bank {
 
@@ -152,6 +154,10 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         c.exec(QStringLiteral("UPDATE Parametros SET RitauNn = ? WHERE codigo = 1"),
                {file->lastNossoNumero});
 
+    // The file this run replaces, put back should the receipts fail to commit.
+    std::optional<QByteArray> anterior;
+    if (QFile old(path); old.exists() && old.open(QIODevice::ReadOnly))
+        anterior = old.readAll();
     const BankResult<qint64> written = writeRemittanceFile(path, file->records);
     if (!written)
         return RunError{RunError::Kind::Refused, written.error()};
@@ -159,7 +165,13 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         t.commit();
     } catch (const db::DbError &) {
         // The receipts stay unmarked: the file must not claim them.
-        QFile::remove(path);
+        if (anterior) {
+            QSaveFile back(path);
+            if (back.open(QIODevice::WriteOnly) && back.write(*anterior) == anterior->size())
+                back.commit();
+        } else {
+            QFile::remove(path);
+        }
         throw;
     }
     return RemittanceRun{int(receipts.size()), file->lastNossoNumero};

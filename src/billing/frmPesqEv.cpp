@@ -55,6 +55,7 @@ frmPesqEv::frmPesqEv(QWidget *parent) : QDialog(parent)
     tdbEventos->setObjectName(QStringLiteral("tdbEventos"));
     tdbEventos->setColumns(titulos());
     tdbEventos->setSortKind(Valor, ui::SortableList::SortKind::Number);
+    tdbEventos->setAlignment(Valor, Qt::AlignRight);
     const int larguras[] = {60, 200, 45, 45, 45, 90};
     for (int c = 0; c <= Valor; ++c)
         tdbEventos->view()->setColumnWidth(c, larguras[c]);

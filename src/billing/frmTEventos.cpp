@@ -87,7 +87,7 @@ frmTEventos::frmTEventos(QWidget *parent)
     grupos->addWidget(frair, 0, Qt::AlignTop);
 
     cmdImprimir = criaBotao(Botao::Imprimir);
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdGravaR = criaBotao(Botao::GravaR);
     cmdGravaR->setToolTip(QStringLiteral("Grava as Informações"));
     cmdcancelar = criaBotao(Botao::Cancelar);
@@ -110,6 +110,7 @@ frmTEventos::frmTEventos(QWidget *parent)
     // The code and the value compare as numbers, the rest as text.
     tdbEventos->setSortKind(Cod, ui::SortableList::SortKind::Number);
     tdbEventos->setSortKind(Valor, ui::SortableList::SortKind::Number);
+    tdbEventos->setAlignment(Valor, Qt::AlignRight);
     const int larguras[] = {45, 190, 40, 40, 40, 80};
     for (int c = 0; c <= Valor; ++c)
         tdbEventos->view()->setColumnWidth(c, larguras[c]);

@@ -83,7 +83,7 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
     campos->addWidget(new QLabel(QStringLiteral("Local:"), this), 1, 0);
     campos->addWidget(txtLocal, 1, 1);
     campos->addWidget(new QLabel(QStringLiteral("Data:"), this), 1, 2, Qt::AlignRight);
-    campos->addWidget(tdbData, 1, 3);
+    campos->addWidget(tdbData, 1, 3, Qt::AlignLeft);
     campos->setColumnStretch(1, 1);
 
     fraPeriodo = new QGroupBox(QStringLiteral("  Período de Vencimento "), this);
@@ -92,9 +92,9 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
     tdbVenctofim = campoData(fraPeriodo, "tdbVenctofim");
     auto *gPer = new QGridLayout(fraPeriodo);
     gPer->addWidget(new QLabel(QStringLiteral("Vencimento Inicial:"), fraPeriodo), 0, 0);
-    gPer->addWidget(tdbVenctoini, 0, 1);
+    gPer->addWidget(tdbVenctoini, 0, 1, Qt::AlignLeft);
     gPer->addWidget(new QLabel(QStringLiteral("Vencimento Final:"), fraPeriodo), 1, 0);
-    gPer->addWidget(tdbVenctofim, 1, 1);
+    gPer->addWidget(tdbVenctofim, 1, 1, Qt::AlignLeft);
 
     fraSelecao = new QGroupBox(QStringLiteral(" Emissão Geral ou Individual "), this);
     fraSelecao->setObjectName(QStringLiteral("fraSelecao"));
@@ -118,7 +118,7 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
     File1->setMinimumHeight(90);
 
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdGravaR = botao(this, QStringLiteral("&Gravar Parâmetros"), QStringLiteral("cmdGravaR"),
                       QStringLiteral("Grava os Parâmetros"));
     cmdSair =
@@ -266,7 +266,7 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
     });
 
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdSair =
         botao(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"), QStringLiteral("Sair"));
     connect(cmdImprimir, &QPushButton::clicked, this, &frmTEleitor::Imprimir);
@@ -290,6 +290,12 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(g);
     layout->addLayout(botoes);
+    // Tab and Enter go down the window as the fields stand.
+    setTabOrder(txtTitu1, optGeral);
+    setTabOrder(optGeral, optSel);
+    setTabOrder(optSel, txtCodigo);
+    setTabOrder(txtCodigo, tdbVencto);
+    setTabOrder(tdbVencto, cmdImprimir);
 }
 
 frmTEleitor::~frmTEleitor() = default;

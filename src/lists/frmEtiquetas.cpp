@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -82,7 +83,7 @@ frmPadrao::frmPadrao(QWidget *parent) : QWidget(parent)
     Label1 = new QLabel(Estoque, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdSair =
         botao(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"), QStringLiteral("Sair"));
     connect(cmdImprimir, &QPushButton::clicked, this, &frmPadrao::Imprimir);
@@ -193,7 +194,7 @@ frmNormal::frmNormal(QWidget *parent) : QWidget(parent)
     Label1 = new QLabel(Estoque, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     cmdImprimir = botao(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
-                        QStringLiteral("Imprimi Relatório"));
+                        QStringLiteral("Imprime Relatório"));
     cmdSair =
         botao(this, QStringLiteral("&Sair"), QStringLiteral("cmdSair"), QStringLiteral("Sair"));
     connect(cmdImprimir, &QPushButton::clicked, this, &frmNormal::Imprimir);
@@ -238,4 +239,26 @@ void frmNormal::Imprimir()
         return;
     }
     relatorio->preview(QStringLiteral("Etiquetas Normal"));
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmPadrao::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmNormal::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -34,6 +34,9 @@ public:
 private:
     void fecha();
     std::unique_ptr<db::Connection> m_conexao;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // "Etiquetas Normal": one address label per owner, tenant, company or staff
@@ -50,4 +53,7 @@ public:
     QLabel *Label1 = nullptr;
     QPushButton *cmdImprimir = nullptr;
     QPushButton *cmdSair = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -6,6 +6,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -39,7 +40,7 @@ frmRelacaoUnidades::frmRelacaoUnidades(const Desenho &d, QWidget *parent)
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdImprimir->setAutoDefault(false);
     cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
@@ -114,3 +115,14 @@ frmRTelefonica::frmRTelefonica(QWidget *parent)
                           "Fone Apto", "Option1", listas::Lista::Telefones, true},
                          parent)
 {}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmRelacaoUnidades::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -43,6 +43,9 @@ protected:
 
 private:
     listas::Lista m_lista;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class frmRAptos : public frmRelacaoUnidades

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -58,6 +59,12 @@ frmRelatArq::frmRelatArq(QWidget *parent) : QWidget(parent)
     connect(tdlModelo, &ui::SortableList::rowClicked, this, &frmRelatArq::Escolhe_Modelo);
     connect(tdlModelo, &ui::SortableList::rowActivated, this, [this](int linha) {
         Escolhe_Modelo(linha);
+        txtTitu->setFocus();
+    });
+    // Enter on a row chooses its model as a double click does.
+    tdlModelo->setProperty(ui::WindowKit::EnterMovesWithin, true);
+    connect(tdlModelo->view(), &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        Escolhe_Modelo(i.row());
         txtTitu->setFocus();
     });
     // Both column gestures sort ascending.
@@ -266,4 +273,15 @@ void frmRelatArq::Imprimir()
         return;
     }
     relatorio->preview(QStringLiteral("Listagens Resumidas"));
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void frmRelatArq::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cmdSair
+        && cmdSair->isEnabled()) {
+        cmdSair->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

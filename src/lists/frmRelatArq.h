@@ -58,4 +58,7 @@ private:
     int m_modelo = 0;
     QChar m_tipo;
     int m_tamanho = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -210,14 +210,17 @@ frmCpj::frmCpj(QWidget *parent)
     layout->addWidget(ssfones, 1);
     layout->addLayout(botoes);
 
+    // The four type options stay together after the CEP: the group is one
+    // Tab stop (its checked option), so "Outros" apart would hide the type
+    // from Tab and Enter whenever another option is checked.
     const QList<QWidget *> ordem = {
-        txtCodigo,   txtnome,       txtEndereco,  txtNumero,   txtComplemento, txtBairro,
-        txtCidade,   txtUf,         mskCep,       optTipo[0],  optTipo[1],     optTipo[2],
-        mskcgc,      mskCpf,        txtinscest,   txtDdd,      txtFone[0],     txtFone[1],
-        txtFone[2],  txtFax,        txtemail,     txthomepage, txtcontato[0],  tdbNascto[0],
-        txtsetor[0], txtcontato[1], tdbNascto[1], txtsetor[1], txtcontato[2],  tdbNascto[2],
-        txtsetor[2], txtobservacao, cmdGravaR,    cmdcancelar, cmdImprimir,    cmdApagar,
-        cmdSair,     cmdPesquisar,  optTipo[3]};
+        txtCodigo,    txtnome,     txtEndereco,   txtNumero,    txtComplemento, txtBairro,
+        txtCidade,    txtUf,       mskCep,        optTipo[0],   optTipo[1],     optTipo[2],
+        optTipo[3],   mskcgc,      mskCpf,        txtinscest,   txtDdd,         txtFone[0],
+        txtFone[1],   txtFone[2],  txtFax,        txtemail,     txthomepage,    txtcontato[0],
+        tdbNascto[0], txtsetor[0], txtcontato[1], tdbNascto[1], txtsetor[1],    txtcontato[2],
+        tdbNascto[2], txtsetor[2], txtobservacao, cmdGravaR,    cmdcancelar,    cmdImprimir,
+        cmdApagar,    cmdSair,     cmdPesquisar};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem.at(i - 1), ordem.at(i));
 

@@ -378,7 +378,7 @@ frmVecPa::frmVecPa(QWidget *parent) : QDialog(parent)
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdImprimir->setAutoDefault(false);
     cmdcancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     cmdcancelar->setObjectName(QStringLiteral("cmdcancelar"));

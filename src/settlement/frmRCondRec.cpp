@@ -92,7 +92,7 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
 
     cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
-    cmdImprimir->setToolTip(QStringLiteral("Imprimi Relatório"));
+    cmdImprimir->setToolTip(QStringLiteral("Imprime Relatório"));
     cmdSair = new QPushButton(QStringLiteral("&Sair"), this);
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
     cmdSair->setToolTip(QStringLiteral("Sair"));

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -746,4 +747,15 @@ QString Cadastro::textoCelula(const QVariant &valor)
     }
     default: return valor.toString();
     }
+}
+
+// Esc closes the window as a click on "&Sair" would.
+void Cadastro::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && botao(Botao::Sair)
+        && botao(Botao::Sair)->isEnabled()) {
+        botao(Botao::Sair)->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -336,6 +336,7 @@ protected:
     static void confereAtualizado(int linhasAlteradas);
 
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Mostra_Registro(const db::Row &registro);

@@ -510,8 +510,19 @@ QWidget *mdiQuintavela::showChild(const QString &name)
     }
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that asked for a size (a list to show whole) gets at least that
+    // much room: the frame sizes itself to the layout's hint otherwise.
+    const QSize asked = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (asked.isValid()) {
+        const QSize frame = sub->sizeHint() - w->sizeHint();
+        const QSize room = m_mdi->viewport()->size();
+        sub->resize(
+            sub->sizeHint()
+                .expandedTo(asked + frame)
+                .boundedTo(room.isEmpty() ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : room));
+    }
     sub->move(0, 0);
     sub->show();
     w->setFocus();

@@ -43,7 +43,8 @@ frmTTipAp::frmTTipAp(QWidget *parent)
     campos->addWidget(lblTit[1], 1, 0);
     campos->addWidget(txtDescri, 1, 1);
     campos->addWidget(lblTit[2], 2, 0);
-    campos->addWidget(tdbRateio, 2, 1);
+    campos->addWidget(tdbRateio, 2, 1, Qt::AlignLeft);
+    campos->setColumnStretch(2, 1);
 
     cmdGravaR = criaBotao(Botao::GravaR);
     cmdcancelar = criaBotao(Botao::Cancelar);

@@ -399,3 +399,34 @@ TEST_F(BankRuns, BarcodeRunStoresEachReceiptsCodes)
 }
 
 } // namespace
+
+// Another station reading the receipts while the run commits: the commit
+// waits and gives up, the receipts stay unmarked and the file the run had put
+// in place gives way to the old one again.
+TEST_F(BankRuns, RemittanceWhoseReceiptsCannotCommitKeepsTheOldFile)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("arquivo anterior\r\n");
+    }
+    frmBcoDiversos &f = window();
+    remittanceFields(f, q("341"));
+    f.cmdSelRec->click();
+    const QString before = sent();
+
+    db::Connection outra(gConexao);
+    outra.execRaw(q("BEGIN"));
+    ASSERT_EQ(outra.query(q("SELECT codigo FROM Recibos")).size(), 5);
+    boxes->push(ui::Answer::Yes); // overwrite the old file
+    f.cmdGerarR->click();
+    outra.execRaw(q("ROLLBACK"));
+
+    ASSERT_EQ(boxes->shown().size(), 2);
+    EXPECT_EQ(boxes->shown()[1].title, q("Erro"));
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(q("SANTR")),
+              QStringList{q("SANTR007.TXT")});
+}

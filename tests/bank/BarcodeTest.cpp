@@ -193,6 +193,8 @@ TEST(SlipCodes, RefusesWhatWouldGiveAWrongSlip)
         {[](auto &p, auto &) { p.bank = u"001"_qs, p.convenio = u"123456"_qs; },
          u"Atenção, Não foi estabelecido o número de convênio de 7 posições para o Banco do "
          "Brasil... o código de barra será lançado errado"_qs},
+        {[](auto &p, auto &) { p.bank = u"001"_qs, p.convenio = u"12345678"_qs; },
+         u"convênio de 7 posições"_qs},
         {[](auto &p, auto &) { p.bank = u"001"_qs, p.convenio = u"12345a7"_qs; },
          u"apenas números"_qs},
         {[](auto &p, auto &) { p.bank = u"001"_qs, p.carteira = u"1__"_qs; }, u"carteira"_qs},

@@ -289,7 +289,7 @@ TEST(SlipRules, FormulasByBank)
     in.agencia = q("1234");
     in.conta = q("1234567");
     in.convenio = q("123");
-    in.especie = q("RC");
+    in.especie = q("05");
     in.firstNossoNumero = q("123456789");
     const auto value = [&](const char *bank, const char *carteira, const char *name) {
         in.bank = q(bank);
@@ -306,6 +306,8 @@ TEST(SlipRules, FormulasByBank)
     EXPECT_EQ(value("104", "01", "Carteira"), q("  "));
     EXPECT_EQ(value("409", "12", "Carteira"), q("Especial"));
     EXPECT_EQ(value("151", "05", "EspecieDoc"), q("RC"));
+    EXPECT_EQ(value("001", "18", "EspecieDoc"), q("RC"));
+    EXPECT_EQ(value("237", "09", "EspecieDoc"), q("05"));
     EXPECT_EQ(value("001", "18", "Rconvenio"), q("1234/123"));
     EXPECT_EQ(value("237", "09", "Rconvenio"), q("<none>"));
     EXPECT_EQ(value("341", "109", "NossoNr"), q("109/123456789"));

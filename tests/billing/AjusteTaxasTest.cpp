@@ -168,3 +168,82 @@ TEST_F(AjusteTaxas, RecomputedSubtotals)
     // Issued on 1 August 2002: not recomputed.
     EXPECT_EQ(c->scalar(q("SELECT vtotal FROM Recibos WHERE codigo = '000002'")).toInt(), 1);
 }
+
+// The fields the other cases leave blank: the reserve fund alone, a due day
+// alone (its day counts in the sum that allows the run), and by type the
+// condominium fee, the reserve fund and the day of owners not retired.
+TEST_F(AjusteTaxas, EachFieldWritesItsOwnColumn)
+{
+    {
+        frmAjTxVcto w;
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.tdbHonfr->setText(q("7,25"));
+        w.cmdAjustar->click();
+        EXPECT_EQ(units(), (QStringList{q("010101:10000|0|725|10"), q("010102:10000|1000|725|15"),
+                                        q("020101:20000|0|725|10"), q("020102:20000|2000|725|10"),
+                                        q("020103:20000|2000|725|10")}));
+    }
+    {
+        frmAjTxVcto w;
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.tdbApos->setText(q("3"));
+        w.cmdAjustar->click();
+        EXPECT_EQ(boxes.texts(), (QStringList{q("Tem certeza que deseja fazer os ajustes ?"),
+                                              q("Ajuste Finalizado !!!")}));
+        EXPECT_EQ(units(), (QStringList{q("010101:10000|0|725|10"), q("010102:10000|1000|725|03"),
+                                        q("020101:20000|0|725|03"), q("020102:20000|2000|725|10"),
+                                        q("020103:20000|2000|725|10")}));
+    }
+    {
+        frmAjTxVcto w;
+        QTableWidget *g = w.tdgAjuste;
+        g->item(0, frmAjTxVcto::Honor)->setText(q("111,11"));
+        g->item(0, frmAjTxVcto::Reserva)->setText(q("2,2"));
+        g->item(0, frmAjTxVcto::DiaNormal)->setText(q("8"));
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdAjTipAp->click();
+        EXPECT_EQ(units(), (QStringList{q("010101:11111|0|220|08"), q("010102:11111|1000|220|03"),
+                                        q("020101:20000|0|725|03"), q("020102:20000|2000|725|10"),
+                                        q("020103:20000|2000|725|10")}));
+    }
+}
+
+// Cells the operator could not type through the editor but a paste can
+// bring: nothing that is not a positive amount or a day from 1 to 31 is
+// written, and nothing crashes.
+TEST_F(AjusteTaxas, CellsThatAreNotAmountsOrDaysWriteNothing)
+{
+    const QStringList before = units();
+    frmAjTxVcto w;
+    QTableWidget *g = w.tdgAjuste;
+    g->item(0, frmAjTxVcto::Honor)->setText(q("99999999999999999999999,99"));
+    g->item(0, frmAjTxVcto::Cabina)->setText(q("1'; DELETE FROM Aptos; --"));
+    g->item(0, frmAjTxVcto::Reserva)->setText(q(","));
+    g->item(0, frmAjTxVcto::DiaNormal)->setText(q("00"));
+    g->item(0, frmAjTxVcto::DiaAposentado)->setText(q("32"));
+    g->item(1, frmAjTxVcto::Honor)->setText(q("-0,01"));
+    g->item(1, frmAjTxVcto::DiaNormal)->setText(q("-5"));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    w.cmdAjTipAp->click();
+    EXPECT_EQ(units(), before);
+}
+
+// Another station writing: the adjustment waits, gives up with the reason in
+// Portuguese and changes nothing; the window stays open to try again.
+TEST_F(AjusteTaxas, DatabaseInUseElsewhereChangesNothing)
+{
+    const QStringList before = units();
+    frmAjTxVcto w;
+    w.show();
+    db::Connection outra(gConexao);
+    outra.execRaw(q("BEGIN IMMEDIATE"));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    w.tdbHonor->setText(q("10,00"));
+    w.cmdAjustar->click();
+    outra.execRaw(q("ROLLBACK"));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.contains(q("em uso por outra estação")))
+        << boxes.shown()[1].text.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(units(), before);
+}

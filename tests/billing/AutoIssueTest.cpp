@@ -629,3 +629,24 @@ TEST_F(AutoIssueFixture, RefusedOrDeclinedRunsWriteNothing)
         setParameter(QString::fromLatin1(k.column), saved);
     }
 }
+
+// Groups "2" and "3" price the fee by their own reference values.
+TEST_F(AutoIssueFixture, EachReferenceGroupUsesItsOwnValue)
+{
+    IssueParameters p = readIssueParameters(*c);
+    p.fvref = {m("100"), m("40"), m("7,5")};
+    writeIssueParameters(*c, p);
+    c->exec(QStringLiteral("UPDATE Aptos SET situ = '2', refer = 3 WHERE codigo = '010102'"));
+    c->exec(QStringLiteral("UPDATE Aptos SET situ = '3', refer = 1.5 WHERE codigo = '020201'"));
+    EXPECT_EQ(run().issued, 3);
+    const auto fee = [&](const char *unit) {
+        const auto r =
+            c->first(QStringLiteral("SELECT refer0, valor0 FROM Recibos WHERE codap = ?"),
+                     {QString::fromLatin1(unit)});
+        return r ? QString::number(r->real(QStringLiteral("refer0"))) + u'|'
+                       + r->money(QStringLiteral("valor0")).toString()
+                 : QString();
+    };
+    EXPECT_EQ(fee("010102"), QStringLiteral("3|120,00"));
+    EXPECT_EQ(fee("020201"), QStringLiteral("1.5|11,25"));
+}

@@ -357,3 +357,43 @@ TEST(ReciboManual, SituationShownAndStored)
         EXPECT_EQ(billing::situacaoGravada(q(c.shown)), q(c.written));
     }
 }
+
+// A negative total saves; an item whose event was deleted after it was typed
+// is stored and counts in the total only.
+TEST_F(Recibos, NegativeTotalAndItemOfADeletedEvent)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    ui::ScriptedResponder boxes;
+    type(w.tdgItens, 2, ItemGrid::Codigo, q("020"));
+    type(w.tdgItens, 2, ItemGrid::Valor, q("-400"));
+    type(w.tdgItens, 3, ItemGrid::Codigo, q("010"));
+    type(w.tdgItens, 3, ItemGrid::Quantidade, q("2"));
+    base->exec(q("DELETE FROM Eventos WHERE codigo = '010'"));
+    w.cmdGravaR->click();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    const auto r = receipt(q("000121"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text(q("item3")), q("010"));
+    EXPECT_EQ(r->money(q("vtoth")), m("370"));
+    EXPECT_EQ(r->money(q("vtotr")), Money());
+    EXPECT_EQ(r->money(q("vtotd")), m("-400"));
+    EXPECT_EQ(r->money(q("vtotal")), m("-25"));
+}
+
+// A receipt without payment place is refused and nothing is written.
+TEST_F(Recibos, SaveRefusedWithoutPaymentPlace)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    ui::ModalScript modal;
+    QStringList rows;
+    modal.push(errorList(rows));
+    w.txtTcob->clear();
+    w.cmdGravaR->click();
+    EXPECT_EQ(rows, QStringList{q("1|Erro Fatal|Todo registro deve ter um local de cobrança !")});
+    EXPECT_TRUE(gTemErro);
+    EXPECT_FALSE(receipt(q("000121")));
+}

@@ -187,3 +187,18 @@ TEST_F(Cartas, UnitCheckCountsBothEndsOfThePeriod)
     EXPECT_TRUE(cartas::temDividas(*base, q("020202"), QDate(2026, 1, 31), QDate(2026, 2, 28)));
     EXPECT_FALSE(cartas::temDividas(*base, q("020202"), QDate(2026, 1, 2), QDate(2026, 1, 30)));
 }
+
+TEST_F(Cartas, VotingCardFieldsAreTabbedAsTheyStandDownTheWindow)
+{
+    frmTEleitor w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    const QList<QWidget *> expected{w.txtTitu,   w.txtTitu1,  w.optGeral,   w.optSel,
+                                    w.txtCodigo, w.tdbVencto, w.cmdImprimir};
+    QList<QWidget *> chain;
+    QWidget *f = w.txtTitu;
+    for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, f = f->nextInFocusChain())
+        if (expected.contains(f))
+            chain << f;
+    EXPECT_EQ(chain, expected);
+}

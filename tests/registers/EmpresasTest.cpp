@@ -142,6 +142,21 @@ TEST_F(Empresas, StateIsCheckedAndCapitalisedOnLeaving)
     EXPECT_TRUE(w.txtUf->hasFocus());
 }
 
+TEST_F(Empresas, TabFromThePostalCodeReachesTheTypeWhicheverIsChecked)
+{
+    ui::ScriptedResponder boxes({Answer::Yes});
+    typeAndLeave(w.txtCodigo, q("12"));
+    for (int tipo : {3, 1}) {
+        w.optTipo[tipo]->setChecked(true);
+        w.mskCep->setFocus();
+        QTest::keyClick(w.mskCep, Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        EXPECT_TRUE(f == w.optTipo[0] || f == w.optTipo[1] || f == w.optTipo[2]
+                    || f == w.optTipo[3])
+            << tipo << " " << (f ? f->objectName().toStdString() : "-");
+    }
+}
+
 TEST_F(Empresas, AFailedWriteIsReportedAndTheWindowStaysInItsMode)
 {
     base->exec(q("CREATE TRIGGER recusa BEFORE INSERT ON PJuridica WHEN NEW.codigo = 9 "

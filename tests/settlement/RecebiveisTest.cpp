@@ -291,3 +291,35 @@ TEST_F(Recebiveis, AnnualList)
     ASSERT_NE(frmRelatorio::current(), nullptr);
     EXPECT_EQ(frmRelatorio::current()->windowTitle(), q("Relação de Recibos Anual"));
 }
+
+// With every type checked the amount is the unit's total rounded once, not
+// the four sums rounded one by one (which would carry each half centavo up).
+TEST_F(Recebiveis, AllTypesTakeTheTotalRoundedOnce)
+{
+    c->exec(q("INSERT INTO Aptos (codigo, nome) VALUES ('030101', 'Eva Prado')"));
+    c->exec(q("INSERT INTO Recibos (codigo, codap, demis, situacao, vtoth, vtotr, vtott, vtotd, "
+              "vtotal) VALUES ('000007', '030101', '2007-05-05', 'A', 0, 50, 50, 0, 100)"));
+    const QVector<SomasUnidade> s = somasPorEntrada(*c, {{}, {}, ReceiptState::Abertos, {}});
+    ASSERT_EQ(s.size(), 4);
+    EXPECT_EQ(s[3].codap, q("030101"));
+    EXPECT_EQ(s[3].valor({true, true, true, true}), Money::fromCents(1));
+    EXPECT_EQ(s[3].valor({false, true, true, false}), Money::fromCents(2));
+}
+
+// The three orders of the annual list apart: a later number issued earlier.
+TEST_F(Recebiveis, AnnualListOrders)
+{
+    c->exec(q("INSERT INTO Recibos (codigo, codap, demis, situacao, vtotal) VALUES ('000009', "
+              "'010101', '2007-01-02', 'A', 10000)"));
+    const auto rows = [&](OrdemAnual o) {
+        QStringList codes;
+        if (const auto r = relacaoAnual(*c, 2007, ReceiptState::Abertos, o, q("Anual")))
+            for (const QString &s : pageTexts(*r))
+                if (s.size() == 6 && s.startsWith(q("0000")))
+                    codes << s;
+        return codes;
+    };
+    EXPECT_EQ(rows(OrdemAnual::Recibo), (QStringList{q("000001"), q("000004"), q("000009")}));
+    EXPECT_EQ(rows(OrdemAnual::Emissao), (QStringList{q("000009"), q("000001"), q("000004")}));
+    EXPECT_EQ(rows(OrdemAnual::Apartamento), (QStringList{q("000001"), q("000009"), q("000004")}));
+}

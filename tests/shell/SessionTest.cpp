@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using ui::Answer;
@@ -341,6 +342,37 @@ TEST_F(Session, WindowsAreSingleInstanceAndButtonNineIsModal)
     EXPECT_EQ(script.titles().size(), 2);             // the login, then the issue parameters
     w.action(QStringLiteral("mnuGerarC"))->trigger(); // no action
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(Session, AWindowThatAsksForASizeGetsItInsideTheMainWindow)
+{
+    ui::ModalScript script({typeLogin(QStringLiteral("MARIA"), QStringLiteral("s1"))});
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(folder.path()));
+    w.resize(1366, 768);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // A window with a small layout that asks for room for its list.
+    mdiQuintavela::registerWindow(QStringLiteral("frmTContas"), [] {
+        auto *janela = new QWidget;
+        auto *l = new QVBoxLayout(janela);
+        l->addWidget(new QPushButton(QStringLiteral("&Sair")));
+        janela->resize(700, 450);
+        return janela;
+    });
+    QWidget *pedida = w.showChild(QStringLiteral("frmTContas"));
+    ASSERT_TRUE(pedida);
+    EXPECT_GE(pedida->width(), 700);
+    EXPECT_GE(pedida->height(), 450);
+    // One that asks for nothing keeps its layout's size; none outgrows the area.
+    QWidget *livre = w.showChild(QStringLiteral("frmTEventos"));
+    ASSERT_TRUE(livre);
+    EXPECT_LT(livre->width(), 700);
+    for (QMdiSubWindow *sub : w.mdiArea()->subWindowList()) {
+        EXPECT_LE(sub->width(), w.mdiArea()->viewport()->width());
+        EXPECT_LE(sub->height(), w.mdiArea()->viewport()->height());
+    }
+    registerStandIns();
 }
 
 namespace {
