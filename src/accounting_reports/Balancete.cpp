@@ -36,7 +36,7 @@ QVariant v(Money valor)
 } // namespace
 
 int Preenche_RBalancete(db::Connection &c, int mesInicial, int mesFinal, int ano,
-                        Arredondamento arredondamento)
+                        Arredondamento arredondamento, bool periodo)
 {
     if (mesInicial < 1)
         return -1;
@@ -62,7 +62,7 @@ int Preenche_RBalancete(db::Connection &c, int mesInicial, int mesFinal, int ano
         const Money sini = arredonda(r.money(contab::colunaMes("sf", mesInicial - 1)), saldos);
         const Money sfin = arredonda(r.money(contab::colunaMes("sf", mesFinal)), saldos);
         Money vdeb, vcre, spo;
-        if (mesFinal == mesInicial) {
+        if (!periodo && mesFinal == mesInicial) {
             // One month: its own values, rounded as the fill asks.
             vdeb = arredonda(r.money(contab::colunaMes("vd", mesInicial)), movimento);
             vcre = arredonda(r.money(contab::colunaMes("vc", mesInicial)), movimento);

@@ -27,11 +27,13 @@ namespace balancete {
 enum class Arredondamento { Balancete, Demonstrativo, Boleto };
 
 // Fills RBalancete for the months mesInicial..mesFinal (equal for one month)
-// of the chart's year, the budget of `ano`. Answers the rows written; 0 when
-// the chart has no account (the table is left empty). A start month below 1
-// leaves the table untouched and answers -1.
+// of the chart's year, the budget of `ano`. With `periodo` the debits,
+// credits and budget are the plain sums of the stored months even when the
+// period is a single month. Answers the rows written; 0 when the chart has
+// no account (the table is left empty). A start month below 1 leaves the
+// table untouched and answers -1.
 int Preenche_RBalancete(db::Connection &c, int mesInicial, int mesFinal, int ano,
-                        Arredondamento arredondamento);
+                        Arredondamento arredondamento, bool periodo = false);
 
 // Fills RPcontas for one month: revenue accounts (closing balance as a
 // positive amount, credits minus debits), then expense accounts (debits minus

@@ -217,7 +217,7 @@ void frmRBalancetes::Imprime()
     db::Rows linhas;
     try {
         if (balancete::Preenche_RBalancete(*m_conexao, inicial, fim, ano,
-                                           balancete::Arredondamento::Balancete)
+                                           balancete::Arredondamento::Balancete, periodo)
             == 0) {
             ui::setBusy(false);
             ui::msgBox(QStringLiteral("Não há movimento para impressão do relatório, verifique o "

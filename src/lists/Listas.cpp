@@ -28,7 +28,8 @@ std::optional<report::Report> Relacao_Unidades(const db::Connection &c, Lista li
         "codigo, nome, enderecopro, numeropro, complementopro, cidadepro, ufpro, ceppro, dddpro, "
         "fonepro, dddinq, foneinq, dddap, foneap",
         "codigo, nome, dddap, foneap, dddpro, fonepro, dddinq, foneinq, dddcoml, fonecoml"};
-    static const char *const terceira[] = {"conjugepro", "enderecopro", "foneap"};
+    // The address column has no collation of its own: it sorts as the names do.
+    static const char *const terceira[] = {"conjugepro", "enderecopro COLLATE PTBR", "foneap"};
     const int l = int(lista);
     const QString porColuna = ordem == Ordem::Apartamento    ? QStringLiteral("codigo")
                               : ordem == Ordem::Proprietario ? QStringLiteral("nome")

@@ -193,3 +193,39 @@ TEST_F(Atualiza, WindowRunsTheUpdateAndKeepsTheMonthItWasLeftWith)
     EXPECT_NE(w.lblProgresso->text(), q("Atualização de Saldos Finalizada !!!"));
     EXPECT_EQ(snapshot(), before);
 }
+
+// A group takes the sums of its "NN.___" rows only: an entry posted to the
+// group itself does not reach it. December as the base month touches
+// December alone.
+TEST_F(Atualiza, GroupsSumTheirAccountsOnlyAndDecemberStandsAlone)
+{
+    entry("2026-12-10", "02.", "01.001", "40,00");
+    entry("2026-12-12", "02.001", "01.001", "2,00");
+    base->exec(q("UPDATE Plano SET sf11 = 30000 WHERE codigo = '02.'"));
+    contab::atualizaSaldos(*base, 2026, 12);
+    EXPECT_EQ(fig("02.", "vd12"), q("2,0000"));
+    EXPECT_EQ(fig("02.", "sf12"), q("5,0000"));
+    EXPECT_EQ(fig("01.", "vc12"), q("42,0000"));
+    // November keeps its stale figures.
+    EXPECT_EQ(fig("02.001", "vd07"), q("99,0000"));
+    EXPECT_EQ(fig("02.", "sf07"), q("0,0001"));
+}
+
+// An empty month field is refused before anything runs, and closing with it
+// empty keeps the month stored before.
+TEST_F(Atualiza, WindowRefusesAnEmptyMonth)
+{
+    base->exec(q("UPDATE Parametros SET mes_movSaldfin = '2026-02-01'"));
+    frmMov_Atualiza w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    const QStringList before = snapshot();
+    ui::ScriptedResponder boxes;
+    w.tdbAnomesfim->setDate(QDate());
+    w.cmdAtualiza->click();
+    EXPECT_EQ(boxes.texts(), QStringList{q("Informe o mês e o ano base da atualização !")});
+    EXPECT_NE(w.lblProgresso->text(), q("Atualização de Saldos Finalizada !!!"));
+    EXPECT_EQ(snapshot(), before);
+    w.close();
+    EXPECT_EQ(base->scalar(q("SELECT mes_movSaldfin FROM Parametros")).toString(), q("2026-02-01"));
+}

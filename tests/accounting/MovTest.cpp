@@ -208,6 +208,18 @@ TEST_F(Mov, SaveChecksTheAccounts)
                                    "verifique o Plano de Contas !")}));
     EXPECT_EQ(w.modo(), Cadastro::Novo);
     EXPECT_EQ(count(q("Mov26")), 0);
+
+    // The other side: a debit not in the chart and no credit.
+    rows.clear();
+    script.push(errorList(rows));
+    w.tdbData->setDate(QDate(2026, 3, 2));
+    type(w.mskDeb, q("011"));
+    w.mskCre->clearToPrompts();
+    w.cmdGravaR->click();
+    EXPECT_EQ(rows, (QStringList{q("1|Erro Fatal|Conta a Débito Não Cadastrada ou Irregular, "
+                                   "verifique o Plano de Contas !"),
+                                 q("2|Erro Fatal|A conta de Crédito é Obrigatória !")}));
+    EXPECT_EQ(count(q("Mov26")), 0);
 }
 
 TEST_F(Mov, AccountPickerFillsDebitThenCredit)

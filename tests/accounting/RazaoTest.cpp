@@ -97,6 +97,21 @@ TEST_F(Razao, FebruaryRowsInLedgerOrderWithRunningBalances)
     EXPECT_TRUE(movRazao().isEmpty());
 }
 
+// The range includes its last account; a side posted to a group code is not a
+// ledger row; one account field alone applies no range.
+TEST_F(Razao, RangeEndsAndGroupSides)
+{
+    entry(7, "2026-04-02", "02.", "02.002", 30000, "Grupo");
+    entry(8, "2026-04-03", "01.001", "03.001", 40000, "Fora");
+    contab::montaRazao(
+        *base,
+        {.ano = 2026, .mesInicial = 4, .contaInicial = q("02.001"), .contaFinal = q("02.002")});
+    EXPECT_EQ(movRazao(), (QStringList{q("1|2026-04-01|0|02.002||Saldo Anterior|0,00||0,00|"),
+                                       q("2|2026-04-02|7|02.002|02.|Grupo|3,00|C|-3,00|C")}));
+    EXPECT_EQ(
+        contab::montaRazao(*base, {.ano = 2026, .mesInicial = 4, .contaInicial = q("02.002")}), 6);
+}
+
 TEST_F(Razao, RefusedChoices)
 {
     const struct
@@ -285,4 +300,35 @@ TEST_F(Razao, JournalListingInTheChosenOrder)
                            q(""),           q("105"),          q("Sem contrapartida"),
                            q("1,00"),       q("Página 1 de 1")}));
     EXPECT_TRUE(texts.contains(q("Lançamentos de fevereiro")));
+}
+
+// Each order's second key, on entries of one date whose numbers run otherwise.
+TEST_F(Razao, JournalListingSecondKeys)
+{
+    entry(9, "2026-02-03", "01.001", "01.002", 5000, "Ajuste");
+    frmRLanctos w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    ui::ScriptedResponder boxes;
+    w.tdbInicio->setDate(QDate(2026, 2, 3));
+    w.tdbFim->setDate(QDate(2026, 2, 3));
+    const struct
+    {
+        int ordem;
+        QStringList numeros;
+    } casos[] = {
+        {1, {q("000003"), q("000004"), q("000009")}},
+        {2, {q("000009"), q("000003"), q("000004")}},
+        {3, {q("000009"), q("000004"), q("000003")}},
+        {4, {q("000009"), q("000004"), q("000003")}},
+    };
+    for (const auto &c : casos) {
+        w.cmbOrdem->setCurrentIndex(c.ordem);
+        ASSERT_TRUE(w.Imprime());
+        const QStringList texts = reportTexts();
+        QStringList numeros;
+        for (qsizetype i = texts.indexOf(q("Valor")) + 1; i + 6 < texts.size(); i += 7)
+            numeros << texts.at(i);
+        EXPECT_EQ(numeros, c.numeros) << c.ordem;
+    }
 }

@@ -130,6 +130,16 @@ TEST_F(BalanceteFixture, FillsOfTheTrialBalanceTable)
         EXPECT_EQ(r.money(QStringLiteral("spct")), m(k.vdeb) - m(k.vcre));
         EXPECT_EQ(r.money(QStringLiteral("spo")), m(k.spo));
     }
+    // A period whose start and end month are equal: the month's balances,
+    // rounded, but its debits, credits and budget as stored.
+    ASSERT_EQ(balancete::Preenche_RBalancete(*c, 3, 3, 2008, Arredondamento::Balancete, true), 6);
+    {
+        const db::Row r = linha("RBalancete", "01.001");
+        EXPECT_EQ(r.money(QStringLiteral("sini")), m("-100,00"));
+        EXPECT_EQ(r.money(QStringLiteral("vdeb")), m("1,005"));
+        EXPECT_EQ(r.money(QStringLiteral("spct")), m("-48,995"));
+        EXPECT_EQ(r.money(QStringLiteral("spo")), m("60,00"));
+    }
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo, ' ') FROM RBalancete")),
               QStringLiteral("01. 01.001 01.002 02. 02.001 03.001"));
     EXPECT_EQ(linha("RBalancete", "01.002").text(QStringLiteral("nome")),
@@ -175,6 +185,32 @@ TEST_F(BalanceteFixture, SpecialStatementOfOneMonth)
     EXPECT_EQ(balancete::Resultado_RPcontas(*c), m("-80"));
 }
 
+// Which rows the special statement takes and what each carries: a positive
+// revenue balance keeps its sign, only cash and bank rows carry the balance
+// before the month, a "C" account of another class is left out, and each
+// total is rounded after it is summed.
+TEST_F(BalanceteFixture, SpecialStatementRowsAndTotals)
+{
+    conta("03.002", "Fundo de obras", "C", false, "O");
+    figura("01.001", "sf01", "-900");
+    figura("01.001", "vc02", "10,0049");
+    figura("01.002", "vc02", "0,0049");
+    figura("01.002", "sf02", "30");
+    figura("02.001", "sf01", "70");
+    figura("02.001", "vd02", "0,0051");
+    figura("03.001", "sf01", "5000");
+    figura("03.002", "sf01", "800");
+    ASSERT_EQ(balancete::Preenche_RPcontas(*c, 2, 2008, true), 6);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo, ' ') FROM RPcontas")),
+              QStringLiteral("01. 01.001 01.002 02. 02.001 03.001"));
+    EXPECT_EQ(linha("RPcontas", "01.002").money(QStringLiteral("sfin")), m("30"));
+    EXPECT_EQ(linha("RPcontas", "01.001").money(QStringLiteral("sini")), Money());
+    EXPECT_EQ(linha("RPcontas", "02.001").money(QStringLiteral("sini")), Money());
+    EXPECT_EQ(linha("RPcontas", "03.001").money(QStringLiteral("sini")), m("5000"));
+    // Revenue 10,0049 + 0,0049 = 10,0098, rounded 10,01; expense 0,0051, 0,01.
+    EXPECT_EQ(balancete::Resultado_RPcontas(*c), m("10,00"));
+}
+
 struct Janela : BalanceteFixture
 {
     std::unique_ptr<frmRBalancetes> w;
@@ -205,6 +241,10 @@ TEST_F(Janela, MonthsAreCheckedBeforeAnythingIsFilled)
     } casos[] = {
         {false, "13", "", indique},
         {false, "", "", indique},
+        {false, "00", "", indique},
+        {false, "-1", "", indique},
+        {false, "99999999999999999999", "", indique},
+        {true, "2", "99999999999999999999", indique},
         {true, "5", "13", indique},
         {true, "5", "4",
          QStringLiteral("Mês final não pode ser superior ao mês inicial, corrija o período !")},
@@ -293,6 +333,30 @@ TEST_F(Janela, StatementModelsAndTheirTitles)
     EXPECT_TRUE(textos().contains(QStringLiteral("Banco Itaú")));
 }
 
+// The statement models show the cash and bank accounts only when asked.
+TEST_F(Janela, CashAndBankRowsFollowTheCheckBox)
+{
+    figura("03.001", "sf02", "4920");
+    w->OptListB->click();
+    imprime("2");
+    EXPECT_FALSE(textos().contains(QStringLiteral("Banco Itaú")));
+    w->chkIncluiSaldo->setChecked(true);
+    imprime("2");
+    EXPECT_TRUE(textos().contains(QStringLiteral("Banco Itaú")));
+}
+
+// "Período" from a month to itself keeps the stored debits; "Mensal" rounds them.
+TEST_F(Janela, OneMonthPeriodKeepsTheStoredFigures)
+{
+    figura("01.001", "vd03", "1,005");
+    w->optP->click();
+    imprime("3", "3");
+    EXPECT_EQ(linha("RBalancete", "01.001").money(QStringLiteral("vdeb")), m("1,005"));
+    w->optM->click();
+    imprime("3");
+    EXPECT_EQ(linha("RBalancete", "01.001").money(QStringLiteral("vdeb")), m("1,01"));
+}
+
 TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)
 {
     figura("01.001", "sf02", "-10");
@@ -332,6 +396,7 @@ TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)
 
     w->cmdImprimir->click();
     EXPECT_TRUE(textos().contains(QStringLiteral("Balancete de Janeiro/2008")));
+    EXPECT_TRUE(textos().contains(QStringLiteral("Saldos de caixa e bancos incluídos: N")));
     ASSERT_NE(frmRelatorio::current(), nullptr);
     EXPECT_EQ(frmRelatorio::current()->windowTitle(), QStringLiteral("Balancete"));
 }

@@ -180,6 +180,14 @@ TEST_F(Cartas, VotingCardsForTheUnitsTheModeSelects)
     EXPECT_TRUE(t.contains(q("Cônjuge: ")));
 }
 
+// The unit check of a letter counts a receipt due on either end of the period.
+TEST_F(Cartas, UnitCheckCountsBothEndsOfThePeriod)
+{
+    EXPECT_TRUE(cartas::temDividas(*base, q("020202"), QDate(2026, 1, 2), QDate(2026, 1, 31)));
+    EXPECT_TRUE(cartas::temDividas(*base, q("020202"), QDate(2026, 1, 31), QDate(2026, 2, 28)));
+    EXPECT_FALSE(cartas::temDividas(*base, q("020202"), QDate(2026, 1, 2), QDate(2026, 1, 30)));
+}
+
 TEST_F(Cartas, VotingCardFieldsAreTabbedAsTheyStandDownTheWindow)
 {
     frmTEleitor w;

@@ -142,3 +142,18 @@ TEST_F(Listagens, HostileValuesSelectNothingAndChangeNothing)
     EXPECT_EQ(r->table().rowCount(), 4);
     EXPECT_EQ(count(q("Aptos")), 4);
 }
+
+// The chosen order holds over the whole table, not only over a filtered
+// column: by spouse, the empty ones first, ties by code.
+TEST_F(Listagens, OrderWithoutFilterFollowsTheChosenColumn)
+{
+    ui::ScriptedResponder boxes;
+    w.Escolhe_Modelo(0);
+    w.cmbOrdem->setCurrentIndex(w.cmbOrdem->findText(q("Conjuge")));
+    w.cmdImprimir->click();
+    const QStringList t = detail();
+    QStringList codes;
+    for (qsizetype i = 0; i < t.size(); i += 3)
+        codes << t.at(i);
+    EXPECT_EQ(codes, (QStringList{q("010101"), q("020102"), q("020101"), q("010102")}));
+}

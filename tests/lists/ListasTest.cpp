@@ -200,3 +200,15 @@ TEST_F(Listas, AddressLabelsBySourceAndOrder)
     EXPECT_LT(t.indexOf(q("Alfa S/A")), t.indexOf(q("Zeta Ltda")));
     EXPECT_FALSE(t.contains(q("(Nenhum)")));
 }
+
+// The address order sorts as the names do: case and accents aside.
+TEST_F(Listas, AddressOrderIgnoresCaseAndAccents)
+{
+    base->exec(q("INSERT INTO Aptos (codigo, nome, enderecopro) VALUES "
+                 "('010101', 'A', 'Rua Flores'), ('020202', 'B', 'Rua Édson'), "
+                 "('030303', 'C', 'rua Bahia')"));
+    const auto r =
+        listas::Relacao_Unidades(*base, listas::Lista::Enderecos, listas::Ordem::Terceira, q("T"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(column(*r, "Codigo"), (QStringList{q("030303"), q("020202"), q("010101")}));
+}

@@ -237,3 +237,25 @@ TEST_F(MigracaoFixture, WindowRunsOnceAndIsDoneAfterwards)
 }
 
 } // namespace
+
+// A table the new version lacks: empty, it is passed over; with rows, the run
+// stops naming it and the old file keeps them.
+TEST_F(MigracaoFixture, AnOldTableWithRowsTheNewVersionLacksStopsTheRun)
+{
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con001.mdb", QString()));
+        c.execRaw(QStringLiteral("CREATE TABLE Vazia (x TEXT)"));
+    }
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));
+        c.execRaw(QStringLiteral("CREATE TABLE Antiga (x TEXT)"));
+        c.exec(QStringLiteral("INSERT INTO Antiga VALUES ('guardar')"));
+    }
+    const QByteArray velho7 = bytes(QStringLiteral("Con007.mdb"));
+    Migracao m(folder.path());
+    EXPECT_FALSE(m.executa());
+    EXPECT_TRUE(m.erro().contains(QStringLiteral("Antiga"))) << m.erro().toStdString();
+    EXPECT_FALSE(m.erro().contains(QStringLiteral("Vazia")));
+    EXPECT_EQ(bytes(QStringLiteral("Con007.mdb")), velho7);
+    EXPECT_TRUE(m.pendente());
+}

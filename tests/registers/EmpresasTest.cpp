@@ -246,6 +246,14 @@ TEST_F(MaoDeObra, TypeAndEmployerAreRequired)
     w.cmdGravaR->click();
     EXPECT_EQ(rows, QStringList{q("1|Erro Fatal|O Campo Empresa/Apartamento é Obrigatório !")});
     EXPECT_EQ(count(q("Mobra")), 0);
+    // A unit's own employee needs the unit as well.
+    rows.clear();
+    w.cmbTipo->setCurrentIndex(frmMobra::Fixo);
+    w.Escolhe_Tipo(frmMobra::Fixo);
+    dialogs.push(errorList(rows));
+    w.cmdGravaR->click();
+    EXPECT_EQ(rows, QStringList{q("1|Erro Fatal|O Campo Empresa/Apartamento é Obrigatório !")});
+    EXPECT_EQ(count(q("Mobra")), 0);
 
     w.cmbTipo->setCurrentIndex(frmMobra::Condominio);
     w.Escolhe_Tipo(frmMobra::Condominio);

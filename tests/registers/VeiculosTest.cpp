@@ -296,3 +296,57 @@ TEST_F(Veiculos, ListPrintsInTheChosenOrder)
     EXPECT_LT(t.indexOf(q("alberto")), t.indexOf(q("Álvaro")));
     EXPECT_LT(t.indexOf(q("Álvaro")), t.indexOf(q("Zulmira")));
 }
+
+// Every required field of a new vehicle is named in one list, and a plate
+// that another station saved meanwhile is refused without writing anything.
+TEST_F(Veiculos, SaveNamesEveryMissingFieldAndRefusesAPlateSavedMeanwhile)
+{
+    frmVeiculos w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    ui::ScriptedResponder boxes({Answer::Yes});
+    typeAndLeave(w.mskChapa, q("abc1234"));
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    w.txtAno->setText(q("2"));
+    QStringList rows;
+    ui::ModalScript dialogs({errorList(rows), errorList(rows)});
+    w.cmdGravaR->click();
+    EXPECT_EQ(rows, (QStringList{q("1|Erro Fatal|O campo Apto é obrigatório !"),
+                                 q("2|Erro Fatal|O campo Proprietário é obrigatório !"),
+                                 q("3|Erro Fatal|O campo Cor é obrigatório !"),
+                                 q("4|Erro Fatal|O campo Ano deve ser preenchido com quatro "
+                                   "dígitos !"),
+                                 q("5|Erro Fatal|O campo Marca é obrigatório !"),
+                                 q("6|Erro Fatal|O campo Modelo é obrigatório !")}));
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+
+    base->exec(q("INSERT INTO Veiculos (chapa, apto, proprietario, ano, cor, marca, modelo) "
+                 "VALUES ('ABC-1234', '010101', 'Ana', '2010', 'Azul', 'Fiat', 'Uno')"));
+    rows.clear();
+    w.txtApto->setText(q("020202"));
+    w.txtnome->setText(q("Bia"));
+    w.txtCor->setText(q("Prata"));
+    w.txtAno->setText(q("2015"));
+    pick(w.cmbModelo, "Gol");
+    w.cmdGravaR->click();
+    EXPECT_EQ(rows, QStringList{q("1|Erro Fatal|Chapa de Veículo Já Cadastrado !")});
+    const auto v = base->first(q("SELECT proprietario, count(*) AS n FROM Veiculos"));
+    EXPECT_EQ(v->text(q("proprietario")), q("Ana"));
+    EXPECT_EQ(v->integer(q("n")), 1);
+}
+
+// Makes and a make's models are offered by description, whatever their codes.
+TEST_F(Veiculos, MakesAndModelsAreOfferedByDescription)
+{
+    base->exec(q("INSERT INTO Tpveiculos (codgrupo, Grupo, Descri) VALUES "
+                 "('03', 1, 'Audi'), ('0103', 0, 'Argo')"));
+    frmVeiculos w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    EXPECT_EQ(items(w.cmbMarca), (QStringList{q(" "), q("Audi"), q("Fiat"), q("Volkswagen")}));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    typeAndLeave(w.mskChapa, q("abc1234"));
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    pick(w.cmbMarca, "Fiat");
+    EXPECT_EQ(items(w.cmbModelo), (QStringList{q(" "), q("Argo"), q("Palio"), q("Uno")}));
+}
