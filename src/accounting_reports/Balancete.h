@@ -2,7 +2,7 @@
 
 // The trial-balance work tables, refilled from the chart of accounts right
 // before each use: RBalancete (one row per account, for one month or a
-// period of months) and RPcontas (the special statement of one month:
+// period of months) and RPcontas (the statement of one month with its result:
 // revenue, expense and, when asked, cash and bank accounts).
 //
 // Each fill runs in one transaction on the caller's connection and throws
@@ -42,7 +42,7 @@ int Preenche_RBalancete(db::Connection &c, int mesInicial, int mesFinal, int ano
 // Answers the rows written.
 int Preenche_RPcontas(db::Connection &c, int mes, int ano, bool incluiSaldo);
 
-// The result of the special statement: total revenue minus total expense of
+// The month's result of RPcontas: total revenue minus total expense of
 // RPcontas, each total rounded to cents; an empty total counts as zero.
 Money Resultado_RPcontas(db::Connection &c);
 

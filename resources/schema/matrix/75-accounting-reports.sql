@@ -15,7 +15,7 @@ CREATE TABLE RBalancete (
     spo       INTEGER NOT NULL DEFAULT 0
 );
 
--- The special statement of one month: revenue, expense, then cash and bank rows.
+-- The statement of one month that ends with its result: revenue, expense, then cash and bank rows.
 CREATE TABLE RPcontas (
     codigo    TEXT,
     nome      TEXT COLLATE PTBR,
