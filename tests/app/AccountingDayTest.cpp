@@ -3,6 +3,7 @@
 // opening balance of the year, an entry of the journal, the balance update of
 // the months up to it and the ledger of the month.
 
+#include "app/DayKit.h"
 #include "app/Janelas.h"
 #include "platform/db/Database.h"
 #include "platform/report/frmRelatorio.h"
@@ -31,23 +32,9 @@ using ui::Answer;
 
 namespace {
 
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(q(name)) : nullptr;
-    EXPECT_TRUE(c) << "no control " << name;
-    return c;
-}
+using daykit::control;
+using daykit::q;
+using daykit::settle;
 
 // The operator types into the field (emptied first) and leaves it with Enter.
 void type(QWidget *window, const char *name, const QString &text)

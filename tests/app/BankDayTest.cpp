@@ -2,6 +2,7 @@
 // window from "&Integrações", types the bank's parameters, selects the open
 // receipts, writes the remittance file and closes the window with Esc.
 
+#include "app/DayKit.h"
 #include "app/Janelas.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MaskedEdit.h"
@@ -25,23 +26,9 @@
 
 namespace {
 
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(q(name)) : nullptr;
-    EXPECT_TRUE(c) << "no control " << name;
-    return c;
-}
+using daykit::control;
+using daykit::q;
+using daykit::settle;
 
 // Typed into the field (emptied first) and left with Enter.
 void type(QWidget *window, const char *name, const QString &text)

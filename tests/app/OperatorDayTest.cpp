@@ -3,6 +3,7 @@
 // registers a condominium and a user; the user logs in, registers a unit type,
 // a unit and a resident, issues the receipts and leaves.
 
+#include "app/DayKit.h"
 #include "app/Janelas.h"
 #include "platform/db/Database.h"
 #include "platform/db/Money.h"
@@ -32,34 +33,13 @@
 
 using ui::Answer;
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using daykit::control;
+using daykit::q;
+using daykit::settle;
 
 const QString naoCadastrado = q("Código Não Cadastrado, Incluir Novo ?");
-
-// Posted focus moves, refocusing and lookups run.
-void settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-// The control named `name` inside `window`; fails the test when it is missing.
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(q(name)) : nullptr;
-    EXPECT_TRUE(c) << "no control " << name;
-    return c;
-}
 
 // The operator types into the field (emptied first) and leaves it with Enter.
 void type(QWidget *window, const char *name, const QString &text)

@@ -3,6 +3,7 @@
 // (one refused for debiting a group), runs the balance update for the month
 // and prints the monthly trial balance and the statement of accounts.
 
+#include "app/DayKit.h"
 #include "app/Janelas.h"
 #include "platform/db/Database.h"
 #include "platform/report/frmRelatorio.h"
@@ -30,63 +31,14 @@
 
 using ui::Answer;
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QApplication::processEvents();
-}
-
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *c = window ? window->findChild<T *>(q(name)) : nullptr;
-    EXPECT_TRUE(c) << "no control " << name;
-    return c;
-}
-
-// Typed into the field (emptied first) and left with Enter.
-void type(QWidget *window, const char *name, const QString &text)
-{
-    auto *field = control<QLineEdit>(window, name);
-    if (!field)
-        return;
-    QApplication::setActiveWindow(field->window());
-    field->setFocus();
-    if (auto *m = qobject_cast<ui::MaskedEdit *>(field))
-        m->clearToPrompts();
-    else
-        field->clear();
-    field->setCursorPosition(0);
-    // The test's key events carry plain ASCII; accented letters arrive as
-    // the keyboard's composed text does.
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128)
-            QTest::keyClick(field, ch.toLatin1());
-        else
-            field->insert(QString(ch));
-    }
-    QTest::keyClick(field, Qt::Key_Return);
-    settle();
-}
-
-// The button pressed through its Alt shortcut, as the keyboard user does.
-void alt(QWidget *window, Qt::Key key)
-{
-    QApplication::setActiveWindow(window->window());
-    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-    settle();
-}
+using daykit::alt;
+using daykit::control;
+using daykit::pageTexts;
+using daykit::q;
+using daykit::settle;
+using daykit::type;
 
 void choose(QWidget *window, const char *name, const char *prefix)
 {
@@ -95,15 +47,6 @@ void choose(QWidget *window, const char *name, const char *prefix)
         ASSERT_GE(i, 0) << name << ": " << prefix;
         c->setCurrentIndex(i);
     }
-}
-
-QStringList pageTexts()
-{
-    QStringList t;
-    if (frmRelatorio *r = frmRelatorio::current())
-        for (const report::Page &p : r->document().pages)
-            t << p.texts();
-    return t;
 }
 
 struct TrialBalanceDay : ::testing::Test
