@@ -4,9 +4,17 @@
 // typing into fields as the keyboard does, Alt shortcuts, finding controls by
 // name, letting queued events run, and reading the pages of the report shown.
 
+#include "app/Janelas.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MaskedEdit.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/Erros.h"
+#include "shell/Instalacao.h"
+#include "shell/ModGeral.h"
+#include "shell/mdiQuintavela.h"
+#include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QString>
@@ -83,5 +91,78 @@ inline QStringList pageTexts()
             t << p.texts();
     return t;
 }
+
+// A day through the main window: a program folder with the report templates
+// the day prints, the installation set, every window registered, and message
+// boxes answered by script.
+struct Day : ::testing::Test
+{
+    explicit Day(QStringList templates = {}) : m_templates(std::move(templates)) {}
+
+    qvtest::ProgramFolder folder;
+    ui::ScriptedResponder boxes;
+
+    void SetUp() override
+    {
+        Reinicia_Variaveis();
+        gErros.limpa();
+        Instalacao i;
+        i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
+        i.adminLogin = q("Chefe");
+        i.adminSenha = Transforma_Mestre(q("mestre9"));
+        i.dataMinima = Instalacao::dataMinimaPadrao();
+        i.dataMaxima = Instalacao::dataMaximaPadrao();
+        defineInstalacao(i);
+        gNomeCliente = i.empresa;
+        registraJanelas();
+        for (const QString &rpt : m_templates)
+            ASSERT_TRUE(folder.copyFromApp(rpt)) << rpt.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (frmRelatorio *r = frmRelatorio::current())
+            r->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gErros.limpa();
+        ui::setBusy(false);
+    }
+
+    // The texts of the boxes shown since the last call.
+    QStringList said()
+    {
+        const QStringList t = boxes.texts();
+        boxes.clear();
+        return t;
+    }
+
+    // The window the menu entry opens, or null (the test has failed).
+    QWidget *open(mdiQuintavela &w, const char *entry, const char *window)
+    {
+        QAction *a = w.action(q(entry));
+        EXPECT_TRUE(a && a->isEnabled()) << entry;
+        if (!a || !a->isEnabled())
+            return nullptr;
+        a->trigger();
+        settle();
+        QWidget *child = w.openChild(q(window));
+        EXPECT_TRUE(child) << window;
+        return child;
+    }
+
+    // Esc closes the window, as "&Sair" would.
+    void escape(mdiQuintavela &w, QWidget *child, const char *window)
+    {
+        QApplication::setActiveWindow(&w);
+        child->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(w.openChild(q(window)), nullptr) << window;
+    }
+
+private:
+    QStringList m_templates;
+};
 
 } // namespace daykit

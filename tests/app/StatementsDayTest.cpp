@@ -40,66 +40,10 @@ using daykit::q;
 using daykit::settle;
 using daykit::type;
 
-struct StatementsDay : ::testing::Test
+struct StatementsDay : daykit::Day
 {
-    qvtest::ProgramFolder folder;
-    ui::ScriptedResponder boxes;
-
-    void SetUp() override
-    {
-        Reinicia_Variaveis();
-        gErros.limpa();
-        Instalacao i;
-        i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
-        i.adminLogin = q("Chefe");
-        i.adminSenha = Transforma_Mestre(q("mestre9"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        defineInstalacao(i);
-        gNomeCliente = i.empresa;
-        registraJanelas();
-        for (const char *rpt :
-             {"Plano.rpt", "Balancete.rpt", "Pct.rpt", "PctPr.rpt", "PctEspecial.rpt"})
-            ASSERT_TRUE(folder.copyFromApp(q(rpt))) << rpt;
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gErros.limpa();
-        ui::setBusy(false);
-    }
-
-    QStringList said()
-    {
-        const QStringList t = boxes.texts();
-        boxes.clear();
-        return t;
-    }
-
-    QWidget *open(mdiQuintavela &w, const char *entry, const char *window)
-    {
-        QAction *a = w.action(q(entry));
-        EXPECT_TRUE(a && a->isEnabled()) << entry;
-        if (!a || !a->isEnabled())
-            return nullptr;
-        a->trigger();
-        settle();
-        QWidget *child = w.openChild(q(window));
-        EXPECT_TRUE(child) << window;
-        return child;
-    }
-
-    // Esc closes the window, as "&Sair" would.
-    void escape(mdiQuintavela &w, QWidget *child, const char *window)
-    {
-        QApplication::setActiveWindow(&w);
-        child->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-        EXPECT_EQ(w.openChild(q(window)), nullptr) << window;
-    }
+    StatementsDay() : Day({"Plano.rpt", "Balancete.rpt", "Pct.rpt", "PctPr.rpt", "PctEspecial.rpt"})
+    {}
 };
 
 } // namespace
