@@ -70,56 +70,9 @@ void click(QWidget *window, const char *name)
     }
 }
 
-struct AccountingDay : ::testing::Test
+struct AccountingDay : daykit::Day
 {
-    qvtest::ProgramFolder folder;
-    ui::ScriptedResponder boxes;
-
-    void SetUp() override
-    {
-        Reinicia_Variaveis();
-        gErros.limpa();
-        Instalacao i;
-        i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
-        i.adminLogin = q("Chefe");
-        i.adminSenha = Transforma_Mestre(q("mestre9"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        defineInstalacao(i);
-        gNomeCliente = i.empresa;
-        registraJanelas();
-        for (const char *rpt : {"Plano.rpt", "RRazao01_L.rpt"})
-            ASSERT_TRUE(folder.copyFromApp(q(rpt)));
-    }
-
-    void TearDown() override
-    {
-        if (frmRelatorio *r = frmRelatorio::current())
-            r->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gErros.limpa();
-        ui::setBusy(false);
-    }
-
-    QStringList said()
-    {
-        const QStringList t = boxes.texts();
-        boxes.clear();
-        return t;
-    }
-
-    QWidget *open(mdiQuintavela &w, const char *entry, const char *window)
-    {
-        QAction *a = w.action(q(entry));
-        EXPECT_TRUE(a && a->isEnabled()) << entry;
-        if (!a || !a->isEnabled())
-            return nullptr;
-        a->trigger();
-        settle();
-        QWidget *child = w.openChild(q(window));
-        EXPECT_TRUE(child) << window;
-        return child;
-    }
+    AccountingDay() : Day({"Plano.rpt", "RRazao01_L.rpt"}) {}
 };
 
 } // namespace

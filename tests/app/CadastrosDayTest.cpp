@@ -80,33 +80,8 @@ void choose(QWidget *window, const char *name, const QString &entry)
     }
 }
 
-struct CadastrosDay : ::testing::Test
+struct CadastrosDay : daykit::Day
 {
-    qvtest::ProgramFolder folder;
-    ui::ScriptedResponder boxes;
-
-    void SetUp() override
-    {
-        Reinicia_Variaveis();
-        gErros.limpa();
-        Instalacao i;
-        i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
-        i.adminLogin = q("Chefe");
-        i.adminSenha = Transforma_Mestre(q("mestre9"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        defineInstalacao(i);
-        gNomeCliente = i.empresa;
-        registraJanelas();
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gErros.limpa();
-        ui::setBusy(false);
-    }
-
     // A login typed into frmSenha, left with Enter as the operator does.
     static ui::ModalScript::Step login(const QString &user, const QString &password)
     {
@@ -117,27 +92,6 @@ struct CadastrosDay : ::testing::Test
             type(d, "txtsenha", password);
             EXPECT_EQ(d->result(), QDialog::Accepted) << user.toStdString();
         };
-    }
-
-    // The message boxes shown since the last call, their texts.
-    QStringList said()
-    {
-        const QStringList t = boxes.texts();
-        boxes.clear();
-        return t;
-    }
-
-    QWidget *open(mdiQuintavela &w, const char *entry, const char *window)
-    {
-        QAction *a = w.action(q(entry));
-        EXPECT_TRUE(a && a->isEnabled()) << entry;
-        if (!a || !a->isEnabled())
-            return nullptr;
-        a->trigger();
-        settle();
-        QWidget *child = w.openChild(q(window));
-        EXPECT_TRUE(child) << window;
-        return child;
     }
 };
 
