@@ -241,19 +241,37 @@ Subtotals somaItens(const db::Connection &c, const QVector<QStringList> &itens)
     return s;
 }
 
-void gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r)
+QString gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r)
 {
     const Subtotals s = somaItens(c, r.itens);
     db::Transaction t(c);
-    if (units::leadingNumber(r.numero) > MaxReceiptNumber || r.numero.size() != 6)
+    // Another station may have issued receipts since this window took its
+    // number: the counter only moves forward, so this receipt continues after
+    // the stored one instead of writing an older number over it.
+    QString numero = r.numero;
+    const QString fnreci =
+        c.scalar(QStringLiteral("SELECT fnreci FROM Parametros WHERE codigo = 1")).toString();
+    if (units::leadingNumber(fnreci) >= units::leadingNumber(numero)) {
+        const auto seguinte = nextReceiptNumber(fnreci);
+        if (!seguinte)
+            throw db::DbError(msg::NumeracaoEsgotada);
+        numero = receiptNumber(*seguinte);
+    }
+    if (units::leadingNumber(numero) > MaxReceiptNumber || numero.size() != 6)
         throw db::DbError(msg::NumeracaoEsgotada);
-    if (c.first(QStringLiteral("SELECT codauto FROM Recibos WHERE codigo = ?"), {r.numero}))
-        throw db::DbError(msg::reciboJaCadastrado(r.numero));
+    if (c.first(QStringLiteral("SELECT codauto FROM Recibos WHERE codigo = ?"), {numero}))
+        throw db::DbError(msg::reciboJaCadastrado(numero));
     QString colunas = QStringLiteral(
         "codigo, codap, nemis, demis, dvencto, drecbto, Tipcob, Tipbolbco, situacao, nrbco");
-    db::Params valores{r.numero,          r.codap,     r.nemis,
-                       r.demis,           r.dvencto,   r.drecbto,
-                       r.tipcob,          r.tipbolbco, QStringLiteral("A"),
+    db::Params valores{numero,
+                       r.codap,
+                       r.nemis,
+                       r.demis,
+                       r.dvencto,
+                       r.drecbto,
+                       r.tipcob,
+                       r.tipbolbco,
+                       QStringLiteral("A"),
                        QStringLiteral("")};
     for (int i = 0; i < r.itens.size() && i < Slots; ++i) {
         const Item item = itemDe(r.itens[i], true);
@@ -268,11 +286,14 @@ void gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r)
                + u')',
            valores);
     c.exec(QStringLiteral("UPDATE Aptos SET nemis = ?, demis = ?, nrecibo = ? WHERE codigo = ?"),
-           {r.nemis, r.demis, r.numero, r.codap});
+           {r.nemis, r.demis, numero, r.codap});
     // The counter moves with the receipt it numbered: a run that stops
     // halfway never hands the same number out again.
-    c.exec(QStringLiteral("UPDATE Parametros SET fnreci = ? WHERE codigo = 1"), {r.numero});
+    if (c.exec(QStringLiteral("UPDATE Parametros SET fnreci = ? WHERE codigo = 1"), {numero}) == 0)
+        throw db::DbError(QStringLiteral("A linha de parâmetros do condomínio não foi "
+                                         "encontrada, nada foi gravado !"));
     t.commit();
+    return numero;
 }
 
 void gravaRetificacao(db::Connection &c, const ReciboDigitado &r)

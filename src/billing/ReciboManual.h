@@ -98,8 +98,10 @@ Subtotals somaItens(const db::Connection &c, const QVector<QStringList> &itens);
 
 // A new receipt, the unit's last-issue columns and the receipt counter, in
 // one transaction; a number already stored is refused (DbError with the
-// message) and nothing is written.
-void gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r);
+// message) and nothing is written. When the stored counter has reached the
+// receipt's number (another station issued meanwhile), the receipt takes the
+// number after the counter. Returns the number the receipt was stored under.
+QString gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r);
 // The rectification: the receipt's unit, dates, places, all ten slots and
 // sums; observations, state and bank columns are kept.
 void gravaRetificacao(db::Connection &c, const ReciboDigitado &r);

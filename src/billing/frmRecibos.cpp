@@ -537,8 +537,10 @@ bool frmRecibos::Grava_Recibo()
     }
     try {
         if (emitindo()) {
-            gravaNovoRecibo(*m_conexao, r);
-            ++m_proximo;
+            // The number it was stored under, past another station's receipts.
+            const QString numero = gravaNovoRecibo(*m_conexao, r);
+            lblNumrec->setText(numero);
+            m_proximo = units::leadingNumber(numero) + 1;
         } else {
             gravaRetificacao(*m_conexao, r);
         }
@@ -553,9 +555,9 @@ bool frmRecibos::Grava_Recibo()
 void frmRecibos::Gravar()
 {
     tdgItens->confirmaEdicao();
-    const QString numero = lblNumrec->text();
     if (!Grava_Recibo())
         return;
+    const QString numero = lblNumrec->text();
     // A spooled run prints nothing now: its receipts are printed later by
     // number range.
     if (!m_p.fspool) {

@@ -222,6 +222,45 @@ TEST_F(Recibos, SaveRefusals)
     EXPECT_EQ(base->scalar(q("SELECT count(*) FROM Recibos")).toInt(), before.toInt() + 1);
 }
 
+// Two stations issue on one file: this window took its number when it opened,
+// the other station has issued many receipts since. The counter never moves
+// backwards: this receipt continues after the stored number, and a counter
+// found lower than the window's number does not pull the window back.
+TEST_F(Recibos, CounterMovedByAnotherStationIsContinuedNeverWrittenBack)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    ASSERT_EQ(w.lblNumrec->text(), q("000121"));
+    db::Connection outra(gConexao);
+    outra.exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000121', '020201', 'A'), "
+                 "('000500', '020201', 'A')"));
+    outra.exec(q("UPDATE Parametros SET fnreci = '000500' WHERE codigo = 1"));
+
+    ui::ScriptedResponder boxes;
+    w.cmdGravaR->click();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    const auto r = receipt(q("000501"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text(q("codap")), q("010101"));
+    EXPECT_EQ(receipt(q("000121"))->text(q("codap")), q("020201")); // the other station's
+    EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000501"));
+    EXPECT_EQ(base->scalar(q("SELECT nrecibo FROM Aptos WHERE codigo = '010101'")).toString(),
+              q("000501"));
+    // The next receipt is shown with the number after it.
+    EXPECT_EQ(w.lblCodEmpr->text(), q("010102"));
+    EXPECT_EQ(w.lblNumrec->text(), q("000502"));
+
+    // A counter set back meanwhile: the window's own number stands, and the
+    // counter moves forward to it.
+    outra.exec(q("UPDATE Parametros SET fnreci = '000050' WHERE codigo = 1"));
+    w.cmdGravaR->click();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_TRUE(receipt(q("000502")));
+    EXPECT_EQ(receipt(q("000502"))->text(q("codap")), q("010102"));
+    EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000502"));
+}
+
 TEST_F(Recibos, RectificationChangesOneItemAndKeepsTheOthers)
 {
     base->execRaw(q(
