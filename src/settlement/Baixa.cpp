@@ -1,6 +1,7 @@
 #include "settlement/Baixa.h"
 
 #include "billing/ReceiptRules.h"
+#include "platform/db/RowChanges.h"
 #include "shell/Erros.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -22,7 +23,57 @@ billing::Subtotals somaItens(const db::Connection &c, const QVector<ItemRecibo> 
     return s;
 }
 
+Gravacao naoCadastrado()
+{
+    return {Gravacao::Resultado::NaoCadastrado, std::nullopt, msg::ReciboNaoMaisCadastrado};
+}
+
+// What another station did, in the operator's words.
+QString mudanca(const db::Row &lido, const db::Row &agora)
+{
+    const bool estavaBaixado = lido.text(QStringLiteral("situacao")).trimmed() == u"B";
+    const bool estaBaixado = agora.text(QStringLiteral("situacao")).trimmed() == u"B";
+    if (estavaBaixado && !estaBaixado)
+        return QStringLiteral("reaberto");
+    const bool novaBaixa =
+        estaBaixado
+        && !db::changedColumns(
+                lido, agora,
+                {QStringLiteral("drecbto"), QStringLiteral("Usubx"), QStringLiteral("valido")})
+                .isEmpty();
+    if (!novaBaixa)
+        return QStringLiteral("dados ou itens mudaram");
+    QString t = estavaBaixado ? QStringLiteral("baixado novamente") : QStringLiteral("baixado");
+    if (const QDate d = agora.date(QStringLiteral("drecbto")); d.isValid())
+        t += QStringLiteral(" em ") + d.toString(QStringLiteral("dd/MM/yyyy"));
+    if (const QString u = agora.text(QStringLiteral("Usubx")).trimmed(); !u.isEmpty())
+        t += QStringLiteral(" por ") + u;
+    return t;
+}
+
+// The receipt read again inside the caller's transaction and compared, every
+// column, with the row the window loaded: nothing when they agree, else why
+// nothing may be written.
+std::optional<Gravacao> recusaPorOutraEstacao(const db::Connection &c, const db::Row &lido)
+{
+    const auto agora = c.first(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"),
+                               {lido.value(QStringLiteral("codigo"))});
+    if (!agora)
+        return naoCadastrado();
+    if (db::changedColumns(lido, *agora).isEmpty())
+        return std::nullopt;
+    return Gravacao{Gravacao::Resultado::AlteradoEmOutraEstacao, agora,
+                    msg::reciboAlteradoEmOutra(mudanca(lido, *agora))};
+}
+
 } // namespace
+
+QString msg::reciboAlteradoEmOutra(const QString &mudanca)
+{
+    return QStringLiteral("Este recibo foi alterado em outra estação depois de ser mostrado aqui "
+                          "(%1); nada foi gravado. Os dados gravados são mostrados novamente.")
+        .arg(mudanca);
+}
 
 qint32 carimboBaixa(const QString &codigo, const QDate &pagamento, Money total,
                     const QString &usuario)
@@ -55,19 +106,22 @@ bool confereBaixa(const QDate &pagamento, const QString &tipcob)
     return !gErros.temErro();
 }
 
-int baixaRecibo(db::Connection &c, const QString &codigo, const QDate &pagamento,
-                const QString &usuario)
+Gravacao baixaRecibo(db::Connection &c, const db::Row &lido, const QDate &pagamento,
+                     const QString &usuario)
 {
+    const QString codigo = lido.text(QStringLiteral("codigo"));
     db::Transaction t(c);
-    const auto total =
-        c.scalar(QStringLiteral("SELECT vtotal FROM Recibos WHERE codigo = ?"), {codigo});
-    const Money vtotal = Money::fromUnits(total.toLongLong());
+    if (auto recusa = recusaPorOutraEstacao(c, lido))
+        return *recusa;
+    const Money vtotal = lido.money(QStringLiteral("vtotal"));
     const int n =
         c.exec(QStringLiteral("UPDATE Recibos SET situacao = 'B', drecbto = ?, "
                               "Usubx = ?, valido = ? WHERE codigo = ?"),
                {pagamento, usuario, carimboBaixa(codigo, pagamento, vtotal, usuario), codigo});
+    if (n == 0)
+        return naoCadastrado();
     t.commit();
-    return n;
+    return {};
 }
 
 bool confereAlteracao(const db::Connection &c, const ReciboEditado &r)
@@ -82,8 +136,9 @@ bool confereAlteracao(const db::Connection &c, const ReciboEditado &r)
     return !gErros.temErro();
 }
 
-int gravaRecibo(db::Connection &c, const QString &codigo, const ReciboEditado &r, bool reabre)
+Gravacao gravaRecibo(db::Connection &c, const db::Row &lido, const ReciboEditado &r, bool reabre)
 {
+    const QString codigo = lido.text(QStringLiteral("codigo"));
     const billing::Subtotals s = somaItens(c, r.itens);
     QString sql = QStringLiteral("UPDATE Recibos SET codap = ?, nemis = ?, demis = ?, obs1 = ?, "
                                  "obs2 = ?, dvencto = ?, Tipcob = ?, Tipbolbco = ?, nrbco = ?");
@@ -109,13 +164,18 @@ int gravaRecibo(db::Connection &c, const QString &codigo, const ReciboEditado &r
       << QVariant::fromValue(s.d) << QVariant::fromValue(s.total) << codigo;
 
     db::Transaction t(c);
-    const int n = c.exec(sql, p);
+    if (auto recusa = recusaPorOutraEstacao(c, lido))
+        return *recusa;
+    if (c.exec(sql, p) == 0)
+        return naoCadastrado();
     if (reabre)
         c.exec(QStringLiteral("UPDATE Recibos SET situacao = 'A', drecbto = NULL, Usubx = '', "
                               "valido = 0 WHERE codigo = ?"),
                {codigo});
+    Gravacao g;
+    g.gravado = c.first(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"), {codigo});
     t.commit();
-    return n;
+    return g;
 }
 
 bool reabreRecibo(int codUsuario, const QDate &pagamento)
@@ -123,9 +183,17 @@ bool reabreRecibo(int codUsuario, const QDate &pagamento)
     return !pagamento.isValid() && codUsuario == instalacaoAtual().usuarioReabertura;
 }
 
-int excluiRecibo(db::Connection &c, const QString &codigo)
+Gravacao excluiRecibo(db::Connection &c, const db::Row &lido)
 {
-    return c.exec(QStringLiteral("DELETE FROM Recibos WHERE codigo = ?"), {codigo});
+    db::Transaction t(c);
+    if (auto recusa = recusaPorOutraEstacao(c, lido))
+        return *recusa;
+    if (c.exec(QStringLiteral("DELETE FROM Recibos WHERE codigo = ?"),
+               {lido.value(QStringLiteral("codigo"))})
+        == 0)
+        return naoCadastrado();
+    t.commit();
+    return {};
 }
 
 } // namespace settlement

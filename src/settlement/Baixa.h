@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace settlement {
 
@@ -30,7 +31,26 @@ inline const QString BaixaSemLocal =
 inline const QString SemValor = QStringLiteral("Não Pode ser Emitido Recibo sem Valor");
 inline const QString SemVencimento = QStringLiteral("Todo registro deve ter um vencimento !");
 inline const QString SemLocal = QStringLiteral("Todo registro deve ter um local de cobrança !");
+inline const QString ReciboNaoMaisCadastrado =
+    QStringLiteral("Este recibo não está mais cadastrado, nada foi gravado !");
+// What another station did to the receipt since it was shown here.
+QString reciboAlteradoEmOutra(const QString &mudanca);
 } // namespace msg
+
+// The outcome of a write over the receipt the window loaded. Inside its
+// transaction each write reads the stored row again and compares it with the
+// row as the window loaded it: when another station settled, altered,
+// reopened or deleted the receipt meanwhile, nothing is written.
+struct Gravacao
+{
+    enum class Resultado { Gravado, AlteradoEmOutraEstacao, NaoCadastrado };
+    Resultado resultado = Resultado::Gravado;
+    // The receipt as stored now: after this write (alteration), or as another
+    // station left it.
+    std::optional<db::Row> gravado;
+    QString mensagem; // what the operator is told; empty when written
+    bool ok() const { return resultado == Resultado::Gravado; }
+};
 
 // One item of a receipt as the window holds it.
 struct ItemRecibo
@@ -64,10 +84,10 @@ qint32 carimboBaixa(const QString &codigo, const QDate &pagamento, Money total,
 
 // Baixa_Recibo's checks into gErros (emptied first); true when none failed.
 bool confereBaixa(const QDate &pagamento, const QString &tipcob);
-// Marks the receipt settled on that date by that user, with the stamp of its
-// stored total. Returns the rows changed (0 when the receipt is gone).
-int baixaRecibo(db::Connection &c, const QString &codigo, const QDate &pagamento,
-                const QString &usuario);
+// Marks the receipt `lido` (as the window loaded it) settled on that date by
+// that user, with the stamp of its stored total.
+Gravacao baixaRecibo(db::Connection &c, const db::Row &lido, const QDate &pagamento,
+                     const QString &usuario);
 
 // The total of the items and Grava_Recibo's checks into gErros (emptied
 // first); true when none failed.
@@ -75,13 +95,13 @@ bool confereAlteracao(const db::Connection &c, const ReciboEditado &r);
 // Rewrites the receipt's header, its ten item slots and its subtotals; when
 // `reabre`, also opens it again (situacao "A", no payment date, no settling
 // user, stamp 0). One transaction.
-int gravaRecibo(db::Connection &c, const QString &codigo, const ReciboEditado &r, bool reabre);
+Gravacao gravaRecibo(db::Connection &c, const db::Row &lido, const ReciboEditado &r, bool reabre);
 
 // Whether the logged-in user's alteration of a receipt whose payment date was
 // cleared reopens it: the user code of the installation setting (517 unless
 // set otherwise).
 bool reabreRecibo(int codUsuario, const QDate &pagamento);
 
-int excluiRecibo(db::Connection &c, const QString &codigo);
+Gravacao excluiRecibo(db::Connection &c, const db::Row &lido);
 
 } // namespace settlement

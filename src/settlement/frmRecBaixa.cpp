@@ -361,6 +361,7 @@ bool frmRecBaixa::carregaPorNumero(const QString &numero)
 
 void frmRecBaixa::Carrega_Recibo(const db::Row &r)
 {
+    m_lido = r;
     lblCodEmpr->setText(r.text(QStringLiteral("codap")));
     lblNEmis->setText(r.text(QStringLiteral("nemis")));
     lblNumrec->setText(r.text(QStringLiteral("codigo")));
@@ -448,9 +449,23 @@ void frmRecBaixa::Baixar()
     tdbRecto->setFocus();
 }
 
+bool frmRecBaixa::recusada(const Gravacao &g)
+{
+    if (g.ok())
+        return false;
+    ui::msgBox(g.mensagem, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TituloAtencao);
+    if (g.gravado) {
+        Carrega_Recibo(*g.gravado);
+        return true;
+    }
+    Habilita_Botoes(1);
+    txtCodRec->setFocus();
+    return true;
+}
+
 void frmRecBaixa::Confirma_Baixa()
 {
-    if (m_modo != 2 || !tdbRecto->date().isValid())
+    if (m_modo != 2 || !m_lido || !tdbRecto->date().isValid())
         return;
     gChave = lblNumrec->text();
     const auto recusa = [this] {
@@ -472,12 +487,15 @@ void frmRecBaixa::Confirma_Baixa()
         tdbRecto->setFocus();
         return;
     }
+    Gravacao g;
     try {
-        baixaRecibo(*m_conexao, gChave.toString(), tdbRecto->date(), gUsuario);
+        g = baixaRecibo(*m_conexao, *m_lido, tdbRecto->date(), gUsuario);
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return;
     }
+    if (recusada(g))
+        return;
     Habilita_Botoes(1);
     txtCodRec->setFocus();
 }
@@ -502,22 +520,30 @@ ReciboEditado frmRecBaixa::reciboNaTela() const
     return r;
 }
 
-bool frmRecBaixa::Grava_Recibo()
+frmRecBaixa::Gravou frmRecBaixa::Grava_Recibo()
 {
+    if (!m_lido)
+        return Gravou::Nao;
     tdgItens->Ajusta_Grade();
     const ReciboEditado r = reciboNaTela();
+    Gravacao g;
     try {
         if (!confereAlteracao(*m_conexao, r)) {
             Pode_Gravar(this);
             gCancela = false;
-            return false;
+            return Gravou::Nao;
         }
-        gravaRecibo(*m_conexao, lblNumrec->text(), r, reabreRecibo(gCodUsuario, r.drecbto));
+        g = gravaRecibo(*m_conexao, *m_lido, r, reabreRecibo(gCodUsuario, r.drecbto));
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
-        return false;
+        return Gravou::Nao;
     }
-    return true;
+    if (recusada(g))
+        return Gravou::Recarregado;
+    // What this station wrote is what a later write compares with.
+    if (g.gravado)
+        m_lido = g.gravado;
+    return Gravou::Sim;
 }
 
 void frmRecBaixa::Gravar()
@@ -533,7 +559,8 @@ void frmRecBaixa::Gravar()
         tdgItens->setFocus();
         return;
     }
-    Grava_Recibo();
+    if (Grava_Recibo() == Gravou::Recarregado)
+        return;
     Habilita_Botoes(1);
     txtCodRec->setFocus();
 }
@@ -543,14 +570,17 @@ void frmRecBaixa::Apagar()
     gChave = lblNumrec->text();
     if (!pergunta(msg::PerguntaExclui))
         return;
-    if (!Verifica_Direito(QStringLiteral("cfexc"), msg::SemDireitoExcluir))
+    if (!m_lido || !Verifica_Direito(QStringLiteral("cfexc"), msg::SemDireitoExcluir))
         return;
+    Gravacao g;
     try {
-        excluiRecibo(*m_conexao, gChave.toString());
+        g = excluiRecibo(*m_conexao, *m_lido);
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return;
     }
+    if (recusada(g))
+        return;
     Habilita_Botoes(1);
     txtCodRec->setFocus();
 }
@@ -563,8 +593,9 @@ void frmRecBaixa::Imprimir()
     ui::setBusy(true);
     const bool podeAlterar = Tem_Direito(QStringLiteral("cfalt"));
     ui::setBusy(false);
-    if (podeAlterar)
-        Grava_Recibo();
+    // Another station's change is shown, not printed over the operator's edits.
+    if (podeAlterar && Grava_Recibo() == Gravou::Recarregado)
+        return;
     // The stored receipt, as the receipt printing lays it out.
     std::optional<report::Report> r;
     try {

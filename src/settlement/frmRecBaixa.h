@@ -95,10 +95,19 @@ private:
     void Limpa_Rotulos();
     void mostraTotal();
     settlement::ReciboEditado reciboNaTela() const;
-    // Grava_Recibo: tidies the grid, checks, writes; false when nothing was written.
-    bool Grava_Recibo();
+    enum class Gravou { Sim, Nao, Recarregado };
+    // Grava_Recibo: tidies the grid, checks, writes. Nao: nothing was written
+    // (a check failed, or the database refused); Recarregado: another station
+    // had changed the receipt, which is shown again as stored.
+    Gravou Grava_Recibo();
+    // A write that found the receipt changed or gone: the operator is told and
+    // the stored receipt is shown again (or the window goes idle). False when
+    // the write went through.
+    bool recusada(const settlement::Gravacao &g);
 
     std::unique_ptr<db::Connection> m_conexao;
+    // The receipt as it was loaded: every write compares it with the stored row.
+    std::optional<db::Row> m_lido;
     ui::WindowKit *m_kit = nullptr;
     int m_modo = 1;
 };

@@ -1,5 +1,6 @@
 #include "shell/Cadastro.h"
 
+#include "platform/db/RowChanges.h"
 #include "platform/report/Report.h"
 #include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
@@ -539,20 +540,8 @@ std::optional<db::Row> Cadastro::alteradoPorOutra(const QString &chave)
     std::optional<db::Row> agora = leRegistro(chave);
     if (!agora)
         throw db::DbError(msgCadastro::NaoMaisCadastrado);
-    QStringList colunas = colunasConferidas();
-    if (colunas.isEmpty())
-        for (int i = 0; i < m_lido->size(); ++i)
-            colunas << m_lido->name(i);
-    for (const QString &coluna : std::as_const(colunas)) {
-        const int antes = m_lido->indexOf(coluna);
-        const int depois = agora->indexOf(coluna);
-        if (antes < 0 || depois < 0)
-            continue;
-        const QVariant a = m_lido->value(antes);
-        const QVariant b = agora->value(depois);
-        if (a.isNull() != b.isNull() || a != b)
-            return agora;
-    }
+    if (!db::changedColumns(*m_lido, *agora, colunasConferidas()).isEmpty())
+        return agora;
     return std::nullopt;
 }
 

@@ -429,3 +429,84 @@ TEST_F(RecBaixa, PrintSavesOnlyWithTheAlterationRight)
         w.cmdcancelar->click();
     }
 }
+
+// Another station changes the receipt on screen before the operator saves:
+// nothing is written, the operator reads what happened and the stored receipt
+// is shown again; an action on what is now shown goes through.
+TEST_F(RecBaixa, AnotherStationsChangeIsShownAndNothingIsWritten)
+{
+    frmRecBaixa w;
+    load(w, "7");
+    w.txtObs1->setText(q("alteração desta estação"));
+    c->exec(q("UPDATE Recibos SET situacao = 'B', drecbto = '2024-02-20', Usubx = 'ANA', "
+              "valido = 5 WHERE codigo = '000007'"));
+    {
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdGravaR->click();
+        EXPECT_EQ(boxes.texts(),
+                  (QStringList{msg::PerguntaAltera,
+                               msg::reciboAlteradoEmOutra(q("baixado em 20/02/2024 por ANA"))}));
+        EXPECT_EQ(boxes.shown()[1].icon, ui::Icon::Exclamation);
+        EXPECT_EQ(w.modo(), 2);
+        EXPECT_EQ(w.tdbRecto->date(), QDate(2024, 2, 20));
+        EXPECT_EQ(w.txtObs1->text(), QString());
+        const db::Row r = row("000007");
+        EXPECT_EQ(r.text(q("obs1")), QString());
+        EXPECT_EQ(r.text(q("Usubx")), q("ANA"));
+    }
+    {
+        // Settled again on the receipt as now shown: written.
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.tdbRecto->setDate(QDate(2024, 2, 25));
+        w.Confirma_Baixa();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaBaixa});
+        EXPECT_EQ(w.modo(), 1);
+        EXPECT_EQ(row("000007").text(q("Usubx")), q("BRUNA"));
+        EXPECT_EQ(row("000007").date(q("drecbto")), QDate(2024, 2, 25));
+    }
+    {
+        // Settled by the other station between load and settlement.
+        load(w, "7");
+        c->exec(q("UPDATE Recibos SET drecbto = '2024-02-26', Usubx = 'ANA' WHERE codigo = "
+                  "'000007'"));
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.tdbRecto->setDate(QDate(2024, 2, 27));
+        w.Confirma_Baixa();
+        EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaBaixa,
+                                              msg::reciboAlteradoEmOutra(
+                                                  q("baixado novamente em 26/02/2024 por ANA"))}));
+        EXPECT_EQ(w.modo(), 2);
+        EXPECT_EQ(row("000007").date(q("drecbto")), QDate(2024, 2, 26));
+    }
+    {
+        // Deleted by the other station: told, and the window goes idle.
+        c->exec(q("DELETE FROM Recibos WHERE codigo = '000007'"));
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdApagar->click();
+        EXPECT_EQ(boxes.texts(), (QStringList{msg::PerguntaExclui, msg::ReciboNaoMaisCadastrado}));
+        EXPECT_EQ(w.modo(), 1);
+    }
+}
+
+// A print saves what is on screen first; a later alteration compares with
+// what this station stored then, not with the receipt as first loaded.
+TEST_F(RecBaixa, PrintThenAlterIsNotTakenForAnotherStation)
+{
+    ASSERT_TRUE(folder.copyFromApp(q("ReciboL.rpt")));
+    gImpressora = q("L");
+    frmRecBaixa w;
+    load(w, "7");
+    w.txtObs1->setText(q("primeira"));
+    w.cmdImprimir->click();
+    frmRelatorio *preview = frmRelatorio::current();
+    ASSERT_NE(preview, nullptr);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w.modo(), 2);
+    EXPECT_EQ(row("000007").text(q("obs1")), q("primeira"));
+    w.txtObs1->setText(q("segunda"));
+    ui::ScriptedResponder boxes({Answer::Yes});
+    w.cmdGravaR->click();
+    EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaAltera});
+    EXPECT_EQ(row("000007").text(q("obs1")), q("segunda"));
+}

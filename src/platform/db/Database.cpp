@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Collation.h"
+#include "platform/db/RowChanges.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -170,6 +171,29 @@ bool Row::yesNo(const QString &column) const
 {
     const QVariant v = value(column);
     return !v.isNull() && v.toLongLong() != 0;
+}
+
+QStringList changedColumns(const Row &before, const Row &after, const QStringList &columns)
+{
+    QStringList names = columns;
+    if (names.isEmpty())
+        for (int i = 0; i < before.size(); ++i)
+            names << before.name(i);
+    QStringList changed;
+    for (const QString &column : std::as_const(names)) {
+        const int a = before.indexOf(column);
+        const int b = after.indexOf(column);
+        if (a < 0 || b < 0)
+            continue;
+        const QVariant x = before.value(a);
+        const QVariant y = after.value(b);
+        // Null is Null whichever reader typed it.
+        if (x.isNull() && y.isNull())
+            continue;
+        if (x.isNull() != y.isNull() || x != y)
+            changed << column;
+    }
+    return changed;
 }
 
 // ---- values ---------------------------------------------------------------
