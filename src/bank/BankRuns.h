@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <variant>
 
 namespace bank {
@@ -46,35 +47,85 @@ struct RunError
     QString message;
 };
 
+// A receipt of the selection that another station settled, altered, deleted
+// or sent while the run was working: read again inside the run's write
+// transaction, it no longer is what the run read first, and is left out.
+struct LeftOut
+{
+    QString codigo;
+    QString what; // "baixado", "excluído", "alterado", "enviado"
+};
+// One message naming every receipt left out, with their count.
+QString leftOutMessage(const QList<LeftOut> &leftOut, bool remittance);
+
+// The steps of a run, in their order; after each one a run calls its
+// afterStep (fault injection, another station's interleaving in tests).
+enum class RunStep {
+    Read,        // selection read and everything computed; nothing written yet
+    TempWritten, // the new file whole under a temporary name beside the target
+    OldSetAside, // the previous file renamed to its backup name (when there was one)
+    NewInPlace,  // the new file renamed to the target name
+    BeforeCommit,
+    Committed, // the receipts' marks have landed
+};
+
 struct BarcodeRun
 {
     int receipts = 0;
+    QList<LeftOut> leftOut;
 };
 
 // Computes the slip codes of every receipt of the selection and stores them
 // (demisbco, barrabco, lindigbco, nrbco, codbco) in one transaction; the
 // first receipt that cannot get codes stops the run before anything is
-// written.
+// written. Receipts changed by another station meanwhile are left out.
 std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBankParams &params,
                                                const db::Query &selection,
-                                               const QDate &generationDate);
+                                               const QDate &generationDate,
+                                               const std::function<void(RunStep)> &afterStep = {});
 
 struct RemittanceRun
 {
-    int receipts = 0;
+    int receipts = 0;        // 0: every receipt was left out, no file was written
     QString lastNossoNumero; // 422: the new "Último Nosso Número Gerado"
+    QList<LeftOut> leftOut;
 };
 
 // Writes the remittance file of the selection to path and marks its
 // receipts sent. Every receipt and unit is read and every record built
-// first; the Recibos updates (and Safra's counter) run in one transaction,
-// the file is written under a temporary name and put in place whole, and
-// only then is the transaction committed. On any refusal or failure nothing
-// is marked and an existing file at path is left as it was.
-std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
-                                                    const RemittanceParams &params,
-                                                    bool tenantChosen, const db::Query &selection,
-                                                    const QString &path);
+// first; then, inside one write transaction, the receipts are read again
+// (those another station changed meanwhile are left out and the file is
+// built again without them), the Recibos updates (and Safra's counter) run,
+// and the file is put in place before the commit. A pending-run marker beside
+// the database names the new file, the previous file's backup and the marks
+// before and after; it is removed only once the commit has landed, so a run
+// stopped at any instant is finished or undone by finishPendingRemittance:
+// either the previous file with the previous marks, or the new file with the
+// new marks. On any refusal or failure nothing is marked and an existing
+// file at path is left as it was. replaceAgreed: the operator agreed to
+// replace the file found at path; a file another station wrote there since is
+// never replaced unasked. afterStep is called after each step (fault
+// injection).
+std::variant<RemittanceRun, RunError>
+runRemittance(db::Connection &c, const RemittanceParams &params, bool tenantChosen,
+              const db::Query &selection, const QString &path, bool replaceAgreed = true,
+              const std::function<void(RunStep)> &afterStep = {});
+
+// A remittance run that stopped part-way (the program killed, the machine
+// down) is finished when its marks landed, or undone when they did not.
+// Runs inside a write transaction, so the live run of another station is
+// waited for, never taken for a stopped one.
+struct PendingRemittance
+{
+    enum class Outcome { None, Finished, Undone };
+    Outcome outcome = Outcome::None;
+    QString path; // the remittance file it concerned
+};
+PendingRemittance finishPendingRemittance(db::Connection &c);
+// What the operator is told about a finished or undone run.
+QString pendingRemittanceMessage(const PendingRemittance &p);
+// The marker of a run in progress on that database file.
+QString pendingRemittanceMarker(const QString &databaseFile);
 
 // The message of a missing unit.
 QString missingUnitMessage(const QString &unit);

@@ -438,6 +438,15 @@ void frmBcoDiversos::carrega()
         erroBanco(e.text());
         return;
     }
+    // A remittance run that stopped part-way (the program killed, the
+    // machine down) is finished or undone before anything else.
+    try {
+        const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
+        if (pendente.outcome != PendingRemittance::Outcome::None)
+            ui::msgInfo(pendingRemittanceMessage(pendente), msg::Titulo);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+    }
 
     lblTexto->setText(msg::TextoNaoIncluido);
     pinta(lblTexto, Qt::red);
@@ -930,8 +939,13 @@ void frmBcoDiversos::Gerar_Barras()
             ui::msgCritical(e->message, msg::Titulo);
         return;
     }
-    ui::msgBox(msg::BarrasCalculadas, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
-               QStringLiteral("Atenção"));
+    const BarcodeRun &feito = std::get<BarcodeRun>(r);
+    if (feito.receipts > 0)
+        ui::msgBox(msg::BarrasCalculadas, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
+                   QStringLiteral("Atenção"));
+    if (!feito.leftOut.isEmpty())
+        ui::msgBox(leftOutMessage(feito.leftOut, false), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msg::Titulo);
 }
 
 void frmBcoDiversos::Gerar_Remessa()
@@ -966,7 +980,8 @@ void frmBcoDiversos::Gerar_Remessa()
     }
     const QString caminho = arquivoRemessa();
     // The old file is replaced only by a complete new one, at the end.
-    if (QFileInfo::exists(caminho)
+    const bool substitui = QFileInfo::exists(caminho);
+    if (substitui
         && ui::msgBox(msg::Sobregrava, ui::Buttons::YesNo, ui::Icon::None, std::nullopt,
                       QStringLiteral("Atenção"))
                != ui::Answer::Yes)
@@ -990,7 +1005,8 @@ void frmBcoDiversos::Gerar_Remessa()
     ui::setBusy(true);
     std::variant<RemittanceRun, RunError> r;
     try {
-        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao.recibos, caminho);
+        r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao.recibos, caminho,
+                          substitui);
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -1005,11 +1021,22 @@ void frmBcoDiversos::Gerar_Remessa()
         return;
     }
     const RemittanceRun &feito = std::get<RemittanceRun>(r);
+    const auto foraDoArquivo = [&feito] {
+        ui::msgBox(leftOutMessage(feito.leftOut, true), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msg::Titulo);
+    };
+    if (feito.receipts == 0) {
+        // Every receipt changed meanwhile: no file, nothing marked or saved.
+        foraDoArquivo();
+        return;
+    }
     if (!feito.lastNossoNumero.isEmpty())
         txtNnR->setText(feito.lastNossoNumero);
     ui::msgInfo(QStringLiteral("Arquivo Finalizado, foram gerados %1 recibos neste arquivo !")
                     .arg(Zeros_Esquerda(feito.receipts, 4)),
                 QStringLiteral("Finalização..."));
+    if (!feito.leftOut.isEmpty())
+        foraDoArquivo();
     Grava();
 }
 

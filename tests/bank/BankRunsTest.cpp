@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -351,22 +352,32 @@ TEST_F(BankRuns, BarcodeRunStoresEachReceiptsCodes)
     f.cmdSelRec->click();
     f.cmdCalcBarraG->click();
     EXPECT_EQ(boxes->texts(), QStringList{msg::BarrasCalculadas});
-    const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    for (const db::Row &r : c->query(q("SELECT * FROM Recibos WHERE codigo <= '000103'"))) {
-        const auto expected =
-            slipCodes(p, {r.text(q("codigo")), r.date(q("dvencto")), r.money(q("vtotal"))});
-        ASSERT_TRUE(expected.ok());
-        EXPECT_EQ(r.text(q("nrbco")), expected->nossoNumero);
-        EXPECT_EQ(r.text(q("barrabco")), expected->barcode);
-        EXPECT_EQ(r.text(q("lindigbco")), expected->typeableLine);
-        EXPECT_EQ(r.text(q("codbco")), q("237"));
-        EXPECT_EQ(r.date(q("demisbco")), QDate(2025, 7, 15));
+    // Worked out by hand from the bank's rules (agency 1234, carteira 09,
+    // account 1234567): the nosso número 09/<receipt in 11 digits>-<modulo 11
+    // digit>; the free field 1234 09 00, the receipt's last 9 of those 11
+    // digits, 1234567 and 0; the factor from 7 October 1997 (22/02/2025
+    // starts again at 1000); the amount in centavos in 10 digits; the general
+    // digit by the FEBRABAN modulo 11 rule; the line's three modulo 10 digits.
+    const struct
+    {
+        const char *codigo, *nrbco, *barrabco, *lindigbco;
+    } esperados[] = {
+        {"000101", "09/00000000101-8", "23791116900001234501234090000000010112345670",
+         "23791.23405 90000.000019 01123.456707 1 11690000123450"},
+        {"000102", "09/00000000102-6", "23792100000000850001234090000000010212345670",
+         "23791.23405 90000.000019 02123.456705 2 10000000085000"},
+        {"000103", "09/00000000103-4", "23791999900000099901234090000000010312345670",
+         "23791.23405 90000.000019 03123.456703 1 99990000009990"},
+    };
+    for (const auto &e : esperados) {
+        const auto r = c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {q(e.codigo)});
+        ASSERT_TRUE(r) << e.codigo;
+        EXPECT_EQ(r->text(q("nrbco")), q(e.nrbco)) << e.codigo;
+        EXPECT_EQ(r->text(q("barrabco")), q(e.barrabco)) << e.codigo;
+        EXPECT_EQ(r->text(q("lindigbco")), q(e.lindigbco)) << e.codigo;
+        EXPECT_EQ(r->text(q("codbco")), q("237")) << e.codigo;
+        EXPECT_EQ(r->date(q("demisbco")), QDate(2025, 7, 15)) << e.codigo;
     }
-    EXPECT_EQ(c->scalar(q("SELECT nrbco FROM Recibos WHERE codigo = '000101'")).toString(),
-              q("09/00000000101-")
-                  + c->scalar(q("SELECT substr(nrbco, 16) FROM Recibos WHERE "
-                                "codigo = '000101'"))
-                        .toString());
 
     // "Calcula Barra": that receipt alone, and the kept selection still
     // carries the unit's columns for a print after it.
@@ -429,4 +440,245 @@ TEST_F(BankRuns, RemittanceWhoseReceiptsCannotCommitKeepsTheOldFile)
     EXPECT_EQ(sent(), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(q("SANTR")),
               QStringList{q("SANTR007.TXT")});
+}
+
+namespace {
+
+RemittanceParams itau()
+{
+    RemittanceParams p;
+    p.bank = q("341");
+    p.agency = q("0057");
+    p.account = q("12345-6");
+    p.companyName = q("Condomínio Edifício São João");
+    p.cpf = q("___.___.___-__");
+    p.cnpj = q("11.222.333/0001-81");
+    p.carteira = q("109");
+    p.species = q("05 Recibo");
+    p.instruction1 = q("1");
+    p.generationDate = QDate(2025, 7, 15);
+    return p;
+}
+
+Selecao abertosNaoEnviados()
+{
+    billing::ReceiptFilter f;
+    f.onlyNotSentToBank = true;
+    return selectionOf(f);
+}
+
+// The receipt numbers of an Itaú file's detail records (positions 38-43).
+QStringList recibosDoArquivo(const QByteArray &bytes)
+{
+    QStringList codes;
+    for (const QByteArray &line : bytes.split('\n'))
+        if (line.startsWith('1') && line.size() >= 43)
+            codes << QString::fromLatin1(line.mid(37, 6));
+    return codes;
+}
+
+// Files of the run beside the remittance file and the database (temporary,
+// backup, marker): none may stay once a run is settled.
+QStringList sobras(const QString &folder)
+{
+    QStringList s;
+    for (const QString &f : QDir(folder).entryList(QDir::Files))
+        if (f.startsWith(u"SANTR007.TXT.") || f.endsWith(u"-remessa"))
+            s << f;
+    return s;
+}
+
+struct Parada
+{
+};
+
+} // namespace
+
+// Another station settles, deletes, sends and alters receipts of the
+// selection while the run computes: read again inside the write transaction,
+// they are left out of the file (which is built again without them) and
+// named in one message; the one receipt still as it was is sent.
+TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
+{
+    c->execRaw(q("INSERT INTO Recibos (codigo, codap, demis, dvencto, Tipcob, Tipbolbco, "
+                 "situacao, vtotal) VALUES ('000106', '010101', '2025-07-01', '2025-08-10', '1', "
+                 "'1', 'A', 1000000), ('000107', '010101', '2025-07-01', '2025-08-10', '1', '1', "
+                 "'A', 2000000)"));
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const auto outraEstacao = [this](RunStep s) {
+        if (s != RunStep::Read)
+            return;
+        db::Connection outra(gConexao);
+        outra.exec(q("UPDATE Recibos SET situacao = 'B', drecbto = '2025-07-14' WHERE codigo = "
+                     "'000101'"));
+        outra.exec(q("DELETE FROM Recibos WHERE codigo = '000102'"));
+        outra.exec(q("UPDATE Recibos SET nrbco = '00000103', codbco = '341', demisbco = "
+                     "'2025-07-14' WHERE codigo = '000103'"));
+        outra.exec(q("UPDATE Recibos SET vtotal = 1100000 WHERE codigo = '000106'"));
+    };
+    const auto r =
+        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, false, outraEstacao);
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    const RemittanceRun &feito = std::get<RemittanceRun>(r);
+    EXPECT_EQ(feito.receipts, 1);
+    EXPECT_EQ(leftOutMessage(feito.leftOut, true),
+              q("4 recibo(s) mudaram em outra estação durante a geração e ficaram fora do "
+                "arquivo remessa: 000101 baixado, 000102 excluído, 000103 enviado, 000106 "
+                "alterado."));
+    const QByteArray bytes = readFile(path);
+    EXPECT_EQ(recibosDoArquivo(bytes), QStringList{q("000107")});
+    EXPECT_EQ(bytes.split('\n').size(), 4); // header, one detail, trailer
+    // Only the receipt in the file carries this run's marks.
+    EXPECT_EQ(c->scalar(q("SELECT group_concat(codigo) FROM Recibos WHERE demisbco = "
+                          "'2025-07-15'"))
+                  .toString(),
+              q("000107"));
+    EXPECT_EQ(c->scalar(q("SELECT nrbco FROM Recibos WHERE codigo = '000103'")).toString(),
+              q("00000103"));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+
+    // Everything changed: no file, nothing marked.
+    c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE codigo = "
+              "'000107'"));
+    QFile::remove(path);
+    const auto nada = runRemittance(
+        *c, itau(), false, abertosNaoEnviados().recibos, path, false, [this](RunStep s) {
+            if (s == RunStep::Read)
+                db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo IN "
+                                                "('000106', '000107')"));
+        });
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(nada));
+    EXPECT_EQ(std::get<RemittanceRun>(nada).receipts, 0);
+    EXPECT_EQ(std::get<RemittanceRun>(nada).leftOut.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+// The barcode run the same way: a receipt settled or sent meanwhile keeps
+// what the other station stored.
+TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
+{
+    const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+    const auto r =
+        runBarcodes(*c, p, abertosNaoEnviados().recibos, QDate(2025, 7, 15), [this](RunStep s) {
+            if (s != RunStep::Read)
+                return;
+            db::Connection outra(gConexao);
+            outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
+                         "= '000101'"));
+            outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
+                         "WHERE codigo = '000103'"));
+        });
+    ASSERT_TRUE(std::holds_alternative<BarcodeRun>(r));
+    const BarcodeRun &feito = std::get<BarcodeRun>(r);
+    EXPECT_EQ(feito.receipts, 1);
+    EXPECT_EQ(leftOutMessage(feito.leftOut, false),
+              q("2 recibo(s) mudaram em outra estação durante a geração e ficaram sem código de "
+                "barras: 000101 baixado, 000103 enviado."));
+    EXPECT_EQ(
+        c->scalar(q("SELECT group_concat(codigo) FROM Recibos WHERE codbco = '237'")).toString(),
+        q("000102"));
+    EXPECT_EQ(c->scalar(q("SELECT nrbco FROM Recibos WHERE codigo = '000103'")).toString(), q("9"));
+}
+
+// The remittance run stopped after each of its disk steps, as a killed
+// program would stop: the marks roll back with the transaction (or have
+// landed), and the next opening of the bank window finishes or undoes the
+// run. File and marks then agree, and the previous file is never lost.
+struct Interrupcao
+{
+    RunStep step;
+    bool previousFile;
+    const char *name;
+};
+
+class RemittanceStopped : public BankRuns, public ::testing::WithParamInterface<Interrupcao>
+{
+};
+
+TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
+{
+    const Interrupcao &k = GetParam();
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QByteArray anterior("arquivo anterior\r\n");
+    if (k.previousFile) {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(anterior);
+    }
+    const QString before = sent();
+
+    EXPECT_THROW(runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true,
+                               [&k](RunStep s) {
+                                   if (s == k.step)
+                                       throw Parada{};
+                               }),
+                 Parada);
+    // The marker beside the database names the run until it is settled.
+    EXPECT_TRUE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+
+    // The next opening of the bank window settles it and says so.
+    frmBcoDiversos &f = window();
+    ASSERT_TRUE(f.carregado());
+    const bool landed = k.step == RunStep::Committed;
+    const PendingRemittance esperado{landed ? PendingRemittance::Outcome::Finished
+                                            : PendingRemittance::Outcome::Undone,
+                                     QFileInfo(path).absoluteFilePath()};
+    EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+
+    const QStringList marcados =
+        c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE "
+                    "demisbco = '2025-07-15' ORDER BY codigo)"))
+            .toString()
+            .split(u',', Qt::SkipEmptyParts);
+    if (landed) {
+        const QByteArray bytes = readFile(path);
+        EXPECT_EQ(recibosDoArquivo(bytes), (QStringList{q("000101"), q("000102"), q("000103")}));
+        EXPECT_EQ(marcados, recibosDoArquivo(bytes));
+    } else {
+        EXPECT_EQ(sent(), before);
+        EXPECT_TRUE(marcados.isEmpty());
+        if (k.previousFile)
+            EXPECT_EQ(readFile(path), anterior);
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    // Settled once: a second opening finds nothing to do.
+    boxes->clear();
+    window();
+    EXPECT_TRUE(boxes->texts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RemittanceStopped,
+    ::testing::Values(Interrupcao{RunStep::TempWritten, true, "TempWritten"},
+                      Interrupcao{RunStep::TempWritten, false, "TempWrittenNoPrevious"},
+                      Interrupcao{RunStep::OldSetAside, true, "OldSetAside"},
+                      Interrupcao{RunStep::NewInPlace, true, "NewInPlace"},
+                      Interrupcao{RunStep::NewInPlace, false, "NewInPlaceNoPrevious"},
+                      Interrupcao{RunStep::BeforeCommit, true, "BeforeCommit"},
+                      Interrupcao{RunStep::Committed, true, "Committed"},
+                      Interrupcao{RunStep::Committed, false, "CommittedNoPrevious"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file another station wrote under the same name during the run (after this
+// operator was asked nothing, as there was none) is never replaced unasked.
+TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString before = sent();
+    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, false,
+                                 [&path](RunStep s) {
+                                     if (s != RunStep::Read)
+                                         return;
+                                     QFile outro(path);
+                                     ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+                                     outro.write("da outra estação\r\n");
+                                 });
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_TRUE(std::get<RunError>(r).message.contains(q("foi criado em outra estação")));
+    EXPECT_EQ(readFile(path), QByteArray("da outra estação\r\n"));
+    EXPECT_EQ(sent(), before);
+    EXPECT_EQ(sobras(folder.path()), QStringList());
 }
