@@ -4,13 +4,15 @@
 #include "platform/db/DatabaseFile.h"
 #include "shell/ModGeral.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace migracao {
 
@@ -32,8 +34,6 @@ const QString TrabalhoSistema = QStringLiteral("AjRazozoz.mdb");
 const QString BackupSistema = QStringLiteral("Seg1207.bak");
 const QString Modelo = QStringLiteral("Matrix.mdb");
 const QString TrabalhoCondominio = QStringLiteral("AjMatrix.mdb");
-const QString Andamento = QStringLiteral("Ajuste.andamento");
-const QString MarcaSistema = QStringLiteral("sistema");
 
 QString nomeCurto(const QString &arquivo)
 {
@@ -43,9 +43,11 @@ QString nomeCurto(const QString &arquivo)
 // A database file and its rollback journal go together.
 bool removeBanco(const QString &arquivo, QString *erro)
 {
-    if (db::removeDatabaseFile(arquivo, erro))
+    QString motivo;
+    if (db::removeDatabaseFile(arquivo, &motivo))
         return true;
-    erro->prepend(QStringLiteral("Erro número 0 "));
+    *erro = QStringLiteral("Erro número 0 Não foi possível remover %1: %2")
+                .arg(nomeCurto(arquivo), motivo);
     return false;
 }
 
@@ -75,25 +77,22 @@ bool renomeiaBanco(const QString &de, const QString &para, QString *erro)
     return true;
 }
 
-// Copies a whole file under a temporary name, then renames it over the
-// destination: an old copy stays until the new one is complete.
-bool copiaBanco(const QString &de, const QString &para, QString *erro)
+// Makes what was written under this name (a file, or the names in a folder)
+// reach the disk before a later step counts on it.
+bool sincroniza(const QString &caminho, QString *erro)
 {
-    const QString temporario = para + QStringLiteral(".tmp");
-    QFile::remove(temporario);
-    QFile origem(de);
-    if (!origem.copy(temporario)) {
-        *erro = QStringLiteral("Erro número %1 Não foi possível copiar %2 para %3: %4")
-                    .arg(int(origem.error()))
-                    .arg(nomeCurto(de), nomeCurto(para), origem.errorString());
-        QFile::remove(temporario);
-        return false;
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::fsync(fd) == 0) {
+        ::close(fd);
+        return true;
     }
-    if (!renomeiaBanco(temporario, para, erro)) {
-        QFile::remove(temporario);
-        return false;
-    }
-    return true;
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    *erro = QStringLiteral("Erro número %1 Não foi possível gravar %2 no disco: %3")
+                .arg(e)
+                .arg(caminho, QString::fromLocal8Bit(std::strerror(e)));
+    return false;
 }
 
 QString aspas(const QString &identificador)
@@ -133,6 +132,16 @@ QStringList colunas(db::Connection &c, const QString &schema, const QString &tab
          c.query(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, aspas(tabela))))
         nomes << r.text(QStringLiteral("name"));
     return nomes;
+}
+
+// The engine's failure while the old file is read through the work copy: the
+// connection is the work copy's, but the file at fault is the old one.
+QString textoDoMotor(const db::DbError &e, const QString &arquivo)
+{
+    if (e.inUse())
+        return QStringLiteral("o banco de dados %1 está em uso por outra estação (%2)")
+            .arg(arquivo, e.engineText());
+    return e.engineText();
 }
 
 // Copies every row of one table of the attached old file into the table of
@@ -175,7 +184,7 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
                    .arg(aspas(nova), cols, aspas(velha)));
     } catch (const db::DbError &e) {
         *erro = QStringLiteral("A tabela %1 de %2 não pôde ser copiada: %3")
-                    .arg(velha, arquivo, e.text());
+                    .arg(velha, arquivo, textoDoMotor(e, arquivo));
         return false;
     }
     return true;
@@ -191,7 +200,8 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
     try {
         c.exec(QStringLiteral("ATTACH DATABASE ? AS velho"), {uriDe(pastaArquivo)});
     } catch (const db::DbError &e) {
-        *erro = QStringLiteral("Não foi possível abrir %1: %2").arg(arquivo, e.text());
+        *erro =
+            QStringLiteral("Não foi possível abrir %1: %2").arg(arquivo, textoDoMotor(e, arquivo));
         return false;
     }
     bool ok = true;
@@ -225,7 +235,8 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
         if (ok)
             t.commit();
     } catch (const db::DbError &e) {
-        *erro = QStringLiteral("Não foi possível copiar os dados de %1: %2").arg(arquivo, e.text());
+        *erro = QStringLiteral("Não foi possível copiar os dados de %1: %2")
+                    .arg(arquivo, textoDoMotor(e, arquivo));
         ok = false;
     }
     try {
@@ -239,6 +250,45 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
 QString conexaoDe(const QString &pasta, const QString &arquivo)
 {
     return db::connectionString(pasta, arquivo, QString());
+}
+
+QString mensagemDoMotor(const db::DbError &e)
+{
+    return QStringLiteral("Erro número %1 %2").arg(e.engineCode()).arg(e.text());
+}
+
+// The tables, columns and indexes of a database, as the engine keeps them.
+QStringList esquema(db::Connection &c)
+{
+    QStringList linhas;
+    for (const db::Row &r : c.query(QStringLiteral(
+             "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE "
+             "'sqlite\\_%' ESCAPE '\\' ORDER BY type, name")))
+        linhas << r.text(QStringLiteral("type")) + u'|' + r.text(QStringLiteral("name")) + u'|'
+                      + r.text(QStringLiteral("tbl_name")) + u'|' + r.text(QStringLiteral("sql"));
+    return linhas;
+}
+
+// A database the run will read must open, and the engine must find it sound:
+// an empty file would read as a database without tables, and a damaged one
+// would fail halfway through its copy.
+// Its tables are kept in *tabelas.
+bool verificaBanco(const QString &caminho, QStringList *tabelas, QString *erro)
+{
+    try {
+        db::Connection c(conexaoDe(QString(), caminho));
+        const QString achado = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+        if (achado == QLatin1String("ok")) {
+            *tabelas = esquema(c);
+            return true;
+        }
+        *erro = QStringLiteral("Erro número %1 O banco de dados %2 está danificado: %3")
+                    .arg(SQLITE_CORRUPT)
+                    .arg(nomeCurto(caminho), achado);
+    } catch (const db::DbError &e) {
+        *erro = mensagemDoMotor(e);
+    }
+    return false;
 }
 
 } // namespace
@@ -268,28 +318,10 @@ bool Migracao::passo(const std::function<bool(QString *)> &acao)
     }
 }
 
-QStringList Migracao::lidosDoAndamento() const
+void Migracao::marca(const QString &etapa, const QString &arquivo)
 {
-    QFile f(m_pasta + Andamento);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-bool Migracao::marcaAndamento(const QString &linha)
-{
-    return passo([&](QString *erro) {
-        QSaveFile f(m_pasta + Andamento);
-        QStringList linhas = lidosDoAndamento();
-        linhas << linha;
-        if (f.open(QIODevice::WriteOnly | QIODevice::Text)
-            && f.write((linhas.join(u'\n') + u'\n').toUtf8()) >= 0 && f.commit())
-            return true;
-        *erro = QStringLiteral("Erro número %1 Não foi possível gravar %2: %3")
-                    .arg(int(f.error()))
-                    .arg(Andamento, f.errorString());
-        return false;
-    });
+    if (aposPasso)
+        aposPasso(etapa + u' ' + nomeCurto(arquivo));
 }
 
 static void avisa(const std::function<void(int)> &progresso, int valor)
@@ -298,12 +330,128 @@ static void avisa(const std::function<void(int)> &progresso, int valor)
         progresso(valor);
 }
 
+bool Migracao::removeArquivo(const QString &arquivo, QString *erro)
+{
+    const bool havia = QFile::exists(arquivo) || QFile::exists(db::journalOf(arquivo));
+    if (!removeBanco(arquivo, erro))
+        return false;
+    if (havia)
+        marca(QStringLiteral("removido"), arquivo);
+    return true;
+}
+
+// Renames over the destination in one step (the destination never goes
+// missing), then makes the new name last.
+bool Migracao::renomeiaArquivo(const QString &de, const QString &para, QString *erro)
+{
+    if (!renomeiaBanco(de, para, erro))
+        return false;
+    marca(QStringLiteral("renomeado"), para);
+    if (!sincroniza(m_pasta, erro))
+        return false;
+    marca(QStringLiteral("pasta gravada"), para);
+    return true;
+}
+
+// Copies a whole file under a temporary name, on disk, then renames it over
+// the destination: an old copy stays until the new one is complete.
+bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *erro)
+{
+    const QString temporario = para + QStringLiteral(".tmp");
+    QFile::remove(temporario);
+    QFile origem(de);
+    if (!origem.copy(temporario)) {
+        *erro = QStringLiteral("Erro número %1 Não foi possível copiar %2 para %3: %4")
+                    .arg(int(origem.error()))
+                    .arg(nomeCurto(de), nomeCurto(para), origem.errorString());
+        QFile::remove(temporario);
+        return false;
+    }
+    marca(QStringLiteral("copiado"), temporario);
+    if (!sincroniza(temporario, erro)) {
+        QFile::remove(temporario);
+        return false;
+    }
+    marca(QStringLiteral("gravado"), temporario);
+    if (!renomeiaArquivo(temporario, para, erro)) {
+        QFile::remove(temporario);
+        return false;
+    }
+    return true;
+}
+
+// The work files of the run; none of them holds anything a later run needs.
+void Migracao::removeTrabalho()
+{
+    for (const QString &arquivo : {TrabalhoSistema, TrabalhoCondominio}) {
+        QString ignorado;
+        removeBanco(m_pasta + arquivo, &ignorado);
+        removeBanco(m_pasta + arquivo + QStringLiteral(".tmp"), &ignorado);
+    }
+}
+
+// Whether the file already has the new version's tables: it is then the
+// finished copy of an earlier run (or was made by the new version).
+bool Migracao::jaAjustado(const QString &arquivo, const QString &novo, bool *sim)
+{
+    return passo([&](QString *erro) {
+        try {
+            // Read before any file changed: a file keeps its tables until
+            // its own step.
+            for (const QString &f : {arquivo, novo})
+                if (!m_esquemas.contains(f)) {
+                    db::Connection c(conexaoDe(QString(), f));
+                    m_esquemas[f] = esquema(c);
+                }
+            *sim = m_esquemas[arquivo] == m_esquemas[novo];
+            return true;
+        } catch (const db::DbError &e) {
+            *erro = mensagemDoMotor(e);
+            return false;
+        }
+    });
+}
+
+// Every database the run reads, checked before any file is changed; the
+// condominium codes come from the system database in use.
+bool Migracao::verificaArquivos(QList<int> *codigos)
+{
+    for (const QString &arquivo : {NovoSistema, Modelo, Sistema})
+        if (!passo([&](QString *e) {
+                return verificaBanco(m_pasta + arquivo, &m_esquemas[m_pasta + arquivo], e);
+            }))
+            return false;
+    const bool lidos = passo([&](QString *erro) {
+        codigos->clear();
+        try {
+            db::Connection c(conexaoDe(m_pasta, Sistema));
+            for (const db::Row &r :
+                 c.query(QStringLiteral("SELECT codigo FROM Clientes ORDER BY codigo")))
+                *codigos << int(r.integer(QStringLiteral("codigo")));
+            return true;
+        } catch (const db::DbError &e) {
+            *erro = mensagemDoMotor(e);
+            return false;
+        }
+    });
+    if (!lidos)
+        return false;
+    for (int codigo : *codigos) {
+        const QString arquivo = Arquivo_Condominio(codigo);
+        if (QFileInfo::exists(m_pasta + arquivo) && !passo([&](QString *e) {
+                return verificaBanco(m_pasta + arquivo, &m_esquemas[m_pasta + arquivo], e);
+            }))
+            return false;
+    }
+    return true;
+}
+
 bool Migracao::preparaSistema(const QString &trabalho)
 {
     // A fresh copy every time: a run interrupted here leaves nothing behind
     // that a second run would copy again.
-    if (!passo([&](QString *e) { return removeBanco(trabalho, e); })
-        || !passo([&](QString *e) { return copiaBanco(m_pasta + NovoSistema, trabalho, e); }))
+    if (!passo([&](QString *e) { return removeArquivo(trabalho, e); })
+        || !passo([&](QString *e) { return copiaArquivo(m_pasta + NovoSistema, trabalho, e); }))
         return false;
     QString erro;
     try {
@@ -314,10 +462,17 @@ bool Migracao::preparaSistema(const QString &trabalho)
         int i = 0;
         if (copiaDados(
                 c, m_pasta + Sistema, nomes, false, {},
-                [&] { avisa(progresso, TabelasSistema[i++].progresso); }, &erro))
+                [&] {
+                    if (i == 0)
+                        marca(QStringLiteral("em cópia"), trabalho);
+                    avisa(progresso, TabelasSistema[i++].progresso);
+                },
+                &erro)) {
+            marca(QStringLiteral("preenchido"), trabalho);
             return true;
+        }
     } catch (const db::DbError &e) {
-        erro = e.text();
+        erro = mensagemDoMotor(e);
     }
     m_erro = erro;
     return false;
@@ -328,8 +483,8 @@ bool Migracao::migraCondominio(int codigo)
     const QString arquivo = Arquivo_Condominio(codigo);
     const QString trabalho = m_pasta + TrabalhoCondominio;
     avisa(progresso, 0);
-    if (!passo([&](QString *e) { return removeBanco(trabalho, e); })
-        || !passo([&](QString *e) { return copiaBanco(m_pasta + Modelo, trabalho, e); }))
+    if (!passo([&](QString *e) { return removeArquivo(trabalho, e); })
+        || !passo([&](QString *e) { return copiaArquivo(m_pasta + Modelo, trabalho, e); }))
         return false;
     QString erro;
     bool ok = false;
@@ -342,70 +497,88 @@ bool Migracao::migraCondominio(int codigo)
         ok = copiaDados(
             c, m_pasta + arquivo, nomes, true,
             {QStringLiteral("Parametros"), QStringLiteral("Pjuridica"), QStringLiteral("RBalRec")},
-            [&] { avisa(progresso, valor = std::min(valor + 2, 66)); }, &erro);
+            [&] {
+                if (valor == 0)
+                    marca(QStringLiteral("em cópia"), trabalho);
+                avisa(progresso, valor = std::min(valor + 2, 66));
+            },
+            &erro);
     } catch (const db::DbError &e) {
-        erro = e.text();
+        erro = mensagemDoMotor(e);
     }
     if (!ok) {
-        QString ignorado;
-        removeBanco(trabalho, &ignorado);
         m_erro = erro;
         return false;
     }
+    marca(QStringLiteral("preenchido"), trabalho);
     avisa(progresso, 100);
     // The old file is copied to its backup before the finished copy takes
     // its name in one rename: the condominium never stands without its file.
     const QString backup = m_pasta + ArquivoBackupCondominio(codigo);
-    if (!passo([&](QString *e) { return copiaBanco(m_pasta + arquivo, backup, e); })
-        || !passo([&](QString *e) { return renomeiaBanco(trabalho, m_pasta + arquivo, e); }))
-        return false;
-    return marcaAndamento(QString::number(codigo));
+    return passo([&](QString *e) { return copiaArquivo(m_pasta + arquivo, backup, e); })
+           && passo([&](QString *e) { return renomeiaArquivo(trabalho, m_pasta + arquivo, e); });
 }
 
 bool Migracao::executa()
 {
     m_erro.clear();
     m_migrados.clear();
+    m_esquemas.clear();
     avisa(progresso, 0);
-    const QStringList feitos = lidosDoAndamento();
-    const QString trabalho = m_pasta + TrabalhoSistema;
+    const bool ok = executaPassos();
+    // Work copies are made afresh by every run: none is left behind.
+    removeTrabalho();
+    if (ok)
+        avisa(progresso, 100);
+    return ok;
+}
 
-    if (!feitos.contains(MarcaSistema)) {
+bool Migracao::executaPassos()
+{
+    QList<int> codigos;
+    if (!verificaArquivos(&codigos))
+        return false;
+
+    const QString trabalho = m_pasta + TrabalhoSistema;
+    bool sistemaFeito = false;
+    if (!jaAjustado(m_pasta + Sistema, m_pasta + NovoSistema, &sistemaFeito))
+        return false;
+    if (!sistemaFeito) {
         if (!preparaSistema(trabalho))
             return false;
-        QList<int> codigos;
+        // The condominiums are those of the new system database, once filled.
         try {
             db::Connection c(conexaoDe(m_pasta, TrabalhoSistema));
+            codigos.clear();
             for (const db::Row &r :
                  c.query(QStringLiteral("SELECT codigo FROM Clientes ORDER BY codigo")))
                 codigos << int(r.integer(QStringLiteral("codigo")));
         } catch (const db::DbError &e) {
-            m_erro = e.text();
+            m_erro = mensagemDoMotor(e);
             return false;
         }
-        avisa(progresso, 70);
-        for (int codigo : codigos) {
-            if (feitos.contains(QString::number(codigo)))
-                continue;
-            if (!QFileInfo(m_pasta + Arquivo_Condominio(codigo)).isFile())
-                continue;
-            if (!migraCondominio(codigo))
-                return false;
-            m_migrados << codigo;
-        }
-        if (!passo([&](QString *e) {
-                return copiaBanco(m_pasta + Sistema, m_pasta + BackupSistema, e);
-            })
-            || !passo([&](QString *e) { return renomeiaBanco(trabalho, m_pasta + Sistema, e); })
-            || !marcaAndamento(MarcaSistema))
-            return false;
     }
-    // Only now is the migration done: without "Razozoz.mdb" it is not offered again.
-    if (!passo([&](QString *e) { return removeBanco(m_pasta + NovoSistema, e); }))
+    avisa(progresso, 70);
+    for (int codigo : codigos) {
+        const QString arquivo = m_pasta + Arquivo_Condominio(codigo);
+        if (!QFileInfo(arquivo).isFile())
+            continue;
+        bool feito = false;
+        if (!jaAjustado(arquivo, m_pasta + Modelo, &feito))
+            return false;
+        if (feito)
+            continue;
+        if (!migraCondominio(codigo))
+            return false;
+        m_migrados << codigo;
+    }
+    if (!sistemaFeito && (!passo([&](QString *e) {
+            return copiaArquivo(m_pasta + Sistema, m_pasta + BackupSistema, e);
+        }) || !passo([&](QString *e) { return renomeiaArquivo(trabalho, m_pasta + Sistema, e); })))
         return false;
-    QFile::remove(m_pasta + Andamento);
-    avisa(progresso, 100);
-    return true;
+    // Only now is the migration done: without "Razozoz.mdb" it is not offered again.
+    return passo([&](QString *e) { return removeArquivo(m_pasta + NovoSistema, e); })
+           && passo([&](QString *e) { return sincroniza(m_pasta, e); });
 }
 
 bool VinculaEmailCodigoInterno(const QString &pasta, const QString &conexaoSistema, int codigo)
