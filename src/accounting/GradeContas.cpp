@@ -27,13 +27,28 @@ QVector<QStringList> leGrade(const db::Connection &c, const QString &coluna)
                        "ORDER BY codigo")
             .arg(coluna));
     linhas.reserve(plano.size());
-    for (const db::Row &r : plano)
+    for (const db::Row &r : plano) {
+        const Money valor = r.money(QStringLiteral("valor"));
         linhas.append(
             {r.text(QStringLiteral("codigo")), r.text(QStringLiteral("nome")),
              r.text(QStringLiteral("tipo")), r.text(QStringLiteral("classe")),
              r.yesNo(QStringLiteral("sintetico")) ? QStringLiteral("Sim") : QStringLiteral("Não"),
-             r.money(QStringLiteral("valor")).toString()});
+             valor.toString(), valor.toString(4), valor.toString()});
+    }
     return linhas;
+}
+
+bool linhaIntacta(const QStringList &linha)
+{
+    return linha.size() > GMostrado && linha[GValor] == linha[GMostrado];
+}
+
+Money valorLinha(const QStringList &linha)
+{
+    if (linhaIntacta(linha))
+        if (const std::optional<Money> guardado = Money::parse(linha[GGuardado]))
+            return *guardado;
+    return valorCelula(linha[GValor]).value_or(Money());
 }
 
 std::optional<Money> valorCelula(const QString &texto)
@@ -53,8 +68,14 @@ void somaSinteticas(QVector<QStringList> &linhas)
     int grupo = -1;
     Money soma;
     const auto fechaGrupo = [&] {
-        if (grupo >= 0)
-            linhas[grupo][GValor] = soma.toString();
+        if (grupo < 0)
+            return;
+        // The exact sum is kept beside the cent it shows.
+        QStringList &l = linhas[grupo];
+        l.resize(GMostrado + 1);
+        l[GValor] = soma.toString();
+        l[GGuardado] = soma.toString(4);
+        l[GMostrado] = l[GValor];
     };
     for (int i = 0; i < ordem.size(); ++i) {
         const int linha = ordem[i];
@@ -64,7 +85,7 @@ void somaSinteticas(QVector<QStringList> &linhas)
             grupo = i + 1 < ordem.size() ? linha : -1;
             soma = Money();
         } else if (grupo >= 0) {
-            soma += valorCelula(linhas[linha][GValor]).value_or(Money());
+            soma += valorLinha(linhas[linha]);
         }
     }
     fechaGrupo();
@@ -79,8 +100,11 @@ void gravaSaldos(db::Connection &c, const QString &coluna, const QDate &mesano,
     db::Statement foto(
         c, QStringLiteral("INSERT INTO Saldini (mesano, codcta, saldo) VALUES (?, ?, ?)"));
     for (const QStringList &l : linhas) {
-        // One parsed, rounded amount for the chart and for the snapshot.
-        const Money saldo = Arredonda(valorCelula(l[GValor]).value_or(Money()), 2);
+        // One amount for the chart and for the snapshot: a typed one rounded
+        // to cents, a row left as loaded (or a group sum) as it stands.
+        const Money saldo = linhaIntacta(l)
+                                ? valorLinha(l)
+                                : Arredonda(valorCelula(l[GValor]).value_or(Money()), 2);
         plano.exec({QVariant::fromValue(saldo), l[GCodigo]});
         if (!saldo.isZero())
             foto.exec({mesano, l[GCodigo], QVariant::fromValue(saldo)});
@@ -108,7 +132,7 @@ void gravaOrcamento(db::Connection &c, const QString &coluna, const QVector<QStr
     db::Transaction t(c);
     db::Statement plano(c, QStringLiteral("UPDATE Plano SET %1 = ? WHERE codigo = ?").arg(coluna));
     for (const QStringList &l : linhas)
-        plano.exec({QVariant::fromValue(valorCelula(l[GValor]).value_or(Money())), l[GCodigo]});
+        plano.exec({QVariant::fromValue(valorLinha(l)), l[GCodigo]});
     t.commit();
 }
 

@@ -22,7 +22,10 @@ class SortableList;
 namespace contab {
 
 // Grid columns: code, name, type, class, "Sim"/"Não" (synthetic), amount.
-enum ColunaGrade { GCodigo, GNome, GTipo, GClasse, GSint, GValor };
+// Two more, not shown, keep the amount as stored (all four decimals) and the
+// cell as it was shown with it, so that a row the operator did not change is
+// written and summed with its stored amount, not with its rounded cell.
+enum ColunaGrade { GCodigo, GNome, GTipo, GClasse, GSint, GValor, GGuardado, GMostrado };
 
 // The chart in code order with the amount of one column of Plano ("sf03",
 // "po2605"), as grid rows.
@@ -30,6 +33,11 @@ QVector<QStringList> leGrade(const db::Connection &c, const QString &coluna);
 // An amount cell as the operator typed it ("1.234,56", "-50,5", "" is 0);
 // nothing when it is not an amount.
 std::optional<Money> valorCelula(const QString &texto);
+// True when the row's cell still shows the stored amount it was loaded with.
+bool linhaIntacta(const QStringList &linha);
+// The row's amount: the stored one while the cell is as loaded, otherwise the
+// cell's.
+Money valorLinha(const QStringList &linha);
 
 // "Somar Sintéticas": in code order, whatever order the grid shows, each
 // group row gets the sum of the account rows that follow it up to the next
@@ -37,9 +45,10 @@ std::optional<Money> valorCelula(const QString &texto);
 // keeps its amount; accounts before the first group belong to none).
 void somaSinteticas(QVector<QStringList> &linhas);
 
-// Opening balances: every account's amount, rounded to cents, into the
-// column, and the snapshot of date `mesano` replaced by the non-zero ones
-// (the same rounded amounts), in one transaction.
+// Opening balances: every account's amount into the column (an amount the
+// operator typed rounded to cents, a row left as loaded with its stored
+// amount), and the snapshot of date `mesano` replaced by the non-zero ones
+// (the same amounts), in one transaction.
 void gravaSaldos(db::Connection &c, const QString &coluna, const QDate &mesano,
                  const QVector<QStringList> &linhas);
 // Loads the snapshot of `mesano` back into the column (rounded to cents), in

@@ -42,7 +42,7 @@ frmMovSaldini::frmMovSaldini(QWidget *parent)
         const QDate mes = tdbAnomes->date();
         if (!mes.isValid())
             return true; // the month field keeps the operator
-        return aplicaMes([this, mes] {
+        const bool aplicado = aplicaMes([this, mes] {
             const bool anoCheio = chkAnoCheio->isChecked();
             conexao().exec(QStringLiteral("UPDATE Parametros SET mes_movsaldini = ?, "
                                           "ano_cheioSaldini = ? WHERE codauto = 1"),
@@ -50,6 +50,11 @@ frmMovSaldini::frmMovSaldini(QWidget *parent)
             m_mes = QDate(mes.year(), mes.month(), 1);
             m_anoCheio = anoCheio;
         });
+        // The month's grid is loaded as at opening: its group sums can be saved
+        // (and a print saves them first) before any cell is edited.
+        if (aplicado)
+            cmdGravaR->setEnabled(true);
+        return aplicado;
     });
 }
 

@@ -171,6 +171,29 @@ BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading readin
     return cpf;
 }
 
+// A character of the payer's texts that the file cannot carry (outside
+// Windows-1252 once the accents are gone), named by the unit's field.
+std::optional<QString> payerCharacter(const RemittanceReceipt &receipt)
+{
+    const Payer &p = *receipt.payer;
+    const std::pair<const QString *, const char *> fields[] = {
+        {&p.name, "Nome"}, {&p.street, "Endereço"}, {&p.number, "Número"}, {&p.district, "Bairro"},
+        {&p.cep, "CEP"},   {&p.city, "Cidade"},     {&p.state, "UF"},
+    };
+    for (const auto &[value, caption] : fields) {
+        for (const char32_t u : Tira_Acentos(*value).toUcs4()) {
+            if ((u >= 0x20 && u < 0x7F)
+                || (u <= 0xFFFF && bankfields::cp1252Byte(char16_t(u)) >= 0))
+                continue;
+            return QStringLiteral("o campo %1 do sacado do Apto %2 tem um caractere que o banco "
+                                  "não aceita (\"%3\", U+%4), corrija o cadastro da unidade !")
+                .arg(QString::fromUtf8(caption), receipt.unit, QString::fromUcs4(&u, 1))
+                .arg(uint(u), 4, 16, QChar(u'0'));
+        }
+    }
+    return std::nullopt;
+}
+
 BankResult<QString> payerState(const RemittanceReceipt &receipt)
 {
     const QString state = receipt.payer->state.trimmed();
@@ -199,10 +222,12 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReadi
         return receiptError(receipt, amount.error());
     const auto cpf = payerCpf(receipt, reading);
     if (!cpf)
-        return BankError{cpf.error()};
+        return receiptError(receipt, cpf.error());
     const auto state = payerState(receipt);
     if (!state)
-        return BankError{state.error()};
+        return receiptError(receipt, state.error());
+    if (const auto refused = payerCharacter(receipt))
+        return receiptError(receipt, *refused);
     return DetailFields{*codigo,
                         shortDate(receipt.dueDate),
                         QString::number(receipt.amount.cents()).rightJustified(13, u'0'),

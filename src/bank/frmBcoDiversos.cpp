@@ -933,10 +933,11 @@ void frmBcoDiversos::Gerar_Barras()
     }
     ui::setBusy(false);
     if (const RunError *e = std::get_if<RunError>(&r)) {
+        // A refused run is told as the bank checks are: no icon.
         if (e->kind == RunError::Kind::NoRows)
             ui::msgInfo(e->message, QStringLiteral("Atenção !"));
         else
-            ui::msgCritical(e->message, msg::Titulo);
+            ui::msgBox(e->message, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
         return;
     }
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
@@ -1014,8 +1015,9 @@ void frmBcoDiversos::Gerar_Remessa()
     }
     ui::setBusy(false);
     if (const RunError *e = std::get_if<RunError>(&r)) {
+        // A refused run is told as the bank checks are: no icon.
         if (e->kind == RunError::Kind::Refused)
-            ui::msgCritical(e->message, msg::Titulo);
+            ui::msgBox(e->message, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
         else
             ui::msgInfo(e->message, QStringLiteral("Atenção !"));
         return;

@@ -71,6 +71,8 @@ frmTEventos::frmTEventos(QWidget *parent)
     tdbValor->setObjectName(QStringLiteral("tdbValor"));
     tdbValor->setAllowNegative(true);
     tdbValor->setMaxLength(10);
+    tdbValor->setRange(-Money::fromCents(9999999), Money::fromCents(9999999));
+    tdbValor->setAccessibleName(QStringLiteral("Valor"));
     tdbValor->setMinimumWidth(100);
     auto *ocorrencias = new QGridLayout(frair);
     ocorrencias->addWidget(chkIr, 0, 0);

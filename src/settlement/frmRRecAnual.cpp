@@ -82,6 +82,29 @@ frmRRecAnual::frmRRecAnual(QWidget *parent) : QWidget(parent)
     connect(cmdImprimir, &QPushButton::clicked, this, &frmRRecAnual::Imprimir);
     connect(cmdSair, &QPushButton::clicked, this, [this] { ui::closeWindow(this); });
     m_conexao = abreConexao();
+    cmbAno->setCurrentIndex(indiceAnoInicial());
+}
+
+int frmRRecAnual::indiceAnoInicial() const
+{
+    // This year, or the last year with receipts when this one has none yet.
+    const int atual = QDate::currentDate().year();
+    int ano = atual;
+    if (m_conexao) {
+        try {
+            const QDate ultima = db::dateFromStorage(
+                m_conexao->scalar(QStringLiteral("SELECT MAX(demis) FROM Recibos WHERE demis <= ?"),
+                                  {QDate(atual, 12, 31)}));
+            if (ultima.isValid())
+                ano = ultima.year();
+        } catch (const db::DbError &) {
+            // The list opens all the same; the print reports a database fault.
+        }
+    }
+    const int indice = cmbAno->findText(QString::number(ano).rightJustified(4, u'0'));
+    if (indice >= 0)
+        return indice;
+    return ano < cmbAno->itemText(0).toInt() ? 0 : cmbAno->count() - 1;
 }
 
 frmRRecAnual::~frmRRecAnual() = default;

@@ -45,5 +45,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The year preselected in the list.
+    int indiceAnoInicial() const;
+
     std::unique_ptr<db::Connection> m_conexao;
 };

@@ -4,6 +4,7 @@
 #include "accounting/frmMov.h"
 #include "accounting/frmMovPesq.h"
 #include "accounting/frmPesqPlano.h"
+#include "platform/ui/ChildShortcuts.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/NumberEdit.h"
@@ -220,6 +221,51 @@ TEST_F(Mov, SaveChecksTheAccounts)
                                    "verifique o Plano de Contas !"),
                                  q("2|Erro Fatal|A conta de Crédito é Obrigatória !")}));
     EXPECT_EQ(count(q("Mov26")), 0);
+}
+
+// A date the year cannot hold is never turned into another date: it is
+// refused by name with the year's range, stays as typed, and no entry is saved
+// with a date the operator did not type (neither by a click nor by Alt+G).
+TEST_F(Mov, DateOutsideTheYearIsRefusedAndNothingIsSaved)
+{
+    frmMov w;
+    openAndConfirm(w);
+    ui::ScriptedResponder boxes;
+    w.cmdNovo->click();
+    type(w.mskDeb, q("03001"));
+    type(w.mskCre, q("01001"));
+    w.tdbVlrcont->setMoney(*Money::parse(q("10,00")));
+    const QString range = q("informe uma data válida de 01/01/2026 a 31/12/2026 !");
+    for (const char *typed : {"15062025", "31022026", "0103"}) {
+        boxes.clear();
+        w.tdbData->setFocus();
+        w.tdbData->selectAll();
+        QTest::keyClick(w.tdbData, Qt::Key_Delete);
+        type(w.tdbData, q(typed));
+        const QString shown = w.tdbData->maskedText();
+        EXPECT_EQ(boxes.texts(), QStringList{q("O campo \"Data de Entrada\" não aceita ") + shown
+                                             + q(": ") + range})
+            << typed;
+        EXPECT_TRUE(w.tdbData->hasFocus()) << typed;
+
+        boxes.clear();
+        EXPECT_TRUE(ui::ChildShortcuts::runMnemonic(&w, Qt::Key_G)) << typed;
+        QApplication::processEvents();
+        w.cmdGravaR->click();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts().size(), 2) << typed; // each save attempt is told why
+        EXPECT_EQ(w.tdbData->maskedText(), shown) << typed;
+        EXPECT_EQ(w.modo(), Cadastro::Novo) << typed;
+        EXPECT_EQ(count(q("Mov26")), 0) << typed;
+    }
+    // Typed within the year, it is saved as typed.
+    w.tdbData->setFocus();
+    w.tdbData->selectAll();
+    QTest::keyClick(w.tdbData, Qt::Key_Delete);
+    type(w.tdbData, q("31122026"));
+    w.cmdGravaR->click();
+    EXPECT_EQ(count(q("Mov26")), 1);
+    EXPECT_EQ(entryCol(1, "datalan").toString(), q("2026-12-31"));
 }
 
 TEST_F(Mov, AccountPickerFillsDebitThenCredit)

@@ -240,3 +240,82 @@ TEST_F(Saldini, BudgetOfAMonthSavedAndPrinted)
     EXPECT_EQ(base->scalar(q("SELECT mes_movpo FROM Parametros")).toString(), q("06/2026"));
     EXPECT_EQ(w2.tdgPlano->cell(rowOf(w2.tdgPlano, "02."), GValor), q("0,00"));
 }
+
+// A save with no edit keeps every stored amount to its fourth decimal, and a
+// group is the sum of the stored amounts of its accounts, not of the rounded
+// cells; an amount typed over one row changes that row only. Both grids.
+TEST_F(Saldini, RowsLeftAsLoadedKeepTheirStoredAmounts)
+{
+    struct Grid
+    {
+        const char *coluna;
+        std::function<std::unique_ptr<contab::JanelaGrade>()> abre;
+        const char *typedStored; // the typed 7,005 as each window stores it
+    };
+    base->exec(q("UPDATE Parametros SET mes_movsaldini = '01/2026', ano_cheioSaldini = 1, "
+                 "mes_movpo = '05/2026'"));
+    const Grid grids[] = {
+        {"sf00", [] { return std::make_unique<frmMovSaldini>(); }, "7,0100"}, // rounded to cents
+        {"po2605", [] { return std::make_unique<frmMovpo>(); }, "7,0100"},
+    };
+    for (const Grid &g : grids) {
+        const QString coluna = q(g.coluna);
+        // Amounts with four decimals, as the balance update leaves them.
+        base->exec(q("UPDATE Plano SET %1 = 0").arg(coluna));
+        base->exec(q("UPDATE Plano SET %1 = 101234 WHERE codigo = '01.001'").arg(coluna));
+        base->exec(q("UPDATE Plano SET %1 = 50050 WHERE codigo = '01.002'").arg(coluna));
+        base->exec(q("UPDATE Plano SET %1 = 12345 WHERE codigo = '02.001'").arg(coluna));
+        auto w = g.abre();
+        ASSERT_TRUE(w->carrega()) << g.coluna;
+        open(*w);
+        ui::ScriptedResponder boxes;
+        EXPECT_EQ(w->tdgPlano->cell(rowOf(w->tdgPlano, "01.001"), GValor), q("10,12"));
+
+        w->cmdGravaR->setEnabled(true);
+        w->cmdGravaR->click();
+        EXPECT_EQ(fig("01.001", coluna), q("10,1234")) << g.coluna;
+        EXPECT_EQ(fig("01.002", coluna), q("5,0050")) << g.coluna;
+        EXPECT_EQ(fig("02.001", coluna), q("1,2345")) << g.coluna;
+        // 10,1234 + 5,0050, not 10,12 + 5,01.
+        EXPECT_EQ(fig("01.", coluna), q("15,1284")) << g.coluna;
+        EXPECT_EQ(fig("02.", coluna), q("1,2345")) << g.coluna;
+        EXPECT_EQ(w->tdgPlano->cell(rowOf(w->tdgPlano, "01."), GValor), q("15,13"));
+
+        typeCell(w->tdgPlano, "01.002", "7,005");
+        w->cmdGravaR->click();
+        EXPECT_EQ(fig("01.001", coluna), q("10,1234")) << g.coluna;
+        EXPECT_EQ(fig("01.002", coluna), q(g.typedStored)) << g.coluna;
+        EXPECT_EQ(fig("01.", coluna), q("17,1334")) << g.coluna;
+        EXPECT_TRUE(boxes.shown().isEmpty()) << g.coluna;
+    }
+    // The snapshot of the opening balances holds the same stored amounts.
+    EXPECT_EQ(snapshot("2026-01-11"),
+              (QStringList{q("01.=17,1334"), q("01.001=10,1234"), q("01.002=7,0100"),
+                           q("02.=1,2345"), q("02.001=1,2345")}));
+}
+
+// After a change of month the grid stands as at opening: "&Gravar" is on, so
+// the new month's group sums can be saved, and a print saves them first.
+TEST_F(Saldini, ANewMonthCanBeSavedAndPrintedWithoutAnEdit)
+{
+    base->exec(q("UPDATE Parametros SET mes_movsaldini = '03/2026', ano_cheioSaldini = 0"));
+    base->exec(q("UPDATE Plano SET sf05 = 100000 WHERE codigo = '02.001'"));
+    frmMovSaldini w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    ui::ScriptedResponder boxes;
+    w.cmdGravaR->click();
+    EXPECT_FALSE(w.cmdGravaR->isEnabled());
+
+    w.cmdTrocames->click();
+    w.tdbAnomes->setDate(QDate(2026, 5, 1));
+    w.chkAnoCheio->setFocus();
+    w.tdgPlano->setFocus(); // leaving the box applies the month
+    QApplication::processEvents();
+    ASSERT_EQ(w.colunaAtual(), q("sf05"));
+    EXPECT_TRUE(w.cmdGravaR->isEnabled());
+    w.cmdImprimir->click();
+    EXPECT_EQ(fig("02.", q("sf05")), q("10,0000"));
+    EXPECT_FALSE(w.cmdGravaR->isEnabled());
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+}

@@ -333,6 +333,27 @@ TEST_F(BankRuns, MissingUnitOrRefusalLeavesDatabaseAndOldFileUnchanged)
     EXPECT_EQ(boxes->texts(), QStringList{msg::NomeArquivoInvalido});
 }
 
+// A remittance refused for a payer's text names the receipt, the unit and the
+// field, and shows no icon, as the bank checks do; nothing is written.
+TEST_F(BankRuns, RefusedRemittanceNamesReceiptUnitAndField)
+{
+    c->exec(q("UPDATE Aptos SET bairropro = ? WHERE codigo = '020201'"), {q("Vila \u2713")});
+    frmBcoDiversos &f = window();
+    remittanceFields(f, q("341"));
+    f.cmdSelRec->click();
+    const QString before = sent();
+    boxes->clear();
+    f.cmdGerarR->click();
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].text,
+              q("Recibo 000103: o campo Bairro do sacado do Apto 020201 tem um caractere que o "
+                "banco não aceita (\"\u2713\", U+2713), corrija o cadastro da unidade !"));
+    EXPECT_EQ(boxes->shown()[0].icon, ui::Icon::None);
+    EXPECT_EQ(boxes->shown()[0].title, q("Atenção..."));
+    EXPECT_EQ(sent(), before);
+    EXPECT_FALSE(QFile::exists(folder.file(q("SANTR007.TXT"))));
+}
+
 TEST_F(BankRuns, BarcodeRunStoresEachReceiptsCodes)
 {
     frmBcoDiversos &f = window();

@@ -371,7 +371,17 @@ TEST(BuildRemittance, RefusesWithTheReasonAndBuildsNothing)
         {"341", [](Fixture &f) { f.params.generationDate = QDate(); }, u"data de geração"_qs},
         {"341", [](Fixture &f) { f.params.companyName = QString(31, u'x'); }, u"30 caracteres"_qs},
         {"341", payer(2, [](Payer &p) { p.state = u"SPX"_qs; }), u"UF do sacado do Apto 000103"_qs},
-        {"151", payer(0, [](Payer &p) { p.cpf = u"123.456.789-__"_qs; }), u"CPF do sacado"_qs},
+        {"151", payer(0, [](Payer &p) { p.cpf = u"123.456.789-__"_qs; }),
+         u"Recibo 000101: O CPF do sacado do Apto 000101 (123.456.789-__) está incompleto"_qs},
+        // A character the bank's code page lacks is named by receipt, unit and field.
+        {"341", payer(1, [](Payer &p) { p.street = u"Rua \u2713 das Flores"_qs; }),
+         u"Recibo 000102: o campo Endereço do sacado do Apto 000102 tem um caractere que o banco "
+         u"não aceita (\"\u2713\", U+2713)"_qs},
+        {"422", payer(2, [](Payer &p) { p.name = u"Ana \U0001F600"_qs; }),
+         u"Recibo 000103: o campo Nome do sacado do Apto 000103"_qs},
+        {"151", payer(0, [](Payer &p) { p.city = u"Łódź"_qs; }),
+         u"o campo Cidade do sacado do Apto 000101 tem um caractere que o banco não aceita "
+         u"(\"Ł\", U+0141)"_qs},
         {"422", [](Fixture &f) { f.receipts[2].dueDate = QDate(); }, u"Recibo 000103"_qs},
         {"341", [](Fixture &f) { f.receipts[0].amount = Money::fromReais(-5); }, u"negativo"_qs},
         {"151", [](Fixture &f) { f.receipts[0].dueDate = d(30, 6, 2000); }, u"03/07/2000"_qs},

@@ -121,6 +121,49 @@ TEST_F(Eventos, AlterationKeepsThePriceOfAReferenceEvent)
     EXPECT_EQ(w.tdbEventos->cell(1, 5), q("3,75"));
 }
 
+// The reference price holds -99.999,99 to 99.999,99: beyond, the field is
+// refused by name with its range and nothing is saved; the ends are stored.
+TEST_F(Eventos, ReferencePriceBeyondItsRangeIsRefused)
+{
+    const struct
+    {
+        const char *typed;
+        bool refused;
+        const char *stored;
+    } cases[] = {
+        {"123456", true, "2,50"},           {"100000", true, "2,50"},
+        {"-100000", true, "2,50"},          {"99999,99", false, "99.999,99"},
+        {"-99999,99", false, "-99.999,99"},
+    };
+    for (const auto &k : cases) {
+        ui::ScriptedResponder boxes;
+        typeCode(q("020"));
+        ASSERT_EQ(w.modo(), Cadastro::Registro) << k.typed;
+        w.tdbValor->setFocus();
+        w.tdbValor->selectAll();
+        QTest::keyClicks(w.tdbValor, q(k.typed));
+        QTest::keyClick(w.tdbValor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.shown().size(), k.refused ? 1 : 0) << k.typed;
+        if (k.refused) {
+            EXPECT_TRUE(boxes.texts().value(0).startsWith(q("O campo \"Valor\" não aceita ")))
+                << k.typed;
+            EXPECT_TRUE(
+                boxes.texts().value(0).endsWith(q("informe um valor de -99.999,99 a 99.999,99 !")))
+                << k.typed;
+            EXPECT_TRUE(w.tdbValor->hasFocus()) << k.typed;
+        }
+        w.cmdGravaR->click(); // a save takes no refused amount either
+        EXPECT_EQ(row(q("020"))->money(q("valor")), *Money::parse(q(k.stored))) << k.typed;
+        if (k.refused) {
+            EXPECT_EQ(boxes.shown().size(), 2) << k.typed;
+            EXPECT_EQ(w.modo(), Cadastro::Registro) << k.typed;
+            w.cmdcancelar->click();
+        }
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(Eventos, WithoutTheRightNothingIsSavedOrDeleted)
 {
     rightToAlter(false);

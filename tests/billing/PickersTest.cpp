@@ -105,6 +105,28 @@ TEST_F(Pickers, ReceiptPickerOkIsACancellationAndAnEmptyListIsTold)
     EXPECT_TRUE(gCancela);
 }
 
+// A date is searched as the list shows it and as an operator types it.
+TEST_F(Pickers, ReceiptPickerFindsADateTypedEitherWay)
+{
+    base->exec(q("UPDATE Recibos SET dvencto = '2024-02-05' WHERE codigo = '000012'"));
+    QStringList found;
+    ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+        d->cmbColuna->setCurrentIndex(frmPesqRec::Vencto);
+        for (const char *typed : {"05/02/2024", "05/02/24", "5/2/2024", " 5/2/24 ", "06/02/24"}) {
+            d->tdbPesq->setCurrentRow(0);
+            d->txtPesq->setText(q(typed));
+            d->cmdPesquisar->click();
+            found << d->tdbPesq->cell(d->tdbPesq->currentRow(), 0);
+        }
+        d->cmdOk->click();
+    })});
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    // The last date is on no receipt: the row stays where it was (the first).
+    EXPECT_EQ(found,
+              (QStringList{q("000012"), q("000012"), q("000012"), q("000012"), found.value(4)}));
+    EXPECT_NE(found.value(4), q("000012"));
+}
+
 TEST_F(Pickers, UnitPickerStartsByCodeSearchesAndChooses)
 {
     gTituloPesquisa = q("Selecione o Apartamento Desejado");

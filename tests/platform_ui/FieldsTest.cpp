@@ -1,11 +1,17 @@
+#include "platform/ui/ChildShortcuts.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/WindowKit.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -102,29 +108,39 @@ TEST(MaskedField, StoredTextComesBackAsItWas)
     EXPECT_EQ(e.maskedText(), q("livre"));
 }
 
-TEST_F(FieldWindow, DateFieldHoldsOnlyEmptyOrAValidDateWithinItsLimits)
+TEST_F(FieldWindow, DateFieldKeepsWhatWasTypedAndTellsWhetherItCanHoldIt)
 {
     auto *d = new ui::DateEdit;
     d->setLimits(QDate(2000, 1, 1), QDate(2030, 12, 31));
     show(d);
     EXPECT_EQ(d->maskedText(), q("__/__/____"));
     EXPECT_FALSE(d->date().isValid());
+    EXPECT_TRUE(d->isAcceptable());
 
+    // Never replaced by another date: what cannot be held stays as typed,
+    // with no date behind it, for the window to refuse by name.
     const struct
     {
         const char *typed;
         const char *shown; // after leaving the field
+        QDate date;
     } cases[] = {
-        {"15032024", "15/03/2024"},
-        {"31022024", "15/03/2024"}, // impossible: the last accepted date comes back
-        {"1503", "15/03/2024"},     // incomplete
-        {"01011999", "15/03/2024"}, // before the earliest date
-        {"01012031", "15/03/2024"}, // after the latest
-        {"29022028", "29/02/2028"},
+        {"15032024", "15/03/2024", QDate(2024, 3, 15)},
+        {"31022024", "31/02/2024", QDate()},             // impossible
+        {"1503", "15/03/____", QDate()},                 // incomplete
+        {"31121999", "31/12/1999", QDate()},             // the day before the earliest
+        {"01012031", "01/01/2031", QDate()},             // the day after the latest
+        {"01012000", "01/01/2000", QDate(2000, 1, 1)},   // the earliest itself
+        {"31122030", "31/12/2030", QDate(2030, 12, 31)}, // the latest itself
+        {"29022028", "29/02/2028", QDate(2028, 2, 29)},
     };
     for (const auto &k : cases) {
+        d->clearToPrompts();
         typeAndLeave(d, q(k.typed));
         EXPECT_EQ(d->maskedText(), q(k.shown)) << k.typed;
+        EXPECT_EQ(d->date(), k.date) << k.typed;
+        EXPECT_EQ(d->isAcceptable(), k.date.isValid()) << k.typed;
+        EXPECT_EQ(d->refusal(q("Vencimento")).isEmpty(), k.date.isValid()) << k.typed;
     }
     EXPECT_EQ(d->date(), QDate(2028, 2, 29));
 
@@ -163,6 +179,20 @@ TEST(DateField, MonthAndYearFormats)
     EXPECT_EQ(ano.maskedText(), q("____")); // 2024 is now past the latest year
     ano.setDate(QDate(2008, 7, 1));
     EXPECT_EQ(ano.maskedText(), q("2008"));
+
+    // The refusal names the field and the range in the field's own form.
+    ano.setMaskedText(q("2009"));
+    EXPECT_EQ(ano.refusal(q("Ano")),
+              q("O campo \"Ano\" não aceita 2009: informe um ano válido de 2000 a 2008 !"));
+    mes.setLimits(QDate(2000, 1, 1), QDate(2009, 12, 31));
+    mes.setMaskedText(q("13/2005"));
+    EXPECT_EQ(mes.refusal(q("Mês")), q("O campo \"Mês\" não aceita 13/2005: informe um mês/ano "
+                                       "válido de 01/2000 a 12/2009 !"));
+    ui::DateEdit dia;
+    dia.setLimits(QDate(2008, 1, 1), QDate());
+    dia.setMaskedText(q("15062007"));
+    EXPECT_EQ(dia.refusal(q("Data")), q("O campo \"Data\" não aceita 15/06/2007: informe uma data "
+                                        "válida a partir de 01/01/2008 !"));
 }
 
 TEST_F(FieldWindow, NumberFieldIsBrazilianWhateverTheMachine)
@@ -220,4 +250,143 @@ TEST(FieldWidth, EachFieldAsWideAsWhatItHolds)
     EXPECT_GT(nome->width(), fm.averageCharWidth() * 40);
     EXPECT_EQ(ui::fieldWidthFor(obs), 0);
     EXPECT_EQ(obs->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+namespace {
+// A window with the kit: a captioned date, an amount with a range, a field
+// after them and a save button.
+class CheckedFields : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto *l = new QVBoxLayout(&w);
+        lblData = new QLabel(q("Data de Entrada:"));
+        tdbData = new ui::DateEdit;
+        tdbData->setLimits(QDate(2008, 1, 1), QDate(2008, 12, 31));
+        lblData->setBuddy(tdbData);
+        tdbValor = new ui::NumberEdit(2);
+        tdbValor->setAllowNegative(true);
+        tdbValor->setAccessibleName(q("Valor"));
+        tdbValor->setRange(-Money::fromCents(9999999), Money::fromCents(9999999));
+        txtHist = new QLineEdit;
+        cmdGravaR = new QPushButton(q("&Gravar"));
+        for (QWidget *x :
+             std::initializer_list<QWidget *>{lblData, tdbData, tdbValor, txtHist, cmdGravaR})
+            l->addWidget(x);
+        kit = new ui::WindowKit(&w);
+        QObject::connect(cmdGravaR, &QPushButton::clicked, [this] {
+            if (!kit->checkFields())
+                ++saves;
+        });
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    // Types into the field and tabs out; the refused field's focus comes back
+    // through a queued call.
+    void typeAndTab(QLineEdit *field, const QString &keys)
+    {
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, keys);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    QWidget w;
+    QLabel *lblData;
+    ui::DateEdit *tdbData;
+    ui::NumberEdit *tdbValor;
+    QLineEdit *txtHist;
+    QPushButton *cmdGravaR;
+    ui::WindowKit *kit;
+    int saves = 0;
+};
+} // namespace
+
+// Each typed value is kept as typed or refused with a message that names the
+// field and the range; a refused field keeps the focus and its text.
+TEST_F(CheckedFields, TypedValuesAreKeptOrRefusedByName)
+{
+    const QString rangeData = q("informe uma data válida de 01/01/2008 a 31/12/2008 !");
+    const QString rangeValor = q("informe um valor de -99.999,99 a 99.999,99 !");
+    const struct
+    {
+        QLineEdit *field;
+        const char *typed;
+        QString message; // empty: accepted
+        const char *kept;
+    } cases[] = {
+        {tdbData, "31022008", q("O campo \"Data de Entrada\" não aceita 31/02/2008: ") + rangeData,
+         "31/02/2008"},
+        {tdbData, "15062007", q("O campo \"Data de Entrada\" não aceita 15/06/2007: ") + rangeData,
+         "15/06/2007"},
+        {tdbData, "010120", q("O campo \"Data de Entrada\" não aceita 01/01/20__: ") + rangeData,
+         "01/01/20__"},
+        {tdbData, "01012009", q("O campo \"Data de Entrada\" não aceita 01/01/2009: ") + rangeData,
+         "01/01/2009"},
+        {tdbData, "31122008", {}, "31/12/2008"},
+        {tdbData, "01012008", {}, "01/01/2008"},
+        {tdbValor, "123456", q("O campo \"Valor\" não aceita 123.456,00: ") + rangeValor,
+         "123.456,00"},
+        {tdbValor, "-100000", q("O campo \"Valor\" não aceita -100.000,00: ") + rangeValor,
+         "-100.000,00"},
+        {tdbValor, "99999,99", {}, "99.999,99"},
+        {tdbValor, "-99999,99", {}, "-99.999,99"},
+    };
+    for (const auto &k : cases) {
+        ui::ScriptedResponder boxes;
+        typeAndTab(k.field, q(k.typed));
+        const QStringList expected = k.message.isEmpty() ? QStringList() : QStringList{k.message};
+        EXPECT_EQ(boxes.texts(), expected) << k.typed;
+        EXPECT_EQ(k.field->hasFocus(), !k.message.isEmpty()) << k.typed;
+        auto *masked = qobject_cast<ui::MaskedEdit *>(k.field);
+        EXPECT_EQ(masked ? masked->maskedText() : k.field->text(), q(k.kept)) << k.typed;
+        if (!boxes.shown().isEmpty()) {
+            EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Exclamation);
+            EXPECT_EQ(boxes.shown()[0].title, q("Atenção..."));
+        }
+    }
+    EXPECT_EQ(tdbData->date(), QDate(2008, 1, 1));
+    EXPECT_EQ(tdbValor->money(), -Money::fromCents(9999999));
+}
+
+// A save never takes a value its field would refuse: neither a click (which
+// leaves the field for the button) nor an Alt shortcut nor a save that leaves
+// no field at all.
+TEST_F(CheckedFields, SaveRefusesWhatLeavingWouldRefuse)
+{
+    ui::ScriptedResponder boxes;
+    tdbData->setFocus(Qt::TabFocusReason);
+    tdbData->setCursorPosition(0);
+    QTest::keyClicks(tdbData, q("15062007"));
+    // Alt+G: the focus goes to the button, the date refuses, the save does not run.
+    EXPECT_TRUE(ui::ChildShortcuts::runMnemonic(&w, Qt::Key_G));
+    QApplication::processEvents();
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(tdbData->hasFocus());
+
+    // The save itself, with the focus still in the field.
+    boxes.clear();
+    cmdGravaR->click();
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().value(0).contains(q("Data de Entrada")));
+    EXPECT_EQ(tdbData->maskedText(), q("15/06/2007"));
+
+    // An amount out of range set behind a disabled field is not the operator's.
+    tdbData->setMaskedText(q("15062008"));
+    tdbValor->setText(q("123.456,00"));
+    boxes.clear();
+    cmdGravaR->click();
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(tdbValor->hasFocus());
+    tdbValor->setEnabled(false);
+    cmdGravaR->click();
+    EXPECT_EQ(saves, 1);
 }

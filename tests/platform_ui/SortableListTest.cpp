@@ -92,6 +92,13 @@ TEST_F(ListTest, PositionByKeyAndRowsKeptSorted)
     EXPECT_EQ(list.findRow(1, q("BRUNO")), 3);
     EXPECT_EQ(list.findRow(1, q("ALVARO")), 2); // "alvaro", not "Álvaro"
     EXPECT_EQ(list.findPrefix(1, q("zul")), 0);
+    // A date as shown or as typed: two-digit years, no leading zeros.
+    for (const char *typed : {"15/03/1980", "15/3/1980", "15/03/80", " 15/3/80 "})
+        EXPECT_EQ(list.findRow(2, q(typed)), 0) << typed;
+    for (const char *typed : {"02/01/90", "2/1/1990"})
+        EXPECT_EQ(list.findRow(2, q(typed)), 1) << typed;
+    for (const char *typed : {"16/03/80", "15/03/2080", "31/02/80", "15-03-1980", "1503"})
+        EXPECT_EQ(list.findRow(2, q(typed)), -1) << typed;
 
     list.sortBy(0, Qt::DescendingOrder);
     list.appendRow({q("5"), q("Carla"), QString()});

@@ -292,6 +292,22 @@ TEST_F(Recebiveis, AnnualList)
     EXPECT_EQ(frmRelatorio::current()->windowTitle(), q("Relação de Recibos Anual"));
 }
 
+// The year list opens on this year, or on the last year with receipts when
+// this one has none; never on the first year of the range.
+TEST_F(Recebiveis, AnnualListOpensOnTheYearOfTheReceipts)
+{
+    const int atual = QDate::currentDate().year();
+    {
+        frmRRecAnual w;
+        EXPECT_EQ(w.cmbAno->currentText(), q("2008")) << "the last year with receipts";
+    }
+    c->exec(q("INSERT INTO Recibos (codigo, codap, demis, situacao, vtotal) VALUES "
+              "('000031', '010101', ?, 'A', 100), ('000032', '010101', ?, 'A', 100)"),
+            {QDate(atual, 3, 1), QDate(atual + 1, 1, 2)});
+    frmRRecAnual w;
+    EXPECT_EQ(w.cmbAno->currentText(), QString::number(atual)) << "issued ahead is not last";
+}
+
 // With every type checked the amount is the unit's total rounded once, not
 // the four sums rounded one by one (which would carry each half centavo up).
 TEST_F(Recebiveis, AllTypesTakeTheTotalRoundedOnce)

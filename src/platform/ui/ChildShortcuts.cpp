@@ -1,5 +1,7 @@
 #include "platform/ui/ChildShortcuts.h"
 
+#include "platform/ui/WindowKit.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -93,7 +95,7 @@ void run(const Target &t)
     if (button->focusPolicy() != Qt::NoFocus)
         button->setFocus(Qt::ShortcutFocusReason);
     QPointer<QAbstractButton> guard = button;
-    if (guard && guard->isEnabled() && guard->isVisible())
+    if (guard && guard->isEnabled() && guard->isVisible() && !WindowKit::leaveRefused(guard))
         guard->click();
 }
 } // namespace

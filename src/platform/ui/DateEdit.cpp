@@ -106,15 +106,45 @@ void DateEdit::setDate(const QDate &date)
         emit dateChanged(d);
 }
 
+bool DateEdit::isAcceptable() const
+{
+    return isEmpty() || accepts(parse(maskedText()));
+}
+
+QString DateEdit::refusal(const QString &caption) const
+{
+    if (isAcceptable())
+        return {};
+    QString what, range;
+    switch (m_format) {
+    case Format::DiaMesAno: what = QStringLiteral("uma data válida"); break;
+    case Format::MesAno: what = QStringLiteral("um mês/ano válido"); break;
+    case Format::Ano: what = QStringLiteral("um ano válido"); break;
+    }
+    const QString from =
+        m_minimum.isValid() ? formatted(truncated(m_minimum, m_format)) : QString();
+    const QString to = m_maximum.isValid() ? formatted(truncated(m_maximum, m_format)) : QString();
+    if (!from.isEmpty() && !to.isEmpty())
+        range = QStringLiteral(" de %1 a %2").arg(from, to);
+    else if (!from.isEmpty())
+        range = QStringLiteral(" a partir de %1").arg(from);
+    else if (!to.isEmpty())
+        range = QStringLiteral(" até %1").arg(to);
+    return QStringLiteral("O campo \"%1\" não aceita %2: informe %3%4 !")
+        .arg(caption, maskedText(), what, range);
+}
+
 void DateEdit::commit()
 {
     if (isEmpty()) {
         setDate(QDate());
         return;
     }
+    // A half-typed, impossible or out-of-range date stays as typed, to be
+    // refused by name; it never turns into another date.
     const QDate d = parse(maskedText());
-    // A half-typed or impossible date never stays in the field.
-    setDate(accepts(d) ? d : m_accepted);
+    if (accepts(d))
+        setDate(d);
 }
 
 void DateEdit::focusOutEvent(QFocusEvent *event)

@@ -10,10 +10,11 @@ namespace ui {
 
 // A date field that may be empty. Empty it shows its prompts ("__/__/____",
 // "__/____" or "____"); otherwise a whole date within its limits. A text left
-// incomplete, impossible or outside the limits goes back to the field's last
-// accepted value when the field loses the focus, so the field only ever holds
-// the empty pattern or a valid date. The limits are the installation's
-// earliest and latest dates, handed in by the window.
+// incomplete, impossible or outside the limits stays as the operator typed it
+// and date() is invalid: the window's kit refuses to leave the field with a
+// message that names it and the allowed range (isAcceptable, refusal), and a
+// save checks it again. The limits are the installation's earliest and latest
+// dates, handed in by the window.
 class DateEdit : public MaskedEdit
 {
     Q_OBJECT
@@ -35,6 +36,11 @@ public:
     // An invalid date empties the field.
     void setDate(const QDate &date);
     bool accepts(const QDate &date) const;
+    // Empty, or a whole date within the limits.
+    bool isAcceptable() const;
+    // What refuses the field's text, naming the field by its caption and
+    // giving the allowed range; empty when the text is acceptable.
+    QString refusal(const QString &caption) const;
 
     // Opens the calendar (the drop-down button; F4 or Alt+Down).
     void showCalendar();

@@ -70,6 +70,37 @@ QString NumberEdit::normalised(const QString &typed) const
     return negative && !zero ? u'-' + out : out;
 }
 
+void NumberEdit::setRange(std::optional<Money> minimum, std::optional<Money> maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+}
+
+bool NumberEdit::isAcceptable() const
+{
+    if (text().trimmed().isEmpty())
+        return true;
+    const Money m = money();
+    return (!m_minimum || !(m < *m_minimum)) && (!m_maximum || !(*m_maximum < m));
+}
+
+QString NumberEdit::refusal(const QString &caption) const
+{
+    if (isAcceptable())
+        return {};
+    const int shown = std::min(m_decimals, 4);
+    const auto form = [this, shown](Money m) { return normalised(m.toString(shown)); };
+    QString range;
+    if (m_minimum && m_maximum)
+        range = QStringLiteral(" de %1 a %2").arg(form(*m_minimum), form(*m_maximum));
+    else if (m_minimum)
+        range = QStringLiteral(" a partir de %1").arg(form(*m_minimum));
+    else if (m_maximum)
+        range = QStringLiteral(" até %1").arg(form(*m_maximum));
+    return QStringLiteral("O campo \"%1\" não aceita %2: informe um valor%3 !")
+        .arg(caption, normalised(text()), range);
+}
+
 double NumberEdit::value() const
 {
     QString t = text().trimmed();

@@ -3,6 +3,7 @@
 #include "platform/db/Money.h"
 
 #include <QLineEdit>
+#include <optional>
 
 namespace ui {
 
@@ -23,6 +24,16 @@ public:
     void setAllowNegative(bool allow);
     bool allowsNegative() const { return m_negative; }
 
+    // The allowed amounts, both ends included; an invalid end is no limit.
+    // A typed amount outside them stays as typed and is refused by the
+    // window's kit with a message naming the field and the range.
+    void setRange(std::optional<Money> minimum, std::optional<Money> maximum);
+    // Empty, or an amount within the range.
+    bool isAcceptable() const;
+    // What refuses the field's text, naming the field by its caption and
+    // giving the allowed range; empty when the text is acceptable.
+    QString refusal(const QString &caption) const;
+
     double value() const;
     void setValue(double value);
     // Exact; the field's decimals beyond the fourth are not carried.
@@ -39,6 +50,8 @@ private:
 
     int m_decimals = 2;
     bool m_negative = false;
+    std::optional<Money> m_minimum;
+    std::optional<Money> m_maximum;
 };
 
 } // namespace ui

@@ -125,6 +125,25 @@ QDate dateOf(const QString &cell)
     return QDate::fromString(cell.trimmed(), QStringLiteral("dd/MM/yyyy"));
 }
 
+// A date as an operator types it into a search: "05/03/2026", "5/3/2026",
+// "05/03/26". Two-digit years fall in 1930-2029, as on the office's machines.
+QDate typedDate(const QString &key)
+{
+    const QStringList parts = key.trimmed().split(u'/');
+    if (parts.size() != 3)
+        return {};
+    bool okD = false, okM = false, okY = false;
+    const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM);
+    int y = parts[2].toInt(&okY);
+    if (!okD || !okM || !okY || parts[0].size() > 2 || parts[1].size() > 2)
+        return {};
+    if (parts[2].size() == 2)
+        y += y < 30 ? 2000 : 1900;
+    else if (parts[2].size() != 4)
+        return {};
+    return QDate(y, m, d);
+}
+
 // Three-way comparison; empty or unreadable cells come first.
 int compareCells(const QString &a, const QString &b, SortableList::SortKind kind)
 {
@@ -347,7 +366,8 @@ int SortableList::findRow(int column, const QString &key) const
             if (x && y ? *x == *y : c.trimmed() == key.trimmed())
                 return r;
         } else if (kind == SortKind::Date) {
-            if (compareCells(c, key, kind) == 0 && c.trimmed() == key.trimmed())
+            const QDate k = typedDate(key);
+            if (k.isValid() ? dateOf(c) == k : c.trimmed() == key.trimmed())
                 return r;
         } else if (db::comparePtBr(c, key) == 0) {
             return r;

@@ -63,7 +63,8 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // The first row whose cell in the column equals the key (numbers by value,
-    // texts by the collation), or -1.
+    // dates by the day, typed "dd/mm/yyyy", "d/m/yyyy" or "dd/mm/yy"; texts by
+    // the collation), or -1.
     int findRow(int column, const QString &key) const;
     // The first row, in the current order, whose text in the column begins
     // with the given text (by the collation), or -1.

@@ -1,6 +1,9 @@
 #include "platform/ui/WindowKit.h"
 
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/NumberEdit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -89,7 +92,7 @@ QWidget *WindowKit::checkFields()
     QList<QWidget *> fields;
     QWidget *w = m_window->nextInFocusChain();
     for (int guard = 0; w && w != m_window && guard < 100000; ++guard) {
-        if (m_leaveHooks.contains(w) && !fields.contains(w))
+        if ((m_leaveHooks.contains(w) || checksItself(w)) && !fields.contains(w) && inWindow(w))
             fields << w;
         w = w->nextInFocusChain();
     }
@@ -102,12 +105,24 @@ QWidget *WindowKit::checkFields()
         const QScopedValueRollback<bool> guard(m_inHook, true);
         const QScopedValueRollback<bool> checking(m_checking, true);
         for (QWidget *field : std::as_const(fields)) {
-            if (m_moveOnlyHooks.contains(field) || !field->isEnabled() || field->isHidden())
+            if (!field->isEnabled() || field->isHidden())
+                continue;
+            const bool hookChecks =
+                m_leaveHooks.contains(field) && !m_moveOnlyHooks.contains(field);
+            if (!hookChecks && !checksItself(field))
                 continue;
             if (field == m_refocusing) {
                 refused = field;
                 break;
             }
+            // A date or an amount the field cannot hold is refused even where
+            // the window checks nothing on leaving it.
+            if (!typedValueAccepted(field)) {
+                refused = field;
+                break;
+            }
+            if (!hookChecks)
+                continue;
             const LeaveHook hook = m_leaveHooks.value(field);
             if (!hook()) {
                 refused = field;
@@ -150,6 +165,15 @@ void WindowKit::setLeavesUnchecked(QWidget *target, bool on)
     connect(target, &QObject::destroyed, this, [this, target] { m_unchecked.remove(target); });
 }
 
+bool WindowKit::leaveRefused(const QWidget *control)
+{
+    for (const QWidget *p = control; p; p = p->parentWidget())
+        for (const WindowKit *kit : p->findChildren<WindowKit *>(Qt::FindDirectChildrenOnly))
+            if (kit->m_refocusing)
+                return true;
+    return false;
+}
+
 void WindowKit::focusNext()
 {
     FocusStep::next(m_window);
@@ -170,6 +194,36 @@ template <typename Map> QWidget *WindowKit::registeredOwner(const Map &map, QWid
             break;
     }
     return nullptr;
+}
+
+bool WindowKit::checksItself(const QWidget *field)
+{
+    return qobject_cast<const DateEdit *>(field) || qobject_cast<const NumberEdit *>(field);
+}
+
+bool WindowKit::typedValueAccepted(QWidget *field)
+{
+    auto *date = qobject_cast<DateEdit *>(field);
+    auto *number = qobject_cast<NumberEdit *>(field);
+    const bool acceptable = date ? date->isAcceptable() : !number || number->isAcceptable();
+    // A field the operator cannot type into holds nothing of theirs to refuse.
+    if (acceptable || !field->isEnabled() || static_cast<QLineEdit *>(field)->isReadOnly())
+        return true;
+    QString caption;
+    if (const QLabel *label = captionOf(field))
+        caption = label->text();
+    caption.remove(u'&');
+    caption = caption.trimmed();
+    while (caption.endsWith(u':'))
+        caption.chop(1);
+    caption = caption.trimmed();
+    if (caption.isEmpty())
+        caption = field->accessibleName();
+    if (caption.isEmpty())
+        caption = date ? QStringLiteral("Data") : QStringLiteral("Valor");
+    msgBox(date ? date->refusal(caption) : number->refusal(caption), Buttons::Ok, Icon::Exclamation,
+           std::nullopt, QStringLiteral("Atenção..."));
+    return false;
 }
 
 QLabel *WindowKit::captionOf(QWidget *focused) const
@@ -208,18 +262,22 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
 
     if (!m_refocusing && !m_inHook) {
         QWidget *left = previous ? registeredOwner(m_leaveHooks, previous) : nullptr;
+        if (!left && checksItself(previous))
+            left = previous;
         // A click or an Alt shortcut on cancel or exit abandons the field; a
         // Tab that merely passes over the button still leaves it.
         const bool abandons =
             m_unchecked.contains(now)
             && (m_focusReason == Qt::MouseFocusReason || m_focusReason == Qt::ShortcutFocusReason);
         if (left && left != now && !left->isAncestorOf(now) && !abandons) {
-            const LeaveHook hook = m_leaveHooks.value(left);
             bool accepted;
             {
                 // Focus moves made by the hook itself run no other hook.
                 const QScopedValueRollback<bool> guard(m_inHook, true);
-                accepted = hook();
+                // The field's own check comes before the window's.
+                accepted = typedValueAccepted(left);
+                if (accepted && m_leaveHooks.contains(left))
+                    accepted = m_leaveHooks.value(left)();
             }
             if (!accepted) {
                 // Never from inside the focus change itself: the field gets the

@@ -75,6 +75,8 @@ public:
     void onLeave(QWidget *field, LeaveHook hook, bool checkOnSave = true);
 
     // Runs the checking leave hooks of the enabled fields again, in tab order,
+    // with the date and number fields' own checks (a date that is not whole
+    // or lies outside the field's limits, an amount outside the range),
     // as if each field were left now: a save must never take a value that
     // leaving its field would refuse (a click or a shortcut on the save button
     // leaves no field, or leaves it only for the button). A field refused on
@@ -92,6 +94,11 @@ public:
     void setLeavesUnchecked(QWidget *target, bool on = true);
     bool leavesUnchecked(QWidget *target) const { return m_unchecked.contains(target); }
 
+    // True while the kit of the control's window waits to give a field that
+    // refused to be left its focus back: an action that moved the focus off
+    // that field (an Alt shortcut on a button) does not run.
+    static bool leaveRefused(const QWidget *control);
+
     // Moves the focus to the next control in tab order, as a Tab keystroke.
     void focusNext();
 
@@ -103,6 +110,12 @@ private:
     // The registered widget (in the map) that is w or holds w, if any.
     template <typename Map> QWidget *registeredOwner(const Map &map, QWidget *w) const;
     QLabel *captionOf(QWidget *focused) const;
+    // Date and number fields check what they hold themselves (a date that is
+    // not whole or lies outside the limits, an amount outside the range).
+    static bool checksItself(const QWidget *field);
+    // Such a field holding a text it cannot take is refused with a message
+    // naming it by its caption; any other field passes.
+    bool typedValueAccepted(QWidget *field);
     void focusChanged(QWidget *old, QWidget *now);
     void highlight(QWidget *now);
     bool handleKey(QWidget *receiver, QEvent *event);
