@@ -17,6 +17,10 @@ inline const QString MarcasVazia =
     QStringLiteral("A Tabela de Marcas de Veículos está vazia ou inacessível, verifique...");
 inline const QString ModelosVazia =
     QStringLiteral("A Tabela de Modelos de Veículos está vazia ou inacessível, verifique...");
+// Shown after either: where a new office enters its makes and models.
+inline const QString OndeCadastrar =
+    QStringLiteral("\n\nAs marcas e os modelos são cadastrados no menu "
+                   "Tabelas > Marcas/Modelos (Veículos).");
 } // namespace msg
 
 // The code a make-and-model key field's four positions give ("12__" a make
