@@ -289,7 +289,10 @@ bool frmBoleto::Imprimir()
             *m_conexao, optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto,
             s_linhas, recibos, txtTitulo->text(), txtMsg->text(), QDate::currentDate());
         ui::setBusy(false);
-        return r.preview(txtTitulo->text()) == report::Outcome::Done;
+        // Titled by what it shows, also when no title was typed.
+        const QString legenda =
+            txtTitulo->text().trimmed().isEmpty() ? windowTitle() : txtTitulo->text();
+        return r.preview(legenda) == report::Outcome::Done;
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         ui::msgCritical(e.text(), QStringLiteral("Erro"));

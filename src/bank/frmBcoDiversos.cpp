@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PickCombo.h"
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -180,7 +182,12 @@ void frmBcoDiversos::montaParametros(QWidget *aba)
     lblBco->setMinimumWidth(200);
 
     auto *grade = new QGridLayout(fraDadosR);
+    // The code shows whole, and the bank's name keeps its distance from the button.
+    txtRBanco->setMaximumWidth(QWIDGETSIZE_MAX);
+    txtRBanco->setFixedWidth(ui::fieldWidthFor(txtRBanco));
+    lblBco->setIndent(txtRBanco->fontMetrics().horizontalAdvance(u'0'));
     auto *banco = new QHBoxLayout;
+    banco->setSpacing(txtRBanco->fontMetrics().horizontalAdvance(u'0'));
     banco->addWidget(txtRBanco);
     banco->addWidget(cmdPesqBco);
     banco->addWidget(lblBco, 1);
@@ -527,10 +534,16 @@ void frmBcoDiversos::mudaPastaR(const QString &folder)
         auto *acima = new QListWidgetItem(QStringLiteral(".."), dirPastaR);
         acima->setData(Qt::UserRole, QDir::cleanPath(m_pastaR + QStringLiteral("/..")));
     }
+    // The folder's contents: its folders (opened by a double click or Enter),
+    // then its files, so the operator sees the remittance files already there.
+    const QIcon pasta = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon arquivo = style()->standardIcon(QStyle::SP_FileIcon);
     for (const QFileInfo &sub :
-         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-        auto *item = new QListWidgetItem(sub.fileName(), dirPastaR);
-        item->setData(Qt::UserRole, sub.absoluteFilePath());
+         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
+                           QDir::DirsFirst | QDir::Name | QDir::IgnoreCase)) {
+        auto *item = new QListWidgetItem(sub.isDir() ? pasta : arquivo, sub.fileName(), dirPastaR);
+        if (sub.isDir())
+            item->setData(Qt::UserRole, sub.absoluteFilePath());
     }
 }
 
@@ -1175,7 +1188,9 @@ void frmBcoDiversos::Imprime_Boletos(const db::Rows &recibos, const QString &ban
         erroBanco(e.text());
         return;
     }
-    m_relatorio->preview(txtTitulo->text());
+    // Titled by what it shows, also when no title was typed.
+    m_relatorio->preview(txtTitulo->text().trimmed().isEmpty() ? QStringLiteral("Boletos Bancários")
+                                                               : txtTitulo->text());
 }
 
 void frmBcoDiversos::keyPressEvent(QKeyEvent *event)

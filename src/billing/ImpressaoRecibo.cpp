@@ -123,7 +123,7 @@ report::Outcome Imprime_Recibo(db::Connection &c, const QString &numero)
         QStringLiteral("SELECT * FROM Recibos WHERE codigo = ? ORDER BY codauto"), {numero});
     if (recibos.isEmpty())
         return report::Outcome::Empty;
-    return relatorioRecibos(c, recibos).printDirect();
+    return relatorioRecibos(c, recibos).printDirect(QStringLiteral("Recibo %1").arg(numero));
 }
 
 } // namespace billing

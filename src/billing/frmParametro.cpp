@@ -43,9 +43,7 @@ const QStringList Selecoes = {QStringLiteral("Todos"), QStringLiteral("Ativos"),
 
 void pinta(QWidget *w, const QColor &cor)
 {
-    QPalette p = w->palette();
-    p.setColor(w->foregroundRole(), cor);
-    w->setPalette(p);
+    ui::paintCaption(w, cor);
 }
 
 // "###,###,##0.00" with its sign: nine whole digits and two decimals at most,

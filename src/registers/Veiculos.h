@@ -20,6 +20,10 @@ inline const QString ModelosVazia =
 inline const QString ChapaInvalida =
     QStringLiteral("O campo Chapa aceita a placa antiga, 3 letras e 4 números (ABC-1234), ou a "
                    "placa Mercosul, 3 letras, 1 número, 1 letra e 2 números (ABC1D23) !");
+// Shown after either: where a new office enters its makes and models.
+inline const QString OndeCadastrar =
+    QStringLiteral("\n\nAs marcas e os modelos são cadastrados no menu "
+                   "Tabelas > Marcas/Modelos (Veículos).");
 } // namespace msg
 
 // A plate as typed, in capitals: the old form with its hyphen ("abc1234" and

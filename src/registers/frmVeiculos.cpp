@@ -160,8 +160,8 @@ bool frmVeiculos::preparaJanela()
 {
     const QStringList marcas = veiculos::marcas(*conexao());
     if (marcas.isEmpty()) {
-        ui::msgBox(veiculos::msg::MarcasVazia, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
-                   msgCadastro::TituloAbandono);
+        ui::msgBox(veiculos::msg::MarcasVazia + veiculos::msg::OndeCadastrar, ui::Buttons::Ok,
+                   ui::Icon::Critical, std::nullopt, msgCadastro::TituloAbandono);
         return false;
     }
     {
@@ -172,8 +172,8 @@ bool frmVeiculos::preparaJanela()
     }
     const QStringList modelos = veiculos::modelos(*conexao(), QString());
     if (modelos.isEmpty()) {
-        ui::msgBox(veiculos::msg::ModelosVazia, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
-                   msgCadastro::TituloAbandono);
+        ui::msgBox(veiculos::msg::ModelosVazia + veiculos::msg::OndeCadastrar, ui::Buttons::Ok,
+                   ui::Icon::Critical, std::nullopt, msgCadastro::TituloAbandono);
         return false;
     }
     encheModelos(modelos);
@@ -199,8 +199,8 @@ void frmVeiculos::Escolhe_Marca()
         return;
     }
     if (modelos.isEmpty()) {
-        ui::msgBox(veiculos::msg::ModelosVazia, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
-                   msgCadastro::TituloAbandono);
+        ui::msgBox(veiculos::msg::ModelosVazia + veiculos::msg::OndeCadastrar, ui::Buttons::Ok,
+                   ui::Icon::Critical, std::nullopt, msgCadastro::TituloAbandono);
         Sair(); // refused while a vehicle is being edited, with the window's message
         return;
     }
@@ -220,8 +220,8 @@ void frmVeiculos::Escolhe_Modelo()
         return;
     }
     if (marca.isEmpty()) {
-        ui::msgBox(veiculos::msg::ModelosVazia, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
-                   msgCadastro::TituloAbandono);
+        ui::msgBox(veiculos::msg::ModelosVazia + veiculos::msg::OndeCadastrar, ui::Buttons::Ok,
+                   ui::Icon::Critical, std::nullopt, msgCadastro::TituloAbandono);
         Sair();
         return;
     }

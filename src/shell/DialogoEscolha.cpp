@@ -6,6 +6,9 @@ void DialogoEscolha::done(int result)
 {
     if (!m_escolhido)
         gCancela = true;
+    // A title is handed to one dialog: the next caller that sets none sees the
+    // dialog's own, never a title left by another search.
+    gTituloPesquisa.clear();
     QDialog::done(result);
 }
 
@@ -19,4 +22,5 @@ void DialogoEscolha::aceitaChave(const QVariant &chave)
 void DialogoEscolha::marcaCancelada()
 {
     gCancela = true;
+    gTituloPesquisa.clear();
 }

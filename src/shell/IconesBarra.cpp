@@ -195,21 +195,40 @@ void desenha(QPainter &p, IconeBarra qual)
         break;
     }
 }
-} // namespace
 
-QIcon iconeBarra(IconeBarra qual)
+void desenhaPrograma(QPainter &p)
+{
+    predio(p, QRectF(2.5, 10.5, 8, 11), AzulClaro, 2, 2);
+    predio(p, QRectF(10.5, 7.5, 11, 14), Azul, 2, 3);
+    traco(p, Verde);
+    p.drawPolygon(QPolygonF(
+        {QPointF(1, 11), QPointF(12, 1.5), QPointF(23, 8), QPointF(23, 8.5), QPointF(1, 11.5)}));
+}
+
+template <typename Desenho> QIcon icone(std::initializer_list<int> lados, Desenho desenho)
 {
     QIcon icone;
-    for (int lado : {16, 22, 24, 32, 48}) {
+    for (int lado : lados) {
         QPixmap imagem(lado, lado);
         imagem.fill(Qt::transparent);
         QPainter p(&imagem);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.scale(lado / 24.0, lado / 24.0);
-        desenha(p, qual);
+        desenho(p);
         p.end();
         icone.addPixmap(imagem);
     }
     return icone;
+}
+} // namespace
+
+QIcon iconeBarra(IconeBarra qual)
+{
+    return icone({16, 22, 24, 32, 48}, [qual](QPainter &p) { desenha(p, qual); });
+}
+
+QIcon iconePrograma()
+{
+    return icone({16, 22, 24, 32, 48, 64, 128}, [](QPainter &p) { desenhaPrograma(p); });
 }

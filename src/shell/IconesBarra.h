@@ -21,3 +21,7 @@ enum class IconeBarra {
 };
 
 QIcon iconeBarra(IconeBarra qual);
+
+// The program's own icon, for every window's title bar and the desktop's
+// task list: the condominium's buildings under a green roof, in the same style.
+QIcon iconePrograma();

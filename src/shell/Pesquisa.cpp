@@ -166,11 +166,13 @@ bool JanelaPesquisa::carrega()
 
 void JanelaPesquisa::executa()
 {
-    if (!carrega())
-        return;
-    ui::execModal(this);
+    if (carrega())
+        ui::execModal(this);
     if (!m_tomado)
         gCancela = true;
+    // The title served this search only (the receipt search, which sets
+    // none, shows its own).
+    gTituloPesquisa.clear();
 }
 
 void JanelaPesquisa::done(int result)

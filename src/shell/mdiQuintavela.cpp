@@ -2,6 +2,7 @@
 
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/ChildShortcuts.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/IconesBarra.h"
 #include "shell/ModGeral.h"
@@ -252,6 +253,8 @@ bool mdiQuintavela::hasWindow(const QString &name)
 mdiQuintavela::mdiQuintavela(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mdiQuintavela"));
+    // Every window of the program carries its icon, the report window too.
+    QApplication::setWindowIcon(iconePrograma());
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
@@ -524,8 +527,9 @@ QWidget *mdiQuintavela::showChild(const QString &name)
                 .boundedTo(room.isEmpty() ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : room));
     }
     sub->move(0, 0);
+    ui::growWithContent(sub, m_mdi->viewport());
     sub->show();
-    w->setFocus();
+    ui::focusFirstField(w);
     ui::setBusy(false);
     return w;
 }

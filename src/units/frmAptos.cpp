@@ -41,9 +41,7 @@ const QString MascaraCtrPref = QStringLiteral("###.###.####-#");
 
 void pinta(QWidget *w, const QColor &cor)
 {
-    QPalette p = w->palette();
-    p.setColor(w->foregroundRole(), cor);
-    w->setPalette(p);
+    ui::paintCaption(w, cor);
 }
 
 QLineEdit *texto(QWidget *pai, const char *nome, int tamanho)

@@ -59,6 +59,7 @@ frmTTipAp::frmTTipAp(QWidget *parent)
     tdbTpAp->setObjectName(QStringLiteral("tdbTpAp"));
     tdbTpAp->setColumns(
         {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Coef.Rateio")});
+    tdbTpAp->setAlignment(2, Qt::AlignRight);
     tdbTpAp->setMinimumSize(380, 200);
 
     auto *layout = new QVBoxLayout(this);

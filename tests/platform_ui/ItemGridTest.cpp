@@ -205,3 +205,61 @@ TEST_F(ItemGridTest, PickedEventGoesIntoANewRowWithItsName)
     EXPECT_EQ(cell(1, ItemGrid::Descricao), q("Consumo de Água"));
     EXPECT_EQ(grid->currentRow(), 1);
 }
+
+// Leaving the empty new row ends the items only when the keyboard leaves it:
+// a click on another cell, or on a field outside the grid, leaves the focus
+// where it was clicked, so the next Enter or Space saves nothing by accident.
+TEST_F(ItemGridTest, OnlyTheKeyboardLeavingAnEmptyCodeSendsTheFocusOn)
+{
+    ui::ScriptedResponder boxes;
+    auto *outro = new QLineEdit(&janela);
+    janela.layout()->addWidget(outro);
+    outro->show();
+    type(0, ItemGrid::Codigo, q("001"));
+    type(0, ItemGrid::Valor, q("100,00"));
+    const auto clique = [this](int row, int column) {
+        QTableView *v = grid->view();
+        const QRect r = v->visualRect(v->model()->index(row, column));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+    };
+
+    // The empty new row, its code cell being edited, then a click elsewhere.
+    for (bool editando : {false, true}) {
+        SCOPED_TRACE(editando);
+        grid->view()->setFocus();
+        grid->vaiParaNovoItem();
+        if (editando)
+            grid->view()->edit(grid->view()->currentIndex());
+        clique(0, ItemGrid::Complemento);
+        EXPECT_EQ(vazios, 0);
+        EXPECT_FALSE(gravar->hasFocus());
+        EXPECT_EQ(grid->currentRow(), 0);
+        EXPECT_EQ(grid->currentColumn(), int(ItemGrid::Complemento));
+    }
+    grid->vaiParaNovoItem();
+    QTest::mouseClick(outro, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(vazios, 0);
+    EXPECT_TRUE(outro->hasFocus());
+
+    // The same row left by Tab, by Enter and from its open editor.
+    int esperados = 0;
+    for (Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Return}) {
+        for (bool editando : {false, true}) {
+            SCOPED_TRACE(testing::Message() << tecla << " " << editando);
+            grid->view()->setFocus();
+            grid->vaiParaNovoItem();
+            QWidget *alvo = grid->view();
+            if (editando) {
+                grid->view()->edit(grid->view()->currentIndex());
+                alvo = QApplication::focusWidget();
+            }
+            QTest::keyClick(alvo, tecla);
+            QApplication::processEvents();
+            EXPECT_EQ(vazios, ++esperados);
+            EXPECT_TRUE(gravar->hasFocus());
+        }
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}

@@ -177,9 +177,20 @@ TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
 
 TEST_F(ListTest, AColumnAlignedToTheRight)
 {
-    list.setAlignment(0, Qt::AlignRight);
+    list.setAlignment(1, Qt::AlignRight);
     QAbstractItemModel *m = list.view()->model();
-    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_FALSE(m->data(m->index(0, 1), Qt::TextAlignmentRole).isValid());
+    const auto alignment = [m](int column) {
+        return m->data(m->index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>();
+    };
+    EXPECT_EQ(alignment(1), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_FALSE(m->data(m->index(0, 2), Qt::TextAlignmentRole).isValid());
+    // A number column is right-aligned without being told; an explicit
+    // alignment still wins, and a column that stops being one goes back left.
+    EXPECT_EQ(alignment(0), Qt::AlignRight | Qt::AlignVCenter);
+    list.setAlignment(0, Qt::AlignHCenter);
+    EXPECT_EQ(alignment(0), Qt::AlignHCenter | Qt::AlignVCenter);
+    list.setSortKind(2, SortableList::SortKind::Number);
+    EXPECT_EQ(alignment(2), Qt::AlignRight | Qt::AlignVCenter);
+    list.setSortKind(2, SortableList::SortKind::Text);
+    EXPECT_FALSE(m->data(m->index(0, 2), Qt::TextAlignmentRole).isValid());
 }

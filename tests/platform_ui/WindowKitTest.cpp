@@ -123,6 +123,44 @@ TEST_F(KitWindow, FocusedFieldCaptionTurnsBlueThePreviousBlack)
     EXPECT_EQ(kit->highlightedCaption(), nullptr);
 }
 
+// A caption (registered or found through its buddy) is enabled and disabled
+// with its field, and a caption painted black or blue still looks disabled
+// while its field is off.
+TEST_F(KitWindow, CaptionsFollowTheirFieldsState)
+{
+    const QColor black(0, 0, 0);
+    txtNome->setFocus();
+    txtObs->setFocus(); // lblNome painted black again, lblObs blue
+    for (QWidget *field : std::initializer_list<QWidget *>{txtNome, txtObs})
+        field->setEnabled(false);
+    for (QLabel *l : {lblNome, lblObs}) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_FALSE(l->isEnabled());
+        EXPECT_EQ(l->palette().color(QPalette::Disabled, QPalette::WindowText),
+                  QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+        EXPECT_NE(l->palette().color(QPalette::Disabled, QPalette::WindowText), black);
+    }
+    EXPECT_TRUE(lblCodigo->isEnabled());
+    for (QWidget *field : std::initializer_list<QWidget *>{txtNome, txtObs})
+        field->setEnabled(true);
+    EXPECT_TRUE(lblNome->isEnabled());
+    EXPECT_TRUE(lblObs->isEnabled());
+    EXPECT_EQ(colorOf(lblNome), black);
+
+    // A field disabled before the window shows: its caption starts disabled.
+    QWidget outra;
+    auto *l = new QVBoxLayout(&outra);
+    auto *legenda = new QLabel(q("Valor:"));
+    auto *campo = new QLineEdit;
+    legenda->setBuddy(campo);
+    l->addWidget(legenda);
+    l->addWidget(campo);
+    campo->setEnabled(false);
+    new ui::WindowKit(&outra);
+    outra.show();
+    EXPECT_FALSE(legenda->isEnabled());
+}
+
 TEST_F(KitWindow, LeaveHookRunsOnlyForMovesInsideTheWindow)
 {
     int leaves = 0;

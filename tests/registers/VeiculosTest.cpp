@@ -157,12 +157,14 @@ TEST_F(Veiculos, DoesNotOpenWithoutMakesOrModels)
     ui::ScriptedResponder boxes;
     frmVeiculos sem;
     EXPECT_FALSE(sem.carrega());
-    EXPECT_EQ(boxes.texts(), QStringList{veiculos::msg::ModelosVazia});
+    EXPECT_EQ(boxes.texts(),
+              QStringList{veiculos::msg::ModelosVazia + veiculos::msg::OndeCadastrar});
     base->exec(q("DELETE FROM Tpveiculos"));
     boxes.clear();
     frmVeiculos vazio;
     EXPECT_FALSE(vazio.carrega());
-    EXPECT_EQ(boxes.texts(), QStringList{veiculos::msg::MarcasVazia});
+    EXPECT_EQ(boxes.texts(),
+              QStringList{veiculos::msg::MarcasVazia + veiculos::msg::OndeCadastrar});
 }
 
 TEST_F(Veiculos, MakeLimitsTheModelsAndAModelMovesTheMake)

@@ -14,10 +14,13 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@ using report::Field;
 using report::FieldKind;
 using report::Outcome;
 using report::Report;
+using ui::Answer;
 
 namespace {
 QString fixture(const QString &name)
@@ -769,4 +773,104 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     EXPECT_FALSE(w);
     EXPECT_EQ(frmRelatorio::current(), nullptr);
     EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// Every button of the report window carries an access key of its own: Alt and
+// the underlined letter presses it (the dialogs it opens are closed unseen).
+TEST(ReportWindow, EveryButtonHasItsOwnAccessKey)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 16);
+    ASSERT_EQ(r.preview(QStringLiteral("Relação de Blocos")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // Room for the whole toolbar, as on the operator's screen.
+    w->showNormal();
+    w->resize(1600, 600);
+    QApplication::processEvents();
+    QStringList letras;
+    int botoes = 0;
+    for (QToolButton *b : w->findChildren<QToolButton *>()) {
+        if (!b->defaultAction())
+            continue;
+        ++botoes;
+        EXPECT_TRUE(b->isVisible()) << b->defaultAction()->objectName().toStdString();
+        const QKeySequence k = QKeySequence::mnemonic(b->text());
+        EXPECT_FALSE(k.isEmpty()) << b->defaultAction()->objectName().toStdString();
+        if (!k.isEmpty())
+            letras << k.toString();
+    }
+    EXPECT_EQ(botoes, 13);
+    letras.removeDuplicates();
+    EXPECT_EQ(letras.size(), botoes) << letras.join(u' ').toStdString();
+
+    QStringList dialogos;
+    ui::ModalScript script({[&](QDialog *d) {
+                                dialogos << d->windowTitle();
+                                d->reject();
+                            },
+                            [&](QDialog *d) {
+                                dialogos << d->windowTitle();
+                                d->reject();
+                            }});
+    QTest::keyClick(w->preview(), Qt::Key_C, Qt::AltModifier);
+    QTest::keyClick(w->preview(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(dialogos, (QStringList{QStringLiteral("Configurar Impressora"),
+                                     QStringLiteral("Salvar como PDF")}));
+    QTest::keyClick(w->preview(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(w->currentPage(), 2);
+    QTest::keyClick(w->preview(), Qt::Key_F, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    if (w)
+        w->close();
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// Straight to the printer with no printer installed: the operator is told so
+// in plain words (no template file named) and may see the document instead,
+// in a window of its own titled by what it shows, from which it can be saved.
+TEST(ReportOutput, WithoutAPrinterTheDocumentIsOfferedOnTheScreen)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    closeReportWindow();
+    report::setDirectPrintFolder(QString());
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 8);
+    for (Answer resposta : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(int(resposta));
+        ui::ScriptedResponder responder({resposta});
+        const QSet<QWidget *> antes(QApplication::topLevelWidgets().cbegin(),
+                                    QApplication::topLevelWidgets().cend());
+        EXPECT_EQ(r.printDirect(QStringLiteral("Recibo 000012")),
+                  resposta == Answer::Yes ? Outcome::Done : Outcome::Failed);
+        ASSERT_EQ(responder.shown().size(), 1);
+        const ui::ShownBox &box = responder.shown()[0];
+        EXPECT_TRUE(box.text.startsWith(
+            QStringLiteral("Não há nenhuma impressora instalada neste computador.")));
+        EXPECT_TRUE(box.text.contains(QStringLiteral("PDF")));
+        EXPECT_FALSE(box.text.contains(QStringLiteral(".rpt")));
+        EXPECT_EQ(box.buttons, ui::Buttons::YesNo);
+        frmRelatorio *novo = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (!antes.contains(t) && qobject_cast<frmRelatorio *>(t) && t->isVisible())
+                novo = static_cast<frmRelatorio *>(t);
+        if (resposta == Answer::No) {
+            EXPECT_EQ(novo, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(novo);
+        EXPECT_EQ(novo->windowTitle(), QStringLiteral("Recibo 000012"));
+        EXPECT_EQ(novo->document().pages.size(), 2u);
+        // The shared report window stays free for the next report.
+        EXPECT_NE(novo, frmRelatorio::current());
+        novo->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ui::isBusy());
 }

@@ -15,6 +15,7 @@
 #include "shell/Erros.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
+#include "shell/frmPesquisa.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -509,4 +510,39 @@ TEST_F(RecBaixa, PrintThenAlterIsNotTakenForAnotherStation)
     w.cmdGravaR->click();
     EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaAltera});
     EXPECT_EQ(row("000007").text(q("obs1")), q("segunda"));
+}
+
+// The receipt search carries its own caption: a title an earlier search of
+// another window handed to its dialog ("Pesquisa de Apartamentos") is gone,
+// whether that search was chosen from or closed.
+TEST_F(RecBaixa, TheSearchListIsTitledByWhatItLists)
+{
+    frmRecBaixa w;
+    open(w);
+    for (bool escolhida : {false, true}) {
+        SCOPED_TRACE(escolhida);
+        gTituloPesquisa = q("Pesquisa de Apartamentos");
+        gTabelaPesquisa = q("Aptos");
+        {
+            ui::ModalScript unidades({[](QDialog *d) { d->reject(); }});
+            frmPesquisa pesquisa;
+            pesquisa.executa();
+        }
+        QString legenda;
+        ui::ModalScript recibos({[&legenda, escolhida](QDialog *d) {
+            auto *p = static_cast<frmPesqRec *>(d);
+            legenda = p->lblLista->text();
+            if (escolhida) {
+                p->tdbPesq->setCurrentRow(0);
+                p->escolhe();
+            } else {
+                d->reject();
+            }
+        }});
+        w.cmdPesquisar->click();
+        EXPECT_EQ(legenda, q("Selecione o Recibo"));
+        if (w.modo() == 2)
+            w.cmdcancelar->click();
+    }
+    EXPECT_TRUE(gTituloPesquisa.isEmpty());
 }

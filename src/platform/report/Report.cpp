@@ -16,6 +16,9 @@ namespace {
 QString g_directFolder;
 
 const QString NotIssued = QStringLiteral("\nO relatório não foi emitido.");
+const QString PreviewInstead =
+    QStringLiteral("\n\nDeseja ver o documento na tela? De lá ele pode ser impresso em outra "
+                   "impressora ou salvo como PDF.");
 
 // Keeps the rows already given when the template is read again.
 void rebind(const QStringList &names, QList<Table> &tables)
@@ -197,7 +200,7 @@ bool Report::writePdf(const QString &path, QString *error) const
     return doc && report::writePdf(*doc, path, error);
 }
 
-Outcome Report::printDirect() const
+Outcome Report::printDirect(const QString &previewCaption) const
 {
     if (!m_template) {
         showError(m_loadError + NotIssued);
@@ -232,17 +235,27 @@ Outcome Report::printDirect() const
         }
     } else {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        QString problem;
         if (info.isNull()) {
-            error = QStringLiteral("Não há impressora padrão instalada: o relatório \"%1\" não foi "
-                                   "impresso.")
-                        .arg(fileName());
+            problem = QStringLiteral("Não há nenhuma impressora instalada neste computador.");
         } else {
             QPrinter printer(info, QPrinter::HighResolution);
             printer.setDocName(fileName());
             preparePrinter(printer, *doc);
             if (!paintDocument(*doc, printer))
-                error = QStringLiteral("A impressora \"%1\" não aceitou o relatório \"%2\".")
-                            .arg(info.printerName(), fileName());
+                problem = QStringLiteral("A impressora \"%1\" não aceitou a impressão.")
+                              .arg(info.printerName());
+        }
+        if (!problem.isEmpty()) {
+            // The print is not lost: the operator may see it on the screen,
+            // and print it or save it as PDF from there.
+            ui::setBusy(false);
+            if (ui::msgBox(problem + PreviewInstead, ui::Buttons::YesNo, ui::Icon::Exclamation,
+                           ui::Answer::Yes, QStringLiteral("Atenção"))
+                != ui::Answer::Yes)
+                return Outcome::Failed;
+            frmRelatorio::novaJanela()->showReport(*this, *doc, previewCaption);
+            return Outcome::Done;
         }
     }
     ui::setBusy(false);

@@ -86,8 +86,11 @@ public:
     // message box and the program goes on.
     Outcome preview(const QString &caption, frmRelatorio *window = nullptr) const;
     // Prints without preview or dialog on the system's default printer, or
-    // into a new PDF file in the direct-print folder when one is set.
-    Outcome printDirect() const;
+    // into a new PDF file in the direct-print folder when one is set. With no
+    // printer installed, or one that refuses the job, the operator is asked
+    // whether to see it in a report window of its own under previewCaption
+    // (Done when shown).
+    Outcome printDirect(const QString &previewCaption = {}) const;
     bool writePdf(const QString &path, QString *error = nullptr) const;
 
     // Reads the template file again (the report window's refresh).

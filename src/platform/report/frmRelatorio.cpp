@@ -19,6 +19,14 @@
 
 namespace {
 QPointer<frmRelatorio> g_shared;
+
+// The printer dialog grows only in height when its options open: wide enough
+// from the start, its Portuguese captions ("Páginas", "Todas") show whole.
+void widen(QPrintDialog &dlg)
+{
+    dlg.setMinimumWidth(
+        std::max(dlg.sizeHint().width(), dlg.fontMetrics().averageCharWidth() * 72));
+}
 } // namespace
 
 frmRelatorio *frmRelatorio::instance()
@@ -59,8 +67,11 @@ frmRelatorio::frmRelatorio(QWidget *parent)
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("barra"));
-    auto add = [&](const char *name, const QString &text, auto slot) {
-        QAction *a = bar->addAction(text);
+    // The caption carries its access key ("&Imprimir"): the button shows it
+    // underlined and Alt+letter presses it.
+    auto add = [&](const char *name, const QString &caption, auto slot) {
+        QAction *a = bar->addAction(QString(caption).remove(u'&'));
+        a->setIconText(caption);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
         return a;
@@ -72,22 +83,23 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         a->setToolTip(
             QStringLiteral("%1 (%2)").arg(a->text(), k.toString(QKeySequence::NativeText)));
     };
-    key(add("cmdImprimir", QStringLiteral("Imprimir"), [this] { imprimir(); }),
+    key(add("cmdImprimir", QStringLiteral("&Imprimir"), [this] { imprimir(); }),
         QKeySequence(Qt::CTRL | Qt::Key_P));
-    add("cmdConfigurar", QStringLiteral("Configurar Impressora"),
+    add("cmdConfigurar", QStringLiteral("&Configurar Impressora"),
         [this] { configurarImpressora(); });
-    add("cmdAtualizar", QStringLiteral("Atualizar"), [this] { atualizar(); });
-    key(add("cmdPdf", QStringLiteral("Salvar como PDF"), [this] { salvarPdf(); }),
+    add("cmdAtualizar", QStringLiteral("A&tualizar"), [this] { atualizar(); });
+    key(add("cmdPdf", QStringLiteral("Salvar como &PDF"), [this] { salvarPdf(); }),
         QKeySequence(Qt::CTRL | Qt::Key_S));
     bar->addSeparator();
-    add("cmdZoomMais", QStringLiteral("Aumentar Zoom"), [this] { m_preview->zoomIn(); });
-    add("cmdZoomMenos", QStringLiteral("Diminuir Zoom"), [this] { m_preview->zoomOut(); });
-    add("cmdLargura", QStringLiteral("Ajustar à Largura"), [this] { m_preview->fitToWidth(); });
-    add("cmdPaginaInteira", QStringLiteral("Página Inteira"), [this] { m_preview->fitInView(); });
+    add("cmdZoomMais", QStringLiteral("Aumentar &Zoom"), [this] { m_preview->zoomIn(); });
+    add("cmdZoomMenos", QStringLiteral("&Diminuir Zoom"), [this] { m_preview->zoomOut(); });
+    add("cmdLargura", QStringLiteral("Ajustar à &Largura"), [this] { m_preview->fitToWidth(); });
+    add("cmdPaginaInteira", QStringLiteral("Página I&nteira"), [this] { m_preview->fitInView(); });
     bar->addSeparator();
-    key(add("cmdPrimeira", QStringLiteral("Primeira"), [this] { irParaPagina(1); }),
+    key(add("cmdPrimeira", QStringLiteral("P&rimeira"), [this] { irParaPagina(1); }),
         QKeySequence(Qt::Key_Home));
-    key(add("cmdAnterior", QStringLiteral("Anterior"), [this] { irParaPagina(currentPage() - 1); }),
+    key(add("cmdAnterior", QStringLiteral("Ant&erior"),
+            [this] { irParaPagina(currentPage() - 1); }),
         QKeySequence(Qt::Key_PageUp));
     m_pagina = new QSpinBox(this);
     m_pagina->setObjectName(QStringLiteral("spnPagina"));
@@ -96,13 +108,13 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     m_total = new QLabel(QStringLiteral(" de 1 "), this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
     bar->addWidget(m_total);
-    key(add("cmdProxima", QStringLiteral("Próxima"), [this] { irParaPagina(currentPage() + 1); }),
+    key(add("cmdProxima", QStringLiteral("Pró&xima"), [this] { irParaPagina(currentPage() + 1); }),
         QKeySequence(Qt::Key_PageDown));
-    key(add("cmdUltima", QStringLiteral("Última"),
+    key(add("cmdUltima", QStringLiteral("Últim&a"),
             [this] { irParaPagina(int(m_doc.pages.size())); }),
         QKeySequence(Qt::Key_End));
     bar->addSeparator();
-    key(add("cmdFechar", QStringLiteral("Fechar"), [this] { close(); }),
+    key(add("cmdFechar", QStringLiteral("&Fechar"), [this] { close(); }),
         QKeySequence(Qt::Key_Escape));
 
     connect(m_pagina, &QSpinBox::valueChanged, this, [this](int p) {
@@ -134,7 +146,8 @@ void frmRelatorio::showReport(const report::Report &r, const report::Document &d
 {
     m_report = r;
     m_doc = doc;
-    setWindowTitle(caption);
+    // Never a bare window: the desktop would name it after the program only.
+    setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Relatório") : caption);
     refreshPreview();
     if (!isVisible())
         showMaximized();
@@ -169,6 +182,7 @@ void frmRelatorio::imprimir()
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
     dlg.setMinMax(1, int(m_doc.pages.size()));
+    widen(dlg);
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return;
     m_printer->setFullPage(true);
@@ -183,6 +197,7 @@ void frmRelatorio::configurarImpressora()
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Configurar Impressora"));
     dlg.setOptions({});
+    widen(dlg);
     if (ui::execModal(&dlg) == QDialog::Accepted) {
         m_printer->setFullPage(true);
         m_preview->updatePreview();

@@ -148,11 +148,77 @@ bool ChildShortcuts::runMnemonic(QWidget *container, int key)
     return shown;
 }
 
+// The child's button that closes it ("&Sair", "&Fechar"), shown, enabled or not.
+static QAbstractButton *exitButton(QWidget *child)
+{
+    for (QAbstractButton *b : child->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(child))
+            continue;
+        const QString caption = QString(b->text()).remove(u'&').trimmed();
+        if (caption.compare(QStringLiteral("Sair"), Qt::CaseInsensitive) == 0
+            || caption.compare(QStringLiteral("Fechar"), Qt::CaseInsensitive) == 0)
+            return b;
+    }
+    return nullptr;
+}
+
+bool ChildShortcuts::windowKey(QObject *watched, QEvent *event)
+{
+    auto *k = static_cast<QKeyEvent *>(event);
+    const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlF4 = k->key() == Qt::Key_F4 && mods == Qt::ControlModifier;
+    const bool ctrlTab = k->key() == Qt::Key_Tab && mods == Qt::ControlModifier;
+    const bool ctrlBacktab = (k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Tab)
+                             && mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool esc = k->key() == Qt::Key_Escape && mods == Qt::NoModifier;
+    if (!ctrlF4 && !ctrlTab && !ctrlBacktab && !esc)
+        return false;
+    QMdiSubWindow *sub = m_area ? m_area->activeSubWindow() : nullptr;
+    if (!sub || !sub->isVisible())
+        return false;
+    auto *receiver = static_cast<QWidget *>(watched);
+    if (esc) {
+        // Only an Esc nothing inside the child took (an open editor cancels
+        // its edit, a window with its own rule runs it) reaches the frame.
+        const bool unclaimed =
+            event->type() == QEvent::KeyPress
+            && (receiver == sub || (!QApplication::focusWidget() && receiver == m_area->window()));
+        if (!unclaimed)
+            return false;
+        if (QAbstractButton *b = sub->widget() ? exitButton(sub->widget()) : nullptr) {
+            if (b->isEnabled())
+                b->click();
+            return true;
+        }
+        return false;
+    }
+    // The window commands of a multi-document program, before any control
+    // of the child or the menu bar reads them.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus ? receiver != focus : !receiver->isWindow())
+        return false;
+    if (receiver->window() != m_area->window())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (ctrlF4)
+        sub->close();
+    else if (ctrlTab)
+        m_area->activateNextSubWindow();
+    else
+        m_area->activatePreviousSubWindow();
+    return true;
+}
+
 bool ChildShortcuts::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
         return false;
+    if (windowKey(watched, event))
+        return true;
     // A key reaches the focused control first, then its parents: only the
     // first delivery counts.
     auto *receiver = static_cast<QWidget *>(watched);

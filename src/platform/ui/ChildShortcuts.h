@@ -14,6 +14,9 @@ namespace ui {
 // The menu bar takes the key only when the child shows no control with it; a
 // control the child shows disabled still keeps the key (nothing happens), so a
 // second press never opens a menu by surprise.
+// It also gives the child windows the multi-document keys: Ctrl+F4 closes the
+// active child, Ctrl+Tab and Ctrl+Shift+Tab move between the children, and an
+// Esc that no control of the child took presses its "Sair" or "Fechar".
 class ChildShortcuts : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,7 @@ protected:
 
 private:
     QWidget *activeChild() const;
+    bool windowKey(QObject *watched, QEvent *event);
 
     QPointer<QMdiArea> m_area;
 };

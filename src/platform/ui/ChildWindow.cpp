@@ -1,9 +1,55 @@
 #include "platform/ui/ChildWindow.h"
 
+#include <QEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace ui {
+
+namespace {
+class Grower : public QObject
+{
+public:
+    Grower(QMdiSubWindow *sub, QWidget *room) : QObject(sub), m_sub(sub), m_room(room)
+    {
+        sub->installEventFilter(this);
+        if (sub->widget())
+            sub->widget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && !m_pending) {
+            // Once the layouts have settled.
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                grow();
+            });
+        }
+        return false;
+    }
+
+private:
+    void grow()
+    {
+        if (!m_sub || !m_sub->isVisible() || m_sub->isMaximized() || m_sub->isMinimized())
+            return;
+        QSize want = m_sub->size().expandedTo(m_sub->sizeHint());
+        if (m_room && !m_room->size().isEmpty())
+            want = want.boundedTo(m_room->size().expandedTo(m_sub->size()));
+        if (want != m_sub->size())
+            m_sub->resize(want);
+    }
+
+    QPointer<QMdiSubWindow> m_sub;
+    QPointer<QWidget> m_room;
+    bool m_pending = false;
+};
+} // namespace
 
 void closeWindow(QWidget *window)
 {
@@ -14,6 +60,34 @@ void closeWindow(QWidget *window)
         }
     }
     window->close();
+}
+
+void growWithContent(QMdiSubWindow *sub, QWidget *room)
+{
+    if (sub)
+        new Grower(sub, room);
+}
+
+void focusFirstField(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->focusProxy()) {
+        window->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto takes = [window](QWidget *w) {
+        return w != window && window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window)
+               && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+    };
+    QWidget *chosen = window->focusWidget();
+    if (chosen && !takes(chosen))
+        chosen = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); !chosen && w && w != window;
+         w = w->nextInFocusChain())
+        if (takes(w))
+            chosen = w;
+    (chosen ? chosen : window)->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ui

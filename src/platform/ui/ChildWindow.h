@@ -1,5 +1,6 @@
 #pragma once
 
+class QMdiSubWindow;
 class QWidget;
 
 namespace ui {
@@ -8,5 +9,17 @@ namespace ui {
 // whole child window goes, frame included; a top-level window just closes.
 // The window's own closing rule (closeEvent) still applies.
 void closeWindow(QWidget *window);
+
+// Gives a window that has just opened the focus where the operator's first
+// keystroke belongs: its focus proxy, else the control it focused itself while
+// being built, else the first control in tab order that takes the focus. The
+// window itself never keeps it (keys typed into the bare form are lost).
+void focusFirstField(QWidget *window);
+
+// The frame of a child window grows when what the window shows grows (a
+// progress bar shown during a run, a message under a list), so no field or
+// button is cut off; it never shrinks by itself and stays inside `room`'s
+// size when one is given.
+void growWithContent(QMdiSubWindow *sub, QWidget *room = nullptr);
 
 } // namespace ui

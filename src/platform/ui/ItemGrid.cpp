@@ -143,6 +143,7 @@ public:
 
 private:
     ItemGrid *m_grid;
+    bool m_teclado = false; // a move made by a key, not by the mouse
 };
 
 // ---- the editor of a cell ------------------------------------------------------
@@ -203,10 +204,19 @@ protected:
     {
         QTableView::currentChanged(agora, antes);
         if (antes.isValid() && agora != antes)
-            m_grid->moveu(antes.row(), antes.column());
+            m_grid->moveu(antes.row(), antes.column(), m_teclado);
+    }
+    // The editor closed by Tab or Enter moves to the next cell: a keyboard move.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool teclado = hint == QAbstractItemDelegate::EditNextItem
+                             || hint == QAbstractItemDelegate::EditPreviousItem;
+        const QScopedValueRollback<bool> guarda(m_teclado, m_teclado || teclado);
+        QTableView::closeEditor(editor, hint);
     }
     void keyPressEvent(QKeyEvent *k) override
     {
+        const QScopedValueRollback<bool> guarda(m_teclado, true);
         const QModelIndex atual = currentIndex();
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
             && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -242,6 +252,7 @@ public:
 
 private:
     ItemGrid *m_grid;
+    bool m_teclado = false; // a move made by a key, not by the mouse
 };
 
 // ---- the grid --------------------------------------------------------------------------
@@ -385,11 +396,11 @@ std::optional<double> ItemGrid::quantidadeDe(const QString &texto)
     return v ? std::optional<double>(v->toDouble()) : std::nullopt;
 }
 
-void ItemGrid::moveu(int linhaAntes, int colunaAntes)
+void ItemGrid::moveu(int linhaAntes, int colunaAntes, bool teclado)
 {
     if (m_voltando)
         return;
-    if (!saiDaCelula(linhaAntes, colunaAntes)) {
+    if (!saiDaCelula(linhaAntes, colunaAntes, teclado)) {
         // The cursor goes back once the move is over.
         QTimer::singleShot(0, this, [this, linhaAntes, colunaAntes] {
             setCurrentCell(linhaAntes, colunaAntes);
@@ -398,7 +409,7 @@ void ItemGrid::moveu(int linhaAntes, int colunaAntes)
     }
 }
 
-bool ItemGrid::saiDaCelula(int linha, int coluna)
+bool ItemGrid::saiDaCelula(int linha, int coluna, bool teclado)
 {
     if (m_config.avisoDezItens && linhas() == MaxItens)
         msgBox(msgItens::DezItens);
@@ -406,8 +417,9 @@ bool ItemGrid::saiDaCelula(int linha, int coluna)
     if (coluna == Codigo && m_config.consultaCodigo) {
         if (numeroDe(codigo) == 0) {
             if (codigo.isEmpty()) {
-                // An empty code ends the typing of items.
-                if (m_config.codigoVazio)
+                // An empty code left by the keyboard ends the typing of items;
+                // a click elsewhere leaves the focus where it was clicked.
+                if (teclado && m_config.codigoVazio)
                     m_config.codigoVazio();
                 return true;
             }

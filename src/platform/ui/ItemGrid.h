@@ -27,8 +27,9 @@ inline const QString TituloExclusao = QStringLiteral("Atenção... Confirme");
 // code, description, complement, quantity, value), as the receipt windows
 // edit them, with the running total of the value cells. Cells hold the text
 // typed (or loaded); the rules of the grid work on that text:
-// - leaving a code cell: empty ends the typing of items (the window's
-//   Config::codigoVazio moves the focus on); a code whose number is 0 keeps
+// - leaving a code cell: empty ends the typing of items when left by the
+//   keyboard (the window's Config::codigoVazio moves the focus on; a mouse
+//   click leaves the focus where it was clicked); a code whose number is 0 keeps
 //   the cursor there; otherwise the event is looked up: unknown keeps the
 //   cursor there, known fills the description;
 // - leaving a quantity cell of a row with a code: an event with a unit price
@@ -108,8 +109,9 @@ public:
     void confirmaEdicao();
 
     // Runs the rules of leaving the cell (what a move to another cell does);
-    // false when the cursor must stay in it.
-    bool saiDaCelula(int linha, int coluna);
+    // false when the cursor must stay in it. Only a move by the keyboard out
+    // of an empty code cell runs Config::codigoVazio.
+    bool saiDaCelula(int linha, int coluna, bool teclado = true);
 
     QTableView *view() const;
     void setCurrentCell(int linha, int coluna);
@@ -129,7 +131,7 @@ private:
     friend class ItemGridModel;
     friend class ItemGridView;
     void valorAlterado(const QString &antigo, const QString &novo);
-    void moveu(int linhaAntes, int colunaAntes);
+    void moveu(int linhaAntes, int colunaAntes, bool teclado);
 
     Config m_config;
     ItemGridModel *m_model;

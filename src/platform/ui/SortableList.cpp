@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ public:
     QStringList captions;
     QVector<QStringList> rows;
     QHash<int, Qt::Alignment> alignments;
+    QSet<int> numeric; // number columns: to the right unless told otherwise
     SortableList::EditRule editRule;
     SortableList::EditCheck editCheck;
     std::function<void(int, int)> edited;
@@ -67,8 +69,12 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::TextAlignmentRole && index.isValid() && alignments.contains(index.column()))
-            return QVariant::fromValue(alignments.value(index.column()) | Qt::AlignVCenter);
+        if (role == Qt::TextAlignmentRole && index.isValid()) {
+            if (alignments.contains(index.column()))
+                return QVariant::fromValue(alignments.value(index.column()) | Qt::AlignVCenter);
+            if (numeric.contains(index.column()))
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        }
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
         return rows.value(index.row()).value(index.column());
@@ -284,6 +290,10 @@ void SortableList::setSortKind(int column, SortKind kind)
 {
     if (column >= 0 && column < m_kinds.size())
         m_kinds[column] = kind;
+    if (kind == SortKind::Number)
+        m_model->numeric.insert(column);
+    else
+        m_model->numeric.remove(column);
 }
 
 SortableList::SortKind SortableList::sortKind(int column) const

@@ -33,7 +33,8 @@ public:
     // Footer captions (empty by default).
     void setFooters(const QStringList &captions);
     void setSortKind(int column, SortKind kind);
-    // How a column's cells are aligned (left by default): amounts to the right.
+    // How a column's cells are aligned: left by default, number columns
+    // (SortKind::Number) to the right.
     void setAlignment(int column, Qt::Alignment alignment);
 
     // Cells the operator may edit (the list is read-only without a rule): the

@@ -35,13 +35,17 @@ struct FocusStep : QWidget
     }
 };
 
-void setForeground(QWidget *w, const QColor &color)
+} // namespace
+
+void paintCaption(QWidget *w, const QColor &color)
 {
+    // The disabled colours stay the style's: a caption or check box of a
+    // disabled field still looks disabled.
     QPalette p = w->palette();
-    p.setColor(w->foregroundRole(), color);
+    p.setColor(QPalette::Active, w->foregroundRole(), color);
+    p.setColor(QPalette::Inactive, w->foregroundRole(), color);
     w->setPalette(p);
 }
-} // namespace
 
 WindowKit::WindowKit(QWidget *window) : QObject(window), m_window(window)
 {
@@ -245,10 +249,10 @@ void WindowKit::highlight(QWidget *now)
 {
     QLabel *caption = captionOf(now);
     if (m_highlighted && m_highlighted != caption)
-        setForeground(m_highlighted, plainCaptionColor());
+        paintCaption(m_highlighted, plainCaptionColor());
     m_highlighted = caption;
     if (caption)
-        setForeground(caption, captionColor());
+        paintCaption(caption, captionColor());
 }
 
 void WindowKit::focusChanged(QWidget *, QWidget *now)
@@ -346,8 +350,36 @@ bool WindowKit::handleKey(QWidget *receiver, QEvent *event)
     return false;
 }
 
+void WindowKit::followField(QWidget *field)
+{
+    // The caption registered for the field, or the label it is the buddy of.
+    QLabel *caption = m_captions.value(field);
+    if (!caption) {
+        for (QLabel *l : m_window->findChildren<QLabel *>())
+            if (l->buddy() == field) {
+                caption = l;
+                break;
+            }
+    }
+    if (caption && caption != field)
+        caption->setEnabled(field->isEnabled());
+}
+
 bool WindowKit::eventFilter(QObject *watched, QEvent *event)
 {
+    // A caption looks as enabled as its field: from the window's showing on,
+    // and at every change after it.
+    if (event->type() == QEvent::Show && watched == m_window) {
+        for (QLabel *l : m_window->findChildren<QLabel *>())
+            if (l->buddy() && inWindow(l->buddy()))
+                l->setEnabled(l->buddy()->isEnabled());
+        for (auto it = m_captions.cbegin(); it != m_captions.cend(); ++it)
+            if (it.value() && it.value() != it.key())
+                it.value()->setEnabled(it.key()->isEnabled());
+    }
+    if (event->type() == QEvent::EnabledChange && watched->isWidgetType()
+        && !qobject_cast<QLabel *>(watched) && inWindow(static_cast<QWidget *>(watched)))
+        followField(static_cast<QWidget *>(watched));
     // The focus-in comes before the focus change is announced: its reason
     // tells a click or a shortcut from a Tab.
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()

@@ -20,6 +20,7 @@ namespace ui {
 // - the double quote is discarded before it reaches any field (on by default);
 // - fields may accept only some characters (digit-only key fields);
 // - the caption of the focused field turns blue, the previous one black again;
+//   a caption is enabled or disabled with its field;
 // - optionally, a field's whole text is selected when it is entered;
 // - "leaving a field" hooks, which run only when the focus moves to another
 //   control of the same window: a message box or another window taking the
@@ -118,6 +119,7 @@ private:
     bool typedValueAccepted(QWidget *field);
     void focusChanged(QWidget *old, QWidget *now);
     void highlight(QWidget *now);
+    void followField(QWidget *field);
     bool handleKey(QWidget *receiver, QEvent *event);
 
     QWidget *m_window;
@@ -137,6 +139,10 @@ private:
     bool m_checking = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason; // of the last focus-in here
 };
+
+// Paints a caption (or a check box's own text) in a colour while it is
+// enabled; disabled, it keeps the style's disabled look.
+void paintCaption(QWidget *w, const QColor &color);
 
 // Selects the whole text of a field: a masked field its whole mask, literals
 // included; other text fields their text. Anything else is left alone.
