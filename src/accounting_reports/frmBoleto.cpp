@@ -285,10 +285,17 @@ bool frmBoleto::Imprimir()
         }
         if (recibos.isEmpty())
             return semRecibos();
-        const report::Report r = boleto::relatorioDemonstrativo(
-            *m_conexao, optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto,
-            s_linhas, recibos, txtTitulo->text(), txtMsg->text(), QDate::currentDate());
+        const boleto::Rodape rodape =
+            optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto;
+        const report::Report r =
+            boleto::relatorioDemonstrativo(*m_conexao, rodape, s_linhas, recibos, txtTitulo->text(),
+                                           txtMsg->text(), QDate::currentDate());
         ui::setBusy(false);
+        if (rodape == boleto::Rodape::Boleto) {
+            if (const int sem = boleto::semCodigosBancarios(recibos); sem > 0)
+                ui::msgBox(boleto::mensagemSemCodigos(sem), ui::Buttons::Ok, ui::Icon::Exclamation,
+                           std::nullopt, Titulo);
+        }
         return r.preview(txtTitulo->text()) == report::Outcome::Done;
     } catch (const db::DbError &e) {
         ui::setBusy(false);
