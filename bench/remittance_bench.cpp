@@ -84,10 +84,7 @@ public:
             receipts << RemittanceReceipt{
                 r.text(QStringLiteral("codigo")), r.text(QStringLiteral("codap")),
                 r.date(QStringLiteral("dvencto")), r.money(QStringLiteral("vtotal")),
-                Payer{r.text(QStringLiteral("nome")), r.text(QStringLiteral("cpfpro")),
-                      r.text(QStringLiteral("enderecopro")), r.text(QStringLiteral("numeropro")),
-                      r.text(QStringLiteral("bairropro")), r.text(QStringLiteral("ceppro")),
-                      r.text(QStringLiteral("cidadepro")), r.text(QStringLiteral("ufpro"))}};
+                registeredPayer(r, false)};
         const auto file = buildRemittance(itau(), receipts);
         if (!file)
             qFatal("%s", qPrintable(file.error()));

@@ -1,5 +1,6 @@
 #include "accounting_reports/BoletoDemonstrativo.h"
 
+#include "bank/Boletos.h"
 #include "shell/ModGeral.h"
 #include "shell/Relatorios.h"
 
@@ -56,6 +57,23 @@ QVariant moeda(Money m)
 }
 
 } // namespace
+
+int semCodigosBancarios(const db::Rows &recibos)
+{
+    int n = 0;
+    for (const db::Row &r : recibos)
+        if (!bank::hasSlipCodes(r))
+            ++n;
+    return n;
+}
+
+QString mensagemSemCodigos(int quantos)
+{
+    return QStringLiteral("%1 boleto(s) impresso(s) sem os códigos do banco (nosso número, linha "
+                          "digitável e código de barras): calcule as barras ou gere a remessa "
+                          "desses recibos antes de enviá-los.")
+        .arg(quantos);
+}
 
 QString modeloDemonstrativo(Rodape rodape)
 {
@@ -165,22 +183,47 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         r.setFormula(QStringLiteral("EndComp"), primeira.comp);
         r.setFormula(QStringLiteral("Msg"), mensagem);
     } else {
+        const auto p =
+            c.first(QStringLiteral("SELECT RitauCd, RitauAg, RitauCc, RitauCart, RitauNn "
+                                   "FROM Parametros WHERE codigo = 1"));
+        const QString carteira = p ? p->text(QStringLiteral("RitauCart")) : QString();
         QList<report::Field> f;
         texto(f, QStringLiteral("Vencto"));
         texto(f, QStringLiteral("NumDoc"));
         f.append({QStringLiteral("Valor"), FieldKind::Currency});
         texto(f, QStringLiteral("DataDoc"));
-        for (const char *n : {"CodCli", "Nome", "End", "Cep", "Cid", "Uf", "Bairro", "Cpf"})
+        for (const char *n : {"CodCli", "Nome", "End", "Cep", "Cid", "Uf", "Bairro", "Cpf", "Banco",
+                              "NomeBanco", "nrbco", "lindigbco", "barrabco"})
             texto(f, QString::fromLatin1(n));
         report::Table &t = r.table(QStringLiteral("BalRecItau"));
         t.setFields(f);
         for (const db::Row &rec : recibos) {
             const QString codap = rec.text(QStringLiteral("codap"));
             const Unidade u = unidade(aptos, codap);
-            t.addRow({data(rec, QStringLiteral("dvencto")), rec.text(QStringLiteral("codigo")),
-                      moeda(rec.money(QStringLiteral("vtotal"))),
-                      hoje.toString(QStringLiteral("dd/MM/yyyy")), codap, u.nome, enderecoBoleto(u),
-                      u.cep, u.cidade, u.uf, u.bairro, u.cpf});
+            QVariantList l{data(rec, QStringLiteral("dvencto")),
+                           rec.text(QStringLiteral("codigo")),
+                           moeda(rec.money(QStringLiteral("vtotal"))),
+                           hoje.toString(QStringLiteral("dd/MM/yyyy")),
+                           codap,
+                           u.nome,
+                           enderecoBoleto(u),
+                           u.cep,
+                           u.cidade,
+                           u.uf,
+                           u.bairro,
+                           u.cpf};
+            // The bank's part as the bank window prints it, from the codes the
+            // barcode run or the remittance stored; without them it stays blank.
+            if (bank::hasSlipCodes(rec)) {
+                const QString banco = rec.text(QStringLiteral("codbco"));
+                l << bank::slipBankCode(banco) << bank::slipBankName(banco)
+                  << bank::printedNossoNumero(banco, bank::slipCarteira(banco, carteira),
+                                              rec.text(QStringLiteral("nrbco")))
+                  << rec.text(QStringLiteral("lindigbco")) << rec.text(QStringLiteral("barrabco"));
+            } else {
+                l << QString() << QString() << QString() << QString() << QString();
+            }
+            t.addRow(l);
             if (primeiroCodap.isNull()) {
                 primeira = u;
                 primeiroCodap = codap;
@@ -190,9 +233,6 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         r.setFormula(QStringLiteral("End"), enderecoBoleto(primeira));
         r.setFormula(QStringLiteral("Bairro"), primeira.bairro);
         r.setFormula(QStringLiteral("Cpf"), primeira.cpf);
-        const auto p =
-            c.first(QStringLiteral("SELECT RitauCd, RitauAg, RitauCc, RitauCart, RitauNn "
-                                   "FROM Parametros WHERE codigo = 1"));
         if (p) {
             r.setFormula(QStringLiteral("Cedente"), p->text(QStringLiteral("RitauCd")));
             r.setFormula(QStringLiteral("AgConta"), p->text(QStringLiteral("RitauAg")) + u'/'

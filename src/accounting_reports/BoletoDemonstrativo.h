@@ -8,7 +8,9 @@
 // Each row also carries its own unit's owner, address and code, its item
 // descriptions and its amount in words, so that every receipt or slip of a
 // print shows its own; the formulas of the same names are still set from the
-// first receipt.
+// first receipt. A slip row also carries the bank's part of its receipt as
+// the bank window prints it (bank, nosso número, typeable line, barcode),
+// blank for a receipt without bank codes.
 
 #include "accounting_reports/Demonstrativo.h"
 #include "platform/db/Database.h"
@@ -19,6 +21,12 @@
 namespace boleto {
 
 enum class Rodape { Recibo, Boleto };
+
+// How many of these receipts have no bank codes (nosso número, typeable line
+// and barcode): their slips print without them.
+int semCodigosBancarios(const db::Rows &recibos);
+// The one message that counts them.
+QString mensagemSemCodigos(int quantos);
 
 // The template of each footer.
 QString modeloDemonstrativo(Rodape rodape);

@@ -285,10 +285,17 @@ bool frmBoleto::Imprimir()
         }
         if (recibos.isEmpty())
             return semRecibos();
-        const report::Report r = boleto::relatorioDemonstrativo(
-            *m_conexao, optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto,
-            s_linhas, recibos, txtTitulo->text(), txtMsg->text(), QDate::currentDate());
+        const boleto::Rodape rodape =
+            optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto;
+        const report::Report r =
+            boleto::relatorioDemonstrativo(*m_conexao, rodape, s_linhas, recibos, txtTitulo->text(),
+                                           txtMsg->text(), QDate::currentDate());
         ui::setBusy(false);
+        if (rodape == boleto::Rodape::Boleto) {
+            if (const int sem = boleto::semCodigosBancarios(recibos); sem > 0)
+                ui::msgBox(boleto::mensagemSemCodigos(sem), ui::Buttons::Ok, ui::Icon::Exclamation,
+                           std::nullopt, Titulo);
+        }
         // Titled by what it shows, also when no title was typed.
         const QString legenda =
             txtTitulo->text().trimmed().isEmpty() ? windowTitle() : txtTitulo->text();

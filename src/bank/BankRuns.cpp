@@ -21,11 +21,14 @@ namespace bank {
 
 namespace {
 
-// Every Recibos column with the unit's owner columns the slips print.
+// Every Recibos column with the unit's owner and tenant columns and its use,
+// from which the slips name the payer the remittance registers.
 const QString SelecaoColunas = QStringLiteral(
     "SELECT Aptos.codinterno, Aptos.Nome, Aptos.Enderecopro, Aptos.Numeropro, "
     "Aptos.Complementopro, Aptos.Bairropro, Aptos.Cidadepro, Aptos.Ufpro, Aptos.Ceppro, "
-    "Aptos.Cpfpro, Aptos.codigo AS CodUnidade, Recibos.* "
+    "Aptos.Cpfpro, Aptos.tuso, Aptos.inquilino, Aptos.cpfinq, Aptos.enderecoinq, "
+    "Aptos.numeroinq, Aptos.complementoinq, Aptos.bairroinq, Aptos.cidadeinq, Aptos.ufinq, "
+    "Aptos.cepinq, Aptos.codigo AS CodUnidade, Recibos.* "
     "FROM Recibos LEFT JOIN Aptos ON Recibos.codap = Aptos.codigo");
 const QString OrdemRecibo = QStringLiteral(" ORDER BY Recibos.codigo");
 // What the runs read of each receipt: what they compute from, and what tells
@@ -95,16 +98,6 @@ Conferencia confereDeNovo(db::Connection &c, const db::Rows &first)
             r.leftOut << LeftOut{first[i].text(QStringLiteral("codigo")), why};
     }
     return r;
-}
-
-Payer payerOf(const db::Row &unit, bool tenant)
-{
-    const auto t = [&unit](const char *column) { return unit.text(QString::fromLatin1(column)); };
-    if (tenant)
-        return Payer{t("inquilino"), t("cpfinq"), t("enderecoinq"), t("numeroinq"),
-                     t("bairroinq"), t("cepinq"), t("cidadeinq"),   t("ufinq")};
-    return Payer{t("nome"),      t("cpfpro"), t("enderecopro"), t("numeropro"),
-                 t("bairropro"), t("ceppro"), t("cidadepro"),   t("ufpro")};
 }
 
 } // namespace
@@ -428,8 +421,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
             return RunError{RunError::Kind::MissingUnit, missingUnitMessage(unit)};
         receipts << RemittanceReceipt{
             r.text(QStringLiteral("codigo")), unit, r.date(QStringLiteral("dvencto")),
-            r.money(QStringLiteral("vtotal")),
-            payerOf(*found, payerIsTenant(tenantChosen, found->text(QStringLiteral("tuso"))))};
+            r.money(QStringLiteral("vtotal")), registeredPayer(*found, tenantChosen)};
     }
     // Header and trailer included, the sequence number has six digits.
     if (receipts.size() + 2 > 999'999)

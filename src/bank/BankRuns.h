@@ -20,7 +20,7 @@ namespace bank {
 
 // The selection the window keeps (its SQLSelecao), by receipt number, in two
 // readings of the same receipts: `lista`, every Recibos column and the unit's
-// owner columns (the list and the slips; the units joined on the left, so a
+// owner and tenant columns (the list and the slips; the units joined on the left, so a
 // receipt whose unit went away is still seen, and refused by the remittance
 // run, rather than silently dropped), and `recibos`, only what the runs read
 // (codigo, codap, dvencto, vtotal), which keeps a run over thousands of

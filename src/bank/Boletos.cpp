@@ -2,7 +2,9 @@
 
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
+#include "bank/Remittance.h"
 #include "platform/report/Report.h"
+#include "shell/ModGeral.h"
 
 #include <QHash>
 
@@ -24,18 +26,70 @@ QString semMascaraVazia(const QString &texto, const QString &vazia)
 
 } // namespace
 
+namespace {
+
+struct SlipBank
+{
+    QString rpt, code, name;
+};
+
+const QHash<QString, SlipBank> &slipBanks()
+{
+    static const QHash<QString, SlipBank> bancos = {
+        {QStringLiteral("001"),
+         {QStringLiteral("BolRelBB.rpt"), QStringLiteral("001-9"),
+          QStringLiteral("Banco do Brasil")}},
+        {QStringLiteral("104"),
+         {QStringLiteral("BolRelCef.rpt"), QStringLiteral("104-0"), QStringLiteral("CAIXA")}},
+        {QStringLiteral("151"),
+         {QStringLiteral("BolRelNCx.rpt"), QStringLiteral("151-1"), QStringLiteral("Nossa Caixa")}},
+        {QStringLiteral("237"),
+         {QStringLiteral("BolRelBradesco.rpt"), QStringLiteral("237-2"),
+          QStringLiteral("Bradesco")}},
+        {QStringLiteral("341"),
+         {QStringLiteral("BolRelItau.rpt"), QStringLiteral("341-7"), QStringLiteral("Banco Itaú")}},
+        {QStringLiteral("409"),
+         {QStringLiteral("BolRelUnibco.rpt"), QStringLiteral("409-0"), QStringLiteral("Unibanco")}},
+        {QStringLiteral("422"),
+         {QStringLiteral("BolRelSafra.rpt"), QStringLiteral("422-7"),
+          QStringLiteral("Banco Safra")}},
+    };
+    return bancos;
+}
+
+} // namespace
+
 QString slipTemplate(const QString &bank)
 {
-    static const QHash<QString, QString> modelos = {
-        {QStringLiteral("001"), QStringLiteral("BolRelBB.rpt")},
-        {QStringLiteral("104"), QStringLiteral("BolRelCef.rpt")},
-        {QStringLiteral("151"), QStringLiteral("BolRelNCx.rpt")},
-        {QStringLiteral("237"), QStringLiteral("BolRelBradesco.rpt")},
-        {QStringLiteral("341"), QStringLiteral("BolRelItau.rpt")},
-        {QStringLiteral("409"), QStringLiteral("BolRelUnibco.rpt")},
-        {QStringLiteral("422"), QStringLiteral("BolRelSafra.rpt")},
-    };
-    return modelos.value(bank);
+    return slipBanks().value(bank).rpt;
+}
+
+QString slipBankCode(const QString &bank)
+{
+    return slipBanks().value(bank).code;
+}
+
+QString slipBankName(const QString &bank)
+{
+    return slipBanks().value(bank).name;
+}
+
+QString printedNossoNumero(const QString &bank, const QString &carteira, const QString &stored)
+{
+    if (stored.isEmpty())
+        return {};
+    if (bank == u"341")
+        return carteira + u'/' + slipNossoNumero(stored);
+    return slipNossoNumero(stored);
+}
+
+QString slipCarteira(const QString &bank, const QString &maskedText)
+{
+    if (bank == u"341")
+        return Zeros_Esquerda(bankfields::leadingNumber(maskedText), 3);
+    if (bank == u"104")
+        return maskedText.left(2);
+    return Zeros_Esquerda(bankfields::leadingNumber(maskedText.left(2)), 2);
 }
 
 const QList<report::Field> &slipFields()
@@ -84,7 +138,7 @@ bool hasSlipCodes(const db::Row &r)
            && temDigitoNaoZero(nn) && !r.text(QStringLiteral("lindigbco")).isEmpty();
 }
 
-QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames)
+QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames, bool tenantChosen)
 {
     QVariantList v;
     v << dataBr(r, "dvencto") << r.text(QStringLiteral("codigo"))
@@ -103,12 +157,10 @@ QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames
           << QVariant::fromValue(Money::fromDouble(r.real(QStringLiteral("refer%1").arg(n))))
           << QVariant::fromValue(r.money(QStringLiteral("valor%1").arg(n)));
     }
-    v << r.text(QStringLiteral("Nome")) << r.text(QStringLiteral("Enderecopro"))
-      << r.text(QStringLiteral("Numeropro")) << r.text(QStringLiteral("Complementopro"))
-      << r.text(QStringLiteral("Bairropro")) << r.text(QStringLiteral("Cidadepro"))
-      << r.text(QStringLiteral("Ufpro"))
-      << semMascaraVazia(r.text(QStringLiteral("Ceppro")), QStringLiteral("_____-___"))
-      << semMascaraVazia(r.text(QStringLiteral("Cpfpro")), QStringLiteral("___.___.___-__"))
+    const Payer sacado = registeredPayer(r, tenantChosen);
+    v << sacado.name << sacado.street << sacado.number << sacado.complement << sacado.district
+      << sacado.city << sacado.state << semMascaraVazia(sacado.cep, QStringLiteral("_____-___"))
+      << semMascaraVazia(sacado.cpf, QStringLiteral("___.___.___-__"))
       << r.text(QStringLiteral("codinterno"));
     return v;
 }
@@ -156,7 +208,7 @@ QList<QPair<QString, QString>> slipFormulas(const SlipFormulaInput &in)
 }
 
 void fillSlipReport(report::Report &r, const db::Connection &c, const db::Rows &receipts,
-                    const SlipFormulaInput &in)
+                    const SlipFormulaInput &in, bool tenantChosen)
 {
     QHash<QString, QString> eventos;
     for (const db::Row &e : c.query(QStringLiteral("SELECT codigo, nome FROM Eventos")))
@@ -164,7 +216,7 @@ void fillSlipReport(report::Report &r, const db::Connection &c, const db::Rows &
     report::Table &t = r.table(QStringLiteral("BalRecItau"));
     t.setFields(slipFields());
     for (const db::Row &row : receipts)
-        t.addRow(slipRow(row, eventos));
+        t.addRow(slipRow(row, eventos, tenantChosen));
     for (const auto &[nome, valor] : slipFormulas(in))
         r.setFormula(nome, valor);
 }

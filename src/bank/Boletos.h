@@ -23,13 +23,30 @@ QString slipTemplate(const QString &bank);
 // The 60 columns of "BalRecItau", in order.
 const QList<report::Field> &slipFields();
 
-// One slip row from a selection row (receipt columns and the unit's owner
-// columns); eventNames maps an event code to its name.
-QVariantList slipRow(const db::Row &receipt, const QHash<QString, QString> &eventNames);
+// One slip row from a selection row (receipt columns and the unit's owner,
+// tenant and use columns); eventNames maps an event code to its name. The
+// payer columns ("nome" .. "cpfpro") hold the payer the remittance registers
+// with the window's choice of payer (registeredPayer).
+QVariantList slipRow(const db::Row &receipt, const QHash<QString, QString> &eventNames,
+                     bool tenantChosen);
 
 // The slip's nosso número as shown: a 9-character one (341, 422) as its first
 // eight characters, "-" and the last; any other as stored.
 QString slipNossoNumero(const QString &stored);
+
+// The nosso número a slip of the bank prints: Itaú's after its carteira and
+// "/", every other bank's alone, in the form slipNossoNumero gives.
+QString printedNossoNumero(const QString &bank, const QString &carteira, const QString &stored);
+
+// The carteira a print of several slips hands on, from the carteira's masked
+// text: 341 its number in three digits, 104 its first two characters as they
+// stand, any other bank the number of its first two characters in two digits.
+QString slipCarteira(const QString &bank, const QString &maskedText);
+
+// The bank's code with its check digit ("341-7") and its name, as a slip
+// heads its bank's part; empty for a bank without slips.
+QString slipBankCode(const QString &bank);
+QString slipBankName(const QString &bank);
 
 // Whether a receipt has the codes a slip needs: barcode, nosso número and
 // typeable line, the first two not zero.
@@ -57,6 +74,6 @@ QList<QPair<QString, QString>> slipFormulas(const SlipFormulaInput &in);
 
 // Fills the template's table and formulas from the selection rows.
 void fillSlipReport(report::Report &r, const db::Connection &c, const db::Rows &receipts,
-                    const SlipFormulaInput &in);
+                    const SlipFormulaInput &in, bool tenantChosen);
 
 } // namespace bank

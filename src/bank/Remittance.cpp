@@ -2,6 +2,7 @@
 
 #include "bank/BankFields.h"
 #include "bank/RemittanceSupport.h"
+#include "platform/db/Database.h"
 
 #include <QSaveFile>
 
@@ -23,6 +24,17 @@ bool payerIsTenant(bool tenantChosen, const QString &tuso)
 {
     return tenantChosen && bankfields::allDigits(tuso.trimmed()) && !tuso.trimmed().isEmpty()
            && tuso.trimmed().toInt() == 2;
+}
+
+Payer registeredPayer(const db::Row &unit, bool tenantChosen)
+{
+    const auto t = [&unit](const char *column) { return unit.text(QString::fromLatin1(column)); };
+    if (payerIsTenant(tenantChosen, t("tuso")))
+        return Payer{t("inquilino"), t("cpfinq"),    t("enderecoinq"),
+                     t("numeroinq"), t("bairroinq"), t("cepinq"),
+                     t("cidadeinq"), t("ufinq"),     t("complementoinq")};
+    return Payer{t("nome"),   t("cpfpro"),    t("enderecopro"), t("numeropro"),     t("bairropro"),
+                 t("ceppro"), t("cidadepro"), t("ufpro"),       t("complementopro")};
 }
 
 BankResult<QString> remittanceHeader(const RemittanceParams &params)

@@ -17,6 +17,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace db {
+class Row;
+}
+
 inline constexpr int RemittanceRecordWidth = 400;
 
 // The bank window's fields as they stand when "&Gerar Remessa" is pressed.
@@ -40,14 +44,15 @@ struct RemittanceParams
 // The payer printed on the slip: the unit's owner or tenant columns.
 struct Payer
 {
-    QString name;     // nome / inquilino
-    QString cpf;      // cpfpro / cpfinq, masked text
-    QString street;   // enderecopro / enderecoinq
-    QString number;   // numeropro / numeroinq
-    QString district; // bairropro / bairroinq
-    QString cep;      // ceppro / cepinq, masked text "#####-###"
-    QString city;     // cidadepro / cidadeinq
-    QString state;    // ufpro / ufinq
+    QString name;       // nome / inquilino
+    QString cpf;        // cpfpro / cpfinq, masked text
+    QString street;     // enderecopro / enderecoinq
+    QString number;     // numeropro / numeroinq
+    QString district;   // bairropro / bairroinq
+    QString cep;        // ceppro / cepinq, masked text "#####-###"
+    QString city;       // cidadepro / cidadeinq
+    QString state;      // ufpro / ufinq
+    QString complement; // complementopro / complementoinq (printed, not sent)
 };
 
 struct RemittanceReceipt
@@ -80,6 +85,11 @@ bool isRemittanceBank(const QString &bank);
 // is rented: the unit register stores the use as "2" ("Aluguel"); "02" is
 // taken as the same code.
 bool payerIsTenant(bool tenantChosen, const QString &tuso);
+
+// The payer a remittance registers for a unit (a row with the unit's owner,
+// tenant and use columns): the tenant as payerIsTenant says, else the owner.
+// The slips name the same payer the bank holds.
+Payer registeredPayer(const db::Row &unit, bool tenantChosen);
 
 // The whole file for the receipts in the order given: every check first, so
 // a refusal leaves nothing half made.

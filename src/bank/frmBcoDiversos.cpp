@@ -1130,11 +1130,7 @@ void frmBcoDiversos::Impressao_Selecao()
         ui::msgCritical(msg::SemModelo, msg::Titulo);
         return;
     }
-    const QString texto = mskCarteiraR->maskedText();
-    const QString carteira = banco == u"341" ? Zeros_Esquerda(bankfields::leadingNumber(texto), 3)
-                             : banco == u"104"
-                                 ? texto.left(2)
-                                 : Zeros_Esquerda(bankfields::leadingNumber(texto.left(2)), 2);
+    const QString carteira = slipCarteira(banco, mskCarteiraR->maskedText());
 
     // Only slips that can be paid: with their codes, made for this bank.
     db::Rows imprimir;
@@ -1183,7 +1179,7 @@ void frmBcoDiversos::Imprime_Boletos(const db::Rows &recibos, const QString &ban
         in.linhas = gLinhas;
         in.titulo = txtTitulo->text();
         m_relatorio = std::make_unique<report::Report>(gPath + slipTemplate(banco));
-        fillSlipReport(*m_relatorio, *m_conexao, recibos, in);
+        fillSlipReport(*m_relatorio, *m_conexao, recibos, in, optInqRe->isChecked());
     } catch (const db::DbError &e) {
         erroBanco(e.text());
         return;

@@ -4,6 +4,7 @@
 #include "accounting_reports/BoletoDemonstrativo.h"
 #include "accounting_reports/frmBoleto.h"
 #include "accounting_reports/frmCriaTxt.h"
+#include "bank/SlipCodes.h"
 #include "platform/db/Database.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/DateEdit.h"
@@ -481,11 +482,87 @@ TEST_F(JanelaBoleto, EachReceiptOrSlipShowsItsOwnUnitBesideTheSameStatement)
         if (i > 0) {
             EXPECT_TRUE(p[i].contains(donos[i]));
         }
-        EXPECT_TRUE(p[i].contains(QStringLiteral("12345678-9")));
         EXPECT_TRUE(p[i].contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
     }
     EXPECT_TRUE(p[0].contains(QStringLiteral("Carla Souza  CPF: 11122233344")));
-    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList{boleto::mensagemSemCodigos(3)});
+}
+
+// A slip printed with the statement carries its own receipt's bank codes, as
+// the bank window prints them: the bank, the nosso número, the typeable line
+// and the barcode at the bank's size. A receipt without codes prints none of
+// them (no stray nosso número), and one message counts those receipts.
+TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
+{
+    // Receipt 11 coded by the Bradesco barcode run, receipt 12 by an Itaú
+    // remittance; receipt 13 has no codes.
+    const auto bradesco =
+        slipCodes(SlipBankParams{QStringLiteral("237"), QStringLiteral("0123"),
+                                 QStringLiteral("1234567"), QString(), QStringLiteral("09")},
+                  SlipReceipt{QStringLiteral("000011"), QDate(2008, 5, 10), m("357,50")});
+    ASSERT_TRUE(bradesco.ok()) << bradesco.error().toStdString();
+    const auto itau =
+        slipFromFreeField(QStringLiteral("341"), QStringLiteral("1090000001200123456780000"),
+                          m("100"), QDate(2008, 5, 10));
+    ASSERT_TRUE(itau.ok()) << itau.error().toStdString();
+    const QString gravar = QStringLiteral("UPDATE Recibos SET nrbco = ?, barrabco = ?, "
+                                          "lindigbco = ?, codbco = ? WHERE codigo = ?");
+    c->exec(gravar, {bradesco->nossoNumero, bradesco->barcode, bradesco->typeableLine,
+                     QStringLiteral("237"), QStringLiteral("000011")});
+    c->exec(gravar, {QStringLiteral("000000127"), itau->barcode, itau->typeableLine,
+                     QStringLiteral("341"), QStringLiteral("000012")});
+
+    seleciona();
+    w->optBoleto->setChecked(true);
+    ui::ScriptedResponder boxes;
+    ASSERT_TRUE(w->Imprimir());
+    EXPECT_EQ(boxes.texts(), QStringList{boleto::mensagemSemCodigos(1)});
+    ASSERT_NE(frmRelatorio::current(), nullptr);
+    const QList<report::Page> &pages = frmRelatorio::current()->document().pages;
+    ASSERT_EQ(pages.size(), 3);
+    const auto barras = [](const report::Page &p) -> const report::PageItem * {
+        for (const report::PageItem &i : p.items)
+            if (i.kind == report::PageItem::Kind::Barcode)
+                return &i;
+        return nullptr;
+    };
+    const struct
+    {
+        const char *banco, *nomeBanco;
+        QString nossoNumero, linha, barra;
+    } esperados[] = {
+        {"237-2", "Bradesco", bradesco->nossoNumero, bradesco->typeableLine, bradesco->barcode},
+        {"341-7", "Banco Itaú", QStringLiteral("109/00000012-7"), itau->typeableLine,
+         itau->barcode},
+        {"", "", QString(), QString(), QString()},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto &e = esperados[i];
+        const QStringList t = pages[i].texts();
+        const report::PageItem *b = barras(pages[i]);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text, e.barra);
+        // No carried-over nosso número: the parameters' one is no slip's.
+        EXPECT_FALSE(t.contains(QStringLiteral("12345678-9")));
+        EXPECT_FALSE(t.contains(QStringLiteral("0-0")));
+        if (e.barra.isEmpty()) {
+            EXPECT_TRUE(b->bars.isEmpty());
+            for (const auto &outro : {esperados[0], esperados[1]})
+                EXPECT_FALSE(t.contains(outro.nossoNumero) || t.contains(outro.linha));
+            continue;
+        }
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e.banco)));
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e.nomeBanco)));
+        EXPECT_TRUE(t.contains(e.linha));
+        EXPECT_TRUE(t.contains(e.nossoNumero)) << t.join(u'|').toStdString();
+        EXPECT_NEAR(b->module, 0.254, 1e-9);
+        EXPECT_NEAR(b->rect.width(), 102.87, 1e-6);
+        EXPECT_NEAR(b->rect.height(), 13, 1e-6);
+    }
+    EXPECT_EQ(boleto::semCodigosBancarios(
+                  c->query(QStringLiteral("SELECT * FROM Recibos ORDER BY codigo"))),
+              2); // 13 and the settled 20
 }
 
 TEST_F(JanelaBoleto, RefusesAnEmptyMonthAndAnEmptySelection)

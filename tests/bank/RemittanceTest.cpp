@@ -2,12 +2,16 @@
 
 #include "QStringPrinter.h"
 #include "bank/ModBancos.h"
+#include "platform/db/Database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -56,15 +60,35 @@ Fixture fixture(const QString &bank)
     }
     f.receipts = {
         {u"000101"_qs, u"000101"_qs, d(10, 8, 2025), Money::fromCents(123450),
-         Payer{u"José D'Ávila Conceição"_qs, u"123.456.789-01"_qs, u"Rua Dom Pedro II"_qs,
-               u"120"_qs, u"Jardim Botânico"_qs, u"12345-678"_qs, u"São Paulo"_qs, u"SP"_qs}},
+         Payer{u"José D'Ávila Conceição"_qs,
+               u"123.456.789-01"_qs,
+               u"Rua Dom Pedro II"_qs,
+               u"120"_qs,
+               u"Jardim Botânico"_qs,
+               u"12345-678"_qs,
+               u"São Paulo"_qs,
+               u"SP"_qs,
+               {}}},
         {u"000102"_qs, u"000102"_qs, d(22, 2, 2025), Money::fromCents(85000),
-         Payer{u"Maria Antônia Müller Sobrinho de Albuquerque Melo"_qs, u"___.___.___-__"_qs,
-               u"Avenida Presidente Juscelino Kubitschek de Oliveira"_qs, u"1500"_qs,
-               u"Consolação"_qs, u"_____-___"_qs, u"Santa Bárbara d'Oeste"_qs, u"SP"_qs}},
+         Payer{u"Maria Antônia Müller Sobrinho de Albuquerque Melo"_qs,
+               u"___.___.___-__"_qs,
+               u"Avenida Presidente Juscelino Kubitschek de Oliveira"_qs,
+               u"1500"_qs,
+               u"Consolação"_qs,
+               u"_____-___"_qs,
+               u"Santa Bárbara d'Oeste"_qs,
+               u"SP"_qs,
+               {}}},
         {u"000103"_qs, u"000103"_qs, d(21, 2, 2025), Money::fromCents(9990),
-         Payer{u"Ana Lúcia Öztürk"_qs, u"012.345.678-01"_qs, u"Travessa Ê"_qs, u"7-A"_qs,
-               u"Centro"_qs, u"01001-000"_qs, u"Ribeirão Preto"_qs, u"SP"_qs}},
+         Payer{u"Ana Lúcia Öztürk"_qs,
+               u"012.345.678-01"_qs,
+               u"Travessa Ê"_qs,
+               u"7-A"_qs,
+               u"Centro"_qs,
+               u"01001-000"_qs,
+               u"Ribeirão Preto"_qs,
+               u"SP"_qs,
+               {}}},
     };
     return f;
 }
@@ -421,6 +445,41 @@ TEST(PayerIsTenant, OnlyForARentedUnitWhenTheTenantIsChosen)
     for (const auto &row : rows)
         EXPECT_EQ(payerIsTenant(row.tenantChosen, QString::fromLatin1(row.tuso)), row.tenant)
             << row.tenantChosen << " " << row.tuso;
+}
+
+// The one rule names the payer of the remittance and of the slip, with
+// every column of the same person.
+TEST(RegisteredPayer, TenantColumnsOnlyWhereTheTenantPays)
+{
+    const auto unit = [](const char *tuso) {
+        QStringList names;
+        QVector<QVariant> values;
+        const auto col = [&](const char *n, const char *v) {
+            names << QString::fromLatin1(n);
+            values << QString::fromUtf8(v);
+        };
+        col("tuso", tuso);
+        for (const char *side : {"pro", "inq"}) {
+            const bool inq = side == std::string("inq");
+            col(inq ? "inquilino" : "Nome", inq ? "Inês Lima" : "Otávio Dono");
+            for (const char *c :
+                 {"cpf", "endereco", "numero", "complemento", "bairro", "cep", "cidade", "uf"})
+                col((std::string(c) + side).c_str(), (std::string(c) + "-" + side).c_str());
+        }
+        return db::Row(std::make_shared<const QStringList>(names), values);
+    };
+    const Payer tenant = registeredPayer(unit("2"), true);
+    EXPECT_EQ(tenant.name, u"Inês Lima"_qs);
+    for (const QString &v : {tenant.cpf, tenant.street, tenant.number, tenant.complement,
+                             tenant.district, tenant.cep, tenant.city, tenant.state})
+        EXPECT_TRUE(v.endsWith(u"-inq"_qs)) << v.toStdString();
+    for (const auto &[tuso, chosen] : {std::pair{"2", false}, {"1", true}, {"", true}}) {
+        const Payer owner = registeredPayer(unit(tuso), chosen);
+        EXPECT_EQ(owner.name, u"Otávio Dono"_qs) << tuso << chosen;
+        for (const QString &v : {owner.cpf, owner.street, owner.number, owner.complement,
+                                 owner.district, owner.cep, owner.city, owner.state})
+            EXPECT_TRUE(v.endsWith(u"-pro"_qs)) << v.toStdString();
+    }
 }
 
 // ---- writing the file ------------------------------------------------------

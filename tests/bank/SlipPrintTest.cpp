@@ -14,12 +14,18 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -64,6 +70,7 @@ struct SlipPrint : ::testing::Test
     std::unique_ptr<db::Connection> c;
     std::unique_ptr<ui::ScriptedResponder> boxes = std::make_unique<ui::ScriptedResponder>();
     std::unique_ptr<frmBcoDiversos> w;
+    bool inquilino = false; // " Sacado do Boleto ": "Inquilino" chosen
 
     void SetUp() override
     {
@@ -116,6 +123,8 @@ struct SlipPrint : ::testing::Test
         f.txtCedenteR->setText(q("Condomínio São João"));
         f.mskCgcR->setMaskedText(q("11222333000181"));
         f.txtNnR->setText(QString());
+        f.optInqRe->setChecked(inquilino);
+        f.optProRe->setChecked(!inquilino);
         f.tdbDatagR->setDate(QDate(2025, 7, 15));
         f.txtTitulo->setText(q("Boleto de Agosto"));
         f.txtInstru[0]->setText(q("Não receber após 30 dias"));
@@ -189,8 +198,13 @@ TEST_F(SlipPrint, OneSlipPerBankWithItsFieldsAndBarcode)
         ASSERT_TRUE(bars);
         EXPECT_EQ(bars->text, stored("000101", "barrabco"));
         EXPECT_EQ(bars->text.size(), 44);
-        EXPECT_NEAR(bars->module, 0.33867, 1e-9); // 4 dots at 300 dpi
+        // The bank standard: narrow bar 0,254 mm, 103 mm by 13 mm, starting a
+        // whole number of modules from the paper's edge.
+        EXPECT_NEAR(bars->module, 0.254, 1e-9);
+        EXPECT_NEAR(bars->rect.width(), 102.87, 1e-6);
         EXPECT_NEAR(bars->rect.height(), 13.0, 0.01);
+        const double modules = bars->rect.x() / bars->module;
+        EXPECT_NEAR(modules, std::round(modules), 1e-6);
         closeReportWindow();
     }
 }
@@ -253,9 +267,172 @@ TEST_F(SlipPrint, ReceiptsWithoutCodesOrOfAnotherBankAreLeftOut)
     EXPECT_EQ(boxes->texts(), QStringList{msg::ReciboBaixado});
 }
 
-// The barcode of a slip written to PDF, rendered at 300 dpi, reads back as
-// the stored 44 digits.
-TEST_F(SlipPrint, PdfBarcodeDecodesToTheStoredDigits)
+// A page as text: one line per item with its place (mm) and what it prints;
+// empty texts are left out.
+QString pageDump(const report::Page &page)
+{
+    QString out;
+    const auto n = [](double v) { return QString::number(v, 'f', 2); };
+    for (const report::PageItem &i : page.items) {
+        const QString place = n(i.rect.x()) + u' ' + n(i.rect.y()) + u' ' + n(i.rect.width()) + u' '
+                              + n(i.rect.height());
+        switch (i.kind) {
+        case report::PageItem::Kind::Text:
+            if (!i.text.isEmpty())
+                out += q("text ") + place + q(" \"") + i.text + q("\"\n");
+            break;
+        case report::PageItem::Kind::Line: out += q("line ") + place + u'\n'; break;
+        case report::PageItem::Kind::Box: out += q("box ") + place + u'\n'; break;
+        case report::PageItem::Kind::Image: out += q("image ") + place + u'\n'; break;
+        case report::PageItem::Kind::Barcode:
+            out += q("barcode ") + place + q(" module ") + QString::number(i.module, 'f', 3)
+                   + q(" \"") + i.text + q("\"\n");
+            break;
+        }
+    }
+    return out;
+}
+
+// One slip per bank against its golden page (tests/data/slips): every text
+// with its place, the lines, the barcode with its size. A differing page is
+// written to the temporary folder for a look.
+TEST_F(SlipPrint, GoldenPageOfOneSlipPerBank)
+{
+    for (const BankSetup &s : setups) {
+        SCOPED_TRACE(s.bank);
+        frmBcoDiversos &f = coded(s);
+        f.txtNrRecibo->setText(q("101"));
+        f.cmdImprimir->click();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        const auto doc = f.ultimoRelatorio()->layout();
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->pages.size(), 1);
+        const QString got = pageDump(doc->pages[0]);
+        const QString name = QFileInfo(slipTemplate(q(s.bank))).completeBaseName() + q(".txt");
+        QFile golden(qvtest::dataDir() + q("/slips/") + name);
+        QString expected;
+        if (golden.open(QIODevice::ReadOnly))
+            expected = QString::fromUtf8(golden.readAll());
+        if (got != expected) {
+            QFile out(QDir::temp().filePath(name));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(got.toUtf8());
+        }
+        EXPECT_EQ(got.toStdString(), expected.toStdString()) << name.toStdString();
+        closeReportWindow();
+    }
+}
+
+// Safra and Nossa Caixa number their slips themselves: the nosso número
+// prints as their run gives it, with no carteira before it.
+TEST_F(SlipPrint, SafraAndNossaCaixaPrintTheirNossoNumeroAlone)
+{
+    for (const BankSetup &s : {setups[2], setups[6]}) { // 151, 422
+        SCOPED_TRACE(s.bank);
+        frmBcoDiversos &f = coded(s);
+        f.txtNrRecibo->setText(q("101"));
+        f.cmdImprimir->click();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        const QStringList texts = f.ultimoRelatorio()->layout()->pages[0].texts();
+        const QString nn = slipNossoNumero(stored("000101", "nrbco"));
+        EXPECT_EQ(texts.count(nn), 2) << texts.join(u'|').toStdString();
+        for (const QString &t : texts)
+            EXPECT_FALSE(t.endsWith(u'/' + nn)) << t.toStdString();
+        closeReportWindow();
+    }
+    EXPECT_EQ(printedNossoNumero(q("422"), q("00"), q("000001263")), q("00000126-3"));
+    EXPECT_EQ(printedNossoNumero(q("151"), q("05"), q("9900001014")), q("9900001014"));
+    EXPECT_EQ(printedNossoNumero(q("341"), q("109"), q("000001014")), q("109/00000101-4"));
+    EXPECT_EQ(printedNossoNumero(q("341"), q("109"), QString()), QString());
+}
+
+// The slip names the payer the remittance registered: the tenant of a
+// rented unit when "Inquilino" is chosen, the owner otherwise.
+TEST_F(SlipPrint, SlipNamesThePayerTheBankHolds)
+{
+    c->exec(q("UPDATE Aptos SET inquilino = 'Paulo Tenorio', cpfinq = '987.654.321-00', "
+              "enderecoinq = 'Rua Augusta', numeroinq = '77', complementoinq = 'fundos', "
+              "bairroinq = 'Consolacao', cepinq = '01305-000', cidadeinq = 'Sao Paulo', "
+              "ufinq = 'SP' WHERE codigo = '010101'"));
+    const struct
+    {
+        const BankSetup *setup;
+        bool inquilino;
+        const char *tuso;
+        bool tenant;
+    } rows[] = {
+        {&setups[4], true, "2", true},   // Itaú remittance, rented unit
+        {&setups[6], true, "2", true},   // Safra
+        {&setups[4], false, "2", false}, // owner chosen
+        {&setups[4], true, "1", false},  // the owner lives there
+        {&setups[3], true, "2", true},   // Bradesco, codes of the barcode run
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.setup->bank) + (row.inquilino ? " inquilino " : " dono ")
+                     + row.tuso);
+        c->exec(q("UPDATE Aptos SET tuso = ? WHERE codigo = '010101'"), {q(row.tuso)});
+        inquilino = row.inquilino;
+        QFile::remove(folder.file(q("REM") + q(row.setup->bank) + q(".TXT")));
+        frmBcoDiversos &f = coded(*row.setup);
+        if (isRemittanceBank(q(row.setup->bank))) {
+            QFile file(folder.file(q("REM") + q(row.setup->bank) + q(".TXT")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray records = file.readAll();
+            EXPECT_EQ(records.contains("Paulo Tenorio"), row.tenant);
+            EXPECT_EQ(records.contains("Jose D Avila"), !row.tenant);
+        }
+        f.txtNrRecibo->setText(q("101"));
+        f.cmdImprimir->click();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        const QStringList texts = f.ultimoRelatorio()->layout()->pages[0].texts();
+        const QString joined = texts.join(u'|');
+        EXPECT_EQ(texts.contains(q("Paulo Tenorio")), row.tenant) << joined.toStdString();
+        EXPECT_EQ(texts.contains(q("José D'Ávila")), !row.tenant) << joined.toStdString();
+        EXPECT_EQ(texts.contains(q("CPF: 987.654.321-00")), row.tenant);
+        EXPECT_EQ(joined.contains(q("Rua Augusta, 77 fundos - Consolacao")), row.tenant);
+        closeReportWindow();
+    }
+}
+
+// What a row of a rendered page shows across a barcode: where the first and
+// the last dark dot are, and the widths of the bars and spaces between.
+struct PrintedRow
+{
+    int first = -1, last = -1;
+    QList<int> bars, spaces;
+};
+
+PrintedRow scanRow(const QImage &img, int y, int from, int to)
+{
+    PrintedRow r;
+    int run = 0;
+    bool dark = false;
+    for (int x = std::max(0, from); x <= std::min(img.width() - 1, to); ++x) {
+        const bool d = qGray(img.pixel(x, y)) < 128;
+        if (d) {
+            if (r.first < 0)
+                r.first = x;
+            r.last = x;
+        }
+        if (r.first < 0)
+            continue;
+        if (x > r.first && d != dark) {
+            (dark ? r.bars : r.spaces) << run;
+            run = 0;
+        }
+        dark = d;
+        ++run;
+    }
+    if (r.first >= 0 && dark)
+        r.bars << run;
+    return r;
+}
+
+// The slip written to PDF and rendered at 300 and 600 dpi: the barcode reads
+// back as the stored 44 digits, measures 102,87 mm (405 modules of 3 or 6
+// dots), every narrow element is one module and every wide one three, and
+// the paper beside it is blank.
+TEST_F(SlipPrint, PrintedBarcodeHasTheBankSizeAndDecodesAt300And600Dpi)
 {
     const QString zbarimg = QStandardPaths::findExecutable(q("zbarimg"));
     const QString gs = QStandardPaths::findExecutable(q("gs"));
@@ -265,22 +442,56 @@ TEST_F(SlipPrint, PdfBarcodeDecodesToTheStoredDigits)
     f.txtNrRecibo->setText(q("101"));
     f.cmdImprimir->click();
     ASSERT_TRUE(f.ultimoRelatorio());
+    const auto doc = f.ultimoRelatorio()->layout();
+    ASSERT_TRUE(doc);
+    const report::PageItem *bars = barcodeOf(doc->pages[0]);
+    ASSERT_TRUE(bars);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(q("boleto.pdf"));
-    const QString png = dir.filePath(q("boleto.png"));
     QString error;
     ASSERT_TRUE(f.ultimoRelatorio()->writePdf(pdf, &error)) << error.toStdString();
-    QProcess render;
-    render.start(gs, {q("-q"), q("-dSAFER"), q("-dBATCH"), q("-dNOPAUSE"), q("-sDEVICE=pnggray"),
-                      q("-r300"), q("-sOutputFile=") + png, pdf});
-    ASSERT_TRUE(render.waitForFinished(60000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
-    QProcess decode;
-    decode.start(zbarimg, {q("--raw"), q("-q"), q("-Sdisable"), q("-Si25.enable"), png});
-    ASSERT_TRUE(decode.waitForFinished(60000));
-    const QString read = QString::fromLatin1(decode.readAllStandardOutput()).trimmed();
-    EXPECT_EQ(read, stored("000101", "barrabco"));
-    EXPECT_EQ(read.size(), 44);
+    for (const int dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        const QString png = dir.filePath(QStringLiteral("boleto%1.png").arg(dpi));
+        QProcess render;
+        render.start(gs,
+                     {q("-q"), q("-dSAFER"), q("-dBATCH"), q("-dNOPAUSE"), q("-sDEVICE=pnggray"),
+                      QStringLiteral("-r%1").arg(dpi), q("-sOutputFile=") + png, pdf});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+
+        QProcess decode;
+        decode.start(zbarimg, {q("--raw"), q("-q"), q("-Sdisable"), q("-Si25.enable"), png});
+        ASSERT_TRUE(decode.waitForFinished(60000));
+        const QString read = QString::fromLatin1(decode.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(read, stored("000101", "barrabco"));
+
+        // A gray A4 page at 600 dpi is more than Qt reads by default.
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(512);
+        const QImage img = QImageReader(png).read();
+        QImageReader::setAllocationLimit(limit);
+        ASSERT_FALSE(img.isNull());
+        const double dots = dpi / 25.4; // per mm
+        const int module = dpi / 100;   // 0,254 mm is 1/100 inch
+        const int left = int(std::lround(bars->rect.left() * dots));
+        // A row near the top, the middle and the bottom of the bars; each
+        // scanned from 5 mm before the symbol to 5 mm after it.
+        for (const double at : {0.1, 0.5, 0.9}) {
+            const int y = int((bars->rect.top() + at * bars->rect.height()) * dots);
+            const PrintedRow r =
+                scanRow(img, y, left - int(5 * dots),
+                        int(std::lround(bars->rect.right() * dots)) + int(5 * dots));
+            EXPECT_EQ(r.first, left) << "blank paper before the symbol";
+            EXPECT_EQ(r.last - r.first + 1, 405 * module) << "printed width";
+            // 44 digits: start (4 narrow), 22 pairs of 5 bars and 5 spaces, stop.
+            EXPECT_EQ(r.bars.size(), 2 + 22 * 5 + 2);
+            for (const int w : r.bars)
+                EXPECT_TRUE(w == module || w == 3 * module) << "bar of " << w << " dots";
+            for (const int w : r.spaces)
+                EXPECT_TRUE(w == module || w == 3 * module) << "space of " << w << " dots";
+        }
+    }
 }
 
 TEST(SlipRules, FormulasByBank)

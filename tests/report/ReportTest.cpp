@@ -506,7 +506,9 @@ TEST(ReportBarcode, BarsAreLibzintInterleaved2of5AtTheirSize)
     // 405 modules of 0,254 mm by 13 mm: the slip's printed size.
     EXPECT_NEAR(bar.rect.width(), 102.87, 1e-9);
     EXPECT_DOUBLE_EQ(bar.rect.height(), 13.0);
-    EXPECT_DOUBLE_EQ(bar.rect.x(), 15.0);
+    // Placed at 15 mm, it starts on the paper's module grid: 59 modules from
+    // the edge, so that every bar falls on whole dots at 300 and 600 dpi.
+    EXPECT_NEAR(bar.rect.x(), 59 * 0.254, 1e-9);
 }
 
 TEST(ReportOutput, PdfHasThePages)

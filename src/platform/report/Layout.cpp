@@ -4,6 +4,7 @@
 #include "platform/report/Barcode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace report {
 
@@ -373,7 +374,12 @@ private:
                 p.text = formatValue(v.value, v.kind).trimmed();
                 p.bars = interleaved2of5(p.text);
                 p.module = it.module;
-                p.rect = QRectF(x, y, p.bars.size() * it.module, it.height);
+                // The symbol starts a whole number of modules from the paper's
+                // left edge: with the bank's 0,254 mm (1/100 inch) every bar then
+                // begins and ends on a whole dot at 300 and 600 dpi, and all bars
+                // of one kind print equally wide.
+                p.rect = QRectF(std::round(x / it.module) * it.module, y, p.bars.size() * it.module,
+                                it.height);
                 page.items << p;
                 continue;
             }
