@@ -90,8 +90,9 @@ std::optional<report::Report> Listagem(const db::Connection &c, const Pedido &pe
     }
     if (!condicoes.isEmpty())
         sql += QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
+    // Every order sorts as names do, case and accents aside.
     if (const auto ordem = campo(pedido.ordem))
-        sql += QStringLiteral(" ORDER BY %1, codigo").arg(ordem->coluna);
+        sql += QStringLiteral(" ORDER BY %1 COLLATE PTBR, codigo").arg(ordem->coluna);
 
     const db::Rows linhas = c.query(sql, valores);
     if (linhas.isEmpty())

@@ -52,8 +52,11 @@ std::optional<report::Report> Relacao_Unidades(const db::Connection &c, Lista li
             t.addRow(QVariantList{v(u, "codigo"), v(u, "nome"), v(u, "conjugepro")});
         break;
     case Lista::Enderecos:
-        t.setFields(textos({"Codigo", "Nome", "Enderecopro", "Cidadepro", "Ufpro", "Ceppro",
-                            "Fonepro", "Foneinq", "Foneap"}));
+        // The address's parts also go apart, so that the template leaves out
+        // the separators of an empty part.
+        t.setFields(
+            textos({"Codigo", "Nome", "Enderecopro", "Cidadepro", "Ufpro", "Ceppro", "Fonepro",
+                    "Foneinq", "Foneap", "Logradouro", "Numero", "Complemento"}));
         for (const db::Row &u : linhas)
             t.addRow(QVariantList{v(u, "codigo"), v(u, "nome"),
                                   v(u, "enderecopro") + QStringLiteral(", ") + v(u, "numeropro")
@@ -61,7 +64,8 @@ std::optional<report::Report> Relacao_Unidades(const db::Connection &c, Lista li
                                   v(u, "cidadepro"), v(u, "ufpro"), v(u, "ceppro"),
                                   v(u, "dddpro") + u' ' + v(u, "fonepro"),
                                   v(u, "dddinq") + u' ' + v(u, "foneinq"),
-                                  v(u, "dddap") + u' ' + v(u, "foneap")});
+                                  v(u, "dddap") + u' ' + v(u, "foneap"), v(u, "enderecopro"),
+                                  v(u, "numeropro"), v(u, "complementopro")});
         break;
     case Lista::Telefones:
         t.setFields(textos({"Codigo", "Nome", "dddap", "foneap", "dddpro", "fonepro", "dddinq",
@@ -119,7 +123,8 @@ std::optional<report::Report> Etiquetas_Normal(const db::Connection &c, Fonte fo
 
     report::Report r = Abre_Relatorio(QStringLiteral("EtiqNor.rpt"));
     report::Table &t = r.table();
-    t.setFields(textos({"Codigo", "Nome", "Endereço", "Cidade", "UF", "CEP"}));
+    t.setFields(textos({"Codigo", "Nome", "Endereço", "Cidade", "UF", "CEP", "Logradouro", "Numero",
+                        "Complemento"}));
     const auto v = [&sufixo](const db::Row &row, const char *coluna) {
         return row.text(QString::fromLatin1(coluna) + sufixo);
     };
@@ -127,7 +132,8 @@ std::optional<report::Report> Etiquetas_Normal(const db::Connection &c, Fonte fo
         t.addRow(QVariantList{row.text(QStringLiteral("codigo")), row.text(nome),
                               v(row, "endereco") + QStringLiteral(", ") + v(row, "numero") + u' '
                                   + v(row, "complemento"),
-                              v(row, "cidade"), v(row, "uf"), v(row, "cep")});
+                              v(row, "cidade"), v(row, "uf"), v(row, "cep"), v(row, "endereco"),
+                              v(row, "numero"), v(row, "complemento")});
     return r;
 }
 

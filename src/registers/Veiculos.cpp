@@ -88,9 +88,15 @@ bool modeloExiste(const db::Connection &c, const QString &modelo)
 
 std::optional<report::Report> Relacao_Veiculos(const db::Connection &c, Ordem ordem)
 {
-    // Columns from this fixed list only; the plate breaks ties.
-    static const char *const colunas[] = {"chapa", "apto",   "cor",         "ano",
-                                          "marca", "modelo", "proprietario"};
+    // Columns from this fixed list only; the plate breaks ties. Colours, makes
+    // and models sort as the owners' names do, case and accents aside.
+    static const char *const colunas[] = {"chapa",
+                                          "apto",
+                                          "cor COLLATE PTBR",
+                                          "ano",
+                                          "marca COLLATE PTBR",
+                                          "modelo COLLATE PTBR",
+                                          "proprietario"};
     const QString coluna = QString::fromLatin1(colunas[int(ordem)]);
     const db::Rows linhas =
         c.query(QStringLiteral("SELECT * FROM Veiculos ORDER BY %1, chapa").arg(coluna));

@@ -2,6 +2,7 @@
 
 #include "platform/db/Money.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/Fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,14 +345,10 @@ private:
             if (it.wrap && it.height <= 0)
                 height = std::max(height, band.height - it.y);
             switch (it.kind) {
-            case ItemDef::Kind::Text: p.text = composeText(it, ctx); break;
-            case ItemDef::Kind::Field: {
-                const Value v = valueOf(it.ref, ctx);
-                p.text = formatValue(v.value, v.kind, it.format);
-                break;
-            }
+            case ItemDef::Kind::Text:
+            case ItemDef::Kind::Field:
             case ItemDef::Kind::Sum:
-            case ItemDef::Kind::Count: p.text = aggregate(it, ctx); break;
+            case ItemDef::Kind::Count: p.text = itemText(it, ctx); break;
             case ItemDef::Kind::Line:
                 p.kind = PageItem::Kind::Line;
                 p.rect = QRectF(QPointF(x, y), QPointF(ox + it.x2, oy + it.y2));
@@ -387,8 +384,68 @@ private:
             }
             p.kind = PageItem::Kind::Text;
             p.rect = QRectF(x, y, width, height);
+            fitItem(p, it);
             page.items << p;
         }
+    }
+
+    // ---- texts that fit their boxes ----------------------------------------
+
+    QString itemText(const ItemDef &it, const Context &ctx) const
+    {
+        switch (it.kind) {
+        case ItemDef::Kind::Text: return composeText(it, ctx);
+        case ItemDef::Kind::Field: {
+            const Value v = valueOf(it.ref, ctx);
+            return formatValue(v.value, v.kind, it.format);
+        }
+        case ItemDef::Kind::Sum:
+        case ItemDef::Kind::Count: return aggregate(it, ctx);
+        default: return {};
+        }
+    }
+
+    // Shrinks the text as far as the item allows; what still does not fit is
+    // told in the document's findings.
+    void fitItem(PageItem &p, const ItemDef &it)
+    {
+        if (!fitText(p, it.minSize))
+            m_doc.overflows << Overflow{m_page, it.line, p.text, p.rect};
+    }
+
+    // The band as it is placed for this row: taller than declared when a
+    // growing text needs more lines than the band holds (never across a
+    // label sheet, whose labels keep their size).
+    BandDef grownBand(const BandDef &band, const Context &ctx, double right) const
+    {
+        BandDef out = band;
+        if (band.kind == BandKind::Detail && band.columns > 1)
+            return out;
+        for (const ItemDef &it : band.items) {
+            if (!it.grow)
+                continue;
+            PageItem p;
+            p.wrap = true;
+            p.font = it.font;
+            p.text = itemText(it, ctx);
+            const double x = m_left + it.x;
+            p.rect = QRectF(x, 0, it.width > 0 ? it.width : std::max(0.0, right - x), 0);
+            if (p.text.isEmpty())
+                continue;
+            // The smallest size allowed first: the band grows only when
+            // shrinking is not enough.
+            if (it.minSize > 0 && it.minSize < p.font.size) {
+                PageItem small = p;
+                small.font.size = it.minSize;
+                small.rect.setHeight(band.height - it.y);
+                if (!textFits(small))
+                    p.font.size = it.minSize;
+                else
+                    continue;
+            }
+            out.height = std::max(out.height, it.y + wrappedHeight(p) + Epsilon);
+        }
+        return out;
     }
 
     const Context &pageContext(const Context &ctx) const
@@ -443,11 +500,12 @@ private:
             m_lastMain = ctx;
     }
 
-    void place(const BandDef &band, const Context &ctx, double xoff)
+    void place(const BandDef &declared, const Context &ctx, double xoff)
     {
-        for (const Condition &c : band.when)
+        for (const Condition &c : declared.when)
             if (!holds(c, ctx))
                 return;
+        const BandDef band = grownBand(declared, ctx, m_right - xoff);
         if (m_page < 0)
             openPage(ctx);
         const bool across = band.kind == BandKind::Detail && band.columns > 1;
@@ -626,7 +684,12 @@ private:
 std::optional<Document> layoutReport(const Template &t, const ReportData &data, QString *error)
 {
     Layouter l(t, data);
-    return l.run(error);
+    std::optional<Document> doc = l.run(error);
+    if (doc)
+        for (const Overflow &o : doc->overflows)
+            qWarning("%s, linha %d: texto maior que a sua caixa: %s", qPrintable(t.fileName),
+                     o.line, qPrintable(o.text));
+    return doc;
 }
 
 } // namespace report

@@ -37,12 +37,23 @@ struct Page
     QStringList texts() const;
 };
 
+// A text that does not fit its box even at its smallest font: where it is and
+// which line of the template placed it.
+struct Overflow
+{
+    int page = 0; // 0-based
+    int line = 0; // of the template
+    QString text;
+    QRectF box; // mm
+};
+
 struct Document
 {
     QPageSize pageSize = QPageSize(QPageSize::A4);
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QSizeF paperMm;
     QList<Page> pages;
+    QList<Overflow> overflows; // empty when every text fits its box
 };
 
 // What the program hands to one report: the rows of each table of the

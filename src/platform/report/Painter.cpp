@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextOption>
 
 namespace report {
 
@@ -18,6 +19,15 @@ QFont fontOf(const FontSpec &f)
     font.setBold(f.bold);
     font.setItalic(f.italic);
     return font;
+}
+
+// Lines break between words, and inside a word only when it is longer than
+// the line: the layout measures wrapped texts the same way.
+QTextOption wrapOption(Qt::Alignment align)
+{
+    QTextOption o(align | Qt::AlignTop);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return o;
 }
 
 QRectF scaled(const QRectF &r, double k)
@@ -35,9 +45,12 @@ void paintPage(QPainter &painter, const Page &page, double k)
         case PageItem::Kind::Text: {
             painter.setFont(fontOf(i.font));
             painter.setPen(Qt::black);
-            const int flags = int(i.align) | Qt::AlignTop
-                              | (i.wrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
-            painter.drawText(scaled(i.rect, k), flags, i.text);
+            if (i.wrap) {
+                painter.drawText(scaled(i.rect, k), i.text, wrapOption(i.align));
+                break;
+            }
+            painter.drawText(scaled(i.rect, k), int(i.align) | Qt::AlignTop | Qt::TextSingleLine,
+                             i.text);
             break;
         }
         case PageItem::Kind::Line:

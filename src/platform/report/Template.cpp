@@ -542,6 +542,10 @@ private:
                 it.font.italic = true;
             else if (opt == u"wrap")
                 it.wrap = true;
+            else if (opt == u"shrink")
+                it.minSize = number(QStringLiteral("o tamanho mínimo da fonte"));
+            else if (opt == u"grow")
+                it.wrap = it.grow = true;
             else if (opt == u"format")
                 it.format = quoted(QStringLiteral("o formato"));
             else if (opt == u"thickness")

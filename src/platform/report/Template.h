@@ -84,6 +84,8 @@ struct ItemDef
     QString path;           // Image: the file, resolved
     int subreport = -1;     // Subreport: index into Template::subreports
     Condition where;        // Sum, Count: the rows taken
+    double minSize = 0;     // Text, Field, Sum, Count: the font shrinks down to this (points)
+    bool grow = false;      // wrapped text: the band grows to hold its lines
 };
 
 enum class BandKind {
