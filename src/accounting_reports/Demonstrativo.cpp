@@ -14,6 +14,14 @@ const QString Receitas =
 const QString Despesas =
     QStringLiteral("SELECT nome, sintetico, sini, vdeb, vcre, sfin, spct FROM RBalancete "
                    "WHERE tipo = 'D' AND spct <> 0 ORDER BY codigo");
+// Model 1's year-to-date column also needs the accounts that moved earlier in
+// the year but not in the base month: they print with 0,00 for the month.
+const QString ReceitasAno =
+    QStringLiteral("SELECT nome, sintetico, sini, vdeb, vcre, sfin, spct FROM RBalancete "
+                   "WHERE tipo = 'R' AND (spct <> 0 OR sfin <> 0) ORDER BY codigo");
+const QString DespesasAno =
+    QStringLiteral("SELECT nome, sintetico, sini, vdeb, vcre, sfin, spct FROM RBalancete "
+                   "WHERE tipo = 'D' AND (spct <> 0 OR sfin <> 0) ORDER BY codigo");
 const QString Saldos =
     QStringLiteral("SELECT nome, sintetico, sini, vdeb, vcre, sfin, spct FROM RBalancete "
                    "WHERE classe = 'C' AND sintetico = 0 AND NOT (spct = 0 AND sfin = 0) "
@@ -169,8 +177,8 @@ public:
               + Nome_Mes(mes) + u'/' + ano);
         linha(Igual);
         linha(QString());
-        const db::Rows receitas = m_c.query(Receitas);
-        const db::Rows despesas = m_c.query(Despesas);
+        const db::Rows receitas = m_c.query(m_modelo1 ? ReceitasAno : Receitas);
+        const db::Rows despesas = m_c.query(m_modelo1 ? DespesasAno : Despesas);
         const db::Rows saldos = m_c.query(Saldos);
         Money recMes, recAno, despMes, despAno;
         if (m_modelo1) {

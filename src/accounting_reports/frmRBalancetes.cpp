@@ -205,8 +205,8 @@ void frmRBalancetes::Imprime()
                                                   : QStringLiteral("Prestação de Contas de "))
                            + Nome_Mes(inicial);
     const QString titulo =
-        (!especial && fim != inicial ? inicio + QStringLiteral(" Até ") + Nome_Mes(fim) : inicio)
-        + u'/' + anoTexto;
+        (!especial && periodo ? inicio + QStringLiteral(" Até ") + Nome_Mes(fim) : inicio) + u'/'
+        + anoTexto;
 
     ui::setBusy(true);
     if (especial) {

@@ -132,6 +132,7 @@ TEST_F(Razao, RefusedChoices)
     }
 }
 
+// A balance prints its size with its letter ("160,00 C"), never a sign as well.
 TEST_F(Razao, GoldenPagesForAPeriodAndForOneMonth)
 {
     base->exec(q("UPDATE Parametros SET mes_movSaldfin = '2026-02-01'"));
@@ -191,7 +192,7 @@ TEST_F(Razao, GoldenPagesForAPeriodAndForOneMonth)
                                             q("Conta de água"),
                                             q("180,00"),
                                             q("C"),
-                                            q("-160,00"),
+                                            q("160,00"),
                                             q("C"),
                                             q("10/02/2026"),
                                             q("2"),
@@ -200,7 +201,7 @@ TEST_F(Razao, GoldenPagesForAPeriodAndForOneMonth)
                                             q("Taxa d'Ouro"),
                                             q("150,00"),
                                             q("D"),
-                                            q("-10,00"),
+                                            q("10,00"),
                                             q("C"),
                                             q("Página 1 de 1")}));
     frmRelatorio::current()->close();
@@ -248,7 +249,7 @@ TEST_F(Razao, GoldenPagesForAPeriodAndForOneMonth)
                                             q("Março"),
                                             q("9.900,00"),
                                             q("C"),
-                                            q("-9.900,00"),
+                                            q("9.900,00"),
                                             q("C"),
                                             q("Página 1 de 1")}));
     frmRelatorio::current()->close();

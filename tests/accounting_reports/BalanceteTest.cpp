@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,6 +280,7 @@ TEST_F(Janela, TrialBalancePageWithTotalsThatBalance)
     figura("03.001", "vd04", "1500");
     figura("03.001", "vc04", "320");
     figura("03.001", "sf04", "3180");
+    w->chkIncluiSaldo->setChecked(true);
     imprime("4");
     const QStringList t = textos();
     ASSERT_FALSE(t.isEmpty());
@@ -315,7 +318,7 @@ TEST_F(Janela, StatementModelsAndTheirTitles)
     w->OptListC->click();
     imprime("2", "2");
     t = textos();
-    EXPECT_TRUE(t.contains(QStringLiteral("Prestação de Contas de Fevereiro/2008")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Prestação de Contas de Fevereiro Até Fevereiro/2008")));
     const int taxa = t.indexOf(QStringLiteral("Taxa de condomínio"));
     EXPECT_EQ(t.mid(taxa + 1, 2), (QStringList{"300,00", "250,00"}));
 
@@ -345,16 +348,105 @@ TEST_F(Janela, CashAndBankRowsFollowTheCheckBox)
     EXPECT_TRUE(textos().contains(QStringLiteral("Banco Itaú")));
 }
 
-// "Período" from a month to itself keeps the stored debits; "Mensal" rounds them.
+// "Período" from a month to itself keeps the stored debits, under the title of
+// a period; "Mensal" rounds them.
 TEST_F(Janela, OneMonthPeriodKeepsTheStoredFigures)
 {
     figura("01.001", "vd03", "1,005");
     w->optP->click();
     imprime("3", "3");
+    EXPECT_TRUE(textos().contains(QStringLiteral("Balancete de Março Até Março/2008")));
     EXPECT_EQ(linha("RBalancete", "01.001").money(QStringLiteral("vdeb")), m("1,005"));
     w->optM->click();
     imprime("3");
     EXPECT_EQ(linha("RBalancete", "01.001").money(QStringLiteral("vdeb")), m("1,01"));
+    EXPECT_TRUE(textos().contains(QStringLiteral("Balancete de Março/2008")));
+}
+
+// The trial balance shows the cash and bank accounts, their group included,
+// only when asked; the other accounts of type "C" always.
+TEST_F(Janela, TrialBalanceCashRowsFollowTheCheckBox)
+{
+    conta("03.", "Disponível", "C", true, "C");
+    conta("04.001", "Fundo de obras", "C", false, "O");
+    figura("03.001", "sf04", "4920");
+    for (const bool caixa : {false, true}) {
+        w->chkIncluiSaldo->setChecked(caixa);
+        imprime("4");
+        const QStringList t = textos();
+        EXPECT_EQ(t.contains(QStringLiteral("Disponível")), caixa);
+        EXPECT_EQ(t.contains(QStringLiteral("Banco Itaú")), caixa);
+        EXPECT_EQ(t.contains(QStringLiteral("4.920,00")), caixa);
+        EXPECT_TRUE(t.contains(QStringLiteral("Fundo de obras")));
+        EXPECT_TRUE(t.contains(QStringLiteral("Água")));
+        EXPECT_TRUE(t.contains(QStringLiteral("Saldos de caixa e bancos incluídos: ")
+                               + (caixa ? u'S' : u'N')));
+    }
+}
+
+// A text dump of a laid-out page: position, width, size and weight of every
+// text item, the day of printing masked.
+QByteArray paginaComPosicoes(const report::Page &p)
+{
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    QByteArray out;
+    for (const report::PageItem &i : p.items) {
+        if (i.kind != report::PageItem::Kind::Text)
+            continue;
+        QString texto = i.text;
+        texto.replace(hoje, QStringLiteral("dd/mm/aaaa"));
+        out += QStringLiteral("%1 %2 %3 %4%5 %6\n")
+                   .arg(i.rect.x(), 6, 'f', 1)
+                   .arg(i.rect.y(), 6, 'f', 1)
+                   .arg(i.rect.width(), 6, 'f', 1)
+                   .arg(i.font.size, 4, 'f', 1)
+                   .arg(i.font.bold ? QStringLiteral("b") : QStringLiteral(" "), texto)
+                   .toUtf8();
+    }
+    return out;
+}
+
+// The statement of accounts (revenue and expense) of a period, cash and bank
+// balances included, against its golden page: revenue with its sign (net
+// debits print negative), the cash group as a group, and the totals of
+// revenue, expense and the result. A missing or different golden file is
+// written beside the build for a look.
+TEST_F(Janela, StatementOfAccountsGoldenPage)
+{
+    gNomeCliente = gNomeCliente.leftJustified(40);
+    conta("03.", "Disponível", "C", true, "C");
+    conta("04.001", "Fundo de obras", "C", false, "O");
+    figura("01.001", "vc02", "9000");
+    figura("01.001", "vc03", "9500,50");
+    figura("01.002", "vd03", "180");
+    figura("01.002", "vc03", "80"); // a refund larger than the fines: net debits
+    figura("01.", "vd03", "180");
+    figura("01.", "vc03", "18580,50");
+    figura("02.001", "vd02", "3990");
+    figura("02.001", "vd03", "5210,25");
+    figura("02.001", "vc03", "10");
+    figura("02.", "vd02", "3990");
+    figura("02.", "vd03", "5210,25");
+    figura("02.", "vc03", "10");
+    figura("03.001", "sf03", "23190,25");
+    figura("03.", "sf03", "23190,25");
+    w->chkIncluiSaldo->setChecked(true);
+    w->optP->click();
+    w->OptListB->click();
+    imprime("2", "3");
+    ASSERT_NE(frmRelatorio::current(), nullptr);
+    const QList<report::Page> &pages = frmRelatorio::current()->document().pages;
+    ASSERT_EQ(pages.size(), 1);
+    const QByteArray obtido = paginaComPosicoes(pages[0]);
+    const QString golden = qvtest::dataDir() + QStringLiteral("/statements/Pct.pagina.txt");
+    QFile f(golden);
+    const QByteArray esperado = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (obtido != esperado) {
+        QFile out(QDir::temp().filePath(QStringLiteral("Pct.pagina.txt")));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(obtido);
+    }
+    EXPECT_EQ(obtido.toStdString(), esperado.toStdString());
 }
 
 TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)

@@ -17,6 +17,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -63,7 +65,8 @@ QByteArray texto(const demonstrativo::Resultado &r)
 // A small chart with April 2008 figures: two revenue accounts, expenses in
 // two groups (one opened by an analytic account with no group before it),
 // reversals, two bank accounts (one with a 25-character name, one without
-// movement), and accounts whose movement is zero.
+// movement), and a revenue and an expense account that moved earlier in the
+// year but not in April.
 struct Demonstrativo : ::testing::Test
 {
     qvtest::ProgramFolder folder;
@@ -87,6 +90,7 @@ struct Demonstrativo : ::testing::Test
         conta("02.002", "Energia elétrica", "D", false);
         conta("03.", "Manutenção", "D", true);
         conta("03.001", "Elevadores", "D", false);
+        conta("03.002", "Pintura", "D", false);
         conta("04.001", "Banco Itaú conta corrente", "C", false, "C");
         conta("04.002", "Caixa", "C", false, "C");
         conta("04.003", "Poupança", "C", false, "C");
@@ -105,7 +109,7 @@ struct Demonstrativo : ::testing::Test
         figura("02.", "vc04", "80");
         figura("02.", "sf04", "11400,10");
         figura("03.", "vd04", "4750");
-        figura("03.", "sf04", "19000");
+        figura("03.", "sf04", "20234,56");
         figura("02.001", "vd04", "2100,40");
         figura("02.001", "sf04", "8300,10");
         figura("02.002", "vd04", "50");
@@ -113,6 +117,7 @@ struct Demonstrativo : ::testing::Test
         figura("02.002", "sf04", "3100");
         figura("03.001", "vd04", "4750");
         figura("03.001", "sf04", "19000");
+        figura("03.002", "sf04", "1234,56"); // paid in March, nothing in April
         figura("04.001", "sf03", "15000");
         figura("04.001", "vd04", "12970,50");
         figura("04.001", "vc04", "6820,40");
@@ -179,6 +184,59 @@ TEST_F(Demonstrativo, ModelsMatchTheirGoldenText)
     EXPECT_EQ(texto(compoe(0, Saida::Impresso, a)), texto(compoe(0, Saida::Arquivo, a)));
 }
 
+// Model 1's year-to-date column holds every account with a balance in the
+// year, those that did not move in the base month with 0,00 for the month, so
+// that its totals and the year's result are those of the chart; model 2 shows
+// the month alone and leaves them out.
+TEST_F(Demonstrativo, YearToDateTotalsAreThoseOfTheChart)
+{
+    using demonstrativo::Saida;
+    const auto soma = [&](const char *tipo) {
+        return Money::fromUnits(c->scalar(QStringLiteral("SELECT SUM(sf04) FROM Plano "
+                                                         "WHERE tipo = ? AND sintetico = 0"),
+                                          {QString::fromLatin1(tipo)})
+                                    .toLongLong());
+    };
+    const Money receitas = soma("R");
+    const Money despesas = soma("D");
+    ASSERT_EQ(receitas, m("-51730,25"));
+    ASSERT_EQ(despesas, m("31634,66"));
+    const demonstrativo::Resultado r = compoe(0, Saida::Arquivo);
+    const QStringList linhas(r.linhas.begin(), r.linhas.begin() + r.nlinhas);
+    const auto comeca = [&](const QString &inicio) {
+        for (const QString &l : linhas)
+            if (l.startsWith(inicio))
+                return l;
+        return QString();
+    };
+    using demonstrativo::Valor;
+    EXPECT_EQ(comeca(QStringLiteral("Aluguel do salão")),
+              QStringLiteral("Aluguel do salão").leftJustified(40) + Valor(Money(), 11)
+                  + Valor(m("300"), 19));
+    EXPECT_EQ(comeca(QStringLiteral("Pintura")), QStringLiteral("Pintura").leftJustified(40)
+                                                     + Valor(Money(), 11)
+                                                     + Valor(m("1234,56"), 19));
+    EXPECT_TRUE(
+        comeca(QStringLiteral("               Total das Receitas")).endsWith(Valor(-receitas, 19)));
+    EXPECT_TRUE(
+        comeca(QStringLiteral("               Total das Despesas")).endsWith(Valor(despesas, 19)));
+    EXPECT_EQ(comeca(QStringLiteral("SUPERÁVIT ACUMULADO NO ANO")),
+              QStringLiteral("SUPERÁVIT ACUMULADO NO ANO (Receitas - Despesas)..")
+                  + Valor(-(receitas + despesas), 13));
+    // The month's result is untouched by the accounts that did not move.
+    EXPECT_EQ(comeca(QStringLiteral("SUPERÁVIT TOTAL DO MÊS")),
+              QStringLiteral("SUPERÁVIT TOTAL DO MÊS (Receitas - Despesas)......")
+                  + Valor(m("5950,10"), 13));
+
+    // Only year-to-date movement: model 1 still lists the account, model 2 does not.
+    for (const Saida saida : {Saida::Arquivo, Saida::Impresso}) {
+        const demonstrativo::Resultado r2 = compoe(1, saida);
+        const QStringList l2(r2.linhas.begin(), r2.linhas.begin() + r2.nlinhas);
+        EXPECT_FALSE(l2.join(u'\n').contains(QStringLiteral("Aluguel do salão")));
+        EXPECT_FALSE(l2.join(u'\n').contains(QStringLiteral("Pintura")));
+    }
+}
+
 TEST_F(Demonstrativo, EdgesOfTheComposition)
 {
     using demonstrativo::Saida;
@@ -192,6 +250,7 @@ TEST_F(Demonstrativo, EdgesOfTheComposition)
         QStringLiteral("DÉFICIT TOTAL DO MÊS (Receitas - Despesas)........      -500,00");
     EXPECT_TRUE(std::find(r.linhas.begin(), r.linhas.end(), deficit) != r.linhas.end());
     figura("02.001", "vd04", "0");
+    c->exec(QStringLiteral("UPDATE Plano SET sf04 = 0 WHERE tipo = 'D'"));
     r = compoe(0, Saida::Arquivo, {QStringLiteral("Linha adicional")});
     EXPECT_EQ(r.linhas[std::size_t(r.nlinhas - 1)], QString());
     EXPECT_TRUE(std::find(r.linhas.begin(), r.linhas.end(), QStringLiteral("Linha adicional"))
@@ -563,6 +622,83 @@ TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
     EXPECT_EQ(boleto::semCodigosBancarios(
                   c->query(QStringLiteral("SELECT * FROM Recibos ORDER BY codigo"))),
               2); // 13 and the settled 20
+}
+
+// The statement block prints the lines the statement has, as large as the
+// block holds them: 30 lines at 10 pt in one column across the page, 122 lines
+// in two columns, all whole and above the receipt or slip, which stays where
+// it was. With QV_PDF_DIR set the four pages are also written there as PDFs
+// for a look.
+TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
+{
+    const db::Rows recibos =
+        c->query(QStringLiteral("SELECT * FROM Recibos WHERE situacao = 'A' ORDER BY codigo"));
+    ASSERT_EQ(recibos.size(), 3);
+    struct Caso
+    {
+        int linhas;
+        int colunas;
+        double menor, maior;
+    } casos[] = {{30, 1, 10, 10}, {122, 2, 6, 6.5}};
+    using boleto::Rodape;
+    for (const Rodape rodape : {Rodape::Recibo, Rodape::Boleto}) {
+        for (const Caso &k : casos) {
+            SCOPED_TRACE(testing::Message() << int(rodape) << " " << k.linhas);
+            demonstrativo::Linhas linhas;
+            linhas[0] = QString(70, u'=');
+            for (int i = 1; i < k.linhas; ++i)
+                linhas[std::size_t(i)] = i % 10 == 4
+                                             ? QString()
+                                             : QStringLiteral("Conta %1").arg(i).leftJustified(40)
+                                                   + demonstrativo::Valor(m("12345,67"), 11)
+                                                   + demonstrativo::Valor(m("-1234567,89"), 19);
+            const report::Report r = boleto::relatorioDemonstrativo(*c, rodape, linhas, recibos,
+                                                                    QStringLiteral("Título"),
+                                                                    QString(), QDate(2008, 5, 2));
+            QString erro;
+            const auto doc = r.layout(&erro);
+            ASSERT_TRUE(doc) << erro.toStdString();
+            ASSERT_EQ(doc->pages.size(), 3);
+            if (const QString pasta = qEnvironmentVariable("QV_PDF_DIR"); !pasta.isEmpty())
+                r.writePdf(QDir(pasta).filePath(
+                    QStringLiteral("BalRec%1_%2.pdf").arg(int(rodape)).arg(k.linhas)));
+            const QList<report::PageItem> &itens = doc->pages[0].items;
+            QList<report::PageItem> bloco;
+            for (const report::PageItem &i : itens)
+                if (i.font.family == QStringLiteral("DejaVu Sans Mono") && i.rect.top() < 158)
+                    bloco << i;
+            ASSERT_EQ(bloco.size(), k.linhas);
+            QList<double> colunas;
+            for (int i = 0; i < k.linhas; ++i) {
+                const report::PageItem &it = bloco[i];
+                EXPECT_EQ(it.text, linhas[std::size_t(i)]);
+                EXPECT_GE(it.font.size, k.menor);
+                EXPECT_LE(it.font.size, k.maior);
+                if (!colunas.contains(it.rect.x()))
+                    colunas << it.rect.x();
+                // Whole: the line's width at its size fits its box, above the receipt.
+                QFont f(it.font.family);
+                f.setPixelSize(1000);
+                const double largura =
+                    QFontMetricsF(f).horizontalAdvance(it.text) / 1000.0 * it.font.size * 25.4 / 72;
+                EXPECT_LE(largura, it.rect.width()) << i;
+                EXPECT_LE(it.rect.right(), 200 + 1e-9);
+                EXPECT_LE(it.rect.bottom(), 10 + 148 + 1e-9) << i;
+            }
+            EXPECT_EQ(colunas.size(), k.colunas);
+            // The receipt or the slip where it always was.
+            const QString ancora = rodape == Rodape::Recibo
+                                       ? QStringLiteral("RECIBO Nº")
+                                       : QStringLiteral("Local de pagamento: pagável em "
+                                                        "qualquer banco até o vencimento");
+            const auto a = std::find_if(itens.begin(), itens.end(), [&](const report::PageItem &i) {
+                return i.text == ancora;
+            });
+            ASSERT_NE(a, itens.end());
+            EXPECT_EQ(a->rect.topLeft(),
+                      rodape == Rodape::Recibo ? QPointF(135, 160) : QPointF(13, 160));
+        }
+    }
 }
 
 TEST_F(JanelaBoleto, RefusesAnEmptyMonthAndAnEmptySelection)

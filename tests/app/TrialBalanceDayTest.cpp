@@ -169,10 +169,9 @@ TEST_F(TrialBalanceDay, UserKeepsTheBooksOfAMonthAndPrintsItsBalances)
     alt(balct, Qt::Key_I);
     QStringList t = pageTexts();
     EXPECT_TRUE(t.contains(q("Balancete de Março/2026"))) << t.join(u'|').toStdString();
-    int i = t.indexOf(q("Banco Itaú"));
-    ASSERT_GE(i, 1);
-    EXPECT_EQ(t.mid(i - 1, 6), (QStringList{q("03.001"), q("Banco Itaú"), q("0,00"), q("1.500,00"),
-                                            q("320,00"), q("1.180,00")}));
+    // This print never asks for the cash and bank balances.
+    EXPECT_FALSE(t.contains(q("Banco Itaú"))) << t.join(u'|').toStdString();
+    EXPECT_TRUE(t.contains(q("Saldos de caixa e bancos incluídos: N")));
     frmRelatorio::current()->close();
     settle();
     escape(w, balct, "frmMov_BalctP");
@@ -185,7 +184,7 @@ TEST_F(TrialBalanceDay, UserKeepsTheBooksOfAMonthAndPrintsItsBalances)
     EXPECT_EQ(said(), QStringList());
     t = pageTexts();
     EXPECT_TRUE(t.contains(q("Balancete de Março/2026"))) << t.join(u'|').toStdString();
-    i = t.indexOf(q("Totais das contas analíticas"));
+    int i = t.indexOf(q("Totais das contas analíticas"));
     ASSERT_GE(i, 0) << t.join(u'|').toStdString();
     EXPECT_EQ(t.mid(i + 1, 2), (QStringList{q("1.820,00"), q("1.820,00")}));
     frmRelatorio::current()->close();

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -244,6 +245,49 @@ TEST_F(Financeiro, ReportWithAndWithoutTotals)
     billing::ReceiptFilter none;
     none.ranges = {FilterRange::text(FilterField::Apartamento, q("999999"), q("999999"))};
     EXPECT_FALSE(relatorioFinanceiro(*c, none, o));
+}
+
+// Event totals that go on to another page are headed there by their own
+// columns, not by the receipts' ones; receipts that go on are headed by theirs.
+TEST_F(Financeiro, ContinuedBlocksKeepTheirOwnHeadings)
+{
+    QString sql;
+    for (int r = 0; r < 40; ++r) {
+        const QString codigo = QStringLiteral("%1").arg(100 + r, 6, 10, QChar(u'0'));
+        sql += QStringLiteral("INSERT INTO Eventos (codigo, nome, tipo) VALUES ('%1', 'Evento "
+                              "%1', 'R');")
+                   .arg(200 + r);
+        sql += QStringLiteral("INSERT INTO Recibos (codigo, codap, demis, dvencto, situacao, "
+                              "vtotal, item0, valor0) VALUES ('%1', '010101', '2007-05-01', "
+                              "'2007-05-10', 'A', 10000, '%2', 10000);")
+                   .arg(codigo)
+                   .arg(200 + r);
+    }
+    c->execRaw(sql);
+    for (const char *ordem : {"Nr.Recibo", "Apartamento"}) {
+        SCOPED_TRACE(ordem);
+        billing::ReceiptFilter open;
+        open.state = ReceiptState::Abertos;
+        const OpcoesFinanceiro o{q(ordem), true, false, q("Abertos")};
+        const auto r = relatorioFinanceiro(*c, open, o);
+        ASSERT_TRUE(r);
+        QString error;
+        const auto doc = r->layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        ASSERT_GE(doc->pages.size(), 3);
+        const QRegularExpression numero(q("^0001[0-3][0-9]$")), evento(q("^Evento 2[0-3][0-9]$"));
+        int soEventos = 0;
+        for (int i = 0; i < doc->pages.size(); ++i) {
+            const QStringList t = doc->pages[i].texts();
+            const bool recibos = !t.filter(numero).isEmpty();
+            const bool eventos = !t.filter(evento).isEmpty();
+            // Each block's heading on every page its rows are on, and only there.
+            EXPECT_EQ(t.contains(q("Proprietário")), recibos) << i;
+            EXPECT_EQ(t.contains(q("Descrição")), eventos) << i;
+            soEventos += eventos && !recibos;
+        }
+        EXPECT_GE(soEventos, 1);
+    }
 }
 
 TEST_F(Financeiro, ReceiptsSentToABank)

@@ -4,6 +4,8 @@
 #include "platform/report/Barcode.h"
 #include "platform/report/Fit.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +53,57 @@ struct Value
     QVariant value;
     FieldKind kind = FieldKind::Text;
 };
+
+// Line pitch of a block of lines, in font sizes: the statement's fixed-column
+// lines are set close, as a listing is.
+constexpr double LinePitch = 1.05;
+
+// How a block of lines is set: its size, its columns and the lines in each.
+struct LinesLayout
+{
+    double size = 0;
+    int columns = 1;
+    int rows = 0;
+    double columnWidth = 0;
+};
+
+// The width of a text in millimetres per point of font size.
+double widthPerPoint(const FontSpec &f, const QString &text)
+{
+    if (!QGuiApplication::instance()) // no fonts without the application: a monospaced guess
+        return text.size() * 0.6 * MmPerPoint;
+    QFont font(f.family);
+    font.setPixelSize(1000);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return QFontMetricsF(font).horizontalAdvance(text) / 1000.0 * MmPerPoint;
+}
+
+LinesLayout linesLayout(const ItemDef &it, const QStringList &lines)
+{
+    double longest = 0;
+    for (const QString &l : lines)
+        longest = std::max(longest, widthPerPoint(it.font, l));
+    LinesLayout best;
+    for (int columns = 1; columns <= it.lineColumns; ++columns) {
+        LinesLayout l;
+        l.columns = columns;
+        l.rows = int((lines.size() + columns - 1) / columns);
+        l.columnWidth = (it.width - (columns - 1) * it.columnGap) / columns;
+        double size = it.font.size;
+        // The last line's box is a whole line high, so that nothing of it is clipped.
+        size = std::min(size, it.height / (((l.rows - 1) * LinePitch + 1.25) * MmPerPoint));
+        if (longest > 0)
+            size = std::min(size, l.columnWidth / longest);
+        // A tenth of a point is as fine as print needs. The columns are
+        // chosen by the size that truly holds the lines; the floor comes after.
+        l.size = std::floor(size * 10 + Epsilon) / 10;
+        if (best.rows == 0 || l.size > best.size + Epsilon)
+            best = l;
+    }
+    best.size = std::max(it.minSize, best.size);
+    return best;
+}
 
 class Layouter
 {
@@ -159,6 +212,9 @@ private:
                 QString p;
                 if (it.where.active)
                     p = checkRef(def, tables, it.where.ref, it.line);
+                for (const Condition &c : it.alsoWhere)
+                    if (p.isEmpty())
+                        p = checkRef(def, tables, c.ref, it.line);
                 switch (it.kind) {
                 case ItemDef::Kind::Field:
                 case ItemDef::Kind::Barcode: p = checkRef(def, tables, it.ref, it.line); break;
@@ -173,6 +229,7 @@ private:
                                 .arg(it.line);
                     break;
                 }
+                case ItemDef::Kind::Lines: p = checkLines(def, tables, it); break;
                 case ItemDef::Kind::Text:
                     for (const TextPart &part : it.parts)
                         if (p.isEmpty() && part.kind == TextPart::Kind::Value)
@@ -241,7 +298,14 @@ private:
         if (!c.active)
             return true;
         const Value v = valueOf(c.ref, ctx);
-        return (formatValue(v.value, v.kind) == c.text) == c.equal;
+        return matches(c, formatValue(v.value, v.kind));
+    }
+
+    // Whether a value as printed satisfies a condition: it is (or is not) the
+    // condition's text or one of its `or` texts.
+    static bool matches(const Condition &c, const QString &shown)
+    {
+        return (shown == c.text || c.orTexts.contains(shown)) == c.equal;
     }
 
     // Whether row r of the item's table is one its `where` takes.
@@ -249,10 +313,17 @@ private:
     {
         if (!it.where.active)
             return true;
-        const int col = tb.indexOf(it.where.ref.name);
-        const QString shown =
-            col < 0 ? QString() : formatValue(tb.value(r, col), tb.fields()[col].kind);
-        return (shown == it.where.text) == it.where.equal;
+        const auto holdsOn = [&](const Condition &c) {
+            const int col = tb.indexOf(c.ref.name);
+            return matches(c, col < 0 ? QString()
+                                      : formatValue(tb.value(r, col), tb.fields()[col].kind));
+        };
+        if (!holdsOn(it.where))
+            return false;
+        for (const Condition &c : it.alsoWhere)
+            if (!holdsOn(c))
+                return false;
+        return true;
     }
 
     QString aggregate(const ItemDef &it, const Context &ctx) const
@@ -381,6 +452,7 @@ private:
                 continue;
             }
             case ItemDef::Kind::Subreport: continue; // flowed by place()
+            case ItemDef::Kind::Lines: placeLines(it, ctx, x, y, page); continue;
             }
             p.kind = PageItem::Kind::Text;
             p.rect = QRectF(x, y, width, height);
@@ -448,6 +520,73 @@ private:
         return out;
     }
 
+    // ---- a block of lines ----------------------------------------------------
+
+    // The columns of a block of lines: the fields named by its prefix and a
+    // number, in the order of the number.
+    static QList<int> lineFields(const Table &tb, const QString &prefix)
+    {
+        QList<QPair<int, int>> numbered;
+        const QList<Field> &fields = tb.fields();
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString &name = fields[i].name;
+            if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() == prefix.size())
+                continue;
+            bool ok = false;
+            const int n = name.mid(prefix.size()).toInt(&ok);
+            if (ok && n >= 0)
+                numbered.append({n, i});
+        }
+        std::sort(numbered.begin(), numbered.end());
+        QList<int> out;
+        for (const auto &n : numbered)
+            out << n.second;
+        return out;
+    }
+
+    static QString checkLines(const Definition &def, const QList<Table> &tables, const ItemDef &it)
+    {
+        const Table &tb = tables[it.ref.table];
+        if (tb.declared() && lineFields(tb, it.ref.name).isEmpty())
+            return QStringLiteral("nenhum campo \"%1\" seguido de um número (linha %2)")
+                .arg(fieldName(def, it.ref))
+                .arg(it.line);
+        return {};
+    }
+
+    // The lines of the block, through its last line that is not blank, laid
+    // out in as few columns as give the largest size: the lines one pitch
+    // apart, each box a line of the font high, the longest line within its
+    // column's width.
+    void placeLines(const ItemDef &it, const Context &ctx, double x, double y, Page &page) const
+    {
+        const Table &tb = (*ctx.tables)[it.ref.table];
+        if (!tb.declared() || tb.rowCount() == 0)
+            return;
+        const int row = std::clamp(ctx.rows.value(it.ref.table, 0), 0, tb.rowCount() - 1);
+        QStringList lines;
+        for (int col : lineFields(tb, it.ref.name))
+            lines << formatValue(tb.value(row, col), tb.fields()[col].kind);
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        if (lines.isEmpty())
+            return;
+        const LinesLayout l = linesLayout(it, lines);
+        FontSpec font = it.font;
+        font.size = l.size;
+        const double pitch = l.size * MmPerPoint * LinePitch;
+        for (int i = 0; i < lines.size(); ++i) {
+            PageItem p;
+            p.kind = PageItem::Kind::Text;
+            p.font = font;
+            p.text = lines[i];
+            const int column = i / l.rows;
+            p.rect = QRectF(x + column * (l.columnWidth + it.columnGap), y + (i % l.rows) * pitch,
+                            l.columnWidth, lineHeight(font));
+            page.items << p;
+        }
+    }
+
     const Context &pageContext(const Context &ctx) const
     {
         return ctx.def == &m_t.main ? ctx : m_lastMain;
@@ -462,6 +601,35 @@ private:
         if (m_pageHeader)
             placeItems(*m_pageHeader, pageContext(ctx), m_left, m_t.margins.top(), m_right);
         m_y = m_bodyTop;
+        repeatHeader();
+    }
+
+    // A table's `repeat` header, printed again at the top of each page its rows
+    // (or its sub-report) go on to.
+    struct Repeat
+    {
+        const BandDef *band = nullptr;
+        Context ctx;
+        double xoff = 0;
+    };
+    std::optional<Repeat> m_repeat;
+
+    void repeatHeader()
+    {
+        if (!m_repeat)
+            return;
+        placeItems(*m_repeat->band, m_repeat->ctx, m_left + m_repeat->xoff, m_y, m_right);
+        m_y += m_repeat->band->height;
+    }
+
+    void startRepeat(const BandDef &b, const Context &ctx, double xoff)
+    {
+        if (!b.repeat)
+            return;
+        for (const Condition &c : b.when)
+            if (!holds(c, ctx))
+                return;
+        m_repeat = Repeat{&b, ctx, xoff};
     }
 
     void closePage()
@@ -645,8 +813,11 @@ private:
             return c;
         };
 
-        for (const BandDef *b : headers)
+        const std::optional<Repeat> outerRepeat = m_repeat;
+        for (const BandDef *b : headers) {
             place(*b, at(0), xoff);
+            startRepeat(*b, at(0), xoff);
+        }
         QVector<int> openedAt(levels.size(), 0);
         for (int r = 0; r < rows; ++r) {
             int changed = int(levels.size());
@@ -674,6 +845,7 @@ private:
                 for (const BandDef *b : groupFooters[l])
                     place(*b, at(rows - 1, Scope{table, openedAt[l], rows}), xoff);
         finishRow();
+        m_repeat = outerRepeat;
         for (const BandDef *b : footers)
             place(*b, at(rows - 1), xoff);
     }

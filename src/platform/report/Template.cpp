@@ -390,6 +390,8 @@ private:
                 b.columnGap = number(QStringLiteral("o espaço entre colunas"));
             } else if (opt == u"when") {
                 b.when << condition(b);
+            } else if (opt == u"repeat" && b.kind == BandKind::Header) {
+                b.repeat = true;
             } else {
                 fail(QStringLiteral("opção \"%1\" desconhecida para a seção \"%2\"").arg(opt, k));
             }
@@ -417,7 +419,17 @@ private:
             fail(QStringLiteral("esperado \"=\" ou \"<>\" na condição"));
         c.equal = op == u"=";
         c.text = quoted(QStringLiteral("o texto da condição"));
+        alternatives(c);
         return c;
+    }
+
+    // `or "<text>"` after a condition's text: further texts it may be.
+    void alternatives(Condition &c)
+    {
+        while (!atEnd() && !m_tok[m_pos].quoted && m_tok[m_pos].text.toLower() == u"or") {
+            ++m_pos;
+            c.orTexts << quoted(QStringLiteral("o texto da condição depois de \"or\""));
+        }
     }
 
     ValueRef valueRef(const QString &text, const BandDef &band)
@@ -554,13 +566,54 @@ private:
                 it.module = number(QStringLiteral("a largura do módulo"));
             else if (opt == u"where"
                      && (it.kind == ItemDef::Kind::Sum || it.kind == ItemDef::Kind::Count)) {
-                it.where = condition(def().bands[m_band]);
-                if (it.where.ref.kind != ValueRef::Kind::Field
-                    || it.where.ref.table != it.ref.table)
+                const Condition c = condition(def().bands[m_band]);
+                if (c.ref.kind != ValueRef::Kind::Field || c.ref.table != it.ref.table)
                     fail(QStringLiteral("\"where\" compara um campo da tabela somada"));
+                if (it.where.active)
+                    it.alsoWhere << c;
+                else
+                    it.where = c;
+            } else if (linesOption(it, opt)) {
             } else
                 fail(QStringLiteral("opção desconhecida \"%1\"").arg(opt));
         }
+    }
+
+    // The options of a block of lines: its smallest size, its most columns
+    // and the room between them.
+    bool linesOption(ItemDef &it, const QString &opt)
+    {
+        if (it.kind != ItemDef::Kind::Lines)
+            return false;
+        if (opt == u"minsize")
+            it.minSize = number(QStringLiteral("o menor tamanho da fonte"));
+        else if (opt == u"columns")
+            it.lineColumns = int(number(QStringLiteral("o número de colunas")));
+        else if (opt == u"gap")
+            it.columnGap = number(QStringLiteral("o espaço entre colunas"));
+        else
+            return false;
+        return true;
+    }
+
+    void linesItem(ItemDef &it, const BandDef &band)
+    {
+        const QString ref = word(QStringLiteral("os campos das linhas"));
+        if (ref.startsWith(u'@'))
+            fail(QStringLiteral("\"lines\" dispõe campos de uma tabela, não uma fórmula"));
+        it.ref = valueRef(ref, band);
+        it.font.family = QStringLiteral("DejaVu Sans Mono");
+    }
+
+    void checkLines(const ItemDef &it)
+    {
+        if (it.width <= 0 || it.height <= 0)
+            fail(QStringLiteral("\"lines\" sem \"width\" e \"height\""));
+        if (it.lineColumns < 1)
+            fail(QStringLiteral("número de colunas inválido"));
+        if (it.font.size <= 0 || it.minSize <= 0 || it.minSize > it.font.size)
+            fail(QStringLiteral("\"lines\" pede \"size\" (o maior) e \"minsize\" (o menor, "
+                                "até o maior)"));
     }
 
     void item(const QString &kind)
@@ -575,6 +628,7 @@ private:
             {QStringLiteral("image"), ItemDef::Kind::Image},
             {QStringLiteral("barcode"), ItemDef::Kind::Barcode},
             {QStringLiteral("subreport"), ItemDef::Kind::Subreport},
+            {QStringLiteral("lines"), ItemDef::Kind::Lines},
         };
         if (!kinds.contains(kind))
             fail(QStringLiteral("comando desconhecido \"%1\"").arg(kind));
@@ -629,8 +683,11 @@ private:
                 fail(QStringLiteral("sub-relatório dentro de sub-relatório"));
             it.path = quoted(QStringLiteral("o nome do sub-relatório"));
             break;
+        case ItemDef::Kind::Lines: linesItem(it, band); break;
         }
         options(it);
+        if (it.kind == ItemDef::Kind::Lines)
+            checkLines(it);
         if (it.kind == ItemDef::Kind::Barcode && it.module <= 0)
             fail(QStringLiteral("largura do módulo inválida"));
         band.items << it;

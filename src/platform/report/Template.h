@@ -62,11 +62,12 @@ struct Condition
     ValueRef ref;
     bool equal = true; // "=" or "<>"
     QString text;
+    QStringList orTexts; // `= "a" or "b"`: any of the texts (with "<>": none of them)
 };
 
 struct ItemDef
 {
-    enum class Kind { Text, Field, Sum, Count, Line, Box, Image, Barcode, Subreport };
+    enum class Kind { Text, Field, Sum, Count, Line, Box, Image, Barcode, Subreport, Lines };
     Kind kind = Kind::Text;
     int line = 0;          // line of the template, for messages
     double x = 0, y = 0;   // mm from the band's top-left corner
@@ -84,8 +85,18 @@ struct ItemDef
     QString path;           // Image: the file, resolved
     int subreport = -1;     // Subreport: index into Template::subreports
     Condition where;        // Sum, Count: the rows taken
-    double minSize = 0;     // Text, Field, Sum, Count: the font shrinks down to this (points)
-    bool grow = false;      // wrapped text: the band grows to hold its lines
+    // Text, Field, Sum, Count: the font shrinks down to this (points); Lines:
+    // the smallest size the block may take.
+    double minSize = 0;
+    bool grow = false; // wrapped text: the band grows to hold its lines
+
+    // Sum, Count: further `where`, every one must hold.
+    QList<Condition> alsoWhere;
+    // Lines: the fields of `ref.table` named `ref.name` followed by a number,
+    // laid out in `width` x `height` at the largest size from `minSize` to
+    // `font.size` that holds them, in up to `lineColumns` columns `columnGap` apart.
+    int lineColumns = 1;
+    double columnGap = 0;
 };
 
 enum class BandKind {
@@ -113,6 +124,7 @@ struct BandDef
     double columnWidth = 0;
     double columnGap = 0;
     QList<Condition> when; // printed only while every one holds
+    bool repeat = false;   // header bands: again at the top of each page its rows go on to
     QList<ItemDef> items;
 };
 
