@@ -2,7 +2,22 @@
 
 #include "shell/Relatorios.h"
 
+#include <QRegularExpression>
+
 namespace veiculos {
+
+std::optional<QString> chapaDigitada(const QString &digitada)
+{
+    static const QRegularExpression antiga(QStringLiteral("^([A-Z]{3})-?([0-9]{4})$"));
+    static const QRegularExpression mercosul(QStringLiteral("^([A-Z]{3})-?([0-9][A-Z][0-9]{2})$"));
+    const QString t = digitada.trimmed().toUpper();
+    if (const QRegularExpressionMatch m = antiga.match(t); m.hasMatch())
+        return m.captured(1) + u'-' + m.captured(2);
+    // A Mercosul plate has no hyphen; one typed out of habit is not kept.
+    if (const QRegularExpressionMatch m = mercosul.match(t); m.hasMatch())
+        return m.captured(1) + m.captured(2);
+    return std::nullopt;
+}
 
 std::optional<QString> codigoGrupo(const QString &t)
 {

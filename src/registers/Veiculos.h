@@ -17,7 +17,15 @@ inline const QString MarcasVazia =
     QStringLiteral("A Tabela de Marcas de Veículos está vazia ou inacessível, verifique...");
 inline const QString ModelosVazia =
     QStringLiteral("A Tabela de Modelos de Veículos está vazia ou inacessível, verifique...");
+inline const QString ChapaInvalida =
+    QStringLiteral("O campo Chapa aceita a placa antiga, 3 letras e 4 números (ABC-1234), ou a "
+                   "placa Mercosul, 3 letras, 1 número, 1 letra e 2 números (ABC1D23) !");
 } // namespace msg
+
+// A plate as typed, in capitals: the old form with its hyphen ("abc1234" and
+// "ABC-1234" give "ABC-1234"), the Mercosul form without one ("abc1d23" and
+// "ABC-1D23" give "ABC1D23"); nothing for any other text.
+std::optional<QString> chapaDigitada(const QString &digitada);
 
 // The code a make-and-model key field's four positions give ("12__" a make
 // "12", "1201" a model), or nothing when it is incomplete or has a "00" half.

@@ -19,8 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 constexpr int MaxObs = 80;
@@ -57,10 +59,20 @@ frmVeiculos::frmVeiculos(QWidget *parent)
     for (const char *legenda : {"Chapa", "Apto", "Proprietário do Veículo",
                                 "Cor:", "Ano:", "Marca: ", "Modelo: ", "Observações"})
         lblTit << new QLabel(QString::fromUtf8(legenda), this);
-    mskChapa = new ui::MaskedEdit(QStringLiteral(">??"
-                                                 "?-####"),
-                                  this);
+    // Old plates (ABC-1234) and Mercosul plates (ABC1D23) alike: letters,
+    // digits and the hyphen, in capitals; the form is checked on leaving.
+    mskChapa = new ui::MaskedEdit(this);
     mskChapa->setObjectName(QStringLiteral("mskChapa"));
+    mskChapa->setMaxLength(8);
+    mskChapa->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9-]{0,8}")), mskChapa));
+    connect(mskChapa, &QLineEdit::textEdited, mskChapa, [this](const QString &texto) {
+        if (texto == texto.toUpper())
+            return;
+        const int cursor = mskChapa->cursorPosition();
+        mskChapa->setText(texto.toUpper());
+        mskChapa->setCursorPosition(cursor);
+    });
     mskChapa->setMaximumWidth(100);
     txtApto = texto(this, "txtApto", 6);
     txtApto->setMaximumWidth(80);
@@ -219,17 +231,28 @@ void frmVeiculos::Escolhe_Modelo()
 
 Cadastro::Regra frmVeiculos::regraChave(const QString &, QString &chave) const
 {
-    // An incomplete plate is emptied and the focus moves on, without a message.
-    if (mskChapa->clipText().size() != 7) {
+    // An empty field moves on; a plate of neither form is refused by name and
+    // stays as typed, the focus in the field.
+    if (mskChapa->text().trimmed().isEmpty()) {
         mskChapa->clearToPrompts();
         return Regra::Ignora;
     }
-    chave = mskChapa->maskedText();
+    const std::optional<QString> chapa = veiculos::chapaDigitada(mskChapa->text());
+    if (!chapa) {
+        ui::msgBox(veiculos::msg::ChapaInvalida, ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, QStringLiteral("Atenção..."));
+        m_mantemChapa = true;
+        return Regra::Recusa;
+    }
+    mskChapa->setText(*chapa);
+    chave = *chapa;
     return Regra::Aceita;
 }
 
 void frmVeiculos::limpaChave()
 {
+    if (std::exchange(m_mantemChapa, false))
+        return;
     mskChapa->clearToPrompts();
 }
 
@@ -282,7 +305,7 @@ void frmVeiculos::depoisDoModo(int modo)
 
 void frmVeiculos::valida(const QString &chave)
 {
-    if (mskChapa->clipText().size() != 7)
+    if (!veiculos::chapaDigitada(mskChapa->text()))
         gErros.fatal(QStringLiteral("No campo Chapa existem erros !"));
     const QString apto = txtApto->text();
     if (apto.trimmed().isEmpty())

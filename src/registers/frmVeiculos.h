@@ -61,6 +61,9 @@ protected:
 private:
     void encheModelos(const QStringList &modelos);
     QVariantList valores() const;
+
+    // A plate refused on leaving the field stays there to be mended.
+    mutable bool m_mantemChapa = false;
 };
 
 // "Parâmetros de Impressão": the order of the vehicle list, then "RVec.rpt".

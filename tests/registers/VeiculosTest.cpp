@@ -336,6 +336,83 @@ TEST_F(Veiculos, SaveNamesEveryMissingFieldAndRefusesAPlateSavedMeanwhile)
 }
 
 // Makes and a make's models are offered by description, whatever their codes.
+TEST(ChapaDigitada, OldAndMercosulPlatesAsTypedInCapitals)
+{
+    const struct
+    {
+        const char *typed;
+        const char *plate; // "" : refused
+    } cases[] = {
+        {"abc1234", "ABC-1234"}, {"ABC-1234", "ABC-1234"}, {"bra2e19", "BRA2E19"},
+        {"BRA2E19", "BRA2E19"},  {"BRA-2E19", "BRA2E19"},  {" bra2e19 ", "BRA2E19"},
+        {"BRA219", ""},          {"BR2E19", ""},           {"BRA2E1", ""},
+        {"BRAE219", ""},         {"BRA22E9", ""},          {"1BC1234", ""},
+        {"ABC12345", ""},        {"ABC-12D4", ""},         {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(veiculos::chapaDigitada(q(c.typed)).value_or(QString()), q(c.plate)) << c.typed;
+}
+
+// Typed in the window: each plate is stored as typed in capitals, a plate of
+// neither form is refused by name and stays in the field; old plates stored
+// before keep their key, and the list keeps plate order.
+TEST_F(Veiculos, OldAndMercosulPlatesAreStoredAsTyped)
+{
+    base->exec(q("INSERT INTO Veiculos (chapa, apto, proprietario, ano, cor, marca, modelo) VALUES "
+                 "('BRB-1000', '010101', 'Ana', '2010', 'Azul', 'Fiat', 'Uno')"));
+    frmVeiculos w;
+    ASSERT_TRUE(w.carrega());
+    open(w);
+    const struct
+    {
+        const char *typed;
+        const char *stored; // "" : refused
+    } cases[] = {
+        {"bra2e19", "BRA2E19"}, {"abc1234", "ABC-1234"}, {"BRA-2E19", "BRA2E19"},
+        {"BRA219", ""},         {"bra2e1", ""},          {"brae219", ""},
+    };
+    for (const auto &k : cases) {
+        const bool aceita = *k.stored != 0;
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.mskChapa->setFocus();
+        w.mskChapa->selectAll();
+        QTest::keyClick(w.mskChapa, Qt::Key_Delete);
+        typeAndLeave(w.mskChapa, q(k.typed));
+        if (!aceita) {
+            EXPECT_EQ(boxes.texts(), QStringList{veiculos::msg::ChapaInvalida}) << k.typed;
+            EXPECT_TRUE(w.mskChapa->hasFocus()) << k.typed;
+            EXPECT_EQ(w.mskChapa->text(), q(k.typed).toUpper()) << k.typed;
+            EXPECT_EQ(w.modo(), Cadastro::Ocioso) << k.typed;
+            continue;
+        }
+        if (QString(q(k.stored)) == q("BRA2E19") && w.modo() == Cadastro::Registro) {
+            // Saved by the first row: found again by its key.
+            EXPECT_EQ(w.txtCor->text(), q("Prata")) << k.typed;
+            w.cmdcancelar->click();
+            continue;
+        }
+        ASSERT_EQ(w.modo(), Cadastro::Novo) << k.typed;
+        EXPECT_EQ(w.mskChapa->text(), q(k.stored)) << k.typed;
+        w.txtApto->setText(q("020202"));
+        w.txtnome->setText(q("Bia"));
+        w.txtCor->setText(q("Prata"));
+        pick(w.cmbModelo, "Gol");
+        w.cmdGravaR->click();
+        EXPECT_EQ(w.modo(), Cadastro::Ocioso) << k.typed;
+    }
+    QStringList chapas;
+    for (const db::Row &r : base->query(q("SELECT chapa FROM Veiculos ORDER BY chapa")))
+        chapas << r.text(q("chapa"));
+    EXPECT_EQ(chapas, (QStringList{q("ABC-1234"), q("BRA2E19"), q("BRB-1000")}));
+    // The printed list in plate order holds both forms among the old plates.
+    auto r = veiculos::Relacao_Veiculos(*base, veiculos::Ordem::Chapa);
+    ASSERT_TRUE(r);
+    QStringList impressas;
+    for (int i = 0; i < r->table().rowCount(); ++i)
+        impressas << r->table().value(i, 0).toString();
+    EXPECT_EQ(impressas, chapas);
+}
+
 TEST_F(Veiculos, MakesAndModelsAreOfferedByDescription)
 {
     base->exec(q("INSERT INTO Tpveiculos (codgrupo, Grupo, Descri) VALUES "
