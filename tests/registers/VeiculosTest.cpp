@@ -407,7 +407,7 @@ TEST_F(Veiculos, OldAndMercosulPlatesAreStoredAsTyped)
         chapas << r.text(q("chapa"));
     EXPECT_EQ(chapas, (QStringList{q("ABC-1234"), q("BRA2E19"), q("BRB-1000")}));
     // The printed list in plate order holds both forms among the old plates.
-    const auto r = veiculos::Relacao_Veiculos(*base, veiculos::Ordem::Chapa);
+    auto r = veiculos::Relacao_Veiculos(*base, veiculos::Ordem::Chapa);
     ASSERT_TRUE(r);
     QStringList impressas;
     for (int i = 0; i < r->table().rowCount(); ++i)
