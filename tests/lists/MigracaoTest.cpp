@@ -487,6 +487,36 @@ TEST_F(MigracaoFixture, AFileInUseIsNamedAndTheRunGoesOnWhenItIsFree)
     confereMigracaoCompleta();
 }
 
+// Taken by another station while its rows are being copied (after the check
+// at the start), the old file is the one named; the run stops and a later
+// one finishes it.
+TEST_F(MigracaoFixture, AFileTakenDuringItsCopyIsNamedNotTheWorkCopy)
+{
+    std::unique_ptr<db::Connection> outra;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        if (passo == QStringLiteral("pasta gravada AjMatrix.mdb") && folder.exists("Seg11001.bak")
+            && !outra) {
+            outra = std::make_unique<db::Connection>(
+                db::connectionString(folder.path(), QStringLiteral("Con007.mdb"), QString()));
+            outra->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+    };
+    EXPECT_FALSE(m.executa());
+    ASSERT_TRUE(outra);
+    EXPECT_TRUE(m.erro().contains(QStringLiteral("Con007.mdb está em uso")))
+        << m.erro().toStdString();
+    EXPECT_FALSE(m.erro().contains(QStringLiteral("AjMatrix"))) << m.erro().toStdString();
+    EXPECT_FALSE(folder.exists(QStringLiteral("AjMatrix.mdb")));
+    outra.reset();
+    EXPECT_EQ(bytes(QStringLiteral("Con007.mdb")), velhos[QStringLiteral("Con007.mdb")]);
+
+    Migracao de_novo(folder.path());
+    ASSERT_TRUE(de_novo.executa()) << de_novo.erro().toStdString();
+    EXPECT_EQ(de_novo.migrados(), QList<int>{7});
+    confereMigracaoCompleta();
+}
+
 TEST_F(MigracaoFixture, HiddenRepairMovesTheEmailIntoTheInternalCodeInOneStep)
 {
     Migracao m(folder.path());
