@@ -21,8 +21,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace bank;
 
@@ -669,6 +672,63 @@ TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
     boxes->clear();
     window();
     EXPECT_TRUE(boxes->texts().isEmpty());
+}
+
+// The same stops as a real kill -9: a child process runs the remittance on
+// its own connection and is killed at the step, leaving a hot journal, the
+// marker and the files exactly as they were at that instant.
+TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
+{
+    const Interrupcao &k = GetParam();
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QByteArray anterior("arquivo anterior\r\n");
+    if (k.previousFile) {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(anterior);
+    }
+    const QString before = sent();
+    const RunStep parada = k.step;
+    const QString conexao = gConexao;
+    const Selecao selecao = abertosNaoEnviados();
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        db::Connection propria(conexao);
+        runRemittance(propria, itau(), false, selecao.recibos, path, true, [parada](RunStep s) {
+            if (s == parada)
+                ::raise(SIGKILL);
+        });
+        ::_exit(3); // the step never came
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+
+    frmBcoDiversos &f = window();
+    ASSERT_TRUE(f.carregado());
+    const bool landed = k.step == RunStep::Committed;
+    EXPECT_EQ(boxes->texts(),
+              QStringList{pendingRemittanceMessage({landed ? PendingRemittance::Outcome::Finished
+                                                           : PendingRemittance::Outcome::Undone,
+                                                    QFileInfo(path).absoluteFilePath()})});
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+    const QStringList marcados =
+        c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE "
+                    "demisbco = '2025-07-15' ORDER BY codigo)"))
+            .toString()
+            .split(u',', Qt::SkipEmptyParts);
+    if (landed) {
+        EXPECT_EQ(recibosDoArquivo(readFile(path)), marcados);
+        EXPECT_EQ(marcados.size(), 3);
+    } else {
+        EXPECT_EQ(sent(), before);
+        EXPECT_TRUE(marcados.isEmpty());
+        if (k.previousFile)
+            EXPECT_EQ(readFile(path), anterior);
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
