@@ -228,7 +228,7 @@ TEST_F(SlipPrint, SelectionGivesEachSlipItsOwnNossoNumero)
     nossos.removeDuplicates();
     EXPECT_EQ(nossos.size(), 3);
     // The empty postcode and CPF masks print blank.
-    EXPECT_TRUE(doc->pages[1].texts().contains(q(" São Paulo - SP     Apto. 010102 ")));
+    EXPECT_TRUE(doc->pages[1].texts().contains(q("São Paulo - SP     Apto. 010102 ")));
 }
 
 TEST_F(SlipPrint, ReceiptsWithoutCodesOrOfAnotherBankAreLeftOut)

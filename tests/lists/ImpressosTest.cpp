@@ -179,8 +179,9 @@ TEST_F(Impressos, EveryListAndLabelAtItsFieldsMaximumsCutsNoText)
         }
         EXPECT_GT(printed, 0);
         // The longest name is printed whole.
-        if (!nome.startsWith(q("EtiqPadr")))
-            EXPECT_TRUE(texts(r).contains(maximo(40, false)) || texts(r).contains(titulo));
+        if (!nome.startsWith(q("EtiqPadr"))) {
+            EXPECT_TRUE(texts(r).contains(maximo(40, false)));
+        }
     }
 }
 
