@@ -343,33 +343,63 @@ void SortableList::sortBy(int column, Qt::SortOrder order)
     m_model->sorted = true;
     QVector<QStringList> &rows = m_model->rows;
     const int n = int(rows.size());
-    // Each row's key is made once, not at every comparison.
+    // Each distinct text's key is made once and ranked once; the rows are
+    // then ordered by their text's rank (lists repeat dates, units, names).
+    std::vector<int> rank(n);
+    {
+        QHash<QString, int> distinct;
+        QStringList texts;
+        for (int r = 0; r < n; ++r) {
+            const QString text = rows[r].value(column);
+            auto it = distinct.constFind(text);
+            if (it == distinct.constEnd()) {
+                it = distinct.insert(text, int(texts.size()));
+                texts << text;
+            }
+            rank[r] = *it;
+        }
+        const int m = int(texts.size());
+        std::function<int(int, int)> compare;
+        std::vector<db::PtBrKey> keys;
+        std::vector<std::optional<double>> numbers;
+        std::vector<QDate> dates;
+        switch (sortKind(column)) {
+        case SortKind::Text:
+            keys.reserve(m);
+            for (const QString &t : texts)
+                keys.push_back(db::keyPtBr(t));
+            compare = [&keys](int a, int b) { return db::compareKeys(keys[a], keys[b]); };
+            break;
+        case SortKind::Number:
+            numbers.reserve(m);
+            for (const QString &t : texts)
+                numbers.push_back(numberOf(t));
+            compare = [&numbers](int a, int b) { return compareNumbers(numbers[a], numbers[b]); };
+            break;
+        case SortKind::Date:
+            dates.reserve(m);
+            for (const QString &t : texts)
+                dates.push_back(dateOf(t));
+            compare = [&dates](int a, int b) { return compareDates(dates[a], dates[b]); };
+            break;
+        }
+        std::vector<int> byKey(m);
+        std::iota(byKey.begin(), byKey.end(), 0);
+        std::sort(byKey.begin(), byKey.end(),
+                  [&compare](int a, int b) { return compare(a, b) < 0; });
+        // Texts the collation holds equal share a rank.
+        std::vector<int> rankOf(m);
+        for (int i = 0, k = 0; i < m; ++i) {
+            if (i > 0 && compare(byKey[i - 1], byKey[i]) != 0)
+                ++k;
+            rankOf[byKey[i]] = k;
+        }
+        for (int &r : rank)
+            r = rankOf[r];
+    }
     std::vector<int> at(n);
     std::iota(at.begin(), at.end(), 0);
-    std::function<int(int, int)> compare;
-    std::vector<db::PtBrKey> texts;
-    std::vector<std::optional<double>> numbers;
-    std::vector<QDate> dates;
-    switch (sortKind(column)) {
-    case SortKind::Text:
-        texts.reserve(n);
-        for (const QStringList &r : rows)
-            texts.push_back(db::keyPtBr(r.value(column)));
-        compare = [&texts](int a, int b) { return db::compareKeys(texts[a], texts[b]); };
-        break;
-    case SortKind::Number:
-        numbers.reserve(n);
-        for (const QStringList &r : rows)
-            numbers.push_back(numberOf(r.value(column)));
-        compare = [&numbers](int a, int b) { return compareNumbers(numbers[a], numbers[b]); };
-        break;
-    case SortKind::Date:
-        dates.reserve(n);
-        for (const QStringList &r : rows)
-            dates.push_back(dateOf(r.value(column)));
-        compare = [&dates](int a, int b) { return compareDates(dates[a], dates[b]); };
-        break;
-    }
+    const auto compare = [&rank](int a, int b) { return rank[a] - rank[b]; };
     const auto before = [&compare, order](int a, int b) {
         const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
