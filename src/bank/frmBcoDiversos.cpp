@@ -5,6 +5,7 @@
 #include "bank/Boletos.h"
 #include "bank/TextoBoleto.h"
 #include "billing/ReceiptFilterRows.h"
+#include "billing/ReceiptPicker.h"
 #include "billing/frmFiltro.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
@@ -869,7 +870,7 @@ void frmBcoDiversos::Pesquisar()
         const billing::ReceiptFilter filtro = billing::storedReceiptFilter(*m_conexao)
                                                   .value_or(billing::ReceiptFilter::openReceipts());
         conta = filtro.countStatement();
-        lista = filtro.listStatement();
+        lista = billing::pickerList(filtro);
         if (m_conexao->scalar(conta.where, conta.params).toLongLong() <= 0) {
             ui::msgInfo(msg::SemRecibosFiltro);
             return;

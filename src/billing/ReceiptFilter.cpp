@@ -1,5 +1,7 @@
 #include "billing/ReceiptFilter.h"
 
+#include "billing/ReceiptPicker.h"
+
 #include <QStringList>
 
 namespace billing {
@@ -179,6 +181,22 @@ ReceiptSelection ReceiptFilter::listStatement() const
     s.where =
         QStringLiteral("SELECT * FROM Recibos") + s.where + QStringLiteral(" ORDER BY codigo");
     return s;
+}
+
+ReceiptSelection pickerList(const ReceiptSelection &recibos)
+{
+    return {QStringLiteral("SELECT Recibos.codigo AS codigo, Recibos.demis AS demis, "
+                           "Recibos.dvencto AS dvencto, Recibos.drecbto AS drecbto, "
+                           "Recibos.codap AS codap, Recibos.Tipcob AS Tipcob, Recibos.nrbco AS "
+                           "nrbco, Recibos.vtotal AS vtotal, Aptos.nome AS nome FROM Recibos LEFT "
+                           "JOIN Aptos ON Aptos.codigo = Recibos.codap")
+                + recibos.where + QStringLiteral(" ORDER BY Recibos.codigo"),
+            recibos.params};
+}
+
+ReceiptSelection pickerList(const ReceiptFilter &filtro)
+{
+    return pickerList(filtro.selection(QStringLiteral("Recibos")));
 }
 
 QString ReceiptFilter::description() const

@@ -1,5 +1,6 @@
 #include "billing/frmPesqRec.h"
 
+#include "billing/ReceiptPicker.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
@@ -9,11 +10,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <array>
 
 namespace {
 const QStringList &titulos()
@@ -25,11 +29,6 @@ const QStringList &titulos()
     return t;
 }
 
-QString dataDe(const db::Row &r, const char *coluna)
-{
-    const QDate d = r.date(QString::fromLatin1(coluna));
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
 } // namespace
 
 frmPesqRec::frmPesqRec(db::Query lista, QWidget *parent)
@@ -110,9 +109,8 @@ frmPesqRec::frmPesqRec(db::Query lista, QWidget *parent)
 
 db::Query frmPesqRec::recibosEmAberto()
 {
-    return {QStringLiteral("SELECT codauto, codigo, codap, demis, dvencto, tipcob, drecbto, "
-                           "vtotal, nrbco FROM Recibos WHERE situacao = 'A' ORDER BY codigo"),
-            {}};
+    const billing::ReceiptSelection s = billing::pickerList(billing::ReceiptFilter::openReceipts());
+    return {s.where, s.params};
 }
 
 bool frmPesqRec::carrega()
@@ -120,31 +118,59 @@ bool frmPesqRec::carrega()
     m_escolhido = false;
     lblLista->setText(gTituloPesquisa.isEmpty() ? QStringLiteral("Selecione o Recibo")
                                                 : gTituloPesquisa);
-    db::Rows recibos;
     QVector<QStringList> linhas;
     Money total;
     try {
         db::Connection c(gConexao);
-        recibos = m_lista.run(c);
-        if (recibos.isEmpty()) {
+        db::Statement lista(c, m_lista.sql);
+        ui::setBusy(true);
+        // Dates, units, places and owners repeat over thousands of receipts:
+        // each distinct text is made once and shared by the rows that show it.
+        QHash<QString, QString> datas;
+        QSet<QString> textos;
+        const auto comum = [&textos](const QVariant &v) {
+            const QString t = v.isNull() ? QString() : v.toString();
+            return *textos.insert(t);
+        };
+        const auto data = [&datas](const QVariant &v) {
+            const QString iso = v.isNull() ? QString() : v.toString();
+            auto it = datas.constFind(iso);
+            if (it == datas.constEnd()) {
+                const QDate d = db::dateFromStorage(v);
+                it = datas.insert(iso, d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy"))
+                                                   : QString());
+            }
+            return *it;
+        };
+        db::Rows recibos = lista.query(m_lista.params);
+        linhas.reserve(recibos.size());
+        std::array<int, 9> col{};
+        for (db::Row &r : recibos.rows) {
+            if (linhas.isEmpty()) {
+                const char *nomes[] = {"codigo", "demis", "dvencto", "drecbto", "codap",
+                                       "Tipcob", "nrbco", "nome",    "vtotal"};
+                for (int i = 0; i < 9; ++i) {
+                    col[i] = r.indexOf(QString::fromLatin1(nomes[i]));
+                    if (col[i] < 0)
+                        throw db::DbError(QStringLiteral("Coluna inexistente no resultado: %1")
+                                              .arg(QString::fromLatin1(nomes[i])));
+                }
+            }
+            const QVariant vtotal = r.value(col[Valor]);
+            const Money valor = vtotal.isNull() ? Money() : Money::fromUnits(vtotal.toLongLong());
+            total += valor;
+            linhas.append({r.value(col[Recibo]).toString(), data(r.value(col[Emissao])),
+                           data(r.value(col[Vencto])), data(r.value(col[Recbto])),
+                           comum(r.value(col[Apto])), comum(r.value(col[LC])),
+                           r.value(col[NrBanco]).toString(), comum(r.value(col[Proprietario])),
+                           valor.toString()});
+            r = db::Row(); // its values are no longer needed
+        }
+        if (linhas.isEmpty()) {
+            ui::setBusy(false);
             ui::msgBox(billing::msg::SemRecibos, ui::Buttons::Ok, ui::Icon::Information);
             gCancela = true;
             return false;
-        }
-        ui::setBusy(true);
-        db::Statement dono(c, QStringLiteral("SELECT nome FROM Aptos WHERE codigo = ?"));
-        // The list is as long as the rows actually read.
-        linhas.reserve(recibos.size());
-        for (const db::Row &r : recibos) {
-            const QString codap = r.text(QStringLiteral("codap"));
-            const auto nome = dono.first({codap});
-            const Money valor = r.money(QStringLiteral("vtotal"));
-            total += valor;
-            linhas.append({r.text(QStringLiteral("codigo")), dataDe(r, "demis"),
-                           dataDe(r, "dvencto"), dataDe(r, "drecbto"), codap,
-                           r.text(QStringLiteral("Tipcob")), r.text(QStringLiteral("nrbco")),
-                           nome ? nome->text(QStringLiteral("nome")) : QString(),
-                           valor.toString()});
         }
     } catch (const db::DbError &e) {
         ui::setBusy(false);

@@ -1,6 +1,7 @@
 #include "lists/Cartas.h"
 
 #include "billing/ReceiptFilter.h"
+#include "billing/ReceiptPicker.h"
 #include "shell/ModGeral.h"
 #include "shell/Relatorios.h"
 
@@ -130,11 +131,8 @@ void gravaParametrosEleitor(db::Connection &c, const ParametrosEleitor &p)
 
 db::Query recibosEmAberto(const QString &apto, const QDate &ate)
 {
-    const billing::ReceiptSelection s = abertos(apto, sempre(), ate).selection();
-    return {QStringLiteral("SELECT codigo, demis, dvencto, drecbto, codap, tipcob, nrbco, vtotal "
-                           "FROM Recibos")
-                + s.where + QStringLiteral(" ORDER BY codigo"),
-            s.params};
+    const billing::ReceiptSelection s = billing::pickerList(abertos(apto, sempre(), ate));
+    return {s.where, s.params};
 }
 
 std::optional<report::Report> Titulos_Eleitor(const db::Connection &c, const QString &apto,

@@ -44,29 +44,60 @@ std::optional<ReceiptFilter> filtroPesquisa(ReceiptState estado,
     return f;
 }
 
-void Totaliza_Eventos(db::Connection &c, const ReceiptFilter &filtro)
+namespace {
+
+// Reads that see the file as it stood at the first of them: another station's
+// write lands before or after them, never between. Writes nothing.
+class Leitura
 {
-    db::Transaction t(c);
+public:
+    explicit Leitura(db::Connection &c) : m_c(c) { m_c.execRaw(QStringLiteral("BEGIN")); }
+    ~Leitura()
+    {
+        try {
+            m_c.execRaw(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // Only reads ran: the engine ends the transaction itself on failure.
+        }
+    }
+    Leitura(const Leitura &) = delete;
+    Leitura &operator=(const Leitura &) = delete;
+
+private:
+    db::Connection &m_c;
+};
+
+// Eventtot rebuilt inside the caller's transaction.
+void totalizaEventos(db::Connection &c, const ReceiptFilter &filtro)
+{
     c.exec(QStringLiteral("DELETE FROM Eventtot"));
     const billing::ReceiptSelection s = filtro.selection(QStringLiteral("Recibos"));
+    // Slot i is read as columns 2i (code) and 2i + 1 (value).
     QStringList colunas;
     for (int i = 0; i < 10; ++i)
         colunas << QStringLiteral("item%1").arg(i) << QStringLiteral("valor%1").arg(i);
-    const db::Rows recibos =
-        c.query(QStringLiteral("SELECT ") + colunas.join(u", ") + QStringLiteral(" FROM Recibos")
-                    + s.where + QStringLiteral(" ORDER BY Recibos.codauto"),
-                s.params);
+    db::Statement recibos(c, QStringLiteral("SELECT ") + colunas.join(u", ")
+                                 + QStringLiteral(" FROM Recibos") + s.where
+                                 + QStringLiteral(" ORDER BY Recibos.codauto"));
     // Summed in memory and written once per code, in the order first met.
     QStringList ordem;
     QHash<QString, Money> totais;
-    for (const db::Row &r : recibos) {
+    for (const db::Row &r : recibos.query(s.params)) {
         for (int i = 0; i < 10; ++i) {
-            const QString codigo = r.text(QStringLiteral("item%1").arg(i));
+            const QVariant item = r.value(2 * i);
+            if (item.isNull())
+                continue;
+            const QString codigo = item.toString();
             if (units::leadingNumber(codigo) <= 0)
                 continue;
-            if (!totais.contains(codigo))
+            auto total = totais.find(codigo);
+            if (total == totais.end()) {
                 ordem << codigo;
-            totais[codigo] += r.money(QStringLiteral("valor%1").arg(i));
+                total = totais.insert(codigo, Money());
+            }
+            const QVariant valor = r.value(2 * i + 1);
+            if (!valor.isNull())
+                *total += Money::fromUnits(valor.toLongLong());
         }
     }
     db::Statement evento(c, QStringLiteral("SELECT nome, tipo FROM Eventos WHERE codigo = ?"));
@@ -79,14 +110,30 @@ void Totaliza_Eventos(db::Connection &c, const ReceiptFilter &filtro)
                      e ? e->text(QStringLiteral("tipo")) : QStringLiteral("H"),
                      QVariant::fromValue(totais.value(codigo))});
     }
+}
+
+} // namespace
+
+void Totaliza_Eventos(db::Connection &c, const ReceiptFilter &filtro)
+{
+    db::Transaction t(c);
+    totalizaEventos(c, filtro);
     t.commit();
 }
 
 std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const ReceiptFilter &filtro,
                                                   const OpcoesFinanceiro &o)
 {
-    if (o.total)
-        Totaliza_Eventos(c, filtro);
+    // The totals, the list and the totals' rows come from one state of the
+    // file: one transaction, writing only when the totals are rebuilt.
+    std::optional<db::Transaction> escrita;
+    std::optional<Leitura> leitura;
+    if (o.total) {
+        escrita.emplace(c);
+        totalizaEventos(c, filtro);
+    } else {
+        leitura.emplace(c);
+    }
     const billing::ReceiptSelection s = filtro.selection(QStringLiteral("Recibos"));
     // Ties in the chosen order keep the receipt-number order.
     static const QHash<QString, QString> ordens = {
@@ -98,16 +145,13 @@ std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const Recei
         {QStringLiteral("Data Recebimento"), QStringLiteral("Recibos.drecbto, Recibos.codigo")},
     };
     const QString ordem = ordens.value(o.ordem, QStringLiteral("Recibos.vtotal, Recibos.codigo"));
-    const db::Rows rows = c.query(
-        QStringLiteral("SELECT Recibos.codigo AS codigo, Recibos.demis AS demis, Recibos.nrbco AS "
-                       "nrbco, Recibos.dvencto AS dvencto, Recibos.drecbto AS drecbto, "
-                       "Recibos.vtotal AS vtotal, Recibos.Tipcob AS tipcob, Recibos.codap AS "
-                       "CodAp, Aptos.nome AS Nome FROM Recibos INNER JOIN Aptos ON Recibos.codap "
-                       "= Aptos.codigo")
-            + s.where + QStringLiteral(" ORDER BY ") + ordem,
-        s.params);
-    if (rows.isEmpty())
-        return std::nullopt;
+    db::Statement lista(
+        c, QStringLiteral("SELECT Recibos.codigo AS codigo, Recibos.demis AS demis, Recibos.nrbco "
+                          "AS nrbco, Recibos.dvencto AS dvencto, Recibos.drecbto AS drecbto, "
+                          "Recibos.vtotal AS vtotal, Recibos.Tipcob AS tipcob, Recibos.codap AS "
+                          "CodAp, Aptos.nome AS Nome FROM Recibos INNER JOIN Aptos ON "
+                          "Recibos.codap = Aptos.codigo")
+               + s.where + QStringLiteral(" ORDER BY ") + ordem);
 
     const bool porApartamento = o.ordem == QLatin1String("Apartamento");
     report::Report r = Abre_Relatorio(porApartamento ? QStringLiteral("RFinanc2.rpt")
@@ -122,13 +166,23 @@ std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const Recei
                  {QStringLiteral("Nome"), FieldKind::Text},
                  {QStringLiteral("vtotal"), FieldKind::Currency},
                  {QStringLiteral("nrbco"), FieldKind::Text}});
-    for (const db::Row &row : rows)
-        t.addRow({row.text(QStringLiteral("codigo")), row.date(QStringLiteral("demis")),
-                  row.date(QStringLiteral("dvencto")),
-                  dataTexto(row.date(QStringLiteral("drecbto"))), row.text(QStringLiteral("CodAp")),
-                  row.text(QStringLiteral("tipcob")), row.text(QStringLiteral("Nome")),
-                  QVariant::fromValue(row.money(QStringLiteral("vtotal"))),
-                  row.text(QStringLiteral("nrbco"))});
+    // Columns in the statement's order: codigo, demis, nrbco, dvencto,
+    // drecbto, vtotal, tipcob, CodAp, Nome.
+    const auto texto = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
+    for (const db::Row &row : lista.query(s.params)) {
+        const QVariant vtotal = row.value(5);
+        t.addRow(
+            {texto(row.value(0)), db::dateFromStorage(row.value(1)),
+             db::dateFromStorage(row.value(3)), dataTexto(db::dateFromStorage(row.value(4))),
+             texto(row.value(7)), texto(row.value(6)), texto(row.value(8)),
+             QVariant::fromValue(vtotal.isNull() ? Money() : Money::fromUnits(vtotal.toLongLong())),
+             texto(row.value(2))});
+    }
+    if (t.rowCount() == 0) {
+        if (escrita)
+            escrita->commit();
+        return std::nullopt;
+    }
     if (o.total) {
         report::Table &tot = r.subreport(QStringLiteral("FinTot.rpt")).table();
         tot.setFields({{QStringLiteral("codigo"), FieldKind::Text},
@@ -141,6 +195,8 @@ std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const Recei
                         e.text(QStringLiteral("tipo")),
                         QVariant::fromValue(e.money(QStringLiteral("valortot")))});
     }
+    if (escrita)
+        escrita->commit();
     r.setFormula(QStringLiteral("Tot"), o.total ? QStringLiteral("S") : QStringLiteral("N"));
     r.setFormula(QStringLiteral("Titu"), o.titulo);
     Formulas_Padrao(r);

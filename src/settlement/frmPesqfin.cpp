@@ -1,6 +1,7 @@
 #include "settlement/frmPesqfin.h"
 
 #include "billing/ReceiptFilterRows.h"
+#include "billing/ReceiptPicker.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ChildWindow.h"
@@ -161,7 +162,7 @@ void frmPesqfin::Pesquisar()
         ui::msgInfo(settlement::msg::SemRecibosCondicao, QStringLiteral("Atenção !"));
         return;
     }
-    const ReceiptSelection lista = f->listStatement();
+    const ReceiptSelection lista = billing::pickerList(*f);
     gTituloPesquisa = QStringLiteral("Recibos Selecionados");
     frmPesqRec::mostra(db::Query{lista.where, lista.params}, this);
     gCancela = false;

@@ -2,6 +2,7 @@
 
 #include "billing/ImpressaoRecibo.h"
 #include "billing/ReceiptFilter.h"
+#include "billing/ReceiptPicker.h"
 #include "billing/ReceiptRules.h"
 #include "billing/frmFiltro.h"
 #include "billing/frmPesqRec.h"
@@ -410,7 +411,7 @@ void frmRecBaixa::Pesquisar()
         const billing::ReceiptFilter f = billing::storedReceiptFilter(*m_conexao)
                                              .value_or(billing::ReceiptFilter::openReceipts());
         conta = f.countStatement();
-        lista = f.listStatement();
+        lista = billing::pickerList(f);
         quantos = m_conexao->scalar(conta.where, conta.params).toLongLong();
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));

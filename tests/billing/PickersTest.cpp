@@ -1,9 +1,11 @@
 // The receipt, unit and event pickers: what each lists, picking, searching a
 // column and cancelling.
 
+#include "billing/ReceiptPicker.h"
 #include "billing/frmPesqEv.h"
 #include "billing/frmPesqRec.h"
 #include "billing/frmPesqRecSel.h"
+#include "support/StatementLog.h"
 #include "units/RegisterWindowFixture.h"
 
 #include <QComboBox>
@@ -209,4 +211,35 @@ TEST_F(Pickers, EventPickerWithNoEvents)
     frmPesqEv::mostra();
     EXPECT_EQ(boxes.texts(), QStringList{billing::msg::SemEventos});
     EXPECT_TRUE(gCancela);
+}
+
+// The receipts and their owners come in one statement of the columns the list
+// shows, however many receipts there are; the settled one is not read.
+TEST_F(Pickers, ReceiptPickerReadsItsRowsAndOwnersInOneStatement)
+{
+    qvtest::StatementLog log;
+    QStringList owners;
+    ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+        owners = column(d->tdbPesq, frmPesqRec::Proprietario);
+        d->cmdOk->click();
+    })});
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    EXPECT_EQ(owners, (QStringList{q("Carla Souza"), QString(), q("Dora Matos")}));
+    const QStringList reads = log.matching(q("recibos|aptos"));
+    ASSERT_EQ(reads.size(), 1) << reads.join(u'\n').toStdString();
+    EXPECT_FALSE(reads.first().contains(u'*')) << reads.first().toStdString();
+    EXPECT_TRUE(reads.first().contains(q("JOIN Aptos"), Qt::CaseInsensitive));
+}
+
+// The open receipts are found through the index on their state, already in
+// number order: neither every receipt read nor the list sorted again.
+TEST_F(Pickers, OpenReceiptsAreReadThroughTheStateIndexInNumberOrder)
+{
+    const billing::ReceiptSelection s = billing::pickerList(billing::ReceiptFilter::openReceipts());
+    QStringList plan;
+    for (const db::Row &r : base->query(q("EXPLAIN QUERY PLAN ") + s.where, s.params))
+        plan << r.text(q("detail"));
+    const QString text = plan.join(u'\n');
+    EXPECT_TRUE(text.contains(q("INDEX Recibos_situacao"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(q("TEMP B-TREE"))) << text.toStdString();
 }

@@ -267,6 +267,47 @@ TEST(Collation, ComparesAsPortugueseReadersExpect)
             << k.a << " vs " << k.b;
 }
 
+// A text's collation key, made once, orders as the collation orders the texts.
+TEST(Collation, KeysCompareAsTheirTexts)
+{
+    const char *texts[] = {"joão",    "JOÃO", "joao",  "Alvaro", "Álvaro",   "álvaro",  "Beatriz",
+                           "Zulmira", "ceu",  "Céu",   "Ana",    "ana",      "Anabela", "",
+                           "Ação",    "acao", "Acção", "_x",     "Élson 10", "Elson 9"};
+    for (const char *a : texts)
+        for (const char *b : texts) {
+            const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
+            EXPECT_EQ(compareKeys(keyPtBr(x), keyPtBr(y)), comparePtBr(x, y)) << a << " vs " << b;
+        }
+}
+
+// A column is found by name without regard to case; of two columns of the
+// same name the first one answers.
+TEST_F(DbFixture, RowFindsColumnsByNameAsTheStatementSpellsThem)
+{
+    c->exec(QStringLiteral("INSERT INTO t (id, nome, valor) VALUES (1, 'Ana', 5)"));
+    const auto r = c->first(QStringLiteral(
+        "SELECT id AS Codigo, nome, valor AS codigo, nome AS NOME, valor AS Nome FROM t"));
+    ASSERT_TRUE(r);
+    const struct
+    {
+        const char *column;
+        int index;
+    } cases[] = {{"codigo", 0}, {"CODIGO", 0}, {"Codigo", 0}, {"nome", 1},
+                 {"NOME", 1},   {"Nome", 1},   {"valor", -1}, {"", -1}};
+    for (const auto &k : cases)
+        EXPECT_EQ(r->indexOf(QString::fromLatin1(k.column)), k.index) << k.column;
+    EXPECT_EQ(r->text(QStringLiteral("NOME")), QStringLiteral("Ana"));
+    EXPECT_THROW(r->value(QStringLiteral("valor")), DbError);
+
+    // The same through a prepared statement, run twice.
+    Statement st(*c, QStringLiteral("SELECT valor AS Nome, nome FROM t WHERE id = ?"));
+    for (int i = 0; i < 2; ++i) {
+        const auto row = st.first({1});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->integer(QStringLiteral("nome")), 5);
+    }
+}
+
 TEST(MoneyType, ParsesFormatsAndRounds)
 {
     struct Case

@@ -1,8 +1,10 @@
 #include "platform/ui/SortableList.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using ui::SortableList;
@@ -193,4 +195,46 @@ TEST_F(ListTest, AColumnAlignedToTheRight)
     EXPECT_EQ(alignment(2), Qt::AlignRight | Qt::AlignVCenter);
     list.setSortKind(2, SortableList::SortKind::Text);
     EXPECT_FALSE(m->data(m->index(0, 2), Qt::TextAlignmentRole).isValid());
+}
+
+// Rows already in the order asked for are left as they are: a search in a
+// sorted list does not sort it again. Rows added or changed since are sorted.
+TEST_F(ListTest, RowsAlreadyInOrderAreNotSortedAgain)
+{
+    QSignalSpy moved(list.view()->model(), &QAbstractItemModel::layoutChanged);
+    list.sortBy(1, Qt::AscendingOrder);
+    EXPECT_EQ(moved.count(), 1);
+    list.setCurrentRow(1);
+    list.sortBy(1, Qt::AscendingOrder);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(list.currentRow(), -1); // still a sort for the operator
+    list.sortBy(1, Qt::DescendingOrder);
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(column(list, 1), (QStringList{q("Zulmira"), q("Bruno"), q("Álvaro"), q("alvaro")}));
+
+    // Given in order: nothing to move.
+    list.setRows({{q("1"), q("ana")}, {q("2"), q("Ângela")}, {q("3"), q("bia")}});
+    moved.clear();
+    list.sortBy(1, Qt::AscendingOrder);
+    EXPECT_EQ(moved.count(), 0);
+
+    const struct
+    {
+        std::function<void()> change;
+        QStringList expected;
+    } changes[] = {
+        {[&] {
+             list.setRow(0, {q("1"), q("Zeca")});
+         },
+         {q("Ângela"), q("bia"), q("Zeca")}},
+        {[&] {
+             list.appendRow({q("4"), q("Abel")});
+         },
+         {q("Abel"), q("Ângela"), q("bia"), q("Zeca")}},
+    };
+    for (const auto &k : changes) {
+        k.change();
+        list.sortBy(1, Qt::AscendingOrder);
+        EXPECT_EQ(column(list, 1), k.expected);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/Money.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/PageStream.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MessageBox.h"
 #include "support/TestSupport.h"
@@ -875,4 +876,71 @@ TEST(ReportOutput, WithoutAPrinterTheDocumentIsOfferedOnTheScreen)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(ui::isBusy());
+}
+
+// A long report is laid out a page at a time: each page reaches the writer
+// finished, its page count in place, in the order and with the texts the
+// whole layout gives; a writer that refuses a page stops the layout there.
+TEST(ReportOutput, PagesAreHandedOneAtATimeAsTheWholeLayoutMakesThem)
+{
+    QString error;
+    const auto t = report::loadTemplate(fixture(QStringLiteral("lista.rpt")), &error);
+    ASSERT_TRUE(t) << error.toStdString();
+    report::Table itens(QStringLiteral("Itens"));
+    itens.setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                     {QStringLiteral("valor"), FieldKind::Currency},
+                     {QStringLiteral("data"), FieldKind::Date},
+                     {QStringLiteral("ativo"), FieldKind::YesNo},
+                     {QStringLiteral("taxa"), FieldKind::Double}});
+    for (int i = 1; i <= 16; ++i)
+        itens.addRow(
+            {QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')), QVariant(), QVariant(), false, 0});
+    report::ReportData data;
+    data.tables = {itens};
+    data.formulas.insert(QStringLiteral("titu"), QStringLiteral("Lista"));
+    const auto whole = report::layoutReport(*t, data, &error);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->pages.size(), 3);
+
+    QList<QStringList> handed;
+    const auto paper = report::layoutPages(
+        *t, data,
+        [&](const report::Page &p) {
+            handed << p.texts();
+            return true;
+        },
+        &error);
+    ASSERT_TRUE(paper);
+    EXPECT_TRUE(paper->pages.isEmpty());
+    EXPECT_EQ(paper->paperMm, whole->paperMm);
+    ASSERT_EQ(handed.size(), 3);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(handed[p], whole->pages[p].texts());
+        EXPECT_EQ(handed[p].last(), QStringLiteral("Página %1 de 3").arg(p + 1));
+    }
+
+    int offered = 0;
+    EXPECT_FALSE(report::layoutPages(
+        *t, data,
+        [&](const report::Page &) {
+            ++offered;
+            return false;
+        },
+        &error));
+    EXPECT_EQ(offered, 1);
+
+    // A mismatch is told before any page.
+    report::ReportData wrong = data;
+    wrong.tables = {};
+    offered = 0;
+    EXPECT_FALSE(report::layoutPages(
+        *t, wrong,
+        [&](const report::Page &) {
+            ++offered;
+            return true;
+        },
+        &error));
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(error, report::checkLayout(*t, wrong));
+    EXPECT_FALSE(error.isEmpty());
 }

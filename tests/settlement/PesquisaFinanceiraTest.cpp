@@ -15,6 +15,7 @@
 #include "settlement/frmConBanco.h"
 #include "settlement/frmPesqfin.h"
 #include "shell/ModGeral.h"
+#include "support/StatementLog.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -287,6 +288,29 @@ TEST_F(Financeiro, ContinuedBlocksKeepTheirOwnHeadings)
             soEventos += eventos && !recibos;
         }
         EXPECT_GE(soEventos, 1);
+}
+
+// The report's reads (and the totals it rebuilds) see one state of the file:
+// they run inside one transaction, a write one only when the totals are
+// rebuilt; each list of receipts is one statement.
+TEST_F(Financeiro, ReportReadsInsideOneTransaction)
+{
+    billing::ReceiptFilter open;
+    open.state = ReceiptState::Abertos;
+    for (const bool total : {true, false}) {
+        SCOPED_TRACE(total);
+        qvtest::StatementLog log;
+        db::Connection own(gConexao);
+        log.clear();
+        OpcoesFinanceiro o{q("Nr.Recibo"), total, false, QString()};
+        ASSERT_TRUE(relatorioFinanceiro(own, open, o));
+        const QStringList run = log.statements();
+        ASSERT_GE(run.size(), 2);
+        EXPECT_EQ(run.first(), total ? q("BEGIN IMMEDIATE") : q("BEGIN"));
+        EXPECT_EQ(run.last(), total ? q("COMMIT") : q("ROLLBACK"));
+        EXPECT_EQ(run.filter(q("BEGIN")).size(), 1);
+        EXPECT_EQ(log.matching(q("FROM Recibos")).size(), total ? 2 : 1);
+        EXPECT_TRUE(log.matching(q("SELECT \\*")).isEmpty());
     }
 }
 

@@ -51,6 +51,9 @@ CREATE TABLE Recibos (
 );
 CREATE INDEX Recibos_codigo ON Recibos (codigo);
 CREATE INDEX Recibos_codap ON Recibos (codap);
+-- The open receipts are read by state (pickers, settlement, filters); in
+-- receipt-number order within each state.
+CREATE INDEX Recibos_situacao ON Recibos (situacao, codigo);
 
 -- The issue group of the settings row.
 ALTER TABLE Parametros ADD COLUMN fnemis TEXT;

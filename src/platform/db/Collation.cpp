@@ -61,6 +61,22 @@ int comparePtBr(QStringView a, QStringView b)
     return sign(fa.compare(fb));
 }
 
+PtBrKey keyPtBr(QStringView s)
+{
+    // Plain ASCII folds to the same text whether accents are kept or not.
+    if (isAscii(s))
+        return {caseFolded(s), QString()};
+    return {foldPtBr(s), s.toString().normalized(QString::NormalizationForm_C).toCaseFolded()};
+}
+
+int compareKeys(const PtBrKey &a, const PtBrKey &b)
+{
+    const int primary = a.primary.compare(b.primary);
+    if (primary != 0)
+        return sign(primary);
+    return sign(a.tieBreak().compare(b.tieBreak()));
+}
+
 bool registerCollation(sqlite3 *handle)
 {
     return sqlite3_create_collation_v2(handle, CollationName, SQLITE_UTF16, nullptr, &sqliteCompare,

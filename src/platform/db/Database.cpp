@@ -5,12 +5,14 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 
 namespace db {
@@ -111,6 +113,45 @@ QString connectionString(const QString &folder, const QString &fileName, const Q
 
 // ---- Row ------------------------------------------------------------------
 
+namespace {
+// The position of each column name of one result, found once for the whole
+// result, so that a row looks a column up by name without a search. It rides
+// with the result's shared list of names (as the list's deleter), which every
+// row of the result holds.
+struct ColumnIndex
+{
+    std::shared_ptr<const QHash<QString, int>> folded;  // by case-folded name
+    std::shared_ptr<const QHash<QString, int>> spelled; // by the name as spelled
+
+    void operator()(const QStringList *names) const { delete names; }
+
+    int indexOf(const QString &column) const
+    {
+        // The name as the statement spells it needs no folding.
+        const auto s = spelled->constFind(column);
+        if (s != spelled->constEnd())
+            return *s;
+        return folded->value(column.toCaseFolded(), -1);
+    }
+};
+
+std::shared_ptr<const QStringList> indexedNames(const QStringList &names)
+{
+    auto folded = std::make_shared<QHash<QString, int>>();
+    auto spelled = std::make_shared<QHash<QString, int>>();
+    folded->reserve(names.size());
+    // Backwards, so that of two columns of the same name the first is kept.
+    for (int i = int(names.size()) - 1; i >= 0; --i)
+        folded->insert(names.at(i).toCaseFolded(), i);
+    // A spelling only where it finds the same column as the folded name does.
+    for (int i = 0; i < names.size(); ++i)
+        if (folded->value(names.at(i).toCaseFolded()) == i)
+            spelled->insert(names.at(i), i);
+    return std::shared_ptr<const QStringList>(new QStringList(names),
+                                              ColumnIndex{std::move(folded), std::move(spelled)});
+}
+} // namespace
+
 Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
     : m_names(std::move(names)), m_values(std::move(values))
 {}
@@ -119,6 +160,9 @@ int Row::indexOf(const QString &column) const
 {
     if (!m_names)
         return -1;
+    if (const ColumnIndex *index = std::get_deleter<ColumnIndex>(m_names))
+        return index->indexOf(column);
+    // Names not read here (a row made by hand): searched in order.
     for (int i = 0; i < m_names->size(); ++i)
         if (m_names->at(i).compare(column, Qt::CaseInsensitive) == 0)
             return i;
@@ -339,7 +383,7 @@ Rows Connection::query(const QString &sql, const Params &params) const
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         out.columns << rec.fieldName(i);
-    auto names = std::make_shared<const QStringList>(out.columns);
+    const auto names = indexedNames(out.columns);
     while (q.next()) {
         QVector<QVariant> values;
         values.reserve(rec.count());
@@ -568,7 +612,7 @@ Rows Statement::query(const Params &params)
         QStringList columns;
         for (int i = 0; i < n; ++i)
             columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-        m_names = std::make_shared<const QStringList>(columns);
+        m_names = indexedNames(columns);
     }
     Rows out;
     out.columns = *m_names;

@@ -3,6 +3,7 @@
 #include "platform/db/Money.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Fit.h"
+#include "platform/report/PageStream.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -103,12 +104,34 @@ LinesLayout linesLayout(const ItemDef &it, const QStringList &lines)
     }
     best.size = std::max(it.minSize, best.size);
     return best;
+// Puts the page count where the page printed the mark standing for it.
+void putPageCount(Page &p, const QString &total)
+{
+    for (PageItem &i : p.items)
+        if (i.kind == PageItem::Kind::Text)
+            i.text.replace(PageCountMark, total);
+}
+
+bool printsPageCount(const Template &t)
+{
+    const auto in = [](const Definition &d) {
+        for (const BandDef &b : d.bands)
+            for (const ItemDef &it : b.items)
+                for (const TextPart &p : it.parts)
+                    if (p.kind == TextPart::Kind::PageCount)
+                        return true;
+        return false;
+    };
+    return in(t.main) || std::any_of(t.subreports.begin(), t.subreports.end(), in);
 }
 
 class Layouter
 {
 public:
-    Layouter(const Template &t, const ReportData &d) : m_t(t), m_d(d)
+    // Each page complete goes to `take` (with the page count `total`, when
+    // known) and is dropped; without `take` every page is kept.
+    Layouter(const Template &t, const ReportData &d, PageSink take = {}, QString total = {})
+        : m_t(t), m_d(d), m_take(std::move(take)), m_total(std::move(total))
     {
         m_paper = t.paperMm();
         for (const BandDef &b : t.main.bands) {
@@ -124,19 +147,46 @@ public:
             m_paper.height() - t.margins.bottom() - (m_pageFooter ? m_pageFooter->height : 0);
     }
 
-    std::optional<Document> run(QString *error)
+    // The mismatch between template and data, told as the operator reads it;
+    // empty when they agree.
+    QString check()
     {
         // Every sub-report's tables are fixed before any context points at them.
         for (const Definition &sub : m_t.subreports)
             subTables(sub);
         const QString problem = validate();
+        if (problem.isEmpty())
+            return {};
+        return QStringLiteral("O modelo de relatório \"%1\" não confere com os dados do "
+                              "programa: %2.")
+            .arg(m_t.fileName, problem);
+    }
+
+    std::optional<Document> run(QString *error)
+    {
+        const QString problem = check();
         if (!problem.isEmpty()) {
             if (error)
-                *error = QStringLiteral("O modelo de relatório \"%1\" não confere com os dados "
-                                        "do programa: %2.")
-                             .arg(m_t.fileName, problem);
+                *error = problem;
             return std::nullopt;
         }
+        try {
+            return layOut();
+        } catch (const Refused &) {
+            return std::nullopt;
+        }
+    }
+
+    int pageCount() const { return m_page + 1; }
+
+private:
+    // Thrown when the sink refuses a page: nothing more is laid out.
+    struct Refused
+    {
+    };
+
+    Document layOut()
+    {
         m_doc.pageSize = m_t.pageSize;
         m_doc.orientation = m_t.orientation;
         m_doc.paperMm = m_paper;
@@ -146,15 +196,16 @@ public:
         if (m_page < 0)
             openPage(m_lastMain);
         closePage();
+        if (m_take) {
+            handOver();
+            return m_doc;
+        }
         const QString total = QString::number(m_doc.pages.size());
         for (Page &p : m_doc.pages)
-            for (PageItem &i : p.items)
-                if (i.kind == PageItem::Kind::Text)
-                    i.text.replace(PageCountMark, total);
+            putPageCount(p, total);
         return m_doc;
     }
 
-private:
     const Template &m_t;
     const ReportData &m_d;
     Document m_doc;
@@ -171,6 +222,20 @@ private:
     double m_rowHeight = 0;
     Context m_lastMain; // the main report's last context, for the page bands
     QHash<QString, QList<Table>> m_noData;
+    PageSink m_take;
+    QString m_total;
+
+    // The finished page leaves for its sink; only the page being filled stays.
+    void handOver()
+    {
+        for (Page &p : m_doc.pages) {
+            if (!m_total.isNull())
+                putPageCount(p, m_total);
+            if (!m_take(p))
+                throw Refused{};
+        }
+        m_doc.pages.clear();
+    }
 
     // ---- checks before laying out ----------------------------------------
 
@@ -402,7 +467,7 @@ private:
 
     void placeItems(const BandDef &band, const Context &ctx, double ox, double oy, double right)
     {
-        Page &page = m_doc.pages[m_page];
+        Page &page = m_doc.pages.last();
         for (const ItemDef &it : band.items) {
             PageItem p;
             p.font = it.font;
@@ -594,6 +659,8 @@ private:
 
     void openPage(const Context &ctx)
     {
+        if (m_take)
+            handOver();
         m_doc.pages.append(Page());
         ++m_page;
         m_col = 0;
@@ -862,6 +929,34 @@ std::optional<Document> layoutReport(const Template &t, const ReportData &data, 
             qWarning("%s, linha %d: texto maior que a sua caixa: %s", qPrintable(t.fileName),
                      o.line, qPrintable(o.text));
     return doc;
+}
+
+Document paperOf(const Template &t)
+{
+    Document d;
+    d.pageSize = t.pageSize;
+    d.orientation = t.orientation;
+    d.paperMm = t.paperMm();
+    return d;
+}
+
+std::optional<Document> layoutPages(const Template &t, const ReportData &data, const PageSink &take,
+                                    QString *error)
+{
+    QString total;
+    if (printsPageCount(t)) {
+        Layouter count(t, data, [](const Page &) { return true; });
+        if (!count.run(error))
+            return std::nullopt;
+        total = QString::number(count.pageCount());
+    }
+    Layouter l(t, data, take, total);
+    return l.run(error);
+}
+
+QString checkLayout(const Template &t, const ReportData &data)
+{
+    return Layouter(t, data).check();
 }
 
 } // namespace report

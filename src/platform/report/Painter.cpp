@@ -1,5 +1,7 @@
 #include "platform/report/Painter.h"
 
+#include "platform/report/PageStream.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -132,7 +134,40 @@ bool printDocument(const Document &doc, QPrinter &printer)
     return paintDocument(doc, printer);
 }
 
+bool paintPages(const PageFeed &feed, QPagedPaintDevice &device, QString *error)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double k = device.logicalDpiX() / 25.4;
+    bool first = true;
+    const bool fed = feed(
+        [&](const Page &page) {
+            if (!first && !device.newPage())
+                return false;
+            first = false;
+            paintPage(painter, page, k);
+            return true;
+        },
+        error);
+    return painter.end() && fed;
+}
+
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)
+{
+    return writePdf(
+        doc,
+        [&doc](const PageSink &draw, QString *) {
+            for (const Page &p : doc.pages)
+                if (!draw(p))
+                    return false;
+            return true;
+        },
+        path, error, title);
+}
+
+bool writePdf(const Document &paper, const PageFeed &feed, const QString &path, QString *error,
+              const QString &title)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -146,11 +181,14 @@ bool writePdf(const Document &doc, const QString &path, QString *error, const QS
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("Quintavela"));
         writer.setTitle(title);
-        preparePage(writer, doc);
-        if (!paintDocument(doc, writer)) {
+        preparePage(writer, paper);
+        QString reason;
+        if (!paintPages(feed, writer, &reason)) {
             if (error)
-                *error = QStringLiteral("Não foi possível gerar o arquivo \"%1\".")
-                             .arg(QFileInfo(path).fileName());
+                *error = !reason.isEmpty() ? reason
+                                           : QStringLiteral("Não foi possível gerar o arquivo "
+                                                            "\"%1\".")
+                                                 .arg(QFileInfo(path).fileName());
             file.cancelWriting();
             return false;
         }

@@ -1,5 +1,6 @@
 #include "platform/report/Report.h"
 
+#include "platform/report/PageStream.h"
 #include "platform/report/Painter.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MessageBox.h"
@@ -19,6 +20,17 @@ const QString NotIssued = QStringLiteral("\nO relatório não foi emitido.");
 const QString PreviewInstead =
     QStringLiteral("\n\nDeseja ver o documento na tela? De lá ele pode ser impresso em outra "
                    "impressora ou salvo como PDF.");
+
+ReportData reportData(const QList<Table> &tables, const QHash<QString, QList<Table>> &subTables,
+                      const QHash<QString, QString> &formulas, int copies)
+{
+    ReportData data;
+    data.tables = tables;
+    data.subTables = subTables;
+    data.formulas = formulas;
+    data.detailCopies = copies;
+    return data;
+}
 
 // Keeps the rows already given when the template is read again.
 void rebind(const QStringList &names, QList<Table> &tables)
@@ -139,8 +151,12 @@ QString Report::errorText() const
     if (!m_template)
         return m_loadError;
     QString e = dataError();
-    if (e.isEmpty())
-        layout(&e);
+    if (e.isEmpty()) {
+        QHash<QString, QList<Table>> subs;
+        for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
+            subs.insert(it.key(), it.value().m_tables);
+        e = checkLayout(*m_template, reportData(m_main.m_tables, subs, m_formulas, m_copies));
+    }
     return e;
 }
 
@@ -163,13 +179,11 @@ std::optional<Document> Report::layout(QString *error) const
             *error = problem;
         return std::nullopt;
     }
-    ReportData data;
-    data.tables = m_main.m_tables;
+    QHash<QString, QList<Table>> subs;
     for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
-        data.subTables.insert(it.key(), it.value().m_tables);
-    data.formulas = m_formulas;
-    data.detailCopies = m_copies;
-    return layoutReport(*m_template, data, error);
+        subs.insert(it.key(), it.value().m_tables);
+    return layoutReport(*m_template, reportData(m_main.m_tables, subs, m_formulas, m_copies),
+                        error);
 }
 
 Outcome Report::preview(const QString &caption, frmRelatorio *window) const
@@ -196,8 +210,23 @@ Outcome Report::preview(const QString &caption, frmRelatorio *window) const
 
 bool Report::writePdf(const QString &path, QString *error) const
 {
-    const auto doc = layout(error);
-    return doc && report::writePdf(*doc, path, error);
+    // Written as it is laid out, a page at a time, never held whole.
+    const QString problem = errorText();
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    QHash<QString, QList<Table>> subs;
+    for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
+        subs.insert(it.key(), it.value().m_tables);
+    const ReportData data = reportData(m_main.m_tables, subs, m_formulas, m_copies);
+    return report::writePdf(
+        paperOf(*m_template),
+        [&](const PageSink &draw, QString *e) {
+            return layoutPages(*m_template, data, draw, e).has_value();
+        },
+        path, error);
 }
 
 Outcome Report::printDirect(const QString &previewCaption) const
@@ -208,9 +237,13 @@ Outcome Report::printDirect(const QString &previewCaption) const
     }
     if (isEmpty())
         return Outcome::Empty;
-    QString error;
-    const auto doc = layout(&error);
-    if (!doc) {
+    // A PDF is written as it is laid out (writePdf); the printer takes the
+    // whole document.
+    QString error = errorText();
+    std::optional<Document> doc;
+    if (error.isEmpty() && g_directFolder.isEmpty())
+        doc = layout(&error);
+    if (!error.isEmpty()) {
         showError(error + NotIssued);
         return Outcome::Failed;
     }
@@ -230,7 +263,7 @@ Outcome Report::printDirect(const QString &previewCaption) const
             QString path = dir.filePath(stem + QStringLiteral(".pdf"));
             for (int n = 2; QFileInfo::exists(path); ++n)
                 path = dir.filePath(stem + QStringLiteral("-%1.pdf").arg(n));
-            if (!report::writePdf(*doc, path, &error))
+            if (!writePdf(path, &error))
                 error += QStringLiteral("\nO relatório \"%1\" não foi impresso.").arg(fileName());
         }
     } else {

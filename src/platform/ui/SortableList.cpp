@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -24,6 +26,8 @@ public:
 
     QStringList captions;
     QVector<QStringList> rows;
+    // The rows are in the list's sort order, unchanged since they were sorted.
+    bool sorted = false;
     QHash<int, Qt::Alignment> alignments;
     QSet<int> numeric; // number columns: to the right unless told otherwise
     SortableList::EditRule editRule;
@@ -53,6 +57,7 @@ public:
         if (rows[index.row()][index.column()] == text)
             return true;
         rows[index.row()][index.column()] = text;
+        sorted = false;
         emit dataChanged(index, index);
         if (edited)
             edited(index.row(), index.column());
@@ -90,6 +95,7 @@ public:
     {
         beginResetModel();
         rows = std::move(r);
+        sorted = false;
         endResetModel();
     }
     void append(const QStringList &row)
@@ -97,6 +103,7 @@ public:
         const int at = int(rows.size());
         beginInsertRows(QModelIndex(), at, at);
         rows.append(row);
+        sorted = false;
         endInsertRows();
     }
     void remove(int row)
@@ -150,23 +157,27 @@ QDate typedDate(const QString &key)
     return QDate(y, m, d);
 }
 
-// Three-way comparison; empty or unreadable cells come first.
+// Three-way comparisons; empty or unreadable cells come first.
+int compareNumbers(const std::optional<double> &x, const std::optional<double> &y)
+{
+    if (!x || !y)
+        return int(bool(x)) - int(bool(y));
+    return *x < *y ? -1 : (*x > *y ? 1 : 0);
+}
+
+int compareDates(const QDate &x, const QDate &y)
+{
+    if (!x.isValid() || !y.isValid())
+        return int(x.isValid()) - int(y.isValid());
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 int compareCells(const QString &a, const QString &b, SortableList::SortKind kind)
 {
     switch (kind) {
     case SortableList::SortKind::Text: return db::comparePtBr(a, b);
-    case SortableList::SortKind::Number: {
-        const auto x = numberOf(a), y = numberOf(b);
-        if (!x || !y)
-            return int(bool(x)) - int(bool(y));
-        return *x < *y ? -1 : (*x > *y ? 1 : 0);
-    }
-    case SortableList::SortKind::Date: {
-        const QDate x = dateOf(a), y = dateOf(b);
-        if (!x.isValid() || !y.isValid())
-            return int(x.isValid()) - int(y.isValid());
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+    case SortableList::SortKind::Number: return compareNumbers(numberOf(a), numberOf(b));
+    case SortableList::SortKind::Date: return compareDates(dateOf(a), dateOf(b));
     }
     return 0;
 }
@@ -332,6 +343,7 @@ void SortableList::setRow(int row, const QStringList &values)
 {
     if (row < 0 || row >= rowCount())
         return;
+    m_model->sorted = false;
     m_model->rows[row] = values;
     emit m_model->dataChanged(m_model->index(row, 0),
                               m_model->index(row, std::max(0, int(m_model->captions.size()) - 1)));
@@ -345,20 +357,93 @@ void SortableList::removeRow(int row)
     m_model->remove(row);
 }
 
+// Rows already in the order asked for are left as they are: a search in a
+// sorted list does not sort it again.
 void SortableList::sortBy(int column, Qt::SortOrder order)
 {
+    const bool sorted = m_model->sorted && m_sortColumn == column && m_sortOrder == order;
     m_sortColumn = column;
     m_sortOrder = order;
     setCurrentRow(-1);
-    const SortKind kind = sortKind(column);
-    emit m_model->layoutAboutToBeChanged();
-    std::stable_sort(m_model->rows.begin(), m_model->rows.end(),
-                     [column, kind, order](const QStringList &a, const QStringList &b) {
-                         const int c = compareCells(a.value(column), b.value(column), kind);
-                         return order == Qt::AscendingOrder ? c < 0 : c > 0;
-                     });
-    emit m_model->layoutChanged();
     m_view->horizontalHeader()->setSortIndicator(column, order);
+    // Rows not changed since they were put in this order stay as they are.
+    if (sorted)
+        return;
+    m_model->sorted = true;
+    QVector<QStringList> &rows = m_model->rows;
+    const int n = int(rows.size());
+    // Each distinct text's key is made once and ranked once; the rows are
+    // then ordered by their text's rank (lists repeat dates, units, names).
+    std::vector<int> rank(n);
+    {
+        QHash<QString, int> distinct;
+        QStringList texts;
+        for (int r = 0; r < n; ++r) {
+            const QString text = rows[r].value(column);
+            auto it = distinct.constFind(text);
+            if (it == distinct.constEnd()) {
+                it = distinct.insert(text, int(texts.size()));
+                texts << text;
+            }
+            rank[r] = *it;
+        }
+        const int m = int(texts.size());
+        std::function<int(int, int)> compare;
+        std::vector<db::PtBrKey> keys;
+        std::vector<std::optional<double>> numbers;
+        std::vector<QDate> dates;
+        switch (sortKind(column)) {
+        case SortKind::Text:
+            keys.reserve(m);
+            for (const QString &t : texts)
+                keys.push_back(db::keyPtBr(t));
+            compare = [&keys](int a, int b) { return db::compareKeys(keys[a], keys[b]); };
+            break;
+        case SortKind::Number:
+            numbers.reserve(m);
+            for (const QString &t : texts)
+                numbers.push_back(numberOf(t));
+            compare = [&numbers](int a, int b) { return compareNumbers(numbers[a], numbers[b]); };
+            break;
+        case SortKind::Date:
+            dates.reserve(m);
+            for (const QString &t : texts)
+                dates.push_back(dateOf(t));
+            compare = [&dates](int a, int b) { return compareDates(dates[a], dates[b]); };
+            break;
+        }
+        std::vector<int> byKey(m);
+        std::iota(byKey.begin(), byKey.end(), 0);
+        std::sort(byKey.begin(), byKey.end(),
+                  [&compare](int a, int b) { return compare(a, b) < 0; });
+        // Texts the collation holds equal share a rank.
+        std::vector<int> rankOf(m);
+        for (int i = 0, k = 0; i < m; ++i) {
+            if (i > 0 && compare(byKey[i - 1], byKey[i]) != 0)
+                ++k;
+            rankOf[byKey[i]] = k;
+        }
+        for (int &r : rank)
+            r = rankOf[r];
+    }
+    std::vector<int> at(n);
+    std::iota(at.begin(), at.end(), 0);
+    const auto compare = [&rank](int a, int b) { return rank[a] - rank[b]; };
+    const auto before = [&compare, order](int a, int b) {
+        const int c = compare(a, b);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+    // A stable sort leaves rows already in order where they are.
+    if (std::is_sorted(at.begin(), at.end(), before))
+        return;
+    std::stable_sort(at.begin(), at.end(), before);
+    emit m_model->layoutAboutToBeChanged();
+    QVector<QStringList> reordered;
+    reordered.reserve(n);
+    for (int i : at)
+        reordered.append(std::move(rows[i]));
+    rows = std::move(reordered);
+    emit m_model->layoutChanged();
 }
 
 void SortableList::sortAgain()

@@ -1,0 +1,419 @@
+// A large condominium kept for ten years: 2,000 units and 240,000 receipts
+// (120 monthly issues, 21,000 still open, four items each). Each window that
+// reads receipts runs next to the plain SQLite query of the same rows:
+//
+// - the financial search over all receipts ("Todos"): the count and the
+//   receipt picker's list, next to the plain JOIN of the same rows;
+// - the receipt picker over the open receipts, next to its plain query;
+// - the financial report fill with the event totals, next to the plain reads
+//   of the same items and rows;
+// - a search in the picker's list: sorting by a column, then the same search
+//   again (the list is already in that order);
+// - the financial report's layout and PDF at a quarter, half and all of the
+//   receipts (they grow linearly; the PDF is written page by page).
+//
+//   QT_QPA_PLATFORM=offscreen bench_large_condominium_bench --benchmark_repetitions=3
+// QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
+// (default: ../app beside this executable). The counters give rows, the heap
+// a loaded list keeps (heapMB), the bytes of the rows' own values (rowsMB)
+// and the peak resident size during the run (peakMB).
+
+#include "BenchSupport.h"
+#include "billing/ReceiptFilter.h"
+#include "billing/ReceiptPicker.h"
+#include "billing/ReceiptRules.h"
+#include "billing/frmPesqRec.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "platform/ui/SortableList.h"
+#include "settlement/PesquisaFinanceira.h"
+#include "shell/ModGeral.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace bench;
+
+constexpr int Units = 2000;
+constexpr int Months = 120;
+constexpr int Receipts = Units * Months;
+
+double heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// The peak resident size is measured from here on.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+class Fixture
+{
+public:
+    Fixture()
+    {
+        m_file = m_dir.path() + QStringLiteral("/Con007.mdb");
+        copiaMatriz(m_file);
+        m_cs = bench::cs(m_file);
+        db::Connection c(m_cs);
+        db::Transaction t(c);
+        c.execRaw(QStringLiteral(
+            "INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+            "('001', 'Taxa Condominial', 'H', 0, 1, 0), ('003', 'Fundo de Reserva', 'H', 0, 0, 0), "
+            "('010', 'Água', 'R', 0, 0, 0), ('012', 'Desconto', 'D', 0, 0, 0);"));
+        const char *const nomes[] = {"Álvaro", "Zulmira", "Ana", "José", "Élson", "Márcia"};
+        db::Statement apto(c, QStringLiteral("INSERT INTO Aptos (codigo, nome) VALUES (?, ?)"));
+        for (int u = 0; u < Units; ++u)
+            apto.exec({QString::number(100001 + u),
+                       QString::fromUtf8(nomes[u % 6]) + QStringLiteral(" da Silva %1").arg(u)});
+        db::Statement recibo(
+            c, QStringLiteral("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, drecbto, "
+                              "Tipcob, situacao, nrbco, item0, valor0, item1, valor1, item2, "
+                              "valor2, item3, valor3, vtotal) VALUES (?, ?, '1', ?, ?, ?, ?, ?, ?, "
+                              "'001', ?, '003', ?, '010', ?, '012', ?, ?)"));
+        int n = 0;
+        for (int m = 0; m < Months; ++m) {
+            const QDate emissao(2015 + m / 12, 1 + m % 12, 1);
+            for (int u = 0; u < Units; ++u) {
+                ++n;
+                // The last ten issues and half of the one before are open.
+                const bool aberto = m >= Months - 10 || (m == Months - 11 && u % 2 == 0);
+                const qint64 taxa = (35000 + (u % 3) * 5000) * 100;
+                const qint64 fundo = 3500 * 100;
+                const qint64 agua = (2000 + (u * 7 + m) % 3000) * 100;
+                const qint64 desconto = u % 5 == 0 ? -1000 * 100 : 0;
+                recibo.exec({billing::zeroPadded(n, 6), QString::number(100001 + u), emissao,
+                             emissao.addDays(9), aberto ? QVariant() : QVariant(emissao.addDays(7)),
+                             u % 4 ? QStringLiteral("1") : QStringLiteral("2"),
+                             aberto ? QStringLiteral("A") : QStringLiteral("B"),
+                             QStringLiteral("%1").arg(n, 11, 10, QChar(u'0')), taxa, fundo, agua,
+                             desconto, taxa + fundo + agua + desconto});
+            }
+        }
+        t.commit();
+        gPath = appDir();
+        gConexao = m_cs;
+        gEmpat = 7;
+        gNomeEmpat = QStringLiteral("Residencial Solar");
+        gNomeCliente = QStringLiteral("Boa Vista Administradora").leftJustified(40);
+    }
+    const QString &cs() const { return m_cs; }
+    QString file() const { return m_file; }
+    QString pdf() const { return m_dir.path() + QStringLiteral("/out.pdf"); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    QString m_cs;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+billing::ReceiptFilter todos()
+{
+    billing::ReceiptFilter f;
+    f.state = billing::ReceiptState::Todos;
+    f.padReceiptNumbers = true;
+    return f;
+}
+
+// ---- the plain queries ----------------------------------------------------------
+
+sqlite3 *openPlain(const QString &file)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    db::registerCollation(h);
+    return h;
+}
+
+// Steps through the statement reading every column as the engine holds it;
+// returns the bytes of the values read (the rows' own size).
+double readAll(sqlite3 *h, const QString &sql, const QStringList &params, benchmark::State &state)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(h));
+        return 0;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray t = params[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    double bytes = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_INTEGER) {
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
+                bytes += 8;
+            } else {
+                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+                bytes += sqlite3_column_bytes(st, i);
+            }
+        }
+    sqlite3_finalize(st);
+    return bytes;
+}
+
+// ---- financial search, "Todos" ------------------------------------------------
+
+void loadPicker(benchmark::State &state, const billing::ReceiptFilter &f, bool count)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    double heap = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const double before = heapBytes();
+        if (count) {
+            db::Connection c(fx.cs());
+            const billing::ReceiptSelection conta = f.countStatement();
+            benchmark::DoNotOptimize(c.scalar(conta.where, conta.params));
+        }
+        const billing::ReceiptSelection s = billing::pickerList(f);
+        auto d = std::make_unique<frmPesqRec>(db::Query{s.where, s.params});
+        if (!d->carrega())
+            state.SkipWithError("the list did not load");
+        state.PauseTiming();
+        heap = heapBytes() - before;
+        rows = d->tdbPesq->rowCount();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["heapMB"] = heap / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
+void plainPicker(benchmark::State &state, const QString &where, const QStringList &params)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    double bytes = 0;
+    for (auto _ : state) {
+        sqlite3 *h = openPlain(fx.file());
+        bytes = readAll(h,
+                        QStringLiteral("SELECT r.codigo, r.demis, r.dvencto, r.drecbto, r.codap, "
+                                       "r.Tipcob, r.nrbco, a.nome, r.vtotal FROM Recibos r LEFT "
+                                       "JOIN Aptos a ON a.codigo = r.codap")
+                            + where + QStringLiteral(" ORDER BY r.codigo"),
+                        params, state);
+        sqlite3_close(h);
+    }
+    state.counters["rowsMB"] = bytes / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
+void BM_FinancialSearchAll(benchmark::State &state)
+{
+    loadPicker(state, todos(), true);
+}
+
+void BM_FinancialSearchAll_PlainJoin(benchmark::State &state)
+{
+    plainPicker(state, QString(), {});
+}
+
+// ---- receipt picker over the open receipts ---------------------------------------
+
+void BM_ReceiptPickerOpen(benchmark::State &state)
+{
+    loadPicker(state, billing::ReceiptFilter::openReceipts(), false);
+}
+
+void BM_ReceiptPickerOpen_Plain(benchmark::State &state)
+{
+    plainPicker(state, QStringLiteral(" WHERE r.situacao = ?"), {QStringLiteral("A")});
+}
+
+// ---- a search in the picker's list -------------------------------------------------
+
+// range(0): 0 the first search by the owner (sorts the list), 1 the same
+// search again (the list is already in that order).
+void BM_PickerSearchByOwner(benchmark::State &state)
+{
+    fixture();
+    const billing::ReceiptSelection s = billing::pickerList(todos());
+    frmPesqRec d(db::Query{s.where, s.params});
+    if (!d.carrega())
+        state.SkipWithError("the list did not load");
+    d.cmbColuna->setCurrentIndex(frmPesqRec::Proprietario);
+    d.txtPesq->setText(QStringLiteral("Zulmira da Silva 1999"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.tdbPesq->sortBy(frmPesqRec::Recibo, Qt::AscendingOrder);
+        if (state.range(0) == 1)
+            d.pesquisa();
+        state.ResumeTiming();
+        d.pesquisa();
+    }
+    state.counters["rows"] = d.tdbPesq->rowCount();
+}
+
+// ---- financial report fill with the event totals ----------------------------------
+
+void BM_FinancialReportFill(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    settlement::OpcoesFinanceiro o;
+    o.ordem = QStringLiteral("Nr.Recibo");
+    o.total = true;
+    int rows = 0;
+    for (auto _ : state) {
+        db::Connection c(fx.cs());
+        const auto r = settlement::relatorioFinanceiro(c, todos(), o);
+        if (!r)
+            state.SkipWithError("no report");
+        else
+            rows = r->isEmpty() ? 0 : Receipts;
+    }
+    state.counters["rows"] = rows;
+    state.counters["peakMB"] = peakMB();
+}
+
+void BM_FinancialReportFill_Plain(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    QStringList colunas;
+    for (int i = 0; i < 10; ++i)
+        colunas << QStringLiteral("item%1, valor%1").arg(i);
+    for (auto _ : state) {
+        sqlite3 *h = openPlain(fx.file());
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "DELETE FROM Eventtot", nullptr, nullptr, nullptr);
+        readAll(h,
+                QStringLiteral("SELECT ") + colunas.join(u", ") + QStringLiteral(" FROM Recibos"),
+                {}, state);
+        readAll(h,
+                QStringLiteral("SELECT r.codigo, r.demis, r.nrbco, r.dvencto, r.drecbto, r.vtotal, "
+                               "r.Tipcob, r.codap, a.nome FROM Recibos r INNER JOIN Aptos a ON "
+                               "r.codap = a.codigo ORDER BY r.codigo"),
+                {}, state);
+        readAll(h, QStringLiteral("SELECT codigo, nome, tipo, valortot FROM Eventtot"), {}, state);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    state.counters["peakMB"] = peakMB();
+}
+
+// ---- layout and PDF of the financial report, growing ---------------------------------
+
+billing::ReceiptFilter primeiros(int n)
+{
+    billing::ReceiptFilter f = todos();
+    f.ranges << billing::FilterRange::text(billing::FilterField::NrRecibo, QStringLiteral("1"),
+                                           billing::zeroPadded(n, 6));
+    return f;
+}
+
+// range(0): the receipts listed.
+void BM_FinancialReportLayout(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    settlement::OpcoesFinanceiro o;
+    o.ordem = QStringLiteral("Nr.Recibo");
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), o);
+    int pages = 0;
+    for (auto _ : state) {
+        const auto doc = r->layout();
+        pages = doc ? int(doc->pages.size()) : 0;
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows"] = double(state.range(0));
+    state.counters["usPerRow"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                       | benchmark::Counter::kInvert);
+}
+
+void BM_FinancialReportPdf(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    settlement::OpcoesFinanceiro o;
+    o.ordem = QStringLiteral("Nr.Recibo");
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), o);
+    resetPeak();
+    for (auto _ : state) {
+        QString erro;
+        if (!r->writePdf(fx.pdf(), &erro))
+            state.SkipWithError(qPrintable(erro));
+    }
+    state.counters["rows"] = double(state.range(0));
+    state.counters["pdfMB"] = QFileInfo(fx.pdf()).size() / 1e6;
+    state.counters["peakMB"] = peakMB();
+    state.counters["usPerRow"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                       | benchmark::Counter::kInvert);
+}
+
+// The machine is shared: the fastest repetition is the steadiest figure.
+BENCHMARK(BM_FinancialSearchAll_PlainJoin)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FinancialSearchAll)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReceiptPickerOpen_Plain)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReceiptPickerOpen)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PickerSearchByOwner)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FinancialReportFill_Plain)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FinancialReportFill)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FinancialReportLayout)
+    ->Arg(Receipts / 4)
+    ->Arg(Receipts / 2)
+    ->Arg(Receipts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_FinancialReportPdf)
+    ->Arg(Receipts / 4)
+    ->Arg(Receipts / 2)
+    ->Arg(Receipts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return bench::roda(argc, argv);
+}
