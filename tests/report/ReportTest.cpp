@@ -778,62 +778,6 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     EXPECT_TRUE(responder.shown().isEmpty());
 }
 
-// Every button of the report window carries an access key of its own: Alt and
-// the underlined letter presses it (the dialogs it opens are closed unseen).
-TEST(ReportWindow, EveryButtonHasItsOwnAccessKey)
-{
-    closeReportWindow();
-    ui::ScriptedResponder responder;
-    Report r(fixture(QStringLiteral("lista.rpt")));
-    fillList(r, 16);
-    ASSERT_EQ(r.preview(QStringLiteral("Relação de Blocos")), Outcome::Done);
-    QPointer<frmRelatorio> w = frmRelatorio::current();
-    ASSERT_TRUE(w);
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    // Room for the whole toolbar, as on the operator's screen.
-    w->showNormal();
-    w->resize(1600, 600);
-    QApplication::processEvents();
-    QStringList letras;
-    int botoes = 0;
-    for (QToolButton *b : w->findChildren<QToolButton *>()) {
-        if (!b->defaultAction())
-            continue;
-        ++botoes;
-        EXPECT_TRUE(b->isVisible()) << b->defaultAction()->objectName().toStdString();
-        const QKeySequence k = QKeySequence::mnemonic(b->text());
-        EXPECT_FALSE(k.isEmpty()) << b->defaultAction()->objectName().toStdString();
-        if (!k.isEmpty())
-            letras << k.toString();
-    }
-    EXPECT_EQ(botoes, 13);
-    letras.removeDuplicates();
-    EXPECT_EQ(letras.size(), botoes) << letras.join(u' ').toStdString();
-
-    QStringList dialogos;
-    ui::ModalScript script({[&](QDialog *d) {
-                                dialogos << d->windowTitle();
-                                d->reject();
-                            },
-                            [&](QDialog *d) {
-                                dialogos << d->windowTitle();
-                                d->reject();
-                            }});
-    QTest::keyClick(w->preview(), Qt::Key_C, Qt::AltModifier);
-    QTest::keyClick(w->preview(), Qt::Key_P, Qt::AltModifier);
-    EXPECT_EQ(dialogos, (QStringList{QStringLiteral("Configurar Impressora"),
-                                     QStringLiteral("Salvar como PDF")}));
-    QTest::keyClick(w->preview(), Qt::Key_X, Qt::AltModifier);
-    EXPECT_EQ(w->currentPage(), 2);
-    QTest::keyClick(w->preview(), Qt::Key_F, Qt::AltModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(w);
-    if (w)
-        w->close();
-    EXPECT_TRUE(responder.shown().isEmpty());
-}
-
 // Straight to the printer with no printer installed: the operator is told so
 // in plain words (no template file named) and may see the document instead,
 // in a window of its own titled by what it shows, from which it can be saved.

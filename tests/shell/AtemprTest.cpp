@@ -149,5 +149,6 @@ TEST_F(Atempr, CancelledSearchLeavesTheBoxAsItWas)
     w.cmdPesqCli->click();
     EXPECT_FALSE(gCancela);
     EXPECT_EQ(w.mskCodcli->maskedText(), QStringLiteral("005"));
-    EXPECT_EQ(gTituloPesquisa, QStringLiteral("Pesquisa de Condomínios"));
+    // The title served that search only: the next search shows its own.
+    EXPECT_TRUE(gTituloPesquisa.isEmpty());
 }

@@ -160,7 +160,10 @@ TEST_F(Blocos, ButtonsAndCaptions)
     ui::ScriptedResponder boxes({Answer::Yes});
     typeCode(q("0301"));
     EXPECT_EQ(buttons(), (QList<bool>{true, true, true, true, true}));
-    EXPECT_EQ(color(w.lblTit[0]), black);
+    // The key's caption is painted black again and, with its field off while
+    // the block is shown, looks disabled.
+    EXPECT_EQ(w.lblTit[0]->palette().color(QPalette::Active, QPalette::WindowText), black);
+    EXPECT_EQ(w.lblTit[0]->isEnabled(), w.mskCodigo->isEnabled());
     EXPECT_EQ(color(w.lblTit[2]), blue);
     w.cmdcancelar->click();
     typeCode(q("0303"));
