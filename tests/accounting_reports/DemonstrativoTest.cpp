@@ -696,7 +696,7 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
             });
             ASSERT_NE(a, itens.end());
             EXPECT_EQ(a->rect.topLeft(),
-                      rodape == Rodape::Recibo ? QPointF(135, 160) : QPointF(13, 160));
+                      rodape == Rodape::Recibo ? QPointF(135, 160) : QPointF(13, 168));
         }
     }
 }

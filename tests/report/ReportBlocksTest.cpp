@@ -108,8 +108,9 @@ TEST(ReportLines, BlockIsSizedByItsLines)
             EXPECT_LE(it.rect.bottom(), 30 + 137 + 1e-9) << k.lines << " " << i;
             EXPECT_LE(it.rect.right(), 15 + 190 + 1e-9);
             EXPECT_LE(widthMm(it.font, it.text), it.rect.width() + 1e-9) << k.lines << " " << i;
-            if (i > 0 && it.rect.x() == items[i - 1].rect.x())
+            if (i > 0 && it.rect.x() == items[i - 1].rect.x()) {
                 EXPECT_GT(it.rect.y(), items[i - 1].rect.y());
+            }
         }
         ASSERT_EQ(columns.size(), k.columns) << k.lines;
         EXPECT_DOUBLE_EQ(columns.first(), 15);

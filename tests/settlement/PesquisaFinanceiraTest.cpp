@@ -288,6 +288,7 @@ TEST_F(Financeiro, ContinuedBlocksKeepTheirOwnHeadings)
             soEventos += eventos && !recibos;
         }
         EXPECT_GE(soEventos, 1);
+    }
 }
 
 // The report's reads (and the totals it rebuilds) see one state of the file:

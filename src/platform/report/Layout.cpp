@@ -104,6 +104,8 @@ LinesLayout linesLayout(const ItemDef &it, const QStringList &lines)
     }
     best.size = std::max(it.minSize, best.size);
     return best;
+}
+
 // Puts the page count where the page printed the mark standing for it.
 void putPageCount(Page &p, const QString &total)
 {
