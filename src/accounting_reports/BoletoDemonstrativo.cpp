@@ -46,9 +46,17 @@ Unidade unidade(db::Statement &aptos, const QString &codap)
     return u;
 }
 
+// Street, number and complement as the slip prints them; a part left empty
+// takes its separator with it, so an empty address prints blank, not ", ".
 QString enderecoBoleto(const Unidade &u)
 {
-    return u.end + QStringLiteral(", ") + u.num + u' ' + u.comp;
+    QString s = u.end.trimmed();
+    const QString num = u.num.trimmed(), comp = u.comp.trimmed();
+    if (!num.isEmpty())
+        s += (s.isEmpty() ? QString() : QStringLiteral(", ")) + num;
+    if (!comp.isEmpty())
+        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + comp;
+    return s;
 }
 
 QVariant moeda(Money m)

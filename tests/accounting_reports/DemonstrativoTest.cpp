@@ -438,7 +438,9 @@ struct JanelaBoleto : Demonstrativo
             "('010102', 'Alberto Lima', '', 'A', 'Av. Brasil', '9', '', 'Jardim', 'Santos', 'SP', "
             "'_____-___', '', '0', '2008-01-01', '000000', '10', '1', 0),"
             "('020201', 'Beatriz Nunes', '', 'A', 'Rua Sete', '77', 'bl B', 'Vila Nova', "
-            "'Sorocaba', 'SP', '18000-000', '', '0', '2008-01-01', '000000', '10', '1', 0);"
+            "'Sorocaba', 'SP', '18000-000', '', '0', '2008-01-01', '000000', '10', '1', 0),"
+            "('030301', 'Dora Reis', '', 'A', '', '', 'loja 2', '', '', '', '_____-___', '', '0', "
+            "'2008-01-01', '000000', '10', '1', 0);"
             "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, situacao, item0, comp0, "
             "refer0, valor0, item1, comp1, refer1, valor1, vtotal) VALUES "
             "('000011', '010101', '1', '2008-05-01', '2008-05-10', 'A', '001', '05/2008', 0, "
@@ -699,6 +701,28 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
                       rodape == Rodape::Recibo ? QPointF(135, 160) : QPointF(13, 168));
         }
     }
+}
+
+// A payer with only a complement (no street or number) prints that alone on
+// the slip, not a stray ", " before it; full addresses keep their separators.
+TEST_F(JanelaBoleto, SlipAddressLeavesOutTheSeparatorsOfEmptyParts)
+{
+    c->exec(QStringLiteral("UPDATE Recibos SET codap = '030301' WHERE codigo = '000013'"));
+    w->tdbMesano->setDate(QDate(2008, 4, 1));
+    ASSERT_TRUE(w->Gerar_Relatorio());
+    seleciona();
+    w->optBoleto->setChecked(true);
+    ui::ScriptedResponder boxes({ui::Answer::Ok});
+    ASSERT_TRUE(w->Imprimir());
+    const QList<QStringList> p = paginas();
+    ASSERT_EQ(p.size(), 3);
+    EXPECT_TRUE(p[0].contains(QStringLiteral("Rua das Flores, 120 ap 101")));
+    EXPECT_TRUE(p[1].contains(QStringLiteral("Av. Brasil, 9")));
+    EXPECT_TRUE(p[2].contains(QStringLiteral("Dora Reis")));
+    EXPECT_TRUE(p[2].contains(QStringLiteral("loja 2")));
+    for (const QStringList &pagina : p)
+        for (const QString &t : pagina)
+            EXPECT_FALSE(t.startsWith(u',') || t.endsWith(QStringLiteral(", "))) << t.toStdString();
 }
 
 TEST_F(JanelaBoleto, RefusesAnEmptyMonthAndAnEmptySelection)
