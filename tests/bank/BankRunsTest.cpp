@@ -618,18 +618,60 @@ struct Interrupcao
 
 class RemittanceStopped : public BankRuns, public ::testing::WithParamInterface<Interrupcao>
 {
+protected:
+    const QByteArray anterior{"arquivo anterior\r\n"};
+
+    // The previous remittance under the file's name, where the case has one.
+    void escreveAnterior(const QString &path)
+    {
+        if (!GetParam().previousFile)
+            return;
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(anterior);
+    }
+
+    // The next opening of the bank window settles the stopped run and says
+    // so: file and marks agree, nothing is left beside them, and a run that
+    // had not landed leaves the previous file and marks as they were.
+    void confereProximaAbertura(const QString &path, const QString &before)
+    {
+        const Interrupcao &k = GetParam();
+        frmBcoDiversos &f = window();
+        ASSERT_TRUE(f.carregado());
+        const bool landed = k.step == RunStep::Committed;
+        const PendingRemittance esperado{landed ? PendingRemittance::Outcome::Finished
+                                                : PendingRemittance::Outcome::Undone,
+                                         QFileInfo(path).absoluteFilePath()};
+        EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+
+        const QStringList marcados =
+            c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE "
+                        "demisbco = '2025-07-15' ORDER BY codigo)"))
+                .toString()
+                .split(u',', Qt::SkipEmptyParts);
+        if (landed) {
+            const QByteArray bytes = readFile(path);
+            EXPECT_EQ(recibosDoArquivo(bytes),
+                      (QStringList{q("000101"), q("000102"), q("000103")}));
+            EXPECT_EQ(marcados, recibosDoArquivo(bytes));
+        } else {
+            EXPECT_EQ(sent(), before);
+            EXPECT_TRUE(marcados.isEmpty());
+            if (k.previousFile)
+                EXPECT_EQ(readFile(path), anterior);
+            else
+                EXPECT_FALSE(QFileInfo::exists(path));
+        }
+    }
 };
 
 TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
 {
     const Interrupcao &k = GetParam();
     const QString path = folder.file(q("SANTR007.TXT"));
-    const QByteArray anterior("arquivo anterior\r\n");
-    if (k.previousFile) {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(anterior);
-    }
+    ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
 
     EXPECT_THROW(runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true,
@@ -641,33 +683,7 @@ TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
     // The marker beside the database names the run until it is settled.
     EXPECT_TRUE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
 
-    // The next opening of the bank window settles it and says so.
-    frmBcoDiversos &f = window();
-    ASSERT_TRUE(f.carregado());
-    const bool landed = k.step == RunStep::Committed;
-    const PendingRemittance esperado{landed ? PendingRemittance::Outcome::Finished
-                                            : PendingRemittance::Outcome::Undone,
-                                     QFileInfo(path).absoluteFilePath()};
-    EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
-    EXPECT_EQ(sobras(folder.path()), QStringList());
-
-    const QStringList marcados =
-        c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE "
-                    "demisbco = '2025-07-15' ORDER BY codigo)"))
-            .toString()
-            .split(u',', Qt::SkipEmptyParts);
-    if (landed) {
-        const QByteArray bytes = readFile(path);
-        EXPECT_EQ(recibosDoArquivo(bytes), (QStringList{q("000101"), q("000102"), q("000103")}));
-        EXPECT_EQ(marcados, recibosDoArquivo(bytes));
-    } else {
-        EXPECT_EQ(sent(), before);
-        EXPECT_TRUE(marcados.isEmpty());
-        if (k.previousFile)
-            EXPECT_EQ(readFile(path), anterior);
-        else
-            EXPECT_FALSE(QFileInfo::exists(path));
-    }
+    ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(path, before));
     // Settled once: a second opening finds nothing to do.
     boxes->clear();
     window();
@@ -681,12 +697,7 @@ TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
 {
     const Interrupcao &k = GetParam();
     const QString path = folder.file(q("SANTR007.TXT"));
-    const QByteArray anterior("arquivo anterior\r\n");
-    if (k.previousFile) {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(anterior);
-    }
+    ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
     const RunStep parada = k.step;
     const QString conexao = gConexao;
@@ -705,30 +716,7 @@ TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
     ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
 
-    frmBcoDiversos &f = window();
-    ASSERT_TRUE(f.carregado());
-    const bool landed = k.step == RunStep::Committed;
-    EXPECT_EQ(boxes->texts(),
-              QStringList{pendingRemittanceMessage({landed ? PendingRemittance::Outcome::Finished
-                                                           : PendingRemittance::Outcome::Undone,
-                                                    QFileInfo(path).absoluteFilePath()})});
-    EXPECT_EQ(sobras(folder.path()), QStringList());
-    const QStringList marcados =
-        c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE "
-                    "demisbco = '2025-07-15' ORDER BY codigo)"))
-            .toString()
-            .split(u',', Qt::SkipEmptyParts);
-    if (landed) {
-        EXPECT_EQ(recibosDoArquivo(readFile(path)), marcados);
-        EXPECT_EQ(marcados.size(), 3);
-    } else {
-        EXPECT_EQ(sent(), before);
-        EXPECT_TRUE(marcados.isEmpty());
-        if (k.previousFile)
-            EXPECT_EQ(readFile(path), anterior);
-        else
-            EXPECT_FALSE(QFileInfo::exists(path));
-    }
+    ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(path, before));
 }
 
 INSTANTIATE_TEST_SUITE_P(
