@@ -4,37 +4,18 @@
 
 #include "lists/Listagens.h"
 #include "lists/Listas.h"
-#include "platform/report/Fit.h"
 #include "registers/Veiculos.h"
+#include "support/Maximos.h"
 #include "units/RegisterWindowFixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 using qvtest::q;
 
 namespace {
 
-// Capitals, the widest letters, in words of nine as names and streets come;
-// digits where the field holds only digits.
-QString maximo(int n, bool digitos)
-{
-    QString s;
-    while (s.size() < n)
-        s += digitos ? u'8' : ((s.size() + 1) % 10 == 0 ? u' ' : u'W');
-    if (s.endsWith(u' '))
-        s.back() = u'W';
-    return s;
-}
-
-bool soDigitos(const QString &coluna)
-{
-    static const QRegularExpression digitos(
-        q("^(codigo|apto|ano|ddd.*|fone.*|fax|cep.*|cpf.*|cnpj.*|rg.*|nrcontpm|ctps|serctps)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return digitos.match(coluna).hasMatch();
-}
+using qvtest::maximo;
 
 QString dump(const report::Page &page)
 {
@@ -57,44 +38,9 @@ protected:
             ASSERT_TRUE(folder.copyFromApp(f)) << f.toStdString();
     }
 
-    // The longest text each text column of the table takes, by its declared check.
-    QHash<QString, int> larguras(const char *tabela) const
-    {
-        const QString sql =
-            base->scalar(q("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                         {q(tabela)})
-                .toString();
-        static const QRegularExpression coluna(
-            q("^\\s*(\\w+)\\s+TEXT\\b.*length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
-            QRegularExpression::MultilineOption);
-        QHash<QString, int> out;
-        for (auto m = coluna.globalMatch(sql); m.hasNext();) {
-            const auto c = m.next();
-            out.insert(c.captured(1), c.captured(2).toInt());
-        }
-        return out;
-    }
-
-    // One row with every text column at its longest; `fixos` set apart.
     void insereMaximo(const char *tabela, const QHash<QString, QVariant> &fixos)
     {
-        QStringList colunas;
-        db::Params valores;
-        const QHash<QString, int> l = larguras(tabela);
-        for (auto it = l.begin(); it != l.end(); ++it) {
-            if (fixos.contains(it.key()))
-                continue;
-            colunas << it.key();
-            valores << maximo(it.value(), soDigitos(it.key()));
-        }
-        for (auto it = fixos.begin(); it != fixos.end(); ++it) {
-            colunas << it.key();
-            valores << it.value();
-        }
-        base->exec(
-            q("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(q(tabela), colunas.join(u','), QStringList(colunas.size(), q("?")).join(u',')),
-            valores);
+        qvtest::insereMaximo(*base, q(tabela), fixos);
     }
 
     void maximos()
@@ -158,26 +104,7 @@ TEST_F(Impressos, EveryListAndLabelAtItsFieldsMaximumsCutsNoText)
         QString error;
         const auto doc = r->layout(&error);
         ASSERT_TRUE(doc) << error.toStdString();
-        for (const report::Overflow &o : doc->overflows)
-            ADD_FAILURE() << "linha " << o.line << ": " << o.text.toStdString();
-        int printed = 0;
-        for (const report::Page &page : doc->pages) {
-            QList<QRectF> inks;
-            for (const report::PageItem &i : page.items) {
-                const QRectF ink = report::textInk(i);
-                if (ink.isEmpty())
-                    continue;
-                ++printed;
-                for (const QRectF &other : inks) {
-                    const QRectF common = ink.intersected(other);
-                    EXPECT_FALSE(common.width() > 0.05 && common.height() > 0.05)
-                        << i.text.toStdString() << " over another text at " << other.x() << ","
-                        << other.y();
-                }
-                inks << ink;
-            }
-        }
-        EXPECT_GT(printed, 0);
+        qvtest::expectPrintedWhole(*doc);
         // The longest name is printed whole.
         if (!nome.startsWith(q("EtiqPadr"))) {
             EXPECT_TRUE(texts(r).contains(maximo(40, false)));

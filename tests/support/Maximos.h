@@ -1,0 +1,109 @@
+#pragma once
+
+// Rows at every field's maximum length, and the check that a printed document
+// shows them whole: for the tests that print templates with the widest data
+// the registers accept.
+
+#include "platform/db/Database.h"
+#include "platform/report/Fit.h"
+#include "platform/report/Layout.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+// Capitals, the widest letters, in words of nine as names and streets come;
+// digits where the field holds only digits.
+inline QString maximo(int n, bool digitos = false)
+{
+    QString s;
+    while (s.size() < n)
+        s += digitos ? u'8' : ((s.size() + 1) % 10 == 0 ? u' ' : u'W');
+    if (s.endsWith(u' '))
+        s.back() = u'W';
+    return s;
+}
+
+// Whether a column holds digits only (codes, phones, postal codes, documents).
+inline bool soDigitos(const QString &coluna)
+{
+    static const QRegularExpression digitos(
+        QStringLiteral(
+            "^(codigo|apto|ano|ddd.*|fone.*|fax|cep.*|cpf.*|cnpj.*|rg.*|nrcontpm|ctps|serctps)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return digitos.match(coluna).hasMatch();
+}
+
+// The longest text each text column of the table takes, by its declared check.
+inline QHash<QString, int> larguras(db::Connection &base, const QString &tabela)
+{
+    const QString sql =
+        base.scalar(
+                QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                {tabela})
+            .toString();
+    static const QRegularExpression coluna(
+        QStringLiteral("^\\s*(\\w+)\\s+TEXT\\b.*length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
+        QRegularExpression::MultilineOption);
+    QHash<QString, int> out;
+    for (auto m = coluna.globalMatch(sql); m.hasNext();) {
+        const auto c = m.next();
+        out.insert(c.captured(1), c.captured(2).toInt());
+    }
+    return out;
+}
+
+// One row with every text column of the table at its longest; `fixos` set apart.
+inline void insereMaximo(db::Connection &base, const QString &tabela,
+                         const QHash<QString, QVariant> &fixos)
+{
+    QStringList colunas;
+    db::Params valores;
+    const QHash<QString, int> l = larguras(base, tabela);
+    for (auto it = l.begin(); it != l.end(); ++it) {
+        if (fixos.contains(it.key()))
+            continue;
+        colunas << it.key();
+        valores << maximo(it.value(), soDigitos(it.key()));
+    }
+    for (auto it = fixos.begin(); it != fixos.end(); ++it) {
+        colunas << it.key();
+        valores << it.value();
+    }
+    base.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(tabela, colunas.join(u','),
+                       QStringList(colunas.size(), QStringLiteral("?")).join(u',')),
+              valores);
+}
+
+// Every text of the document inside its box (shrunk or over more lines, as
+// the template says), no two texts printed over each other, and something printed.
+inline void expectPrintedWhole(const report::Document &doc)
+{
+    for (const report::Overflow &o : doc.overflows)
+        ADD_FAILURE() << "página " << o.page + 1 << ", linha " << o.line
+                      << " do modelo: " << o.text.toStdString();
+    int printed = 0;
+    for (const report::Page &page : doc.pages) {
+        QList<QRectF> inks;
+        for (const report::PageItem &i : page.items) {
+            const QRectF ink = report::textInk(i);
+            if (ink.isEmpty())
+                continue;
+            ++printed;
+            for (const QRectF &other : inks) {
+                const QRectF common = ink.intersected(other);
+                EXPECT_FALSE(common.width() > 0.05 && common.height() > 0.05)
+                    << i.text.toStdString() << " over another text at " << other.x() << ","
+                    << other.y();
+            }
+            inks << ink;
+        }
+    }
+    EXPECT_GT(printed, 0);
+}
+
+} // namespace qvtest
