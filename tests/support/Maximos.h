@@ -37,7 +37,8 @@ inline bool soDigitos(const QString &coluna)
     return digitos.match(coluna).hasMatch();
 }
 
-// The longest text each text column of the table takes, by its declared check.
+// The longest text each text column of the table takes, by its declared check
+// (columns added later stand after a comma on the table's last line).
 inline QHash<QString, int> larguras(db::Connection &base, const QString &tabela)
 {
     const QString sql =
@@ -46,7 +47,7 @@ inline QHash<QString, int> larguras(db::Connection &base, const QString &tabela)
                 {tabela})
             .toString();
     static const QRegularExpression coluna(
-        QStringLiteral("^\\s*(\\w+)\\s+TEXT\\b.*length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
+        QStringLiteral("(?:^|,)\\s*(\\w+)\\s+TEXT\\b[^\\n,]*?length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
         QRegularExpression::MultilineOption);
     QHash<QString, int> out;
     for (auto m = coluna.globalMatch(sql); m.hasNext();) {
