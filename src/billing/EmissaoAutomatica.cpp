@@ -77,8 +77,7 @@ db::Rows selectUnits(const db::Connection &c, const IssueParameters &p)
             sql += QStringLiteral(" AND (honor > 0 OR honcb > 0)");
         sql += QStringLiteral(" AND NOT diavcto = '' AND NOT tipcob = ''");
         // Leaves out the units this issue has already reached.
-        sql += QStringLiteral(" AND NOT (nemis = ? AND demis = ?)");
-        params << p.fnemis << p.fdemis;
+        sql += QStringLiteral(" AND ") + naoAlcancadas(p, params);
     }
     // By name, equal names in the order the units were stored: exactly the
     // order of the name index, so no sort is needed.

@@ -60,4 +60,13 @@ std::optional<QString> lastReceiptWarning(const db::Connection &c, const QString
 // or receipt number left), or nullopt when it can.
 std::optional<QString> refusalForRun(const IssueParameters &p);
 
+// The condition that leaves out the units this issue (its number on its date)
+// has already reached, its values appended to `params`. A unit never marked
+// (no number or date stored, as older files may hold) is not reached.
+inline QString naoAlcancadas(const IssueParameters &p, db::Params &params)
+{
+    params << p.fnemis << p.fdemis;
+    return QStringLiteral("NOT (nemis IS ? AND demis IS ?)");
+}
+
 } // namespace billing

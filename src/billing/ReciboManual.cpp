@@ -99,8 +99,7 @@ db::Query unidadesDaEmissao(const IssueParameters &p)
         q.params << p.fsempr;
     }
     // Leaves out the units this issue has already reached.
-    q.sql += QStringLiteral(" AND NOT (nemis = ? AND demis = ?)");
-    q.params << p.fnemis << p.fdemis;
+    q.sql += QStringLiteral(" AND ") + naoAlcancadas(p, q.params);
     q.sql += p.fordem == QLatin1String("A") ? QStringLiteral(" ORDER BY nome, codauto")
                                             : QStringLiteral(" ORDER BY codigo");
     return q;

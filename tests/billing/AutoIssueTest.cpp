@@ -309,7 +309,7 @@ TEST_F(AutoIssueFixture, SecondRunOfTheSameIssue)
 
 // A unit counts as reached only by the same issue number on the same date:
 // a new month's run under number "1" again, or another number on the same
-// date, selects the units once more.
+// date, selects the units once more; a unit never marked is always selected.
 TEST_F(AutoIssueFixture, AlreadyIssuedTakesBothNumberAndDate)
 {
     const QStringList all = {QStringLiteral("010101"), QStringLiteral("010102"),
@@ -320,6 +320,8 @@ TEST_F(AutoIssueFixture, AlreadyIssuedTakesBothNumberAndDate)
         QDate fdemis;
         QStringList units; // issued by this run
     };
+    // A unit no run has marked yet, as older files hold it, is not reached.
+    c->exec(QStringLiteral("UPDATE Aptos SET nemis = NULL, demis = NULL WHERE codigo = '010102'"));
     const Case cases[] = {
         {"1", QDate(2024, 2, 1), all},
         {"1", QDate(2024, 3, 1), all},

@@ -110,6 +110,23 @@ template <class D> ui::ModalScript::Step on(std::function<void(D *)> f)
 }
 } // namespace
 
+// The run takes the units this issue has not reached: one marked by this
+// number on this date is left out, one never marked (no number or date, as
+// older files hold it) and one marked by another date are in.
+TEST_F(Recibos, RunTakesEveryUnitThisIssueHasNotReached)
+{
+    base->exec(q("UPDATE Aptos SET situ = 'A', nemis = '1', demis = '2024-02-01' "
+                 "WHERE codigo = '010101'"));
+    base->exec(q("UPDATE Aptos SET nemis = NULL, demis = NULL WHERE codigo = '010102'"));
+    base->exec(q("UPDATE Aptos SET situ = 'A', nemis = '1', demis = '2024-01-01' "
+                 "WHERE codigo = '020201'"));
+    const db::Query unidades = billing::unidadesDaEmissao(billing::readIssueParameters(*base));
+    QStringList codigos;
+    for (const db::Row &r : base->query(unidades.sql, unidades.params))
+        codigos << r.text(q("codigo"));
+    EXPECT_EQ(codigos, (QStringList{q("010102"), q("020201")}));
+}
+
 TEST_F(Recibos, ReceiptTypedThroughTheGridIsSavedAndTheRunMovesOn)
 {
     frmRecibos w;
