@@ -2,6 +2,7 @@
 
 #include "AdminFixture.h"
 #include "shell/Sessao.h"
+#include "support/Maximos.h"
 
 #include <QDate>
 
@@ -177,4 +178,32 @@ TEST_F(Usuarios, CardOfTheUserWithTheCode)
                   "Sim",
                   "Página 1 de 1",
               }));
+}
+
+// The user card at every field's maximum (the user's and his condominium's
+// names, the managing company's, every right granted): every text fits its
+// box, none prints over another, and the 40-character names print whole.
+TEST_F(Usuarios, CardAtItsFieldsMaximumsCutsNoText)
+{
+    ASSERT_TRUE(folder.copyFromApp(QStringLiteral("Usuario.rpt")));
+    gEmpat = 999;
+    gNomeEmpat = qvtest::maximo(40);
+    gNomeCliente = qvtest::maximo(40);
+    qvtest::insereMaximo(*sys, QStringLiteral("Clientes"), {{QStringLiteral("codigo"), 999}});
+    QHash<QString, QVariant> usuario{{QStringLiteral("codigo"), 999},
+                                     {QStringLiteral("empat"), 999},
+                                     {QStringLiteral("impressora"), QStringLiteral("L")},
+                                     {QStringLiteral("dsenha"), QStringLiteral("2099-12-28")}};
+    for (const char *direito :
+         {"bdcon", "bdadi", "bdexc", "bdalt", "cfcon", "cfadi", "cfexc", "cfalt", "cfbai"})
+        usuario.insert(QString::fromLatin1(direito), 1);
+    qvtest::insereMaximo(*sys, QStringLiteral("Usuarios"), usuario);
+
+    const auto doc = qvtest::laidOut(Cartao_Usuario(*sys, 999));
+    ASSERT_TRUE(doc);
+    qvtest::expectPrintedWhole(*doc);
+    const QStringList texts = qvtest::pageTexts(*doc);
+    EXPECT_TRUE(texts.contains(qvtest::maximo(40)));
+    EXPECT_TRUE(texts.contains(qvtest::maximo(20)));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Condomínio: 999 - ") + qvtest::maximo(40)));
 }

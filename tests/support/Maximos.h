@@ -7,11 +7,14 @@
 #include "platform/db/Database.h"
 #include "platform/report/Fit.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Report.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qvtest {
 
@@ -47,7 +50,8 @@ inline QHash<QString, int> larguras(db::Connection &base, const QString &tabela)
                 {tabela})
             .toString();
     static const QRegularExpression coluna(
-        QStringLiteral("(?:^|,)\\s*(\\w+)\\s+TEXT\\b[^\\n,]*?length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
+        QStringLiteral(
+            "(?:^|,)\\s*(\\w+)\\s+TEXT\\b[^\\n,]*?length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
         QRegularExpression::MultilineOption);
     QHash<QString, int> out;
     for (auto m = coluna.globalMatch(sql); m.hasNext();) {
@@ -105,6 +109,45 @@ inline void expectPrintedWhole(const report::Document &doc)
         }
     }
     EXPECT_GT(printed, 0);
+}
+
+// ---- a producer's report, laid out for these checks ---------------------------
+
+// The report laid out into pages; a failure, and nothing, when the producer
+// gave no report or the layout failed.
+inline std::optional<report::Document> laidOut(const std::optional<report::Report> &r)
+{
+    QString error;
+    std::optional<report::Document> doc = r ? r->layout(&error) : std::nullopt;
+    EXPECT_TRUE(doc) << (r ? error.toStdString() : std::string("no report"));
+    return doc;
+}
+
+// The texts of every page, in order.
+inline QStringList pageTexts(const report::Document &doc)
+{
+    QStringList out;
+    for (const report::Page &p : doc.pages)
+        out << p.texts();
+    return out;
+}
+
+// One print of a table of cases: its template's name and how its producer
+// prints it.
+struct Impresso
+{
+    const char *modelo;
+    std::function<std::optional<report::Document>()> imprime;
+};
+
+// The producer printed something, whole, with the text `inteiro` (a field at
+// its maximum) among its texts.
+inline void expectPrintedWhole(const std::optional<report::Document> &doc, const QString &inteiro)
+{
+    ASSERT_TRUE(doc);
+    expectPrintedWhole(*doc);
+    const QStringList texts = pageTexts(*doc);
+    EXPECT_TRUE(texts.contains(inteiro)) << texts.join(u'\n').toStdString();
 }
 
 } // namespace qvtest

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 // Failing expectations show texts instead of bytes.
@@ -129,6 +130,20 @@ protected:
             for (const report::Page &p : w->document().pages)
                 out << p.texts();
         return out;
+    }
+
+    // The document a register window's print button shows in the report
+    // window; nothing when the window does not open or shows no report.
+    template <class Janela> static std::optional<report::Document> printedBy()
+    {
+        Janela w;
+        if (!w.carrega())
+            return std::nullopt;
+        open(w);
+        w.cmdImprimir->click();
+        if (frmRelatorio *r = frmRelatorio::current())
+            return r->document();
+        return std::nullopt;
     }
 
     ProgramFolder folder;
