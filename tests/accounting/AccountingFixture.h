@@ -1,9 +1,13 @@
 #pragma once
 
 // What the accounting tests share: the register-window fixture with an
-// ordinary user (right cfalt as given) logged in, and a small chart.
+// ordinary user (right cfalt as given) logged in, a small chart, and a chart
+// at every field's maximum.
 
+#include "support/Maximos.h"
 #include "units/RegisterWindowFixture.h"
+
+#include <initializer_list>
 
 namespace qvtest {
 
@@ -36,6 +40,30 @@ protected:
               "('01.002', 'Multas', 'R', 'E', 0), ('02.', 'Despesas', 'D', 'O', 1), "
               "('02.001', 'Água', 'D', 'O', 0), ('02.002', 'Luz', 'D', 'O', 0), "
               "('03.', 'Bancos', 'C', 'C', 1), ('03.001', 'Banco do Brasil', 'C', 'C', 0)"));
+    }
+
+    // The largest amount the journal's value field takes ("-999.999.999,99"
+    // fills its fifteen places).
+    static Money maiorValor() { return *Money::parse(q("999.999.999,99")); }
+
+    // For the prints at every field's maximum: the condominium and company
+    // names at their 40 characters and the chart's accounts (code, type,
+    // class) with their names at 25.
+    struct ContaMaxima
+    {
+        const char *codigo, *tipo, *classe;
+    };
+    void maximos(std::initializer_list<ContaMaxima> contas)
+    {
+        gEmpat = 999;
+        gNomeEmpat = maximo(40);
+        gNomeCliente = maximo(40);
+        for (const ContaMaxima &c : contas)
+            insereMaximo(*base, q("Plano"),
+                         {{q("codigo"), q(c.codigo)},
+                          {q("tipo"), q(c.tipo)},
+                          {q("classe"), q(c.classe)},
+                          {q("sintetico"), q(c.codigo).size() == 3}});
     }
 
     std::unique_ptr<db::Connection> sys;
