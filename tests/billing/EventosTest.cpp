@@ -131,9 +131,13 @@ TEST_F(Eventos, ReferencePriceBeyondItsRangeIsRefused)
         bool refused;
         const char *stored;
     } cases[] = {
-        {"123456", true, "2,50"},           {"100000", true, "2,50"},
-        {"-100000", true, "2,50"},          {"99999,99", false, "99.999,99"},
+        {"123456", true, "2,50"},
+        {"100000", true, "2,50"},
+        {"99999,99", false, "99.999,99"},
         {"-99999,99", false, "-99.999,99"},
+        // The field shows at most ten characters ("-99.999,99"): after a minus
+        // it takes no sixth whole digit.
+        {"-100000", false, "-10.000,00"},
     };
     for (const auto &k : cases) {
         ui::ScriptedResponder boxes;

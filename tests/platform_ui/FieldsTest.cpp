@@ -223,6 +223,47 @@ TEST_F(FieldWindow, NumberFieldIsBrazilianWhateverTheMachine)
     QLocale::setDefault(before);
 }
 
+// A number field's maximum length holds for the form it shows: a keystroke
+// that would make that form longer is refused, so no typed digit is cut off
+// when the field groups it; an amount the program sets shows whole.
+TEST_F(FieldWindow, NumberFieldLengthHoldsForItsShownForm)
+{
+    const struct
+    {
+        int maxLength, decimals;
+        bool negative;
+        const char *typed, *shown;
+    } cases[] = {
+        {15, 2, true, "999999999999999", "999.999.999,00"},
+        {15, 2, true, "999999999,999", "999.999.999,99"},
+        {15, 2, true, "-99999999,99", "-99.999.999,99"},
+        {10, 2, true, "-9999999", "-99.999,00"},
+        {14, 4, false, "1234567,12345", "1.234.567,1234"},
+    };
+    QList<ui::NumberEdit *> fields;
+    for (const auto &c : cases) {
+        auto *n = new ui::NumberEdit(c.decimals);
+        n->setAllowNegative(c.negative);
+        n->setMaxLength(c.maxLength);
+        layout->addWidget(n);
+        fields << n;
+    }
+    show(new QLineEdit);
+    for (int i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(cases[i].typed);
+        fields[i]->clear();
+        typeAndLeave(fields[i], q(cases[i].typed));
+        EXPECT_EQ(fields[i]->text(), q(cases[i].shown));
+        EXPECT_EQ(fields[i]->money(), *Money::parse(q(cases[i].shown)));
+    }
+    auto *n = new ui::NumberEdit(2);
+    n->setMaxLength(15);
+    n->setMoney(*Money::parse(q("1000000000")));
+    EXPECT_EQ(n->text(), q("1.000.000.000,00"));
+    EXPECT_EQ(n->money(), *Money::parse(q("1000000000")));
+    delete n;
+}
+
 TEST(FieldWidth, EachFieldAsWideAsWhatItHolds)
 {
     // Two equal columns, as the register windows lay out their pairs.

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <functional>
 
 namespace ui {
 
@@ -14,6 +15,25 @@ const QLocale &ptBr()
     static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
     return l;
 }
+
+// The typing rule of the field, and its maximum length applied to the form
+// the text takes when the field is left.
+class ShownFormValidator : public QRegularExpressionValidator
+{
+public:
+    ShownFormValidator(const QRegularExpression &re, std::function<bool(const QString &)> fits,
+                       QObject *parent)
+        : QRegularExpressionValidator(re, parent), m_fits(std::move(fits))
+    {}
+    State validate(QString &input, int &pos) const override
+    {
+        const State s = QRegularExpressionValidator::validate(input, pos);
+        return s != Invalid && !m_fits(input) ? Invalid : s;
+    }
+
+private:
+    std::function<bool(const QString &)> m_fits;
+};
 } // namespace
 
 NumberEdit::NumberEdit(QWidget *parent) : NumberEdit(2, parent) {}
@@ -28,7 +48,7 @@ void NumberEdit::setDecimals(int decimals)
 {
     m_decimals = std::clamp(decimals, 0, 10);
     updateValidator();
-    setText(normalised(text()));
+    showWhole(normalised(text()));
 }
 
 void NumberEdit::setAllowNegative(bool allow)
@@ -43,7 +63,10 @@ void NumberEdit::updateValidator()
     pattern += QStringLiteral("[0-9.]*");
     if (m_decimals > 0)
         pattern += QStringLiteral("(,[0-9]{0,%1})?").arg(m_decimals);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
+    delete validator();
+    setValidator(new ShownFormValidator(
+        QRegularExpression(pattern),
+        [this](const QString &typed) { return normalised(typed).size() <= maxLength(); }, this));
 }
 
 QString NumberEdit::normalised(const QString &typed) const
@@ -115,7 +138,7 @@ void NumberEdit::setValue(double value)
 {
     if (!m_negative && value < 0)
         value = 0;
-    setText(normalised(ptBr().toString(value, 'f', m_decimals).remove(ptBr().groupSeparator())));
+    showWhole(normalised(ptBr().toString(value, 'f', m_decimals).remove(ptBr().groupSeparator())));
 }
 
 Money NumberEdit::money() const
@@ -132,13 +155,20 @@ void NumberEdit::setMoney(Money value)
 {
     if (!m_negative && value < Money())
         value = Money();
-    setText(normalised(value.toString(std::min(m_decimals, 4))));
+    showWhole(normalised(value.toString(std::min(m_decimals, 4))));
+}
+
+void NumberEdit::showWhole(const QString &shown)
+{
+    if (shown.size() > maxLength())
+        setMaxLength(int(shown.size()));
+    setText(shown);
 }
 
 void NumberEdit::focusOutEvent(QFocusEvent *event)
 {
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        setText(normalised(text()));
+        showWhole(normalised(text()));
     QLineEdit::focusOutEvent(event);
 }
 

@@ -11,7 +11,9 @@ namespace ui {
 // decimal comma, "." between thousands ("1.234,56"). Only digits, one comma
 // with at most the field's decimals, and a leading minus where allowed can be
 // typed; leaving the field writes the number back with all its decimals.
-// Amounts go in and out exactly through Money.
+// Amounts go in and out exactly through Money. The field's maximum length
+// holds for that shown form: a keystroke that would make it longer is
+// refused, so no digit is ever cut from what was typed.
 class NumberEdit : public QLineEdit
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ protected:
 
 private:
     void updateValidator();
+    // Shows the shown form of an amount whole, even one longer than the field.
+    void showWhole(const QString &shown);
     // The shown form of a typed text: grouped, with all the decimals.
     QString normalised(const QString &typed) const;
 
