@@ -47,8 +47,7 @@ inline QHash<QString, int> larguras(db::Connection &base, const QString &tabela)
                 {tabela})
             .toString();
     static const QRegularExpression coluna(
-        QStringLiteral(
-            "(?:^|,)\\s*(\\w+)\\s+TEXT\\b[^\\n,]*?length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
+        QStringLiteral("(?:^|,)\\s*(\\w+)\\s+TEXT\\b[^\\n,]*?length\\(\\1\\)\\s*(?:<=|=)\\s*(\\d+)"),
         QRegularExpression::MultilineOption);
     QHash<QString, int> out;
     for (auto m = coluna.globalMatch(sql); m.hasNext();) {
