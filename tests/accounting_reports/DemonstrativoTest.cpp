@@ -10,6 +10,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
+#include "support/Maximos.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -641,7 +642,7 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
         int linhas;
         int colunas;
         double menor, maior;
-    } casos[] = {{30, 1, 10, 10}, {122, 2, 6, 6.5}};
+    } casos[] = {{30, 1, 10, 10}, {122, 2, 5, 5.5}};
     using boleto::Rodape;
     for (const Rodape rodape : {Rodape::Recibo, Rodape::Boleto}) {
         for (const Caso &k : casos) {
@@ -700,6 +701,59 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
             EXPECT_EQ(a->rect.topLeft(),
                       rodape == Rodape::Recibo ? QPointF(135, 160) : QPointF(13, 168));
         }
+    }
+}
+
+// Both footers printed with every field at their longest: the unit's register
+// row, a receipt with ten items at the largest amount the item grid takes
+// (its slip with the bank codes of its total), the longest title and message,
+// and 122 statement lines of 70 characters. Each text fits its box and no two
+// print over each other.
+TEST_F(JanelaBoleto, StatementWithReceiptOrSlipAtItsFieldsMaximumsCutsNoText)
+{
+    using qvtest::maximo;
+    gEmpat = 999;
+    gNomeEmpat = maximo(40);
+    gNomeCliente = maximo(40);
+    qvtest::insereUnidadeMaxima(*c, QStringLiteral("888888"));
+    // The codes of the largest total a barcode carries, as the bank run stores them.
+    const auto codigos =
+        slipCodes(SlipBankParams{QStringLiteral("237"), QStringLiteral("0123"),
+                                 QStringLiteral("1234567"), QString(), QStringLiteral("09")},
+                  SlipReceipt{QStringLiteral("888888"), QDate(2024, 12, 28), m("99999999,99")});
+    ASSERT_TRUE(codigos.ok()) << codigos.error().toStdString();
+    qvtest::insereReciboMaximo(*c, QStringLiteral("888888"), QStringLiteral("888888"),
+                               qvtest::maiorItem,
+                               {{QStringLiteral("nrbco"), codigos->nossoNumero},
+                                {QStringLiteral("barrabco"), codigos->barcode},
+                                {QStringLiteral("lindigbco"), codigos->typeableLine},
+                                {QStringLiteral("codbco"), QStringLiteral("237")}});
+    c->exec(QStringLiteral("UPDATE Parametros SET RitauCd = ?, RitauAg = '8888', "
+                           "RitauCc = '88888888', RitauCart = '109'"),
+            {maximo(30)});
+    const db::Rows recibos =
+        c->query(QStringLiteral("SELECT * FROM Recibos WHERE codigo = '888888'"));
+    ASSERT_EQ(recibos.size(), 1);
+    demonstrativo::Linhas linhas;
+    for (QString &l : linhas)
+        l = maximo(70);
+    using boleto::Rodape;
+    for (const Rodape rodape : {Rodape::Recibo, Rodape::Boleto}) {
+        SCOPED_TRACE(int(rodape));
+        const report::Report r = boleto::relatorioDemonstrativo(
+            *c, rodape, linhas, recibos, maximo(70), maximo(65), QDate(2099, 12, 28));
+        QString erro;
+        const auto doc = r.layout(&erro);
+        ASSERT_TRUE(doc) << erro.toStdString();
+        ASSERT_EQ(doc->pages.size(), 1);
+        qvtest::expectPrintedWhole(*doc);
+        const QStringList t = doc->pages[0].texts();
+        // The owner (beside the CPF on the slip), each text whole in one item.
+        EXPECT_TRUE(t.join(u'\n').contains(maximo(40)));
+        EXPECT_TRUE(t.contains(maximo(70))); // the title, a statement line
+        EXPECT_TRUE(t.contains(QStringLiteral("R$ 999.999.999,90"))) << t.join(u'|').toStdString();
+        if (const QString pasta = qEnvironmentVariable("QV_PDF_DIR"); !pasta.isEmpty())
+            r.writePdf(QDir(pasta).filePath(QStringLiteral("BalRecMax%1.pdf").arg(int(rodape))));
     }
 }
 

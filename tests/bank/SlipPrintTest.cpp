@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
 #include "shell/ModGeral.h"
+#include "support/Maximos.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -71,6 +72,7 @@ struct SlipPrint : ::testing::Test
     std::unique_ptr<ui::ScriptedResponder> boxes = std::make_unique<ui::ScriptedResponder>();
     std::unique_ptr<frmBcoDiversos> w;
     bool inquilino = false; // " Sacado do Boleto ": "Inquilino" chosen
+    bool maximos = false;   // the window's texts at their longest
 
     void SetUp() override
     {
@@ -120,16 +122,22 @@ struct SlipPrint : ::testing::Test
         f.txtCodCedente->setText(q(s.conta));
         f.txtConvenioR->setText(q(s.convenio));
         f.mskCarteiraR->setMaskedText(q(s.carteira));
-        f.txtCedenteR->setText(q("Condomínio São João"));
+        f.txtCedenteR->setText(maximos ? qvtest::maximo(30) : q("Condomínio São João"));
         f.mskCgcR->setMaskedText(q("11222333000181"));
         f.txtNnR->setText(QString());
         f.optInqRe->setChecked(inquilino);
         f.optProRe->setChecked(!inquilino);
         f.tdbDatagR->setDate(QDate(2025, 7, 15));
-        f.txtTitulo->setText(q("Boleto de Agosto"));
-        f.txtInstru[0]->setText(q("Não receber após 30 dias"));
+        f.txtTitulo->setText(maximos ? qvtest::maximo(80) : q("Boleto de Agosto"));
+        f.txtInstru[0]->setText(maximos ? qvtest::maximo(90) : q("Não receber após 30 dias"));
         gLinhas[0] = q("Assembleia dia 20");
         gLinhas[121] = q("Última linha");
+        if (maximos) {
+            for (QLineEdit *instrucao : f.txtInstru)
+                instrucao->setText(qvtest::maximo(90));
+            for (QString &linha : gLinhas)
+                linha = qvtest::maximo(70); // a loaded text keeps 70 characters a line
+        }
         EXPECT_TRUE(f.Grava()) << boxes->texts().join(u'|').toStdString();
         f.chkReemite->setChecked(true); // the receipts coded by an earlier bank too
         f.cmdSelRec->click();
@@ -205,6 +213,45 @@ TEST_F(SlipPrint, OneSlipPerBankWithItsFieldsAndBarcode)
         EXPECT_NEAR(bars->rect.height(), 13.0, 0.01);
         const double modules = bars->rect.x() / bars->module;
         EXPECT_NEAR(modules, std::round(modules), 1e-6);
+        closeReportWindow();
+    }
+}
+
+// Every bank's slip printed with every field at its longest: the payer's
+// register row, the receipt's ten items with the largest amounts a slip's
+// barcode carries, the window's texts and the 122 lines of a loaded text. Each
+// text fits its box and no two print over each other; the barcode stays at
+// the bank's size and place.
+TEST_F(SlipPrint, EverySlipAtItsFieldsMaximumsCutsNoText)
+{
+    c->exec(q("DELETE FROM Recibos"));
+    qvtest::insereUnidadeMaxima(*c, q("888888"));
+    // Ten items of 9.999.999,99: a total of 99.999.999,90, under the
+    // barcode's ten digits.
+    qvtest::insereReciboMaximo(*c, q("888888"), q("888888"), Money::fromCents(999999999));
+    maximos = true;
+    for (const BankSetup &s : setups) {
+        SCOPED_TRACE(s.bank);
+        frmBcoDiversos &f = coded(s);
+        f.txtNrRecibo->setText(q("888888"));
+        f.cmdImprimir->click();
+        ASSERT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        QString error;
+        const auto doc = f.ultimoRelatorio()->layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        ASSERT_EQ(doc->pages.size(), 1);
+        qvtest::expectPrintedWhole(*doc);
+        const QStringList texts = doc->pages[0].texts();
+        EXPECT_TRUE(texts.contains(qvtest::maximo(40))); // the payer
+        EXPECT_TRUE(texts.contains(qvtest::maximo(80))); // the title
+        EXPECT_TRUE(texts.contains(qvtest::maximo(70))); // a line of the text
+        EXPECT_TRUE(texts.contains(q("99.999.999,90")));
+        const report::PageItem *bars = barcodeOf(doc->pages[0]);
+        ASSERT_TRUE(bars);
+        EXPECT_EQ(bars->text, stored("888888", "barrabco"));
+        EXPECT_NEAR(bars->rect.width(), 102.87, 1e-6);
+        EXPECT_NEAR(bars->rect.height(), 13.0, 0.01);
         closeReportWindow();
     }
 }

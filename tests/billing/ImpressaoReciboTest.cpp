@@ -7,9 +7,11 @@
 #include "billing/Navegacao.h"
 #include "billing/frmRecibos.h"
 #include "billing/frmSpool.h"
+#include "billing/frmTEventos.h"
 #include "platform/report/Report.h"
 #include "platform/ui/MaskedEdit.h"
 #include "shell/Instalacao.h"
+#include "support/Maximos.h"
 #include "units/RegisterWindowFixture.h"
 
 #include <QDir>
@@ -230,4 +232,61 @@ TEST_F(Impressao, ReprintWindow)
     open(outra);
     QTest::keyClick(outra.mskURecibo, Qt::Key_Escape);
     EXPECT_FALSE(outra.isVisible());
+}
+
+// The receipt of both printer kinds and the events list, printed with every
+// field at its longest and the largest amounts the item grid takes: each text
+// fits its box (shrunk or over more lines, as the template says) and no two
+// texts print over each other.
+TEST_F(Impressao, ReceiptsAndEventListAtTheirFieldsMaximumsCutNoText)
+{
+    using qvtest::maximo;
+    ASSERT_TRUE(folder.copyFromApp(q("Eventos.rpt")));
+    gEmpat = 999;
+    gNomeEmpat = maximo(40);
+    gNomeCliente = maximo(40);
+    qvtest::insereUnidadeMaxima(*base, q("888888"));
+    qvtest::insereReciboMaximo(*base, q("888888"), q("888888"), qvtest::maiorItem);
+    base->exec(q("UPDATE Parametros SET fmsg = ?, ftitu1 = ?, ftitu2 = ?"),
+               {maximo(65), maximo(17), maximo(17)});
+    const db::Rows rows = base->query(q("SELECT * FROM Recibos WHERE codigo = '888888'"));
+    ASSERT_EQ(rows.size(), 1);
+
+    const struct
+    {
+        const char *impresso, *impressora;
+    } casos[] = {{"ReciboL", "L"}, {"ReciboM", "M"}, {"Eventos", nullptr}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.impresso);
+        std::optional<report::Document> doc;
+        frmTEventos eventos;
+        if (c.impressora) {
+            gImpressora = q(c.impressora);
+            const report::Report r = billing::relatorioRecibos(*base, rows);
+            EXPECT_EQ(r.fileName(), q(c.impresso) + q(".rpt"));
+            QString error;
+            doc = r.layout(&error);
+            ASSERT_TRUE(doc) << error.toStdString();
+        } else {
+            ASSERT_TRUE(eventos.carrega());
+            open(eventos);
+            eventos.cmdImprimir->click();
+            ASSERT_NE(frmRelatorio::current(), nullptr);
+            doc = frmRelatorio::current()->document();
+        }
+        qvtest::expectPrintedWhole(*doc);
+        QStringList texts;
+        for (const report::Page &p : doc->pages)
+            texts << p.texts();
+        // The longest names print whole: the company's, the owner's, the events'.
+        EXPECT_TRUE(texts.contains(maximo(40)));
+        if (c.impressora) {
+            EXPECT_TRUE(texts.contains(maximo(25) + u' ' + maximo(14)));
+            EXPECT_TRUE(texts.contains(q("999.999.999,90")));
+            EXPECT_TRUE(texts.contains(q("99.999.999,99")));
+            EXPECT_TRUE(texts.contains(q("9.999,9999")));
+        } else {
+            EXPECT_TRUE(texts.contains(maximo(25)));
+        }
+    }
 }

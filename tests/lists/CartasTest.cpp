@@ -5,6 +5,7 @@
 #include "billing/frmPesqRec.h"
 #include "lists/frmCartas.h"
 #include "platform/ui/DateEdit.h"
+#include "support/Maximos.h"
 #include "units/RegisterWindowFixture.h"
 
 #include <QCheckBox>
@@ -201,4 +202,47 @@ TEST_F(Cartas, VotingCardFieldsAreTabbedAsTheyStandDownTheWindow)
         if (expected.contains(f))
             chain << f;
     EXPECT_EQ(chain, expected);
+}
+
+// The collection letter and the voting card printed with every field at its
+// longest: the unit's register row, three open receipts of the largest total
+// (and their sum), the longest title, place and company names. Each text fits
+// its box and no two print over each other.
+TEST_F(Cartas, LetterAndVotingCardAtTheirFieldsMaximumsCutNoText)
+{
+    using qvtest::maximo;
+    gEmpat = 999;
+    gNomeEmpat = maximo(40);
+    gNomeCliente = maximo(40);
+    qvtest::insereUnidadeMaxima(*base, q("888888"));
+    for (const char *codigo : {"888886", "888887", "888888"})
+        qvtest::insereReciboMaximo(*base, q(codigo), q("888888"), qvtest::maiorItem);
+    const struct
+    {
+        const char *impresso;
+        std::optional<report::Report> r;
+        QStringList inteiros;
+    } casos[] = {
+        {"CartaCobranca",
+         cartas::Cartas_Cobranca(*base, q("CartaCobranca.rpt"), QDate(2099, 12, 1),
+                                 QDate(2099, 12, 31), q("888888"), maximo(60),
+                                 cartas::localData(maximo(40), QDate(2099, 12, 28))),
+         {maximo(40), maximo(60), q("R$ 999.999.999,90"), q("R$ 2.999.999.999,70")}},
+        {"TEleitor",
+         cartas::Titulos_Eleitor(*base, q("888888"), maximo(35), maximo(35)),
+         {maximo(35), q("Proprietário: ") + maximo(40), q("Cônjuge: ") + maximo(40)}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.impresso);
+        ASSERT_TRUE(c.r);
+        QString error;
+        const auto doc = c.r->layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        qvtest::expectPrintedWhole(*doc);
+        QStringList texts;
+        for (const report::Page &p : doc->pages)
+            texts << p.texts();
+        for (const QString &inteiro : c.inteiros)
+            EXPECT_TRUE(texts.contains(inteiro)) << inteiro.toStdString();
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/db/Money.h"
+#include "platform/report/Fit.h"
 #include "platform/report/Report.h"
 
 #include <QFile>
@@ -45,9 +46,9 @@ QString statementLine(int i, int width)
 
 // A block of line fields takes the size and the columns its count needs: few
 // lines print large in one column, many lines small in two, and every line
-// is whole inside the block. The fields are taken in the order of their
-// number, whatever the order they were declared in; blank lines at the end
-// take no room.
+// is whole inside the block, its letters clear of the next line's. The fields
+// are taken in the order of their number, whatever the order they were
+// declared in; blank lines at the end take no room.
 TEST(ReportLines, BlockIsSizedByItsLines)
 {
     QTemporaryDir dir;
@@ -55,7 +56,7 @@ TEST(ReportLines, BlockIsSizedByItsLines)
     writeFile(path, QStringLiteral("table Linhas\n"
                                    "band detail height 200\n"
                                    "  lines 5 20 Linhas.linha width 190 height 137 size 10 "
-                                   "minsize 6 columns 2 gap 4\n"
+                                   "minsize 5 columns 2 gap 4\n"
                                    "  text 0 150 \"abaixo\"\n"));
     struct Case
     {
@@ -63,8 +64,8 @@ TEST(ReportLines, BlockIsSizedByItsLines)
         int columns;
         double minSize, maxSize;
     } cases[] = {
-        {5, 1, 10, 10},  {30, 1, 10, 10}, {45, 1, 7.5, 9},
-        {61, 2, 6, 6.5}, {90, 2, 6, 6.5}, {122, 2, 6, 6.1},
+        {5, 1, 10, 10},  {30, 1, 10, 10}, {45, 1, 7, 7.5},
+        {61, 2, 6, 6.5}, {90, 2, 6, 6.5}, {122, 2, 5.3, 5.5},
     };
     for (const Case &k : cases) {
         Report r(path);
@@ -110,6 +111,9 @@ TEST(ReportLines, BlockIsSizedByItsLines)
             EXPECT_LE(widthMm(it.font, it.text), it.rect.width() + 1e-9) << k.lines << " " << i;
             if (i > 0 && it.rect.x() == items[i - 1].rect.x()) {
                 EXPECT_GT(it.rect.y(), items[i - 1].rect.y());
+                // No letter of the line above reaches into this one.
+                EXPECT_LE(report::textInk(items[i - 1]).bottom(), it.rect.y() + 0.01)
+                    << k.lines << " " << i;
             }
         }
         ASSERT_EQ(columns.size(), k.columns) << k.lines;

@@ -150,4 +150,52 @@ inline void expectPrintedWhole(const std::optional<report::Document> &doc, const
     EXPECT_TRUE(texts.contains(inteiro)) << texts.join(u'\n').toStdString();
 }
 
+// ---- A receipt at every maximum (receipts, slips, statements, letters) ----
+
+// A unit with every text column at its longest; its type and yes/no columns set.
+inline void insereUnidadeMaxima(db::Connection &base, const QString &codigo)
+{
+    insereMaximo(base, QStringLiteral("Aptos"),
+                 {{QStringLiteral("codigo"), codigo},
+                  {QStringLiteral("tapto"), QStringLiteral("8")},
+                  {QStringLiteral("seguropro"), 1},
+                  {QStringLiteral("quitado"), 1},
+                  {QStringLiteral("cabina"), 1},
+                  {QStringLiteral("aposentado"), 1}});
+}
+
+// The largest amount a receipt item takes: eleven typed characters, "99999999,99".
+inline constexpr Money maiorItem = Money::fromCents(9999999999);
+
+// Ten events "881" to "890" with the longest names, and an open receipt of
+// the unit with its ten slots on them: the longest complements, quantities of
+// 9.999,9999, each slot's value `item`, the total of the ten, the longest
+// observations, due on 28/12/2099. Bank columns as `fixos` give them.
+inline void insereReciboMaximo(db::Connection &base, const QString &codigo, const QString &codap,
+                               Money item, const QHash<QString, QVariant> &fixos = {})
+{
+    QHash<QString, QVariant> f = fixos;
+    for (int i = 0; i < 10; ++i) {
+        const QString evento = QString::number(881 + i);
+        if (!base.first(QStringLiteral("SELECT codigo FROM Eventos WHERE codigo = ?"), {evento}))
+            base.exec(QStringLiteral("INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) "
+                                     "VALUES (?, ?, 'H', 0, 0, 0)"),
+                      {evento, maximo(25)});
+        f.insert(QStringLiteral("item%1").arg(i), evento);
+        f.insert(QStringLiteral("refer%1").arg(i), 9999.9999);
+        f.insert(QStringLiteral("valor%1").arg(i), qlonglong(item.units()));
+    }
+    f.insert(QStringLiteral("codigo"), codigo);
+    f.insert(QStringLiteral("codap"), codap);
+    f.insert(QStringLiteral("situacao"), QStringLiteral("A"));
+    f.insert(QStringLiteral("nemis"), QStringLiteral("1"));
+    f.insert(QStringLiteral("demis"), QStringLiteral("2099-12-01"));
+    f.insert(QStringLiteral("dvencto"), QStringLiteral("2099-12-28"));
+    f.insert(QStringLiteral("vtotal"), qlonglong(item.units() * 10));
+    for (const char *banco : {"nrbco", "barrabco", "codbco"})
+        if (!f.contains(QString::fromLatin1(banco)))
+            f.insert(QString::fromLatin1(banco), QVariant());
+    insereMaximo(base, QStringLiteral("Recibos"), f);
+}
+
 } // namespace qvtest

@@ -55,9 +55,16 @@ struct Value
     FieldKind kind = FieldKind::Text;
 };
 
-// Line pitch of a block of lines, in font sizes: the statement's fixed-column
-// lines are set close, as a listing is.
-constexpr double LinePitch = 1.05;
+// Line pitch of a block of lines, in font sizes: the font's own line height,
+// so that the accent of a capital never meets the descender of the line above.
+double linePitch(const FontSpec &f)
+{
+    if (!QGuiApplication::instance()) // no fonts without the application
+        return 1.17;
+    FontSpec hundred = f;
+    hundred.size = 100;
+    return textSize(hundred, QStringLiteral("X")).height() / (100 * MmPerPoint);
+}
 
 // How a block of lines is set: its size, its columns and the lines in each.
 struct LinesLayout
@@ -85,6 +92,7 @@ LinesLayout linesLayout(const ItemDef &it, const QStringList &lines)
     double longest = 0;
     for (const QString &l : lines)
         longest = std::max(longest, widthPerPoint(it.font, l));
+    const double pitch = linePitch(it.font);
     LinesLayout best;
     for (int columns = 1; columns <= it.lineColumns; ++columns) {
         LinesLayout l;
@@ -93,7 +101,7 @@ LinesLayout linesLayout(const ItemDef &it, const QStringList &lines)
         l.columnWidth = (it.width - (columns - 1) * it.columnGap) / columns;
         double size = it.font.size;
         // The last line's box is a whole line high, so that nothing of it is clipped.
-        size = std::min(size, it.height / (((l.rows - 1) * LinePitch + 1.25) * MmPerPoint));
+        size = std::min(size, it.height / (((l.rows - 1) * pitch + 1.25) * MmPerPoint));
         if (longest > 0)
             size = std::min(size, l.columnWidth / longest);
         // A tenth of a point is as fine as print needs. The columns are
@@ -641,7 +649,7 @@ private:
         const LinesLayout l = linesLayout(it, lines);
         FontSpec font = it.font;
         font.size = l.size;
-        const double pitch = l.size * MmPerPoint * LinePitch;
+        const double pitch = l.size * MmPerPoint * linePitch(font);
         for (int i = 0; i < lines.size(); ++i) {
             PageItem p;
             p.kind = PageItem::Kind::Text;
