@@ -72,15 +72,28 @@ void resetPeak()
         f.write("5");
 }
 
-double peakMB()
+// A size of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
+double statusMB(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toDouble()
+                   / 1024.0;
     return 0;
+}
+
+// The resident size now.
+double residentMB()
+{
+    return statusMB("VmRSS:");
+}
+
+double peakMB()
+{
+    return statusMB("VmHWM:");
 }
 
 class Fixture
@@ -381,6 +394,8 @@ void outputRun(benchmark::State &state,
     db::Connection c(fx.cs());
     const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), o);
     resetPeak();
+    // What the program held before the output: the report's rows among it.
+    state.counters["baseMB"] = residentMB();
     int pages = 0;
     for (auto _ : state)
         pages = out(*r, state);
@@ -422,6 +437,7 @@ void BM_FinancialReportPreview(benchmark::State &state)
         QApplication::processEvents();
         st.PauseTiming();
         const int pages = w->preview()->pageCount();
+        st.counters["packedMB"] = double(w->pages().bytes()) / 1e6;
         w->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         st.ResumeTiming();

@@ -122,6 +122,9 @@ std::optional<PageStore> PageStore::laidOut(const Template &t, const ReportData 
         error);
     if (!paper)
         return std::nullopt;
+    for (const Overflow &o : paper->overflows)
+        qWarning("%s, linha %d: texto maior que a sua caixa: %s", qPrintable(t.fileName), o.line,
+                 qPrintable(o.text));
     store.setPaper(*paper);
     return store;
 }
