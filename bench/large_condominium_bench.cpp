@@ -10,7 +10,10 @@
 // - a search in the picker's list: sorting by a column, then the same search
 //   again (the list is already in that order);
 // - the financial report's layout and PDF at a quarter, half and all of the
-//   receipts (they grow linearly; the PDF is written page by page).
+//   receipts (they grow linearly; the PDF is written page by page);
+// - the report window showing it (its pages packed, one drawn) and its print
+//   on a printer (laid out and drawn a page at a time), each next to the
+//   same done with the whole laid-out document, with the peak memory of each.
 //
 //   QT_QPA_PLATFORM=offscreen bench_large_condominium_bench --benchmark_repetitions=3
 // QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
@@ -25,6 +28,8 @@
 #include "billing/frmPesqRec.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+#include "platform/report/Painter.h"
+#include "platform/report/frmRelatorio.h"
 #include "platform/ui/SortableList.h"
 #include "settlement/PesquisaFinanceira.h"
 #include "shell/ModGeral.h"
@@ -34,8 +39,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -53,23 +62,38 @@ double heapBytes()
     return double(m.uordblks + m.hblkhd);
 }
 
-// The peak resident size is measured from here on.
+// The peak resident size is measured from here on (what earlier runs freed
+// handed back first).
 void resetPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
 
-double peakMB()
+// A size of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
+double statusMB(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toDouble()
+                   / 1024.0;
     return 0;
+}
+
+// The resident size now.
+double residentMB()
+{
+    return statusMB("VmRSS:");
+}
+
+double peakMB()
+{
+    return statusMB("VmHWM:");
 }
 
 class Fixture
@@ -358,7 +382,11 @@ void BM_FinancialReportLayout(benchmark::State &state)
                                                        | benchmark::Counter::kInvert);
 }
 
-void BM_FinancialReportPdf(benchmark::State &state)
+// One output of the financial report of the first range(0) receipts, run
+// once per iteration; the peak memory is measured from the report filled on.
+// `out` gives the pages it showed (0: not counted).
+void outputRun(benchmark::State &state,
+               const std::function<int(const report::Report &, benchmark::State &)> &out)
 {
     Fixture &fx = fixture();
     settlement::OpcoesFinanceiro o;
@@ -366,17 +394,104 @@ void BM_FinancialReportPdf(benchmark::State &state)
     db::Connection c(fx.cs());
     const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), o);
     resetPeak();
-    for (auto _ : state) {
-        QString erro;
-        if (!r->writePdf(fx.pdf(), &erro))
-            state.SkipWithError(qPrintable(erro));
-    }
+    // What the program held before the output: the report's rows among it.
+    state.counters["baseMB"] = residentMB();
+    int pages = 0;
+    for (auto _ : state)
+        pages = out(*r, state);
     state.counters["rows"] = double(state.range(0));
-    state.counters["pdfMB"] = QFileInfo(fx.pdf()).size() / 1e6;
+    if (pages > 0)
+        state.counters["pages"] = pages;
     state.counters["peakMB"] = peakMB();
     state.counters["usPerRow"] =
         benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
                                                        | benchmark::Counter::kInvert);
+}
+
+void BM_FinancialReportPdf(benchmark::State &state)
+{
+    outputRun(state, [](const report::Report &r, benchmark::State &st) {
+        QString erro;
+        if (!r.writePdf(fixture().pdf(), &erro))
+            st.SkipWithError(qPrintable(erro));
+        return 0;
+    });
+    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
+}
+
+// A printer that writes a PDF file stands in for a real one.
+void pdfPrinter(QPrinter &printer)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fixture().pdf());
+}
+
+// The report window showing the financial report, until its first page is
+// on the screen.
+void BM_FinancialReportPreview(benchmark::State &state)
+{
+    outputRun(state, [](const report::Report &r, benchmark::State &st) {
+        QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
+        if (r.preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
+            st.SkipWithError("no preview");
+        QApplication::processEvents();
+        st.PauseTiming();
+        const int pages = w->preview()->pageCount();
+        st.counters["packedMB"] = double(w->pages().bytes()) / 1e6;
+        w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        st.ResumeTiming();
+        return pages;
+    });
+}
+
+// The same report shown as it was before the window kept its pages packed:
+// the whole laid-out document, every page of it recorded by Qt's print
+// preview.
+void BM_FinancialReportPreview_WholeDocument(benchmark::State &state)
+{
+    outputRun(state, [](const report::Report &r, benchmark::State &) {
+        const auto doc = r.layout();
+        QPrinter printer(QPrinter::HighResolution);
+        report::preparePrinter(printer, *doc);
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                         [&](QPrinter *p) { report::paintDocument(*doc, *p); });
+        preview.resize(1200, 900);
+        preview.show();
+        preview.updatePreview();
+        QApplication::processEvents();
+        return preview.pageCount();
+    });
+}
+
+// Printing the financial report on a printer: laid out and drawn a page at
+// a time.
+void BM_FinancialReportPrint(benchmark::State &state)
+{
+    outputRun(state, [](const report::Report &r, benchmark::State &st) {
+        QPrinter printer(QPrinter::HighResolution);
+        pdfPrinter(printer);
+        QString erro;
+        if (!r.print(printer, &erro))
+            st.SkipWithError(qPrintable(erro));
+        return 0;
+    });
+}
+
+// The same print as before it was streamed: the whole document laid out,
+// then drawn.
+void BM_FinancialReportPrint_WholeDocument(benchmark::State &state)
+{
+    outputRun(state, [](const report::Report &r, benchmark::State &st) {
+        QPrinter printer(QPrinter::HighResolution);
+        pdfPrinter(printer);
+        const auto doc = r.layout();
+        report::preparePrinter(printer, *doc);
+        if (!report::printDocument(*doc, printer))
+            st.SkipWithError("not printed");
+        return 0;
+    });
 }
 
 // The machine is shared: the fastest repetition is the steadiest figure.
@@ -409,6 +524,17 @@ BENCHMARK(BM_FinancialReportPdf)
     ->Arg(Receipts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A quarter, half and all of the receipts, once each.
+void growing(benchmark::internal::Benchmark *b)
+{
+    b->Arg(Receipts / 4)->Arg(Receipts / 2)->Arg(Receipts);
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(BM_FinancialReportPreview_WholeDocument)->Apply(growing);
+BENCHMARK(BM_FinancialReportPreview)->Apply(growing);
+BENCHMARK(BM_FinancialReportPrint_WholeDocument)->Apply(growing);
+BENCHMARK(BM_FinancialReportPrint)->Apply(growing);
 
 } // namespace
 

@@ -13,11 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QPointer>
-#include <QPrintPreviewWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +88,48 @@ QString itfByHand(const QString &digits)
         }
     }
     return out + QStringLiteral("11101");
+}
+
+// The texts of each page of a PDF file, as pdftotext reads them; nothing
+// when the tool is missing.
+std::optional<QStringList> pdfTexts(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished();
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Every item of two pages alike, to the last field.
+void expectSamePage(const report::Page &got, const report::Page &want)
+{
+    ASSERT_EQ(got.items.size(), want.items.size());
+    for (int i = 0; i < want.items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const report::PageItem &a = got.items[i];
+        const report::PageItem &b = want.items[i];
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.rect.x(), b.rect.x());
+        EXPECT_EQ(a.rect.y(), b.rect.y());
+        EXPECT_EQ(a.rect.width(), b.rect.width());
+        EXPECT_EQ(a.rect.height(), b.rect.height());
+        EXPECT_EQ(a.font.family, b.font.family);
+        EXPECT_EQ(a.font.size, b.font.size);
+        EXPECT_EQ(a.font.bold, b.font.bold);
+        EXPECT_EQ(a.font.italic, b.font.italic);
+        EXPECT_EQ(a.align, b.align);
+        EXPECT_EQ(a.wrap, b.wrap);
+        EXPECT_EQ(a.thickness, b.thickness);
+        EXPECT_EQ(a.bars, b.bars);
+        EXPECT_EQ(a.module, b.module);
+    }
 }
 
 void fillList(Report &r, int rows)
@@ -887,4 +935,245 @@ TEST(ReportOutput, PagesAreHandedOneAtATimeAsTheWholeLayoutMakesThem)
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(error, report::checkLayout(*t, wrong));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The report window keeps its pages packed: unpacked, each is the page the
+// layout made, item for item (every kind of item, fonts, wrapped and aligned
+// texts, accented and non-Latin texts, the page count in place).
+TEST(ReportPages, PackedPagesAreTheLaidOutPages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tudo.rpt"));
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    writeFile(path, QStringLiteral("paper 100 80\n"
+                                   "margins 5 5 5 5\n"
+                                   "table Itens\n"
+                                   "band pageheader height 10\n"
+                                   "  text 0 0 \"Cabeçalho\" size 10 bold\n"
+                                   "  box 0 0 90 9 thickness 0.4\n"
+                                   "  image 80 1 8 8 \"logo.png\"\n"
+                                   "band detail height 12\n"
+                                   "  field 0 0 codigo width 15 italic\n"
+                                   "  text 16 0 \"{descr}\" width 40 height 8 wrap align center\n"
+                                   "  barcode 58 0 digitos height 8\n"
+                                   "  line 0 11 90 11 thickness 0.1\n"
+                                   "band pagefooter height 5\n"
+                                   "  text 0 0 \"Página {#page} de {#pages}\" align right\n"));
+    Report r(path);
+    r.table().setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                         {QStringLiteral("descr"), FieldKind::Text},
+                         {QStringLiteral("digitos"), FieldKind::Text}});
+    const QStringList descr{QStringLiteral("Água e esgoto"), QString(),
+                            QStringLiteral("Fundo de reserva das obras"),
+                            QStringLiteral("€ 𝄞 ção")};
+    for (int i = 0; i < 14; ++i)
+        r.table().addRow({QStringLiteral("%1").arg(i + 1, 3, 10, QChar(u'0')), descr[i % 4],
+                          QStringLiteral("1234567890")});
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    const auto pages = r.pages(&error);
+    ASSERT_TRUE(pages) << error.toStdString();
+    ASSERT_GE(doc->pages.size(), 3);
+    ASSERT_EQ(pages->size(), doc->pages.size());
+    EXPECT_EQ(pages->paper().paperMm, doc->paperMm);
+    EXPECT_EQ(pages->paper().orientation, doc->orientation);
+    EXPECT_TRUE(pages->paper().pages.isEmpty());
+    for (int p = 0; p < pages->size(); ++p) {
+        SCOPED_TRACE(p);
+        expectSamePage(pages->page(p), doc->pages[p]);
+    }
+    EXPECT_EQ(pages->page(0).texts().last(),
+              QStringLiteral("Página 1 de %1").arg(doc->pages.size()));
+    // The packed pages are far smaller than the items they stand for.
+    EXPECT_LT(pages->bytes() * 4, qint64(doc->pages.size() * doc->pages[0].items.size()
+                                         * qint64(sizeof(report::PageItem))));
+}
+
+// The report window shows the page the layout made under the number it
+// shows, the first, any other and the last; a report of one page is one
+// page; a report with no rows opens no window.
+TEST(ReportWindow, ShowsEachPageAsTheLayoutMakesIt)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    for (int rows : {16, 1}) {
+        SCOPED_TRACE(rows);
+        Report r(fixture(QStringLiteral("lista.rpt")));
+        fillList(r, rows);
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+        frmRelatorio *w = frmRelatorio::current();
+        ASSERT_TRUE(w);
+        const int last = int(doc->pages.size());
+        EXPECT_EQ(w->preview()->pageCount(), last);
+        EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("lblTotal"))->text().trimmed(),
+                  QStringLiteral("de %1").arg(last));
+        auto *spin = w->findChild<QSpinBox *>(QStringLiteral("spnPagina"));
+        EXPECT_EQ(spin->maximum(), last);
+        for (int p : {1, last / 2 + 1, last, last + 1}) {
+            w->irParaPagina(p);
+            const int shown = std::min(p, last);
+            EXPECT_EQ(w->currentPage(), shown);
+            EXPECT_EQ(spin->value(), shown);
+            expectSamePage(w->preview()->shownPage(), doc->pages[shown - 1]);
+        }
+        // Typed into the page box.
+        spin->setValue(1);
+        EXPECT_EQ(w->currentPage(), 1);
+        expectSamePage(w->preview()->shownPage(), doc->pages[0]);
+    }
+    closeReportWindow();
+
+    Report vazio(fixture(QStringLiteral("lista.rpt")));
+    fillList(vazio, 0);
+    EXPECT_EQ(vazio.preview(QStringLiteral("Lista")), Outcome::Empty);
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// The page on the screen: drawn (black on a white sheet) at the zoom, which
+// fits the width at first, grows and shrinks in steps and fits the whole
+// page; the wheel past the foot of a page turns to the next one.
+TEST(ReportWindow, PageViewZoomsAndTurnsWithTheWheel)
+{
+    closeReportWindow();
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 16);
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    frmRelatorio *w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    w->resize(900, 700);
+    report::PageView *v = w->preview();
+    QCoreApplication::processEvents();
+
+    const double largura = v->zoomFactor();
+    const double papel = w->pages().paper().paperMm.width() * v->logicalDpiX() / 25.4;
+    EXPECT_NEAR(papel * largura, v->viewport()->width() - 24, 2);
+    v->zoomIn();
+    EXPECT_NEAR(v->zoomFactor(), largura * 1.1, 1e-9);
+    v->zoomOut();
+    v->zoomOut();
+    EXPECT_LT(v->zoomFactor(), largura);
+    v->fitInView();
+    const double inteira = v->zoomFactor();
+    EXPECT_LE(w->pages().paper().paperMm.height() * v->logicalDpiY() / 25.4 * inteira,
+              v->viewport()->height());
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 0);
+
+    const QImage tela = v->viewport()->grab().toImage();
+    int brancos = 0, pretos = 0;
+    for (int y = 0; y < tela.height(); ++y)
+        for (int x = 0; x < tela.width(); ++x) {
+            const QRgb c = tela.pixel(x, y);
+            brancos += c == qRgb(255, 255, 255);
+            pretos += qGray(c) < 64;
+        }
+    EXPECT_GT(brancos, tela.width() * tela.height() / 10);
+    EXPECT_GT(pretos, 50);
+
+    // The whole page in the window: each notch of the wheel turns a page.
+    QWheelEvent abaixo(QPointF(50, 50), v->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(v->viewport(), &abaixo);
+    EXPECT_EQ(w->currentPage(), 2);
+    QWheelEvent acima(QPointF(50, 50), v->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(v->viewport(), &acima);
+    EXPECT_EQ(w->currentPage(), 1);
+    QCoreApplication::sendEvent(v->viewport(), &acima);
+    EXPECT_EQ(w->currentPage(), 1);
+    closeReportWindow();
+}
+
+// A print takes exactly the pages of the range the operator asked for, each
+// as the layout made it, straight to the printer and from the report
+// window's print button; straight to the printer, the pages after the range
+// are not laid out.
+TEST(ReportOutput, PrintsExactlyThePageRangeAsked)
+{
+    const auto probe = pdfTexts(QString());
+    if (!probe)
+        GTEST_SKIP() << "pdftotext is not installed";
+    closeReportWindow();
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 30); // 5 pages
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages.size(), 5);
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    frmRelatorio *w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+
+    const struct
+    {
+        int from, to; // 0 0: every page
+        QList<int> pages;
+    } cases[] = {{0, 0, {1, 2, 3, 4, 5}}, {2, 3, {2, 3}}, {5, 5, {5}}, {1, 1, {1}}, {4, 9, {4, 5}}};
+    int n = 0;
+    for (const auto &c : cases) {
+        for (bool janela : {false, true}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1-%2 %3").arg(c.from).arg(c.to).arg(janela).toStdString());
+            const QString pdf = dir.filePath(QStringLiteral("p%1.pdf").arg(++n));
+            auto prepara = [&](QPrinter &p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(pdf);
+                p.setPrintRange(c.from ? QPrinter::PageRange : QPrinter::AllPages);
+                p.setFromTo(c.from, c.to);
+            };
+            if (janela) {
+                ui::ModalScript script({[&](QDialog *d) {
+                    auto *dlg = qobject_cast<QPrintDialog *>(d);
+                    ASSERT_TRUE(dlg);
+                    prepara(*dlg->printer());
+                    d->setResult(QDialog::Accepted);
+                }});
+                w->imprimir();
+                EXPECT_EQ(script.shownCount(), 1);
+            } else {
+                QPrinter printer(QPrinter::HighResolution);
+                prepara(printer);
+                ASSERT_TRUE(r.print(printer, &error)) << error.toStdString();
+            }
+            const auto texts = pdfTexts(pdf);
+            ASSERT_TRUE(texts);
+            ASSERT_EQ(texts->size(), c.pages.size());
+            for (int i = 0; i < c.pages.size(); ++i) {
+                const report::Page &want = doc->pages[c.pages[i] - 1];
+                for (const QString &t : want.texts()) {
+                    if (!t.trimmed().isEmpty()) {
+                        EXPECT_TRUE((*texts)[i].contains(t.trimmed())) << t.toStdString();
+                    }
+                }
+                EXPECT_TRUE((*texts)[i].contains(QStringLiteral("Página %1 de 5").arg(c.pages[i])));
+            }
+        }
+    }
+    closeReportWindow();
+
+    // Straight to the printer a range ends the layout: the page after it is the last laid out.
+    int laidOut = 0;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("contadas.pdf")));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    EXPECT_TRUE(report::printPages(
+        [&](const report::PageSink &draw, QString *) {
+            for (const report::Page &p : doc->pages) {
+                ++laidOut;
+                if (!draw(p))
+                    return false;
+            }
+            return true;
+        },
+        printer, &error));
+    EXPECT_EQ(laidOut, 4);
 }

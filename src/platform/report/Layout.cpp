@@ -964,6 +964,18 @@ std::optional<Document> layoutPages(const Template &t, const ReportData &data, c
     return l.run(error);
 }
 
+std::optional<Document> layoutPagesOnce(const Template &t, const ReportData &data,
+                                        const PageSink &take, QString *error)
+{
+    Layouter l(t, data, take);
+    return l.run(error);
+}
+
+void fillPageCount(Page &page, int pages)
+{
+    putPageCount(page, QString::number(pages));
+}
+
 QString checkLayout(const Template &t, const ReportData &data)
 {
     return Layouter(t, data).check();

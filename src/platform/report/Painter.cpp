@@ -36,6 +36,18 @@ QRectF scaled(const QRectF &r, double k)
 {
     return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
 }
+
+// The document's pages `from` to `to` (1-based; 0: to the last), one at a time.
+PageFeed feedOf(const Document &doc, int from = 1, int to = 0)
+{
+    return [&doc, from, to](const PageSink &draw, QString *) {
+        const int last = (to <= 0 || to > doc.pages.size()) ? int(doc.pages.size()) : to;
+        for (int p = std::max(1, from); p <= last; ++p)
+            if (!draw(doc.pages[p - 1]))
+                return false;
+        return true;
+    };
+}
 } // namespace
 
 void paintPage(QPainter &painter, const Page &page, double k)
@@ -113,25 +125,12 @@ void preparePrinter(QPrinter &printer, const Document &doc)
 
 bool paintDocument(const Document &doc, QPagedPaintDevice &device, int from, int to)
 {
-    const int last = (to <= 0 || to > doc.pages.size()) ? int(doc.pages.size()) : to;
-    const int first = std::max(1, from);
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    const double k = device.logicalDpiX() / 25.4;
-    for (int p = first; p <= last; ++p) {
-        if (p > first)
-            device.newPage();
-        paintPage(painter, doc.pages[p - 1], k);
-    }
-    return painter.end();
+    return paintPages(feedOf(doc, from, to), device, nullptr);
 }
 
 bool printDocument(const Document &doc, QPrinter &printer)
 {
-    if (printer.printRange() == QPrinter::PageRange)
-        return paintDocument(doc, printer, printer.fromPage(), printer.toPage());
-    return paintDocument(doc, printer);
+    return printPages(feedOf(doc), printer, nullptr);
 }
 
 bool paintPages(const PageFeed &feed, QPagedPaintDevice &device, QString *error)
@@ -155,15 +154,7 @@ bool paintPages(const PageFeed &feed, QPagedPaintDevice &device, QString *error)
 
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)
 {
-    return writePdf(
-        doc,
-        [&doc](const PageSink &draw, QString *) {
-            for (const Page &p : doc.pages)
-                if (!draw(p))
-                    return false;
-            return true;
-        },
-        path, error, title);
+    return writePdf(doc, feedOf(doc), path, error, title);
 }
 
 bool writePdf(const Document &paper, const PageFeed &feed, const QString &path, QString *error,

@@ -151,13 +151,17 @@ QString Report::errorText() const
     if (!m_template)
         return m_loadError;
     QString e = dataError();
-    if (e.isEmpty()) {
-        QHash<QString, QList<Table>> subs;
-        for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
-            subs.insert(it.key(), it.value().m_tables);
-        e = checkLayout(*m_template, reportData(m_main.m_tables, subs, m_formulas, m_copies));
-    }
+    if (e.isEmpty())
+        e = checkLayout(*m_template, data());
     return e;
+}
+
+ReportData Report::data() const
+{
+    QHash<QString, QList<Table>> subs;
+    for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
+        subs.insert(it.key(), it.value().m_tables);
+    return reportData(m_main.m_tables, subs, m_formulas, m_copies);
 }
 
 bool Report::isEmpty() const
@@ -179,11 +183,18 @@ std::optional<Document> Report::layout(QString *error) const
             *error = problem;
         return std::nullopt;
     }
-    QHash<QString, QList<Table>> subs;
-    for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
-        subs.insert(it.key(), it.value().m_tables);
-    return layoutReport(*m_template, reportData(m_main.m_tables, subs, m_formulas, m_copies),
-                        error);
+    return layoutReport(*m_template, data(), error);
+}
+
+std::optional<PageStore> Report::pages(QString *error) const
+{
+    const QString problem = errorText();
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return std::nullopt;
+    }
+    return PageStore::laidOut(*m_template, data(), error);
 }
 
 Outcome Report::preview(const QString &caption, frmRelatorio *window) const
@@ -196,14 +207,14 @@ Outcome Report::preview(const QString &caption, frmRelatorio *window) const
         return Outcome::Empty;
     ui::setBusy(true);
     QString error;
-    const auto doc = layout(&error);
-    if (!doc) {
+    auto pages = this->pages(&error);
+    if (!pages) {
         ui::setBusy(false);
         showError(error + NotIssued);
         return Outcome::Failed;
     }
     frmRelatorio *w = window ? window : frmRelatorio::instance();
-    w->showReport(*this, *doc, caption);
+    w->showReport(*this, std::move(*pages), caption);
     ui::setBusy(false);
     return Outcome::Done;
 }
@@ -217,16 +228,26 @@ bool Report::writePdf(const QString &path, QString *error) const
             *error = problem;
         return false;
     }
-    QHash<QString, QList<Table>> subs;
-    for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it)
-        subs.insert(it.key(), it.value().m_tables);
-    const ReportData data = reportData(m_main.m_tables, subs, m_formulas, m_copies);
-    return report::writePdf(
-        paperOf(*m_template),
-        [&](const PageSink &draw, QString *e) {
-            return layoutPages(*m_template, data, draw, e).has_value();
-        },
-        path, error);
+    return report::writePdf(paperOf(*m_template), feed(), path, error);
+}
+
+PageFeed Report::feed() const
+{
+    return [this, data = data()](const PageSink &draw, QString *e) {
+        return layoutPages(*m_template, data, draw, e).has_value();
+    };
+}
+
+bool Report::print(QPrinter &printer, QString *error) const
+{
+    const QString problem = errorText();
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    preparePrinter(printer, paperOf(*m_template));
+    return printPages(feed(), printer, error);
 }
 
 Outcome Report::printDirect(const QString &previewCaption) const
@@ -237,12 +258,8 @@ Outcome Report::printDirect(const QString &previewCaption) const
     }
     if (isEmpty())
         return Outcome::Empty;
-    // A PDF is written as it is laid out (writePdf); the printer takes the
-    // whole document.
+    // A PDF file or the printer: either takes the pages as they are laid out.
     QString error = errorText();
-    std::optional<Document> doc;
-    if (error.isEmpty() && g_directFolder.isEmpty())
-        doc = layout(&error);
     if (!error.isEmpty()) {
         showError(error + NotIssued);
         return Outcome::Failed;
@@ -274,8 +291,7 @@ Outcome Report::printDirect(const QString &previewCaption) const
         } else {
             QPrinter printer(info, QPrinter::HighResolution);
             printer.setDocName(fileName());
-            preparePrinter(printer, *doc);
-            if (!paintDocument(*doc, printer))
+            if (!print(printer))
                 problem = QStringLiteral("A impressora \"%1\" não aceitou a impressão.")
                               .arg(info.printerName());
         }
@@ -287,7 +303,14 @@ Outcome Report::printDirect(const QString &previewCaption) const
                            ui::Answer::Yes, QStringLiteral("Atenção"))
                 != ui::Answer::Yes)
                 return Outcome::Failed;
-            frmRelatorio::novaJanela()->showReport(*this, *doc, previewCaption);
+            ui::setBusy(true);
+            auto pages = this->pages(&error);
+            ui::setBusy(false);
+            if (!pages) {
+                showError(error + NotIssued);
+                return Outcome::Failed;
+            }
+            frmRelatorio::novaJanela()->showReport(*this, std::move(*pages), previewCaption);
             return Outcome::Done;
         }
     }

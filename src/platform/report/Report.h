@@ -17,6 +17,7 @@
 
 #include "platform/report/Data.h"
 #include "platform/report/Layout.h"
+#include "platform/report/PageStream.h"
 #include "platform/report/Template.h"
 
 #include <QHash>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class QPrinter;
 class frmRelatorio;
 
 namespace report {
@@ -80,6 +82,8 @@ public:
 
     // The pages, or nothing with the reason in `error`.
     std::optional<Document> layout(QString *error = nullptr) const;
+    // The pages packed, laid out in one pass (the report window's).
+    std::optional<PageStore> pages(QString *error = nullptr) const;
 
     // Shows the report in the report window (the shared one when `window` is
     // null) under the caption. Empty: nothing is shown. A fault is told in a
@@ -92,6 +96,10 @@ public:
     // (Done when shown).
     Outcome printDirect(const QString &previewCaption = {}) const;
     bool writePdf(const QString &path, QString *error = nullptr) const;
+    // Prints on a printer already chosen (its page range is honoured), laid
+    // out and drawn a page at a time; false, with the reason in `error` when
+    // the report was at fault, when it was not printed.
+    bool print(QPrinter &printer, QString *error = nullptr) const;
 
     // Reads the template file again (the report window's refresh).
     bool reload();
@@ -109,6 +117,9 @@ private:
 
     void bindTables();
     QString dataError() const;
+    ReportData data() const;
+    // The pages one at a time, laid out as they are asked for.
+    PageFeed feed() const;
 };
 
 // Where straight-to-printer jobs go instead of the printer: one PDF file per

@@ -8,14 +8,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 QPointer<frmRelatorio> g_shared;
@@ -60,10 +62,8 @@ frmRelatorio::frmRelatorio(QWidget *parent)
 
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setFullPage(true);
-    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
+    m_preview = new report::PageView(this);
     m_preview->setObjectName(QStringLiteral("preview"));
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *printer) { report::paintDocument(m_doc, *printer); });
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("barra"));
@@ -110,8 +110,7 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     bar->addWidget(m_total);
     key(add("cmdProxima", QStringLiteral("Pró&xima"), [this] { irParaPagina(currentPage() + 1); }),
         QKeySequence(Qt::Key_PageDown));
-    key(add("cmdUltima", QStringLiteral("Últim&a"),
-            [this] { irParaPagina(int(m_doc.pages.size())); }),
+    key(add("cmdUltima", QStringLiteral("Últim&a"), [this] { irParaPagina(m_pages.size()); }),
         QKeySequence(Qt::Key_End));
     bar->addSeparator();
     key(add("cmdFechar", QStringLiteral("&Fechar"), [this] { close(); }),
@@ -121,9 +120,9 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         if (p != m_preview->currentPage())
             m_preview->setCurrentPage(p);
     });
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+    connect(m_preview, &report::PageView::pageChanged, this, [this](int p) {
         m_pagina->blockSignals(true);
-        m_pagina->setValue(m_preview->currentPage());
+        m_pagina->setValue(p);
         m_pagina->blockSignals(false);
     });
 
@@ -141,11 +140,11 @@ int frmRelatorio::currentPage() const
     return m_preview->currentPage();
 }
 
-void frmRelatorio::showReport(const report::Report &r, const report::Document &doc,
+void frmRelatorio::showReport(const report::Report &r, report::PageStore pages,
                               const QString &caption)
 {
     m_report = r;
-    m_doc = doc;
+    m_pages = std::move(pages);
     // Never a bare window: the desktop would name it after the program only.
     setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Relatório") : caption);
     refreshPreview();
@@ -157,17 +156,17 @@ void frmRelatorio::showReport(const report::Report &r, const report::Document &d
 
 void frmRelatorio::refreshPreview()
 {
-    report::preparePrinter(*m_printer, m_doc);
-    const int pages = std::max(1, int(m_doc.pages.size()));
+    report::preparePrinter(*m_printer, m_pages.paper());
+    const int pages = std::max(1, m_pages.size());
     m_pagina->setRange(1, pages);
     m_total->setText(QStringLiteral(" de %1 ").arg(pages));
-    m_preview->updatePreview();
+    m_preview->setPages(&m_pages);
     irParaPagina(1);
 }
 
 void frmRelatorio::irParaPagina(int page)
 {
-    const int pages = std::max(1, int(m_doc.pages.size()));
+    const int pages = std::max(1, m_pages.size());
     page = std::clamp(page, 1, pages);
     m_preview->setCurrentPage(page);
     m_pagina->blockSignals(true);
@@ -181,15 +180,15 @@ void frmRelatorio::imprimir()
         return;
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
-    dlg.setMinMax(1, int(m_doc.pages.size()));
+    dlg.setMinMax(1, m_pages.size());
     widen(dlg);
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return;
     m_printer->setFullPage(true);
-    if (!report::printDocument(m_doc, *m_printer))
+    // A page at a time from the packed pages, only those of the range asked for.
+    if (!report::printPages(m_pages.feed(), *m_printer, nullptr))
         report::showError(QStringLiteral("A impressora \"%1\" não aceitou o relatório.")
                               .arg(m_printer->printerName()));
-    m_preview->updatePreview();
 }
 
 void frmRelatorio::configurarImpressora()
@@ -198,10 +197,8 @@ void frmRelatorio::configurarImpressora()
     dlg.setWindowTitle(QStringLiteral("Configurar Impressora"));
     dlg.setOptions({});
     widen(dlg);
-    if (ui::execModal(&dlg) == QDialog::Accepted) {
+    if (ui::execModal(&dlg) == QDialog::Accepted)
         m_printer->setFullPage(true);
-        m_preview->updatePreview();
-    }
 }
 
 void frmRelatorio::atualizar()
@@ -212,13 +209,13 @@ void frmRelatorio::atualizar()
     if (!fresh.reload())
         return; // told; the preview keeps what it showed
     QString error;
-    const auto doc = fresh.layout(&error);
-    if (!doc) {
+    auto pages = fresh.pages(&error);
+    if (!pages) {
         report::showError(error);
         return;
     }
     m_report = fresh;
-    m_doc = *doc;
+    m_pages = std::move(*pages);
     refreshPreview();
 }
 
@@ -240,7 +237,7 @@ bool frmRelatorio::salvarPdf(const QString &path)
         target = dlg.selectedFiles().first();
     }
     QString error;
-    if (!report::writePdf(m_doc, target, &error, windowTitle())) {
+    if (!report::writePdf(m_pages.paper(), m_pages.feed(), target, &error, windowTitle())) {
         report::showError(error);
         return false;
     }
@@ -265,3 +262,169 @@ QString frmRelatorio::pdfProposto() const
         nome = QStringLiteral("Relatório");
     return QDir(pasta).filePath(nome + QStringLiteral(".pdf"));
 }
+
+// ---- the page on the screen -------------------------------------------------------
+
+namespace report {
+
+namespace {
+// Grey around the page, as far as the page is from the window's edge.
+constexpr int Border = 12;
+} // namespace
+
+PageView::PageView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+void PageView::setPages(const PageStore *pages)
+{
+    m_pages = pages;
+    m_page = 0;
+    updateZoom();
+    setCurrentPage(1);
+}
+
+int PageView::pageCount() const
+{
+    return m_pages ? m_pages->size() : 0;
+}
+
+void PageView::setCurrentPage(int page)
+{
+    page = std::clamp(page, 1, std::max(1, pageCount()));
+    if (page == m_page)
+        return;
+    m_page = page;
+    m_shown = m_pages ? m_pages->page(page - 1) : Page();
+    viewport()->update();
+    emit pageChanged(page);
+}
+
+QSizeF PageView::paperPx() const
+{
+    if (!m_pages)
+        return {};
+    return m_pages->paper().paperMm * (logicalDpiX() / 25.4);
+}
+
+double PageView::zoomFactor() const
+{
+    return m_zoom;
+}
+
+void PageView::zoomIn(double factor)
+{
+    m_fit = Fit::Fixed;
+    m_zoom = std::min(m_zoom * factor, 16.0);
+    updateZoom();
+}
+
+void PageView::zoomOut(double factor)
+{
+    m_fit = Fit::Fixed;
+    m_zoom = std::max(m_zoom / factor, 0.05);
+    updateZoom();
+}
+
+void PageView::fitToWidth()
+{
+    m_fit = Fit::Width;
+    updateZoom();
+}
+
+void PageView::fitInView()
+{
+    m_fit = Fit::Whole;
+    updateZoom();
+}
+
+// The zoom of a fitted page follows the window's size; the scroll bars cover
+// what of the page does not fit.
+void PageView::updateZoom()
+{
+    const QSizeF paper = paperPx();
+    if (paper.isEmpty())
+        return;
+    const QSize room = maximumViewportSize() - QSize(2 * Border, 2 * Border);
+    const double byWidth = std::max(room.width(), 1) / paper.width();
+    const double byHeight = std::max(room.height(), 1) / paper.height();
+    if (m_fit == Fit::Whole)
+        m_zoom = std::min(byWidth, byHeight);
+    else if (m_fit == Fit::Width)
+        // Less the vertical scroll bar's width when the page is taller than the window.
+        m_zoom = paper.height() * byWidth > room.height()
+                     ? std::max(room.width() - verticalScrollBar()->sizeHint().width(), 1)
+                           / paper.width()
+                     : byWidth;
+    const QSize page = (paper * m_zoom).toSize() + QSize(2 * Border, 2 * Border);
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, page.width() - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, std::max(0, page.height() - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    viewport()->update();
+}
+
+void PageView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateZoom();
+}
+
+void PageView::paintEvent(QPaintEvent *)
+{
+    if (!m_pages)
+        return;
+    const QSizeF paper = paperPx() * m_zoom;
+    const QSize view = viewport()->size();
+    // A page narrower than the window stands in its middle.
+    const double left = paper.width() + 2 * Border < view.width()
+                            ? (view.width() - paper.width()) / 2
+                            : Border - horizontalScrollBar()->value();
+    const double top = paper.height() + 2 * Border < view.height()
+                           ? (view.height() - paper.height()) / 2
+                           : Border - verticalScrollBar()->value();
+    const QRectF sheet(QPointF(left, top), paper);
+
+    QPainter painter(viewport());
+    painter.fillRect(sheet.translated(3, 3), palette().shadow());
+    painter.fillRect(sheet, Qt::white);
+    painter.setClipRect(sheet);
+    painter.translate(sheet.topLeft());
+    // Drawn at the screen's resolution and scaled, so that the fonts (in
+    // points) grow with the zoom as the rest of the page does.
+    painter.scale(m_zoom, m_zoom);
+    paintPage(painter, m_shown, logicalDpiX() / 25.4);
+}
+
+void PageView::turnTo(int page, bool toFoot)
+{
+    if (page < 1 || page > pageCount())
+        return;
+    setCurrentPage(page);
+    verticalScrollBar()->setValue(toFoot ? verticalScrollBar()->maximum() : 0);
+}
+
+void PageView::wheelEvent(QWheelEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int dy = event->angleDelta().y();
+    if (dy < 0 && bar->value() >= bar->maximum()) {
+        turnTo(m_page + 1, false);
+        event->accept();
+        return;
+    }
+    if (dy > 0 && bar->value() <= bar->minimum()) {
+        turnTo(m_page - 1, true);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+} // namespace report
