@@ -10,11 +10,9 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <array>
@@ -27,6 +25,31 @@ const QStringList &titulos()
         QStringLiteral("Recbto"),   QStringLiteral("Apto."),        QStringLiteral("LC"),
         QStringLiteral("Nr.Banco"), QStringLiteral("Proprietário"), QStringLiteral("Valor")};
     return t;
+}
+
+// A date as the list shows it, "dd/mm/yyyy", written into `buffer` (ten
+// characters); empty for no date.
+QStringView dataTexto(const QDate &d, char16_t *buffer, QString &outra)
+{
+    int ano = 0, mes = 0, dia = 0;
+    d.getDate(&ano, &mes, &dia);
+    if (!d.isValid())
+        return {};
+    if (ano < 1000 || ano > 9999) {
+        outra = d.toString(QStringLiteral("dd/MM/yyyy"));
+        return outra;
+    }
+    const auto dois = [](char16_t *at, int n) {
+        at[0] = char16_t(u'0' + n / 10);
+        at[1] = char16_t(u'0' + n % 10);
+    };
+    dois(buffer, dia);
+    buffer[2] = u'/';
+    dois(buffer + 3, mes);
+    buffer[5] = u'/';
+    dois(buffer + 6, ano / 100);
+    dois(buffer + 8, ano % 100);
+    return QStringView(buffer, 10);
 }
 
 } // namespace
@@ -118,55 +141,37 @@ bool frmPesqRec::carrega()
     m_escolhido = false;
     lblLista->setText(gTituloPesquisa.isEmpty() ? QStringLiteral("Selecione o Recibo")
                                                 : gTituloPesquisa);
-    QVector<QStringList> linhas;
+    ui::ListRows linhas;
     Money total;
     try {
         db::Connection c(gConexao);
-        db::Statement lista(c, m_lista.sql);
         ui::setBusy(true);
-        // Dates, units, places and owners repeat over thousands of receipts:
-        // each distinct text is made once and shared by the rows that show it.
-        QHash<QString, QString> datas;
-        QSet<QString> textos;
-        const auto comum = [&textos](const QVariant &v) {
-            const QString t = v.isNull() ? QString() : v.toString();
-            return *textos.insert(t);
-        };
-        const auto data = [&datas](const QVariant &v) {
-            const QString iso = v.isNull() ? QString() : v.toString();
-            auto it = datas.constFind(iso);
-            if (it == datas.constEnd()) {
-                const QDate d = db::dateFromStorage(v);
-                it = datas.insert(iso, d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy"))
-                                                   : QString());
-            }
-            return *it;
-        };
-        db::Rows recibos = lista.query(m_lista.params);
-        linhas.reserve(recibos.size());
+        // Each row goes straight from the engine into the list's compact
+        // columns; its texts pass through buffers kept from row to row.
         std::array<int, 9> col{};
-        for (db::Row &r : recibos.rows) {
-            if (linhas.isEmpty()) {
-                const char *nomes[] = {"codigo", "demis", "dvencto", "drecbto", "codap",
-                                       "Tipcob", "nrbco", "nome",    "vtotal"};
-                for (int i = 0; i < 9; ++i) {
-                    col[i] = r.indexOf(QString::fromLatin1(nomes[i]));
-                    if (col[i] < 0)
-                        throw db::DbError(QStringLiteral("Coluna inexistente no resultado: %1")
-                                              .arg(QString::fromLatin1(nomes[i])));
-                }
+        std::array<QString, 9> textos;
+        std::array<char16_t, 3 * 10> datas{};
+        QString valor;
+        c.each(m_lista.sql, m_lista.params, [&](const db::RowView &r) {
+            if (linhas.rowCount() == 0) {
+                static const char *const nomes[] = {"codigo",  "demis", "dvencto",
+                                                    "drecbto", "codap", "Tipcob",
+                                                    "nrbco",   "nome",  "vtotal"};
+                for (int i = 0; i < 9; ++i)
+                    col[i] = r.column(QString::fromLatin1(nomes[i]));
             }
-            const QVariant vtotal = r.value(col[Valor]);
-            const Money valor = vtotal.isNull() ? Money() : Money::fromUnits(vtotal.toLongLong());
-            total += valor;
-            linhas.append({r.value(col[Recibo]).toString(), data(r.value(col[Emissao])),
-                           data(r.value(col[Vencto])), data(r.value(col[Recbto])),
-                           comum(r.value(col[Apto])), comum(r.value(col[LC])),
-                           r.value(col[NrBanco]).toString(), comum(r.value(col[Proprietario])),
-                           valor.toString()});
-            r = db::Row(); // its values are no longer needed
-        }
-        if (linhas.isEmpty()) {
+            std::array<QStringView, 9> celulas;
+            for (int i : {Recibo, Apto, LC, NrBanco, Proprietario})
+                celulas[i] = r.text(col[i], textos[i]);
+            for (int i : {Emissao, Vencto, Recbto})
+                celulas[i] = dataTexto(r.date(col[i]), &datas[(i - Emissao) * 10], textos[i]);
+            const Money v = r.money(col[Valor]);
+            total += v;
+            valor = v.toString();
+            celulas[Valor] = valor;
+            linhas.appendRow(celulas);
+        });
+        if (linhas.rowCount() == 0) {
             ui::setBusy(false);
             ui::msgBox(billing::msg::SemRecibos, ui::Buttons::Ok, ui::Icon::Information);
             gCancela = true;
@@ -178,7 +183,7 @@ bool frmPesqRec::carrega()
         gCancela = true;
         return false;
     }
-    tdbPesq->setRows(std::move(linhas));
+    tdbPesq->takeRows(std::move(linhas));
     tdbPesq->setCurrentRow(0);
     cmbColuna->setCurrentIndex(Recibo);
     lblTotal->setText(total.toCurrency());

@@ -5,6 +5,8 @@
 #include "units/UnitRecords.h"
 
 #include <QHash>
+#include <array>
+#include <vector>
 
 using billing::FilterRange;
 using billing::ReceiptFilter;
@@ -80,35 +82,48 @@ void totalizaEventos(db::Connection &c, const ReceiptFilter &filtro)
                                  + QStringLiteral(" FROM Recibos") + s.where
                                  + QStringLiteral(" ORDER BY Recibos.codauto"));
     // Summed in memory and written once per code, in the order first met.
-    QStringList ordem;
-    QHash<QString, Money> totais;
-    for (const db::Row &r : recibos.query(s.params)) {
+    struct Total
+    {
+        QString codigo;
+        bool conta; // a code whose number is above 0
+        Money valor;
+    };
+    std::vector<Total> totais;
+    QHash<QString, int> porCodigo;
+    // A slot mostly holds the same code from receipt to receipt: each slot's
+    // last code is tried before the look-up.
+    std::array<int, 10> ultimo;
+    ultimo.fill(-1);
+    QString texto;
+    recibos.each(s.params, [&](const db::RowView &r) {
         for (int i = 0; i < 10; ++i) {
-            const QVariant item = r.value(2 * i);
-            if (item.isNull())
+            if (r.isNull(2 * i))
                 continue;
-            const QString codigo = item.toString();
-            if (units::leadingNumber(codigo) <= 0)
-                continue;
-            auto total = totais.find(codigo);
-            if (total == totais.end()) {
-                ordem << codigo;
-                total = totais.insert(codigo, Money());
+            const QStringView codigo = r.text(2 * i, texto);
+            int &k = ultimo[i];
+            if (k < 0 || totais[k].codigo != codigo) {
+                auto it = porCodigo.constFind(codigo.toString());
+                if (it == porCodigo.constEnd()) {
+                    it = porCodigo.insert(codigo.toString(), int(totais.size()));
+                    totais.push_back({codigo.toString(), units::leadingNumber(codigo) > 0, {}});
+                }
+                k = *it;
             }
-            const QVariant valor = r.value(2 * i + 1);
-            if (!valor.isNull())
-                *total += Money::fromUnits(valor.toLongLong());
+            if (totais[k].conta)
+                totais[k].valor += r.money(2 * i + 1);
         }
-    }
+    });
     db::Statement evento(c, QStringLiteral("SELECT nome, tipo FROM Eventos WHERE codigo = ?"));
     db::Statement insere(
         c,
         QStringLiteral("INSERT INTO Eventtot (codigo, nome, tipo, valortot) VALUES (?, ?, ?, ?)"));
-    for (const QString &codigo : ordem) {
-        const auto e = evento.first({billing::zeroPadded(units::leadingNumber(codigo), 3)});
-        insere.exec({codigo, e ? e->text(QStringLiteral("nome")) : QStringLiteral("xxxxxxxxx"),
+    for (const Total &t : totais) {
+        if (!t.conta)
+            continue;
+        const auto e = evento.first({billing::zeroPadded(units::leadingNumber(t.codigo), 3)});
+        insere.exec({t.codigo, e ? e->text(QStringLiteral("nome")) : QStringLiteral("xxxxxxxxx"),
                      e ? e->text(QStringLiteral("tipo")) : QStringLiteral("H"),
-                     QVariant::fromValue(totais.value(codigo))});
+                     QVariant::fromValue(t.valor)});
     }
 }
 
@@ -168,16 +183,10 @@ std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const Recei
                  {QStringLiteral("nrbco"), FieldKind::Text}});
     // Columns in the statement's order: codigo, demis, nrbco, dvencto,
     // drecbto, vtotal, tipcob, CodAp, Nome.
-    const auto texto = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
-    for (const db::Row &row : lista.query(s.params)) {
-        const QVariant vtotal = row.value(5);
-        t.addRow(
-            {texto(row.value(0)), db::dateFromStorage(row.value(1)),
-             db::dateFromStorage(row.value(3)), dataTexto(db::dateFromStorage(row.value(4))),
-             texto(row.value(7)), texto(row.value(6)), texto(row.value(8)),
-             QVariant::fromValue(vtotal.isNull() ? Money() : Money::fromUnits(vtotal.toLongLong())),
-             texto(row.value(2))});
-    }
+    lista.each(s.params, [&t](const db::RowView &row) {
+        t.addRow({row.text(0), row.date(1), row.date(3), dataTexto(row.date(4)), row.text(7),
+                  row.text(6), row.text(8), QVariant::fromValue(row.money(5)), row.text(2)});
+    });
     if (t.rowCount() == 0) {
         if (escrita)
             escrita->commit();

@@ -299,6 +299,15 @@ TEST_F(DbFixture, RowFindsColumnsByNameAsTheStatementSpellsThem)
     EXPECT_EQ(r->text(QStringLiteral("NOME")), QStringLiteral("Ana"));
     EXPECT_THROW(r->value(QStringLiteral("valor")), DbError);
 
+    // The same while a result is stepped through.
+    c->each(QStringLiteral("SELECT id AS Codigo, nome, valor AS codigo, nome AS NOME FROM t"), {},
+            [&](const RowView &v) {
+                for (const auto &k : cases)
+                    EXPECT_EQ(v.indexOf(QString::fromLatin1(k.column)), k.index) << k.column;
+                EXPECT_EQ(v.text(v.column(QStringLiteral("NOME"))), QStringLiteral("Ana"));
+                EXPECT_THROW(v.column(QStringLiteral("valor")), DbError);
+            });
+
     // The same through a prepared statement, run twice.
     Statement st(*c, QStringLiteral("SELECT valor AS Nome, nome FROM t WHERE id = ?"));
     for (int i = 0; i < 2; ++i) {
@@ -335,4 +344,96 @@ TEST(MoneyType, ParsesFormatsAndRounds)
     EXPECT_EQ(Money::fromUnits(10050).rounded(), Money::fromCents(101)); // 1.005 -> 1.01
     EXPECT_EQ(Money::fromUnits(10049).rounded(), Money::fromCents(100));
     EXPECT_EQ(Money::fromUnits(-10050).rounded(), Money::fromCents(-100)); // floor(x + 0.005)
+}
+
+// A streaming read gives each value as the whole-result read gives it: Null,
+// whole numbers, reals, texts (accented, empty), and dates well and badly
+// written, read as every type; through a prepared statement too.
+TEST_F(DbFixture, StreamingReadGivesTheValuesOfTheWholeRead)
+{
+    c->execRaw(QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, x)"));
+    const QVariantList stored = {QVariant(),
+                                 qint64(42),
+                                 qint64(-7),
+                                 2.5,
+                                 1.0e20,
+                                 QStringLiteral("texto"),
+                                 QString::fromUtf8("João Ávila ç"),
+                                 QStringLiteral(""),
+                                 QStringLiteral("2026-02-28"),
+                                 QStringLiteral("2026-02-30"),
+                                 QStringLiteral("2026-02-28 10:00"),
+                                 QStringLiteral("2026-2-28"),
+                                 QStringLiteral("28/02/2026"),
+                                 QStringLiteral("0000-01-01"),
+                                 QStringLiteral("12"),
+                                 QStringLiteral("12,5"),
+                                 QStringLiteral(" 3")};
+    for (const QVariant &v : stored)
+        c->exec(QStringLiteral("INSERT INTO v (x) VALUES (?)"), {v});
+    const QString sql = QStringLiteral("SELECT x AS Valor, id FROM v ORDER BY id");
+    const Rows whole = c->query(sql);
+    ASSERT_EQ(whole.size(), stored.size());
+
+    const auto compare = [&](const RowView &r, int at) {
+        const Row &w = whole[at];
+        const QString col = QStringLiteral("valor");
+        SCOPED_TRACE(w.text(col).toStdString());
+        ASSERT_EQ(r.size(), 2);
+        ASSERT_EQ(r.column(col), 0);
+        EXPECT_EQ(r.name(0), QStringLiteral("Valor"));
+        EXPECT_EQ(r.isNull(0), w.isNull(col));
+        EXPECT_EQ(r.text(0), w.text(col));
+        QString buffer = QStringLiteral("a longer text left from the row before");
+        EXPECT_EQ(r.text(0, buffer).toString(), w.text(col));
+        EXPECT_EQ(r.integer(0), w.integer(col));
+        EXPECT_EQ(r.money(0), w.money(col));
+        EXPECT_EQ(r.date(0), w.date(col));
+        EXPECT_EQ(r.value(0).isNull(), w.value(col).isNull());
+        EXPECT_EQ(r.value(0).toString(), w.value(col).toString());
+    };
+    int at = 0;
+    c->each(sql, {}, [&](const RowView &r) { compare(r, at++); });
+    EXPECT_EQ(at, whole.size());
+
+    Statement st(*c, QStringLiteral("SELECT x AS Valor, id FROM v WHERE id >= ? ORDER BY id"));
+    for (int run = 0; run < 2; ++run) {
+        at = 0;
+        st.each({1}, [&](const RowView &r) { compare(r, at++); });
+        EXPECT_EQ(at, whole.size());
+    }
+}
+
+// A read the engine refuses, or one the caller's function ends with an
+// exception, reaches the caller and leaves no read open on the file: another
+// station writes at once, and the prepared statement runs again.
+TEST_F(DbFixture, StreamingReadFailuresReachTheCallerAndCloseTheRead)
+{
+    for (int i = 0; i < 3; ++i)
+        c->exec(QStringLiteral("INSERT INTO t (nome) VALUES ('a')"));
+    const auto nothing = [](const RowView &) {};
+    EXPECT_THROW(c->each(QStringLiteral("SELEC nada"), {}, nothing), DbError);
+    EXPECT_THROW(c->each(QStringLiteral("SELECT id FROM t WHERE id = ?"), {}, nothing), DbError);
+    int seen = 0;
+    EXPECT_THROW(c->each(QStringLiteral("SELECT id FROM t"), {},
+                         [&](const RowView &r) {
+                             ++seen;
+                             r.column(QStringLiteral("nome"));
+                         }),
+                 DbError);
+    EXPECT_EQ(seen, 1);
+
+    struct Stop
+    {
+    };
+    const auto stop = [](const RowView &) { throw Stop{}; };
+    EXPECT_THROW(c->each(QStringLiteral("SELECT id FROM t"), {}, stop), Stop);
+    Statement st(*c, QStringLiteral("SELECT id FROM t"));
+    EXPECT_THROW(st.each({}, stop), Stop);
+
+    Connection other(connectionString(folder.path(), QStringLiteral("Con001.mdb"), QString()));
+    EXPECT_EQ(other.exec(QStringLiteral("UPDATE t SET nome = 'b'")), 3);
+    seen = 0;
+    st.each({}, [&](const RowView &) { ++seen; });
+    EXPECT_EQ(seen, 3);
 }

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <algorithm>
 #include <memory>
 #include <sqlite3.h>
@@ -113,67 +114,53 @@ QString connectionString(const QString &folder, const QString &fileName, const Q
 
 // ---- Row ------------------------------------------------------------------
 
-namespace {
-// The position of each column name of one result, found once for the whole
-// result, so that a row looks a column up by name without a search. It rides
-// with the result's shared list of names (as the list's deleter), which every
-// row of the result holds.
-struct ColumnIndex
+Columns::Columns(QStringList names) : m_names(std::move(names))
 {
-    std::shared_ptr<const QHash<QString, int>> folded;  // by case-folded name
-    std::shared_ptr<const QHash<QString, int>> spelled; // by the name as spelled
-
-    void operator()(const QStringList *names) const { delete names; }
-
-    int indexOf(const QString &column) const
-    {
-        // The name as the statement spells it needs no folding.
-        const auto s = spelled->constFind(column);
-        if (s != spelled->constEnd())
-            return *s;
-        return folded->value(column.toCaseFolded(), -1);
-    }
-};
-
-std::shared_ptr<const QStringList> indexedNames(const QStringList &names)
-{
-    auto folded = std::make_shared<QHash<QString, int>>();
-    auto spelled = std::make_shared<QHash<QString, int>>();
-    folded->reserve(names.size());
+    m_folded.reserve(m_names.size());
     // Backwards, so that of two columns of the same name the first is kept.
-    for (int i = int(names.size()) - 1; i >= 0; --i)
-        folded->insert(names.at(i).toCaseFolded(), i);
+    for (int i = int(m_names.size()) - 1; i >= 0; --i)
+        m_folded.insert(m_names.at(i).toCaseFolded(), i);
     // A spelling only where it finds the same column as the folded name does.
-    for (int i = 0; i < names.size(); ++i)
-        if (folded->value(names.at(i).toCaseFolded()) == i)
-            spelled->insert(names.at(i), i);
-    return std::shared_ptr<const QStringList>(new QStringList(names),
-                                              ColumnIndex{std::move(folded), std::move(spelled)});
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_folded.value(m_names.at(i).toCaseFolded()) == i)
+            m_spelled.insert(m_names.at(i), i);
 }
-} // namespace
+
+int Columns::indexOf(const QString &column) const
+{
+    // The name as the statement spells it needs no folding.
+    const auto s = m_spelled.constFind(column);
+    if (s != m_spelled.constEnd())
+        return *s;
+    return m_folded.value(column.toCaseFolded(), -1);
+}
+
+Row::Row(std::shared_ptr<const Columns> columns, QVector<QVariant> values)
+    : m_columns(std::move(columns)), m_values(std::move(values))
+{}
 
 Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
-    : m_names(std::move(names)), m_values(std::move(values))
+    : m_columns(std::make_shared<const Columns>(names ? *names : QStringList())),
+      m_values(std::move(values))
 {}
 
 int Row::indexOf(const QString &column) const
 {
-    if (!m_names)
-        return -1;
-    if (const ColumnIndex *index = std::get_deleter<ColumnIndex>(m_names))
-        return index->indexOf(column);
-    // Names not read here (a row made by hand): searched in order.
-    for (int i = 0; i < m_names->size(); ++i)
-        if (m_names->at(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return m_columns ? m_columns->indexOf(column) : -1;
 }
+
+namespace {
+[[noreturn]] void missingColumn(const QString &column)
+{
+    throw DbError(QStringLiteral("Coluna inexistente no resultado: %1").arg(column));
+}
+} // namespace
 
 QVariant Row::value(const QString &column) const
 {
     const int i = indexOf(column);
     if (i < 0)
-        throw DbError(QStringLiteral("Coluna inexistente no resultado: %1").arg(column));
+        missingColumn(column);
     return m_values.at(i);
 }
 
@@ -383,7 +370,7 @@ Rows Connection::query(const QString &sql, const Params &params) const
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         out.columns << rec.fieldName(i);
-    const auto names = indexedNames(out.columns);
+    const auto names = std::make_shared<const Columns>(out.columns);
     while (q.next()) {
         QVector<QVariant> values;
         values.reserve(rec.count());
@@ -575,7 +562,115 @@ struct ResetGuard
         sqlite3_clear_bindings(st);
     }
 };
+
+std::shared_ptr<const Columns> resultColumns(sqlite3_stmt *st)
+{
+    QStringList names;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(st, i));
+    return std::make_shared<const Columns>(std::move(names));
+}
+
+// Hands each row to the visitor; the engine's last result code.
+int stepRows(sqlite3_stmt *st, const RowVisitor &visit, const RowView &view)
+{
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        visit(view);
+    return rc;
+}
 } // namespace
+
+// ---- streaming reads ------------------------------------------------------
+
+int RowView::column(const QString &name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        missingColumn(name);
+    return i;
+}
+
+bool RowView::isNull(int i) const
+{
+    return sqlite3_column_type(m_st, i) == SQLITE_NULL;
+}
+
+QVariant RowView::value(int i) const
+{
+    return columnValue(m_st, i);
+}
+
+QString RowView::text(int i) const
+{
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, i)),
+                                 sqlite3_column_bytes(m_st, i));
+    default: return value(i).toString();
+    }
+}
+
+QStringView RowView::text(int i, QString &buffer) const
+{
+    if (sqlite3_column_type(m_st, i) != SQLITE_TEXT) {
+        buffer = text(i);
+        return buffer;
+    }
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_st, i));
+    const int size = sqlite3_column_bytes(m_st, i);
+    // Never more UTF-16 units than UTF-8 bytes.
+    buffer.resize(size);
+    QChar *out = buffer.data();
+    int at = 0;
+    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80) {
+        out[at] = QChar(char16_t(bytes[at]));
+        ++at;
+    }
+    if (at < size) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        out = utf8.appendToBuffer(out + at, QByteArrayView(bytes + at, size - at));
+        buffer.truncate(out - buffer.constData());
+    }
+    return buffer;
+}
+
+qint64 RowView::integer(int i) const
+{
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER: return sqlite3_column_int64(m_st, i);
+    default: return value(i).toLongLong();
+    }
+}
+
+Money RowView::money(int i) const
+{
+    return Money::fromUnits(integer(i));
+}
+
+QDate RowView::date(int i) const
+{
+    // A stored date, "yyyy-mm-dd", read without a text in between.
+    if (sqlite3_column_type(m_st, i) == SQLITE_TEXT && sqlite3_column_bytes(m_st, i) >= 10) {
+        const auto *t = sqlite3_column_text(m_st, i);
+        const auto digits = [t](int from, int count) {
+            int n = 0;
+            for (int k = from; k < from + count; ++k) {
+                if (t[k] < '0' || t[k] > '9')
+                    return -1;
+                n = n * 10 + (t[k] - '0');
+            }
+            return n;
+        };
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (t[4] == '-' && t[7] == '-' && y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
+    return dateFromStorage(value(i));
+}
 
 Statement::Statement(Connection &c, const QString &sql) : m_path(c.m_path)
 {
@@ -608,15 +703,11 @@ Rows Statement::query(const Params &params)
     if (!bindRaw(m_stmt, params, keep))
         fail(DbError::Step::Read);
     const int n = sqlite3_column_count(m_stmt);
-    if (!m_names) {
-        QStringList columns;
-        for (int i = 0; i < n; ++i)
-            columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-        m_names = indexedNames(columns);
-    }
+    if (!m_columns)
+        m_columns = resultColumns(m_stmt);
     Rows out;
-    out.columns = *m_names;
-    const auto &names = m_names;
+    out.columns = m_columns->names();
+    const auto &names = m_columns;
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
         QVector<QVariant> values;
@@ -650,6 +741,39 @@ int Statement::exec(const Params &params)
     if (rc != SQLITE_DONE)
         fail(DbError::Step::Write);
     return sqlite3_changes(sqlite3_db_handle(m_stmt));
+}
+
+void Statement::each(const Params &params, const RowVisitor &visit)
+{
+    std::vector<QByteArray> keep;
+    ResetGuard guard{m_stmt};
+    if (!bindRaw(m_stmt, params, keep))
+        fail(DbError::Step::Read);
+    if (!m_columns)
+        m_columns = resultColumns(m_stmt);
+    if (stepRows(m_stmt, visit, RowView(m_stmt, *m_columns)) != SQLITE_DONE)
+        fail(DbError::Step::Read);
+}
+
+void Connection::each(const QString &sql, const Params &params, const RowVisitor &visit) const
+{
+    sqlite3 *h = engineHandle(m_name);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    const int prepared = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+    // Closed however the read ends, so that no read stays open on the file.
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> own(st, &sqlite3_finalize);
+    const auto failed = [&] {
+        fail(DbError::Step::Read, sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    };
+    if (prepared != SQLITE_OK)
+        failed();
+    std::vector<QByteArray> keep;
+    if (!bindRaw(st, params, keep))
+        failed();
+    const auto columns = resultColumns(st);
+    if (stepRows(st, visit, RowView(st, *columns)) != SQLITE_DONE)
+        failed();
 }
 
 // ---- transactions ---------------------------------------------------------

@@ -3,10 +3,12 @@
 #include "platform/db/Money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,18 +54,39 @@ QString dataSourceOf(const QString &connectionString);
 // Builds the connection string in the exact form the rest of the program expects.
 QString connectionString(const QString &folder, const QString &fileName, const QString &password);
 
-// One row of a result, read whole into memory. Column names are matched without
-// regard to case, as the stored statements spell them in several ways.
+// The column names of one result, each name's position found once for the
+// whole result, so that a row finds a column by name without a search. Names
+// are matched without regard to case, as the stored statements spell them in
+// several ways; of two columns of the same name the first one answers.
+class Columns
+{
+public:
+    Columns() = default;
+    explicit Columns(QStringList names);
+
+    const QStringList &names() const { return m_names; }
+    int size() const { return int(m_names.size()); }
+    int indexOf(const QString &column) const;
+
+private:
+    QStringList m_names;
+    QHash<QString, int> m_folded;  // by the case-folded name
+    QHash<QString, int> m_spelled; // by the name as spelled, where it finds the same column
+};
+
+// One row of a result, read whole into memory.
 class Row
 {
 public:
     Row() = default;
+    Row(std::shared_ptr<const Columns> columns, QVector<QVariant> values);
+    // A row made by hand from its column names.
     Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values);
 
     int size() const { return int(m_values.size()); }
     int indexOf(const QString &column) const;
     bool has(const QString &column) const { return indexOf(column) >= 0; }
-    QString name(int i) const { return m_names->at(i); }
+    QString name(int i) const { return m_columns->names().at(i); }
 
     QVariant value(int i) const { return m_values.value(i); }
     QVariant value(const QString &column) const;
@@ -77,9 +100,44 @@ public:
     bool yesNo(const QString &column) const;
 
 private:
-    std::shared_ptr<const QStringList> m_names;
+    std::shared_ptr<const Columns> m_columns;
     QVector<QVariant> m_values;
 };
+
+// The row a streaming read (Connection::each, Statement::each) stands on. Its
+// values are read from the engine as they are asked for, and nothing of the
+// row is kept: it is valid only inside the function it is handed to. Values
+// read as a Row holds and converts them (Null as empty text, 0, an invalid
+// date); columns are asked for by position, found once by name.
+class RowView
+{
+public:
+    int size() const { return m_columns->size(); }
+    QString name(int i) const { return m_columns->names().at(i); }
+    int indexOf(const QString &column) const { return m_columns->indexOf(column); }
+    // The column's position; a column the result lacks is an error.
+    int column(const QString &name) const;
+
+    bool isNull(int i) const;
+    QVariant value(int i) const;
+    QString text(int i) const;
+    // The text decoded into the caller's buffer, kept from row to row, so
+    // that reading a text allocates nothing; valid until the buffer changes.
+    QStringView text(int i, QString &buffer) const;
+    qint64 integer(int i) const;
+    Money money(int i) const;
+    QDate date(int i) const;
+
+private:
+    friend class Connection;
+    friend class Statement;
+    RowView(sqlite3_stmt *st, const Columns &columns) : m_st(st), m_columns(&columns) {}
+    sqlite3_stmt *m_st;
+    const Columns *m_columns;
+};
+
+// Called once per row of a streaming read, in the statement's order.
+using RowVisitor = std::function<void(const RowView &)>;
 
 // A whole result set.
 class Rows
@@ -112,6 +170,11 @@ public:
 
     Rows query(const QString &sql, const Params &params = {}) const;
     std::optional<Row> first(const QString &sql, const Params &params = {}) const;
+    // Steps through the result handing each row to `visit` as it is read,
+    // without keeping the rows: for long lists read into a compact form of
+    // the caller's own. An exception from `visit` ends the read (the
+    // statement is closed) and reaches the caller.
+    void each(const QString &sql, const Params &params, const RowVisitor &visit) const;
     // The first column of the first row, or an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const Params &params = {}) const;
     // Runs a statement and returns the number of rows it changed.
@@ -146,13 +209,15 @@ public:
 
     Rows query(const Params &params = {});
     std::optional<Row> first(const Params &params = {});
+    // As Connection::each.
+    void each(const Params &params, const RowVisitor &visit);
     int exec(const Params &params = {});
 
 private:
     [[noreturn]] void fail(DbError::Step step) const;
     QString m_path;
     sqlite3_stmt *m_stmt = nullptr;
-    std::shared_ptr<const QStringList> m_names; // result columns, read once
+    std::shared_ptr<const Columns> m_columns; // result columns, read once
 };
 
 // Rolls back unless commit() was called.

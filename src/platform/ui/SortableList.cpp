@@ -25,7 +25,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     QStringList captions;
-    QVector<QStringList> rows;
+    ListRows rows;
     // The rows are in the list's sort order, unchanged since they were sorted.
     bool sorted = false;
     QHash<int, Qt::Alignment> alignments;
@@ -52,11 +52,9 @@ public:
                 return false;
             text = *accepted;
         }
-        if (rows[index.row()].size() <= index.column())
-            rows[index.row()].resize(index.column() + 1);
-        if (rows[index.row()][index.column()] == text)
+        if (rows.cell(index.row(), index.column()) == text)
             return true;
-        rows[index.row()][index.column()] = text;
+        rows.setCell(index.row(), index.column(), text);
         sorted = false;
         emit dataChanged(index, index);
         if (edited)
@@ -66,7 +64,7 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(rows.size());
+        return parent.isValid() ? 0 : rows.rowCount();
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -82,7 +80,7 @@ public:
         }
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
-        return rows.value(index.row()).value(index.column());
+        return rows.cell(index.row(), index.column()).toString();
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
@@ -91,25 +89,26 @@ public:
         return QAbstractTableModel::headerData(section, o, role);
     }
 
-    void reset(QVector<QStringList> r)
+    void reset(ListRows r)
     {
         beginResetModel();
         rows = std::move(r);
+        rows.squeeze();
         sorted = false;
         endResetModel();
     }
     void append(const QStringList &row)
     {
-        const int at = int(rows.size());
+        const int at = rows.rowCount();
         beginInsertRows(QModelIndex(), at, at);
-        rows.append(row);
+        rows.appendRow(row);
         sorted = false;
         endInsertRows();
     }
     void remove(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
-        rows.removeAt(row);
+        rows.removeRow(row);
         endRemoveRows();
     }
     void resetColumns(const QStringList &c)
@@ -172,15 +171,6 @@ int compareDates(const QDate &x, const QDate &y)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-int compareCells(const QString &a, const QString &b, SortableList::SortKind kind)
-{
-    switch (kind) {
-    case SortableList::SortKind::Text: return db::comparePtBr(a, b);
-    case SortableList::SortKind::Number: return compareNumbers(numberOf(a), numberOf(b));
-    case SortableList::SortKind::Date: return compareDates(dateOf(a), dateOf(b));
-    }
-    return 0;
-}
 } // namespace
 
 SortableList::SortableList(QWidget *parent) : QWidget(parent)
@@ -314,23 +304,28 @@ SortableList::SortKind SortableList::sortKind(int column) const
 
 void SortableList::setRows(QVector<QStringList> rows)
 {
+    takeRows(ListRows::of(rows));
+}
+
+void SortableList::takeRows(ListRows rows)
+{
     m_model->reset(std::move(rows));
     fitColumns();
 }
 
-const QVector<QStringList> &SortableList::rows() const
+QVector<QStringList> SortableList::rows() const
 {
-    return m_model->rows;
+    return m_model->rows.toRows();
 }
 
 int SortableList::rowCount() const
 {
-    return int(m_model->rows.size());
+    return m_model->rows.rowCount();
 }
 
 QString SortableList::cell(int row, int column) const
 {
-    return m_model->rows.value(row).value(column);
+    return m_model->rows.cell(row, column).toString();
 }
 
 void SortableList::appendRow(const QStringList &row)
@@ -344,7 +339,7 @@ void SortableList::setRow(int row, const QStringList &values)
     if (row < 0 || row >= rowCount())
         return;
     m_model->sorted = false;
-    m_model->rows[row] = values;
+    m_model->rows.setRow(row, values);
     emit m_model->dataChanged(m_model->index(row, 0),
                               m_model->index(row, std::max(0, int(m_model->captions.size()) - 1)));
     fitColumns();
@@ -370,24 +365,14 @@ void SortableList::sortBy(int column, Qt::SortOrder order)
     if (sorted)
         return;
     m_model->sorted = true;
-    QVector<QStringList> &rows = m_model->rows;
-    const int n = int(rows.size());
-    // Each distinct text's key is made once and ranked once; the rows are
-    // then ordered by their text's rank (lists repeat dates, units, names).
+    ListRows &rows = m_model->rows;
+    const int n = rows.rowCount();
+    // Each distinct text's key is made once and ranked once (a column keeps
+    // each text it repeats once); the rows are then ordered by their text's
+    // rank (lists repeat dates, units, names).
     std::vector<int> rank(n);
     {
-        QHash<QString, int> distinct;
-        QStringList texts;
-        for (int r = 0; r < n; ++r) {
-            const QString text = rows[r].value(column);
-            auto it = distinct.constFind(text);
-            if (it == distinct.constEnd()) {
-                it = distinct.insert(text, int(texts.size()));
-                texts << text;
-            }
-            rank[r] = *it;
-        }
-        const int m = int(texts.size());
+        const int m = rows.textCount(column);
         std::function<int(int, int)> compare;
         std::vector<db::PtBrKey> keys;
         std::vector<std::optional<double>> numbers;
@@ -395,20 +380,20 @@ void SortableList::sortBy(int column, Qt::SortOrder order)
         switch (sortKind(column)) {
         case SortKind::Text:
             keys.reserve(m);
-            for (const QString &t : texts)
-                keys.push_back(db::keyPtBr(t));
+            for (int t = 0; t < m; ++t)
+                keys.push_back(db::keyPtBr(rows.text(column, std::uint32_t(t))));
             compare = [&keys](int a, int b) { return db::compareKeys(keys[a], keys[b]); };
             break;
         case SortKind::Number:
             numbers.reserve(m);
-            for (const QString &t : texts)
-                numbers.push_back(numberOf(t));
+            for (int t = 0; t < m; ++t)
+                numbers.push_back(numberOf(rows.text(column, std::uint32_t(t)).toString()));
             compare = [&numbers](int a, int b) { return compareNumbers(numbers[a], numbers[b]); };
             break;
         case SortKind::Date:
             dates.reserve(m);
-            for (const QString &t : texts)
-                dates.push_back(dateOf(t));
+            for (int t = 0; t < m; ++t)
+                dates.push_back(dateOf(rows.text(column, std::uint32_t(t)).toString()));
             compare = [&dates](int a, int b) { return compareDates(dates[a], dates[b]); };
             break;
         }
@@ -423,8 +408,8 @@ void SortableList::sortBy(int column, Qt::SortOrder order)
                 ++k;
             rankOf[byKey[i]] = k;
         }
-        for (int &r : rank)
-            r = rankOf[r];
+        for (int r = 0; r < n; ++r)
+            rank[r] = rankOf[rows.textId(r, column)];
     }
     std::vector<int> at(n);
     std::iota(at.begin(), at.end(), 0);
@@ -438,11 +423,7 @@ void SortableList::sortBy(int column, Qt::SortOrder order)
         return;
     std::stable_sort(at.begin(), at.end(), before);
     emit m_model->layoutAboutToBeChanged();
-    QVector<QStringList> reordered;
-    reordered.reserve(n);
-    for (int i : at)
-        reordered.append(std::move(rows[i]));
-    rows = std::move(reordered);
+    rows.reorder(at);
     emit m_model->layoutChanged();
 }
 
@@ -473,9 +454,9 @@ int SortableList::findRow(int column, const QString &key) const
 
 int SortableList::findPrefix(int column, const QString &text) const
 {
-    for (int r = 0; r < rowCount(); ++r) {
-        const QString c = cell(r, column);
-        if (db::comparePtBr(QStringView(c).left(text.size()), text) == 0)
+    const ListRows &rows = m_model->rows;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (db::comparePtBr(rows.cell(r, column).left(text.size()), text) == 0)
             return r;
     }
     return -1;

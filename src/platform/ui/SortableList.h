@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ListRows.h"
+
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -13,7 +15,8 @@ namespace ui {
 
 class ListModel;
 
-// A list over rows held in memory (every cell a text), with column headers and
+// A list over rows held in memory (every cell a text, kept compactly: see
+// ListRows), with column headers and
 // column footers: a click on a header sorts the rows by that column in
 // ascending order, a click on a footer in descending order. Each column sorts
 // as text (the Portuguese collation: case and accents as the database orders
@@ -49,8 +52,10 @@ public:
 
     // Rows in the order given; the sort state is left as it is.
     void setRows(QVector<QStringList> rows);
-    void clearRows() { setRows({}); }
-    const QVector<QStringList> &rows() const;
+    // The same, for rows built straight into the compact form (long lists).
+    void takeRows(ListRows rows);
+    void clearRows() { takeRows({}); }
+    QVector<QStringList> rows() const;
     int rowCount() const;
     QString cell(int row, int column) const;
     void appendRow(const QStringList &row);
