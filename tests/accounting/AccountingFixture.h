@@ -55,9 +55,7 @@ protected:
     };
     void maximos(std::initializer_list<ContaMaxima> contas)
     {
-        gEmpat = 999;
-        gNomeEmpat = maximo(40);
-        gNomeCliente = maximo(40);
+        qvtest::cabecalhoMaximo();
         for (const ContaMaxima &c : contas)
             insereMaximo(*base, q("Plano"),
                          {{q("codigo"), q(c.codigo)},

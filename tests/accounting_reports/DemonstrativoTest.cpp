@@ -712,9 +712,7 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
 TEST_F(JanelaBoleto, StatementWithReceiptOrSlipAtItsFieldsMaximumsCutsNoText)
 {
     using qvtest::maximo;
-    gEmpat = 999;
-    gNomeEmpat = maximo(40);
-    gNomeCliente = maximo(40);
+    qvtest::cabecalhoMaximo();
     qvtest::insereUnidadeMaxima(*c, QStringLiteral("888888"));
     // The codes of the largest total a barcode carries, as the bank run stores them.
     const auto codigos =

@@ -186,9 +186,7 @@ TEST_F(Usuarios, CardOfTheUserWithTheCode)
 TEST_F(Usuarios, CardAtItsFieldsMaximumsCutsNoText)
 {
     ASSERT_TRUE(folder.copyFromApp(QStringLiteral("Usuario.rpt")));
-    gEmpat = 999;
-    gNomeEmpat = qvtest::maximo(40);
-    gNomeCliente = qvtest::maximo(40);
+    qvtest::cabecalhoMaximo();
     qvtest::insereMaximo(*sys, QStringLiteral("Clientes"), {{QStringLiteral("codigo"), 999}});
     QHash<QString, QVariant> usuario{{QStringLiteral("codigo"), 999},
                                      {QStringLiteral("empat"), 999},

@@ -242,9 +242,7 @@ TEST_F(Impressao, ReceiptsAndEventListAtTheirFieldsMaximumsCutNoText)
 {
     using qvtest::maximo;
     ASSERT_TRUE(folder.copyFromApp(q("Eventos.rpt")));
-    gEmpat = 999;
-    gNomeEmpat = maximo(40);
-    gNomeCliente = maximo(40);
+    qvtest::cabecalhoMaximo();
     qvtest::insereUnidadeMaxima(*base, q("888888"));
     qvtest::insereReciboMaximo(*base, q("888888"), q("888888"), qvtest::maiorItem);
     base->exec(q("UPDATE Parametros SET fmsg = ?, ftitu1 = ?, ftitu2 = ?"),

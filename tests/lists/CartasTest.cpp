@@ -211,9 +211,7 @@ TEST_F(Cartas, VotingCardFieldsAreTabbedAsTheyStandDownTheWindow)
 TEST_F(Cartas, LetterAndVotingCardAtTheirFieldsMaximumsCutNoText)
 {
     using qvtest::maximo;
-    gEmpat = 999;
-    gNomeEmpat = maximo(40);
-    gNomeCliente = maximo(40);
+    qvtest::cabecalhoMaximo();
     qvtest::insereUnidadeMaxima(*base, q("888888"));
     for (const char *codigo : {"888886", "888887", "888888"})
         qvtest::insereReciboMaximo(*base, q(codigo), q("888888"), qvtest::maiorItem);

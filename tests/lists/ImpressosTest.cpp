@@ -45,17 +45,10 @@ protected:
 
     void maximos()
     {
-        gEmpat = 999;
-        gNomeEmpat = maximo(40, false);
-        gNomeCliente = maximo(40, false);
+        qvtest::cabecalhoMaximo();
         insereMaximo("TpAp", {{q("codigo"), q("8")}});
         for (const char *codigo : {"888881", "888882"})
-            insereMaximo("Aptos", {{q("codigo"), q(codigo)},
-                                   {q("tapto"), q("8")},
-                                   {q("seguropro"), 1},
-                                   {q("quitado"), 1},
-                                   {q("cabina"), 1},
-                                   {q("aposentado"), 1}});
+            qvtest::insereUnidadeMaxima(*base, q(codigo));
         insereMaximo("PJuridica", {{q("codigo"), 999999}});
         insereMaximo("Mobra", {{q("codigo"), 999999}});
         insereMaximo("Veiculos", {{q("chapa"), q("WWW-8888")}});

@@ -19,9 +19,7 @@ protected:
     // model, all at their longest.
     void maximos()
     {
-        gEmpat = 999;
-        gNomeEmpat = maximo(40);
-        gNomeCliente = maximo(40);
+        qvtest::cabecalhoMaximo();
         QHash<QString, QVariant> empresa{{q("codigo"), 999999}, {q("codauto"), 888}};
         for (int i = 0; i < 3; ++i) {
             empresa.insert(q("contato%1").arg(i), maximo(20));

@@ -36,9 +36,7 @@ struct RecebimentosImpressos : ::testing::Test
         Reinicia_Variaveis();
         gPath = folder.path();
         gConexao = folder.makeCondominium(1);
-        gEmpat = 999;
-        gNomeEmpat = maximo(40);
-        gNomeCliente = maximo(40);
+        qvtest::cabecalhoMaximo();
         for (const char *rpt : {"RFinanc.rpt", "RFinanc2.rpt", "ConBanco.rpt", "Conarec.rpt",
                                 "ConCob.rpt", "RAnual.rpt"})
             ASSERT_TRUE(folder.copyFromApp(q(rpt))) << rpt;

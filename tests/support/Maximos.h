@@ -8,6 +8,7 @@
 #include "platform/report/Fit.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Report.h"
+#include "shell/ModGeral.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -28,6 +29,15 @@ inline QString maximo(int n, bool digitos = false)
     if (s.endsWith(u' '))
         s.back() = u'W';
     return s;
+}
+
+// The page headers at their longest: the condominium's code at its largest,
+// its name and the managing company's at forty characters.
+inline void cabecalhoMaximo()
+{
+    gEmpat = 999;
+    gNomeEmpat = maximo(40);
+    gNomeCliente = maximo(40);
 }
 
 // Whether a column holds digits only (codes, phones, postal codes, documents).

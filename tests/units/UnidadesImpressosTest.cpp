@@ -32,17 +32,10 @@ protected:
     // largest the type register takes.
     void maximos()
     {
-        gEmpat = 999;
-        gNomeEmpat = maximo(40);
-        gNomeCliente = maximo(40);
+        qvtest::cabecalhoMaximo();
         insereMaximo("TpAp", {{q("codigo"), q("8")}, {q("rateio"), 999999999.999999}});
         for (const char *codigo : {"888881", "888882"}) {
-            insereMaximo("Aptos", {{q("codigo"), q(codigo)},
-                                   {q("tapto"), q("8")},
-                                   {q("seguropro"), 1},
-                                   {q("quitado"), 1},
-                                   {q("cabina"), 1},
-                                   {q("aposentado"), 1}});
+            qvtest::insereUnidadeMaxima(*base, q(codigo));
             for (int i = 0; i < 2; ++i)
                 insereMaximo("Moradores", {{q("codap"), q(codigo)},
                                            {q("vinculo"), q("8")},
