@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace report {
@@ -243,10 +244,24 @@ QString formatValue(const QVariant &value, FieldKind kind, const QString &format
     return asText(value);
 }
 
+QVariant Cell::toVariant() const
+{
+    switch (m_kind) {
+    case Kind::Text: return m_text.toString();
+    case Kind::Date: return m_date;
+    case Kind::Money: return QVariant::fromValue(m_money);
+    case Kind::Other: break;
+    }
+    return *m_value;
+}
+
 void Table::setFields(const QList<Field> &fields)
 {
     m_fields = fields;
-    m_rows.clear();
+    m_columns.assign(std::size_t(fields.size()), Column());
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        m_columns[std::size_t(i)].kind = fields[i].kind;
+    m_rowCount = 0;
     m_error.clear();
     m_declared = true;
 }
@@ -259,22 +274,63 @@ int Table::indexOf(const QString &field) const
     return -1;
 }
 
+bool Table::widthFits(qsizetype cells)
+{
+    if (cells == m_fields.size())
+        return true;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("a tabela \"%1\" recebeu uma linha com %2 valores para %3 campos")
+                      .arg(m_name)
+                      .arg(cells)
+                      .arg(m_fields.size());
+    return false;
+}
+
+void Table::putConverted(Column &column, const QVariant &value)
+{
+    const QVariant v = convertValue(value, column.kind);
+    switch (column.kind) {
+    case FieldKind::Text: column.texts.append(v.toString()); return;
+    case FieldKind::Double: column.numbers.append(std::bit_cast<qint64>(v.toDouble())); return;
+    case FieldKind::Currency: column.numbers.append(v.value<Money>().units()); return;
+    case FieldKind::Date: column.numbers.append(v.toDate().toJulianDay()); return;
+    case FieldKind::YesNo: column.numbers.append(v.toBool() ? 1 : 0); return;
+    case FieldKind::Integer: column.numbers.append(v.toLongLong()); return;
+    }
+}
+
+void Table::put(Column &column, const Cell &cell)
+{
+    // A cell already of its field's kind is kept as it is.
+    if (cell.m_kind == Cell::Kind::Text && column.kind == FieldKind::Text)
+        column.texts.append(cell.m_text);
+    else if (cell.m_kind == Cell::Kind::Date && column.kind == FieldKind::Date)
+        column.numbers.append(cell.m_date.toJulianDay());
+    else if (cell.m_kind == Cell::Kind::Money && column.kind == FieldKind::Currency)
+        column.numbers.append(cell.m_money.units());
+    else if (cell.m_kind == Cell::Kind::Other)
+        putConverted(column, *cell.m_value);
+    else
+        putConverted(column, cell.toVariant());
+}
+
 void Table::addRow(const QVariantList &values)
 {
-    if (values.size() != m_fields.size()) {
-        if (m_error.isEmpty())
-            m_error =
-                QStringLiteral("a tabela \"%1\" recebeu uma linha com %2 valores para %3 campos")
-                    .arg(m_name)
-                    .arg(values.size())
-                    .arg(m_fields.size());
+    if (!widthFits(values.size()))
         return;
-    }
-    QVector<QVariant> row;
-    row.reserve(values.size());
-    for (int i = 0; i < values.size(); ++i)
-        row << convertValue(values[i], m_fields[i].kind);
-    m_rows << row;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        putConverted(m_columns[std::size_t(i)], values[i]);
+    ++m_rowCount;
+}
+
+void Table::addRow(std::initializer_list<Cell> cells)
+{
+    if (!widthFits(qsizetype(cells.size())))
+        return;
+    std::size_t i = 0;
+    for (const Cell &c : cells)
+        put(m_columns[i++], c);
+    ++m_rowCount;
 }
 
 void Table::addRow(const db::Row &source)
@@ -293,6 +349,23 @@ void Table::addRow(const db::Row &source)
         }
     }
     addRow(values);
+}
+
+QVariant Table::value(int row, int column) const
+{
+    const Column &c = m_columns[std::size_t(column)];
+    if (c.kind == FieldKind::Text)
+        return c.texts.at(row).toString();
+    const qint64 n = c.numbers[row];
+    switch (c.kind) {
+    case FieldKind::Text: break;
+    case FieldKind::Double: return std::bit_cast<double>(n);
+    case FieldKind::Currency: return QVariant::fromValue(Money::fromUnits(n));
+    case FieldKind::Date: return QDate::fromJulianDay(n);
+    case FieldKind::YesNo: return n != 0;
+    case FieldKind::Integer: return n;
+    }
+    return {};
 }
 
 } // namespace report

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/TextColumn.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,10 +13,7 @@
 
 namespace ui {
 
-// The cells of a list, kept column by column. A column holds each distinct
-// text once, end to end in one buffer, and for every row the number of the
-// text the row shows: a list of a quarter of a million receipts repeats its
-// dates, units and owners, and keeps no object per cell.
+// The cells of a list, kept column by column (see TextColumn).
 class ListRows
 {
 public:
@@ -48,26 +47,9 @@ public:
     QStringView text(int column, std::uint32_t id) const;
 
 private:
-    struct Column
-    {
-        // Qt's containers: a long list grows in place (realloc), where a
-        // std::vector would copy itself at every doubling.
-        QString chars;                     // the texts, end to end
-        QList<std::uint32_t> starts;       // text i is chars[starts[i], starts[i + 1])
-        QList<std::uint32_t> ids;          // each row's text
-        std::vector<std::uint32_t> lookup; // open addressing over text numbers; 0 is free
-        std::uint32_t added = 0;           // texts given while looking them up
-        bool shared = true;                // repeated texts are looked up and kept once
-
-        Column();
-        QStringView text(std::uint32_t id) const;
-        std::uint32_t add(QStringView text);
-        std::uint32_t store(QStringView text);
-        void grow();
-    };
     void widen(int columns);
 
-    std::vector<Column> m_columns;
+    std::vector<TextColumn> m_columns;
     int m_rowCount = 0;
 };
 
