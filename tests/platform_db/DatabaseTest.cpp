@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace db;
 
@@ -339,6 +340,32 @@ TEST(MoneyType, ParsesFormatsAndRounds)
         EXPECT_EQ(m->units(), k.units) << k.in;
         EXPECT_EQ(m->toString(), QString::fromUtf8(k.shown)) << k.in;
     }
+    // Any precision, with or without points between thousands, rounded half
+    // up at the precision shown, up to the type's own limits.
+    struct Shown
+    {
+        qint64 units;
+        int decimals;
+        bool thousands;
+        const char *text;
+    };
+    const Shown shown[] = {
+        {12345678900, 2, true, "1.234.567,89"},
+        {12345678900, 2, false, "1234567,89"},
+        {-12345678900, 0, true, "-1.234.568"},
+        {-50, 2, true, "0,00"},
+        {-51, 2, true, "-0,01"},
+        {999, 3, false, "0,100"},
+        {1234, 4, true, "0,1234"},
+        {0, 0, true, "0"},
+        {1000000000, 2, true, "100.000,00"},
+        {std::numeric_limits<qint64>::max(), 4, true, "922.337.203.685.477,5807"},
+        {std::numeric_limits<qint64>::min(), 4, true, "-922.337.203.685.477,5808"},
+    };
+    for (const Shown &k : shown)
+        EXPECT_EQ(Money::fromUnits(k.units).toString(k.decimals, k.thousands),
+                  QString::fromUtf8(k.text))
+            << k.units << " " << k.decimals;
     for (const char *bad : {"", "abc", "1,2,3", "1,23456", "R$"})
         EXPECT_FALSE(Money::parse(QString::fromUtf8(bad))) << bad;
     EXPECT_EQ(Money::fromUnits(10050).rounded(), Money::fromCents(101)); // 1.005 -> 1.01

@@ -148,6 +148,16 @@ TEST(ListGeometry, OneLineRowsColumnsToContentAndAFooterOneHeaderHigh)
     const QString maior = longo + q(" e Adjacências");
     list.appendRow({q("3"), maior, q("Santos")});
     EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(maior));
+
+    // In a long list the longest text is whole wherever it lies.
+    QVector<QStringList> linhas;
+    for (int i = 0; i < 5000; ++i)
+        linhas << QStringList{QString::number(i), q("Ed. %1").arg(i), q("Campinas")};
+    const QString distante = maior + q(" do Norte");
+    linhas[4321][1] = distante;
+    list.setRows(linhas);
+    EXPECT_GE(view->columnWidth(1), fm.horizontalAdvance(distante));
+    EXPECT_LT(view->columnWidth(0), fm.horizontalAdvance(q("Ed. 4321")));
 }
 
 TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)

@@ -81,17 +81,30 @@ QString Money::toString(int decimals, bool thousands) const
     if (decimals == 4)
         q = v;
     const bool negative = q < 0;
-    std::uint64_t a = negative ? std::uint64_t(-q) : std::uint64_t(q);
+    std::uint64_t a = negative ? 0 - std::uint64_t(q) : std::uint64_t(q);
     std::uint64_t pow10 = 1;
     for (int i = 0; i < decimals; ++i)
         pow10 *= 10;
-    QString intPart = QString::number(a / pow10);
-    if (thousands) {
-        for (int i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, u'.');
+    // Written from the last digit back: 20 digits, their 6 points, the comma,
+    // 4 decimals and the sign at most.
+    char16_t text[32];
+    int at = 32;
+    if (decimals > 0) {
+        std::uint64_t fraction = a % pow10;
+        for (int i = 0; i < decimals; ++i, fraction /= 10)
+            text[--at] = char16_t(u'0' + fraction % 10);
+        text[--at] = u',';
     }
-    QString out = negative ? QStringLiteral("-") + intPart : intPart;
-    if (decimals > 0)
-        out += u',' + QString::number(a % pow10).rightJustified(decimals, u'0');
-    return out;
+    std::uint64_t whole = a / pow10;
+    int digits = 0;
+    do {
+        if (thousands && digits > 0 && digits % 3 == 0)
+            text[--at] = u'.';
+        text[--at] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+        ++digits;
+    } while (whole != 0);
+    if (negative)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(text + at), 32 - at);
 }

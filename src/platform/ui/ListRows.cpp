@@ -121,4 +121,11 @@ QStringView ListRows::text(int column, std::uint32_t id) const
     return m_columns[column].text(id);
 }
 
+std::vector<int> ListRows::longestRows(int column, int count) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    return m_columns[column].longestRows(count);
+}
+
 } // namespace ui

@@ -45,6 +45,8 @@ public:
     std::uint32_t textId(int row, int column) const;
     int textCount(int column) const;
     QStringView text(int column, std::uint32_t id) const;
+    // The first row of each of the column's `count` longest texts.
+    std::vector<int> longestRows(int column, int count) const;
 
 private:
     void widen(int columns);

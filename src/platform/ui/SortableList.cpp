@@ -120,6 +120,43 @@ public:
 };
 
 namespace {
+
+// A table view that sizes a column by the rows on its first screen and the
+// rows of the column's longest texts, where Qt's own measures the first
+// thousand rows: a list of twenty thousand receipts opens at once, and its
+// longest name is whole wherever it lies.
+class ListView : public QTableView
+{
+public:
+    ListView(const ListModel *model, QWidget *parent) : QTableView(parent), m_model(model) {}
+
+    int sizeHintForColumn(int column) const override
+    {
+        if (!model())
+            return -1;
+        ensurePolished();
+        const ListRows &rows = m_model->rows;
+        // About a screen's rows from the top shown.
+        constexpr int ScreenRows = 64;
+        constexpr int Longest = 16;
+        const int top = std::max(0, verticalHeader()->visualIndexAt(0));
+        std::vector<int> measured = rows.longestRows(column, Longest);
+        for (int r = top; r < std::min(rows.rowCount(), top + ScreenRows); ++r)
+            measured.push_back(r);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int hint = 0;
+        for (const int r : measured) {
+            const QModelIndex index = model()->index(r, column);
+            hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        return showGrid() ? hint + 1 : hint;
+    }
+
+private:
+    const ListModel *m_model;
+};
+
 std::optional<double> numberOf(const QString &cell)
 {
     QString t = cell.trimmed();
@@ -176,7 +213,7 @@ int compareDates(const QDate &x, const QDate &y)
 SortableList::SortableList(QWidget *parent) : QWidget(parent)
 {
     m_model = new ListModel(this);
-    m_view = new QTableView(this);
+    m_view = new ListView(m_model, this);
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);

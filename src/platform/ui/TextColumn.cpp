@@ -1,6 +1,7 @@
 #include "platform/ui/TextColumn.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 
 namespace ui {
 
@@ -69,6 +70,39 @@ void TextColumn::reorder(const std::vector<int> &order)
     for (std::size_t i = 0; i < order.size(); ++i)
         ids[i] = m_ids[order[i]];
     m_ids.swap(ids);
+}
+
+std::vector<int> TextColumn::longestRows(int count) const
+{
+    const auto length = [this](std::uint32_t id) { return m_starts[id + 1] - m_starts[id]; };
+    std::vector<std::uint32_t> texts;
+    texts.reserve(std::size_t(textCount()));
+    for (std::uint32_t id = 1; id < std::uint32_t(textCount()); ++id)
+        texts.push_back(id);
+    const auto longer = [&length](std::uint32_t a, std::uint32_t b) {
+        return length(a) > length(b) || (length(a) == length(b) && a < b);
+    };
+    if (texts.size() > std::size_t(count)) {
+        std::nth_element(texts.begin(), texts.begin() + count, texts.end(), longer);
+        texts.resize(std::size_t(count));
+    }
+    std::sort(texts.begin(), texts.end(), longer);
+    // Each text's first row.
+    std::vector<int> place(std::size_t(textCount()), -1);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        place[texts[i]] = int(i);
+    std::vector<int> rows(texts.size(), -1);
+    std::size_t found = 0;
+    for (int r = 0; r < size() && found < texts.size(); ++r) {
+        const int k = place[m_ids[r]];
+        if (k >= 0 && rows[std::size_t(k)] < 0) {
+            rows[std::size_t(k)] = r;
+            ++found;
+        }
+    }
+    // A text no row holds any more (changed or removed rows) is left out.
+    std::erase(rows, -1);
+    return rows;
 }
 
 void TextColumn::squeeze()

@@ -39,6 +39,9 @@ public:
     std::uint32_t id(int row) const { return m_ids[row]; }
     int textCount() const { return int(m_starts.size() - 1); }
     QStringView text(std::uint32_t id) const;
+    // The first row of each of the `count` longest texts (by their number of
+    // characters), longest first.
+    std::vector<int> longestRows(int count) const;
 
 private:
     // Qt's containers: a long column grows in place (realloc), where a
