@@ -184,7 +184,7 @@ std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const Recei
     // Columns in the statement's order: codigo, demis, nrbco, dvencto,
     // drecbto, vtotal, tipcob, CodAp, Nome.
     // The texts pass through buffers kept from row to row.
-    std::array<QString, 6> b;
+    std::array<QString, 5> b;
     lista.each(s.params, [&t, &b](const db::RowView &row) {
         t.addRow({row.text(0, b[0]), row.date(1), row.date(3), dataTexto(row.date(4)),
                   row.text(7, b[1]), row.text(6, b[2]), row.text(8, b[3]), row.money(5),
