@@ -8,6 +8,7 @@
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/PickCombo.h"
 #include "shell/ModGeral.h"
+#include "support/CondominioTest.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
@@ -26,18 +27,9 @@ QString q(const char *s)
     return QString::fromUtf8(s);
 }
 
-struct FiltroWindow : ::testing::Test
+struct FiltroWindow : qvtest::CondominioTest
 {
-    qvtest::ProgramFolder folder;
-    std::unique_ptr<db::Connection> c;
-
-    void SetUp() override
-    {
-        Reinicia_Variaveis();
-        gPath = folder.path();
-        gConexao = folder.makeCondominium(1);
-        c = std::make_unique<db::Connection>(gConexao);
-    }
+    void SetUp() override { abreCondominio(); }
 
     static bool visible(QWidget *w) { return w->isVisibleTo(w->window()); }
 };

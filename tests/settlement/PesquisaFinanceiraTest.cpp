@@ -15,6 +15,7 @@
 #include "settlement/frmConBanco.h"
 #include "settlement/frmPesqfin.h"
 #include "shell/ModGeral.h"
+#include "support/CondominioTest.h"
 #include "support/StatementLog.h"
 #include "support/TestSupport.h"
 
@@ -62,21 +63,13 @@ QStringList pageTexts(const report::Report &r)
 // Receipts of three units (and one of a unit that is gone) with items of
 // events of every type, a code stored as "5" beside "005", a code with no
 // event and an emptied slot; two receipts sent to bank 001, one to 237.
-struct Financeiro : ::testing::Test
+struct Financeiro : qvtest::CondominioTest
 {
-    qvtest::ProgramFolder folder;
-    std::unique_ptr<db::Connection> c;
-
     void SetUp() override
     {
-        Reinicia_Variaveis();
-        gPath = folder.path();
-        gConexao = folder.makeCondominium(1);
+        ASSERT_NO_FATAL_FAILURE(abreCondominio({"RFinanc.rpt", "RFinanc2.rpt", "ConBanco.rpt"}));
         gEmpat = 1;
         gNomeEmpat = q("Residencial Aurora");
-        for (const char *rpt : {"RFinanc.rpt", "RFinanc2.rpt", "ConBanco.rpt"})
-            ASSERT_TRUE(folder.copyFromApp(q(rpt)));
-        c = std::make_unique<db::Connection>(gConexao);
         c->execRaw(q(
             "INSERT INTO Eventos (codigo, nome, tipo) VALUES ('001', 'Taxa Condominial', 'H'), "
             "('005', 'Taxa d''água', 'R'), ('007', 'Seguro', 'T'), ('009', 'Desconto', 'D');"

@@ -6,6 +6,7 @@
 #include "settlement/PesquisaFinanceira.h"
 #include "settlement/Recebiveis.h"
 #include "shell/ModGeral.h"
+#include "support/CondominioTest.h"
 #include "support/Maximos.h"
 #include "support/TestSupport.h"
 
@@ -26,21 +27,13 @@ QString q(const char *s)
 // Two units with two receipts each, every text at its longest, dated at the
 // end of 2099, each receipt of 9.999.999,99 made of one item of each event
 // type; the four events' names at their longest.
-struct RecebimentosImpressos : ::testing::Test
+struct RecebimentosImpressos : qvtest::CondominioTest
 {
-    qvtest::ProgramFolder folder;
-    std::unique_ptr<db::Connection> c;
-
     void SetUp() override
     {
-        Reinicia_Variaveis();
-        gPath = folder.path();
-        gConexao = folder.makeCondominium(1);
+        ASSERT_NO_FATAL_FAILURE(abreCondominio({"RFinanc.rpt", "RFinanc2.rpt", "ConBanco.rpt",
+                                                "Conarec.rpt", "ConCob.rpt", "RAnual.rpt"}));
         qvtest::cabecalhoMaximo();
-        for (const char *rpt : {"RFinanc.rpt", "RFinanc2.rpt", "ConBanco.rpt", "Conarec.rpt",
-                                "ConCob.rpt", "RAnual.rpt"})
-            ASSERT_TRUE(folder.copyFromApp(q(rpt))) << rpt;
-        c = std::make_unique<db::Connection>(gConexao);
 
         const char *const tipos[] = {"H", "R", "T", "D"};
         for (int e = 0; e < 4; ++e)

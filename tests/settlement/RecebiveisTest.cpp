@@ -12,6 +12,7 @@
 #include "settlement/frmRCondRec.h"
 #include "settlement/frmRRecAnual.h"
 #include "shell/ModGeral.h"
+#include "support/CondominioTest.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -54,22 +55,14 @@ QStringList pageTexts(const report::Report &r)
 // Condominium 1: four units (one owner's name with an apostrophe) and their
 // receipts, open and settled, over two years; one receipt of a unit that is
 // no longer registered.
-struct Recebiveis : ::testing::Test
+struct Recebiveis : qvtest::CondominioTest
 {
-    qvtest::ProgramFolder folder;
-    std::unique_ptr<db::Connection> c;
-
     void SetUp() override
     {
-        Reinicia_Variaveis();
-        gPath = folder.path();
-        gConexao = folder.makeCondominium(1);
+        ASSERT_NO_FATAL_FAILURE(abreCondominio({"Conarec.rpt", "ConCob.rpt", "RAnual.rpt"}));
         gEmpat = 1;
         gNomeEmpat = q("Residencial Aurora");
         gNomeCliente = q("Boa Vista Administradora").leftJustified(40);
-        for (const char *rpt : {"Conarec.rpt", "ConCob.rpt", "RAnual.rpt"})
-            ASSERT_TRUE(folder.copyFromApp(q(rpt)));
-        c = std::make_unique<db::Connection>(gConexao);
         c->execRaw(q(
             "INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Ana Souza'), "
             "('010201', 'João D''Ávila'), ('020101', 'Carla Lima'), ('020202', 'Davi Reis');"
