@@ -51,10 +51,5 @@ TEST_F(CadastrosImpressos, EveryPrintAtItsFieldsMaximumsCutsNoText)
         {"CadMobra", [&] { return qvtest::laidOut(cadastros::Ficha_Mobra(*base, 999999)); }},
         {"RTVec", [] { return printedBy<frmTpveiculos>(); }},
     };
-    for (const auto &i : impressos) {
-        SCOPED_TRACE(i.modelo);
-        ui::ScriptedResponder boxes;
-        qvtest::expectPrintedWhole(i.imprime(), maximo(40));
-        EXPECT_TRUE(boxes.texts().isEmpty());
-    }
+    qvtest::expectEachPrintedWhole(impressos, maximo(40));
 }

@@ -8,6 +8,7 @@
 #include "platform/report/Fit.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Report.h"
+#include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 
 namespace qvtest {
 
@@ -158,6 +160,18 @@ inline void expectPrintedWhole(const std::optional<report::Document> &doc, const
     expectPrintedWhole(*doc);
     const QStringList texts = pageTexts(*doc);
     EXPECT_TRUE(texts.contains(inteiro)) << texts.join(u'\n').toStdString();
+}
+
+// Each print of the table is whole, with `inteiro` among its texts, and
+// shows no message box on the way.
+inline void expectEachPrintedWhole(std::span<const Impresso> impressos, const QString &inteiro)
+{
+    for (const Impresso &i : impressos) {
+        SCOPED_TRACE(i.modelo);
+        ui::ScriptedResponder boxes;
+        expectPrintedWhole(i.imprime(), inteiro);
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
 }
 
 // ---- A receipt at every maximum (receipts, slips, statements, letters) ----

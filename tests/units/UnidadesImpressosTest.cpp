@@ -71,10 +71,5 @@ TEST_F(UnidadesImpressos, EveryPrintAtItsFieldsMaximumsCutsNoText)
         {"RBloc", [] { return printedBy<frmBlocos>(); }},
         {"RTpAp", [] { return printedBy<frmTTipAp>(); }},
     };
-    for (const auto &i : impressos) {
-        SCOPED_TRACE(i.modelo);
-        ui::ScriptedResponder boxes;
-        qvtest::expectPrintedWhole(i.imprime(), maximo(40));
-        EXPECT_TRUE(boxes.texts().isEmpty());
-    }
+    qvtest::expectEachPrintedWhole(impressos, maximo(40));
 }
