@@ -196,7 +196,8 @@ QString descreveLinha(const db::Row &linha, const QStringList &chave, qint64 pos
         if (linha.has(col))
             partes << col + u' ' + valorMostrado(linha.value(col));
     if (linha.has(QStringLiteral("codauto")))
-        partes << QStringLiteral("codauto ") + valorMostrado(linha.value(QStringLiteral("codauto")));
+        partes << QStringLiteral("codauto ")
+                      + valorMostrado(linha.value(QStringLiteral("codauto")));
     if (partes.isEmpty())
         partes << QStringLiteral("linha %1").arg(posicao);
     return partes.join(QStringLiteral(", "));
@@ -211,7 +212,8 @@ QString regraDe(db::Connection &c, const QString &tabela, const db::DbError &e,
     if (e.engineCode() == SQLITE_MISMATCH)
         return QStringLiteral("valor que não é um número inteiro na chave numérica");
     static const QRegularExpression unico(QStringLiteral("^UNIQUE constraint failed: (.+)$"));
-    static const QRegularExpression nulo(QStringLiteral("^NOT NULL constraint failed: \\S+\\.(\\w+)$"));
+    static const QRegularExpression nulo(
+        QStringLiteral("^NOT NULL constraint failed: \\S+\\.(\\w+)$"));
     static const QRegularExpression maximo(
         QStringLiteral("^CHECK constraint failed: length\\((\\w+)\\) <= (\\d+)$"));
     static const QRegularExpression exato(
@@ -234,10 +236,10 @@ QString regraDe(db::Connection &c, const QString &tabela, const db::DbError &e,
         }
         QString motivo = cols.join(QStringLiteral(", ")) + QStringLiteral(" repetido");
         if (linha.has(QStringLiteral("codauto"))) {
-            const QVariant outra = c.scalar(QStringLiteral("SELECT codauto FROM main.%1 WHERE %2")
-                                                .arg(aspas(tabela),
-                                                     condicoes.join(QStringLiteral(" AND "))),
-                                            valores);
+            const QVariant outra =
+                c.scalar(QStringLiteral("SELECT codauto FROM main.%1 WHERE %2")
+                             .arg(aspas(tabela), condicoes.join(QStringLiteral(" AND "))),
+                         valores);
             if (outra.isValid())
                 motivo += QStringLiteral(" (já é o da linha de codauto %1)").arg(outra.toString());
         }
@@ -276,6 +278,7 @@ struct Tabela
     QString velha;   // its name in the old file
     QString nova;    // its name in the new one
     QString colunas; // the old columns, quoted, in the statements
+    QString valores; // what is read of each: the value, or the default in place of a Null
 };
 
 // Copies the old rows one at a time, after the copy of the whole table was
@@ -288,9 +291,9 @@ bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
     for (const db::Row &r :
          c.query(QStringLiteral("SELECT rowid FROM velho.%1 ORDER BY rowid").arg(aspas(t.velha))))
         linhas << r.value(0).toLongLong();
-    db::Statement uma(c, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM velho.%3 WHERE "
+    db::Statement uma(c, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM velho.%4 WHERE "
                                         "rowid = ?")
-                             .arg(aspas(t.nova), t.colunas, aspas(t.velha)));
+                             .arg(aspas(t.nova), t.colunas, t.valores, aspas(t.velha)));
     qint64 posicao = 0;
     for (qint64 rowid : linhas) {
         ++posicao;
@@ -317,17 +320,19 @@ bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
 // version cannot take goes to *recusas and the copy goes on, so that one run
 // finds them all; false with the reason when the file itself fails. A table
 // the old file does not have is passed over.
-bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquivo,
-                 bool esvaziar, QList<Recusa> *recusas, QString *erro)
+bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquivo, bool esvaziar,
+                 QList<Recusa> *recusas, QString *erro)
 {
-    Tabela t{arquivo, nomeReal(c, QStringLiteral("velho"), tabela), {}, {}};
+    Tabela t{arquivo, nomeReal(c, QStringLiteral("velho"), tabela), {}, {}, {}};
     if (t.velha.isEmpty())
         return true;
     t.nova = nomeReal(c, QStringLiteral("main"), tabela);
     const qint64 velhas = contagem(c, QStringLiteral("velho"), t.velha);
     if (t.nova.isEmpty()) {
         if (velhas > 0)
-            *recusas << Recusa{arquivo, t.velha, {},
+            *recusas << Recusa{arquivo,
+                               t.velha,
+                               {},
                                QStringLiteral("a tabela não existe na nova versão; suas %1 "
                                               "linhas não podem ser copiadas")
                                    .arg(velhas)};
@@ -335,22 +340,36 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
     }
     const QStringList antigas = colunas(c, QStringLiteral("velho"), t.velha);
     const QStringList novas = colunas(c, QStringLiteral("main"), t.nova);
-    QStringList lista, faltam;
+    // A column the new version requires and gives a default takes the
+    // default where the old row holds a Null.
+    QHash<QString, QString> padroes;
+    for (const db::Row &r :
+         c.query(QStringLiteral("PRAGMA main.table_info(%1)").arg(aspas(t.nova))))
+        if (r.integer(QStringLiteral("notnull")) && !r.isNull(QStringLiteral("dflt_value")))
+            padroes[r.text(QStringLiteral("name")).toLower()] =
+                r.text(QStringLiteral("dflt_value"));
+    QStringList lista, valores, faltam;
     for (const QString &col : antigas) {
         if (!novas.contains(col, Qt::CaseInsensitive))
             faltam << col;
         lista << aspas(col);
+        const QString padrao = padroes.value(col.toLower());
+        valores << (padrao.isEmpty() ? aspas(col)
+                                     : QStringLiteral("COALESCE(%1, %2)").arg(aspas(col), padrao));
     }
     if (!faltam.isEmpty()) {
-        *recusas << Recusa{arquivo, t.velha, {},
-                           faltam.size() == 1
-                               ? QStringLiteral("a coluna %1 não existe na nova versão")
-                                     .arg(faltam.first())
-                               : QStringLiteral("as colunas %1 não existem na nova versão")
-                                     .arg(faltam.join(QStringLiteral(", ")))};
+        *recusas << Recusa{
+            arquivo,
+            t.velha,
+            {},
+            faltam.size() == 1
+                ? QStringLiteral("a coluna %1 não existe na nova versão").arg(faltam.first())
+                : QStringLiteral("as colunas %1 não existem na nova versão")
+                      .arg(faltam.join(QStringLiteral(", ")))};
         return true;
     }
     t.colunas = lista.join(QStringLiteral(", "));
+    t.valores = valores.join(QStringLiteral(", "));
     const int recusadasAntes = int(recusas->size());
     try {
         // The template's own rows give way to the old file's: the settings
@@ -364,8 +383,8 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
         if (modelo)
             c.exec(QStringLiteral("DELETE FROM main.%1").arg(aspas(t.nova)));
         try {
-            c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM velho.%3")
-                       .arg(aspas(t.nova), t.colunas, aspas(t.velha)));
+            c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM velho.%4")
+                       .arg(aspas(t.nova), t.colunas, t.valores, aspas(t.velha)));
         } catch (const db::DbError &e) {
             if (!recusadaPelaRegra(e))
                 throw;
@@ -374,9 +393,9 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
         }
         qint64 doModelo = 0;
         if (guardaModelo) {
-            doModelo = c.exec(
-                QStringLiteral("INSERT OR IGNORE INTO main.%1 SELECT * FROM temp.qv_modelo")
-                    .arg(aspas(t.nova)));
+            doModelo =
+                c.exec(QStringLiteral("INSERT OR IGNORE INTO main.%1 SELECT * FROM temp.qv_modelo")
+                           .arg(aspas(t.nova)));
             c.exec(QStringLiteral("DROP TABLE temp.qv_modelo"));
         }
         const qint64 copiadas = contagem(c, QStringLiteral("main"), t.nova) - doModelo;
@@ -558,7 +577,8 @@ QString mensagemRecusas(const QList<Recusa> &recusas)
         texto += QStringLiteral("\n    ") + r.linha + QStringLiteral(": ") + r.motivo;
     }
     if (recusas.size() > mostradas)
-        texto += QStringLiteral("\n\n... e mais %1, mostradas quando estas forem corrigidas.").arg(recusas.size() - mostradas);
+        texto += QStringLiteral("\n\n... e mais %1, mostradas quando estas forem corrigidas.")
+                     .arg(recusas.size() - mostradas);
     return texto;
 }
 } // namespace

@@ -234,6 +234,8 @@ TEST_F(MigracaoFixture, CarriesEveryDatabaseAndKeepsBackups)
     EXPECT_EQ(text("Con007.mdb", "SELECT histlan FROM MovSai"), QStringLiteral("Saída 007"));
     // Columns the previous version lacked take their defaults.
     EXPECT_EQ(text("Con007.mdb", "SELECT quote(spo) FROM RBalancete"), QStringLiteral("0"));
+    // Tables the previous version did not have stay as the new version brings them.
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Mov09"), 0);
     // A receipt written after the migration takes the next key.
     {
         db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));
@@ -250,6 +252,9 @@ TEST_F(MigracaoFixture, OldTablesWithFewerColumnsOrMissingAreCarriedAsTheyCan)
         // No vehicle makes at all in this older file.
         db::Connection c(db::connectionString(folder.path(), "Con001.mdb", QString()));
         c.execRaw(QStringLiteral("DROP TABLE Tpveiculos"));
+        // An entry without its amount: the new column requires one, 0 by default.
+        c.execRaw(QStringLiteral("INSERT INTO Mov08 (codauto, datalan, histlan) VALUES (3, "
+                                 "'2008-02-01', 'Sem valor')"));
     }
     Migracao m(folder.path());
     ASSERT_TRUE(m.executa()) << m.erro().toStdString();
@@ -258,6 +263,8 @@ TEST_F(MigracaoFixture, OldTablesWithFewerColumnsOrMissingAreCarriedAsTheyCan)
     EXPECT_EQ(text("Con001.mdb", "SELECT Descri IS NULL FROM Grupos WHERE codgrupo = '01'"),
               QStringLiteral("1"));
     EXPECT_EQ(count("Con001.mdb", "SELECT count(*) FROM Tpveiculos"), 0);
+    EXPECT_EQ(text("Con001.mdb", "SELECT quote(vlrlan) FROM Mov08 WHERE codauto = 3"),
+              QStringLiteral("0"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Tpveiculos"), 2);
 }
 
@@ -604,7 +611,8 @@ const Defeito Defeitos[] = {
     {"Con001.mdb",
      "INSERT INTO Aptos (codigo, nome, codauto) VALUES ('000103', "
      "'Condomínio Residencial Jardim das Águas Cla', 17)",
-     "Con001.mdb, tabela Aptos:", "codigo 000103, codauto 17: nome com 43 caracteres (no máximo 40)"},
+     "Con001.mdb, tabela Aptos:",
+     "codigo 000103, codauto 17: nome com 43 caracteres (no máximo 40)"},
     {"Con001.mdb", "INSERT INTO Aptos (codigo, nome, codauto) VALUES (NULL, 'Sem código', 18)",
      "Con001.mdb, tabela Aptos:",
      "codigo (em branco), codauto 18: codigo em branco (é obrigatório)"},
@@ -646,8 +654,8 @@ void confereRecusa(const qvtest::ProgramFolder &pasta, const Migracao &m,
     const QString erro = m.erro();
     EXPECT_TRUE(erro.contains(QStringLiteral("Nenhum arquivo foi alterado"))) << erro.toStdString();
     for (const Defeito *d : defeitos) {
-        const QString linha = d->linha ? QStringLiteral("\n    ") + QString::fromUtf8(d->linha)
-                                       : QString();
+        const QString linha =
+            d->linha ? QStringLiteral("\n    ") + QString::fromUtf8(d->linha) : QString();
         EXPECT_TRUE(erro.contains(QString::fromUtf8(d->tabela))) << erro.toStdString();
         EXPECT_TRUE(erro.contains(linha)) << d->linha << "\n" << erro.toStdString();
     }
