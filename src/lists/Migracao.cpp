@@ -555,7 +555,7 @@ QString trabalhoCondominio(int codigo)
 // long list shows its first rows and says how many more there are.
 QString mensagemRecusas(const QList<Recusa> &recusas)
 {
-    constexpr int Mostradas = 30;
+    constexpr int Mostradas = 20;
     QString texto = QStringLiteral(
         "O ajuste não foi feito: a nova versão não aceita os dados abaixo. Nenhum arquivo foi "
         "alterado.\nCorrija-os na versão anterior do sistema e execute o ajuste novamente.\n");

@@ -60,6 +60,15 @@ bool montaInstalacaoAnterior(const qvtest::ProgramFolder &folder)
                            QStringLiteral("condominio-anterior.sql"), 7);
 }
 
+// Every failed file step is recorded and stops the run.
+void paraNaFalha(Migracao &m, QStringList *falhas)
+{
+    m.falhaArquivo = [falhas](const QString &msg) {
+        *falhas << msg;
+        return migracao::Resposta::Interromper;
+    };
+}
+
 QByteArray bytesDe(const QString &arquivo)
 {
     QFile f(arquivo);
@@ -308,10 +317,7 @@ TEST_F(MigracaoFixture, AFailedFileStepIsRetriedOrStopsTheRunWithEveryFileWhole)
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Seg11007.bak/x")));
     Migracao m(folder.path());
     QStringList falhas;
-    m.falhaArquivo = [&](const QString &msg) {
-        falhas << msg;
-        return migracao::Resposta::Interromper;
-    };
+    paraNaFalha(m, &falhas);
     EXPECT_FALSE(m.executa());
     ASSERT_EQ(falhas.size(), 1);
     EXPECT_TRUE(falhas[0].startsWith(QStringLiteral("Erro número "))) << falhas[0].toStdString();
@@ -471,10 +477,7 @@ TEST_F(MigracaoFixture, AnEmptyForeignOrDamagedFileIsRefusedByNameBeforeAnything
 
         Migracao m(pasta.path());
         QStringList falhas;
-        m.falhaArquivo = [&](const QString &msg) {
-            falhas << msg;
-            return migracao::Resposta::Interromper;
-        };
+        paraNaFalha(m, &falhas);
         EXPECT_FALSE(m.executa());
         EXPECT_TRUE(m.erro().contains(QString::fromLatin1(caso.arquivo))) << m.erro().toStdString();
         EXPECT_FALSE(m.erro().contains(QStringLiteral("AjMatrix"))) << m.erro().toStdString();
@@ -695,10 +698,7 @@ TEST(MigracaoRecusas, EveryRefusalOfEveryFileIsListedInOneMessageAndTheMendedRun
     const auto antes = bytesDaPasta(pasta);
     Migracao m(pasta.path());
     QStringList falhas;
-    m.falhaArquivo = [&](const QString &msg) {
-        falhas << msg;
-        return migracao::Resposta::Interromper;
-    };
+    paraNaFalha(m, &falhas);
     EXPECT_FALSE(m.executa());
     EXPECT_TRUE(falhas.isEmpty());
     EXPECT_FALSE(m.erroMostrado());
@@ -751,8 +751,8 @@ TEST(MigracaoRecusas, ALongListShowsItsFirstRowsAndHowManyMore)
     Migracao m(pasta.path());
     EXPECT_FALSE(m.executa());
     EXPECT_EQ(m.recusas().size(), 35);
-    EXPECT_EQ(m.erro().count(QStringLiteral("caracteres (no máximo 40)")), 30);
-    EXPECT_TRUE(m.erro().contains(QStringLiteral("... e mais 5,"))) << m.erro().toStdString();
+    EXPECT_EQ(m.erro().count(QStringLiteral("caracteres (no máximo 40)")), 20);
+    EXPECT_TRUE(m.erro().contains(QStringLiteral("... e mais 15,"))) << m.erro().toStdString();
 }
 
 // A wrapper over the engine's file layer that records the name of every file
