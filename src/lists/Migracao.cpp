@@ -881,7 +881,10 @@ bool Migracao::executaPassos()
     // Then the swap, with every copy ready.
     for (qsizetype i = 0; i < trabalhos.size(); ++i) {
         if (!troca(trabalhos[i], vivos[i], backups[i])) {
-            desfazTrocas(vivos.mid(0, i), backups.mid(0, i));
+            // A copy no longer under its work name has taken its file's place
+            // (only the folder's write to disk failed after the rename).
+            const qsizetype feitos = QFileInfo::exists(trabalhos[i]) ? i : i + 1;
+            desfazTrocas(vivos.mid(0, feitos), backups.mid(0, feitos));
             return false;
         }
     }
