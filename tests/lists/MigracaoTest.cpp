@@ -234,6 +234,9 @@ TEST_F(MigracaoFixture, CarriesEveryDatabaseAndKeepsBackups)
     EXPECT_EQ(text("Con007.mdb", "SELECT nome FROM Aptos WHERE codigo = '000101'"),
               QStringLiteral("Condômino 007 A"));
     EXPECT_EQ(count("Con007.mdb", "SELECT codauto FROM Recibos WHERE codigo = '000042'"), 42);
+    // A receipt column the previous version lacked stays empty.
+    EXPECT_EQ(text("Con007.mdb", "SELECT quote(Tipbolbco) FROM Recibos WHERE codauto = 42"),
+              QStringLiteral("NULL"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Parametros"), 1);
     EXPECT_EQ(text("Con007.mdb", "SELECT fnreci FROM Parametros"), QStringLiteral("000042"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Padrao"), 1);
