@@ -7,6 +7,7 @@
 #include "app/DayKit.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ItemGrid.h"
+#include "platform/ui/RefusedKey.h"
 #include "shell/ModGeral.h"
 #include "shell/frmPesquisa.h"
 
@@ -264,4 +265,28 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
     }
     EXPECT_EQ(legenda, q("Selecione o Recibo"));
     EXPECT_EQ(boxes.unexpected(), 0);
+}
+
+// In the settlement window at rest "&Apagar" is off: Alt+A is refused aloud,
+// no menu opens and nothing runs, and the digits typed next go into "Número
+// do Recibo" whole.
+TEST_F(KeyboardDay, AccessKeyOfADisabledButtonIsRefusedAloud)
+{
+    mdiQuintavela w;
+    ASSERT_TRUE(start(w));
+    QWidget *baixa = open(w, "mnuBaixa", "frmRecBaixa");
+    ASSERT_TRUE(baixa);
+    auto *numero = control<QLineEdit>(baixa, "txtCodRec");
+    ASSERT_TRUE(numero);
+    ASSERT_FALSE(control<QAbstractButton>(baixa, "cmdApagar")->isEnabled());
+    ASSERT_EQ(QApplication::focusWidget(), numero);
+    ui::RefusalRecorder recusas;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(recusas.count(), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), numero);
+    QTest::keyClicks(QApplication::focusWidget(), q("12"));
+    EXPECT_EQ(numero->text(), q("12"));
+    EXPECT_EQ(said(), QStringList());
 }
