@@ -224,7 +224,9 @@ TEST_F(KeyboardDay, ChildWindowsAnswerTheMultiDocumentKeysAndEsc)
 
 // The settlement window as the keyboard user meets it: the number typed at
 // once lands in "Número do Recibo" and Enter looks it up (as Tab does); the
-// search list opened after it carries its own title.
+// search list opened after it carries its own title. At rest "&Apagar" is
+// off: Alt+A is refused aloud, no menu opens, and no digit typed after it is
+// lost.
 TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
 {
     mdiQuintavela w;
@@ -234,6 +236,15 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
     auto *numero = control<QLineEdit>(baixa, "txtCodRec");
     ASSERT_TRUE(numero);
     EXPECT_EQ(QApplication::focusWidget(), numero);
+    ASSERT_FALSE(control<QAbstractButton>(baixa, "cmdApagar")->isEnabled());
+    {
+        ui::RefusalRecorder recusas;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(recusas.count(), 1);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), numero);
+    }
     QTest::keyClicks(QApplication::focusWidget(), q("12"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
@@ -265,28 +276,4 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
     }
     EXPECT_EQ(legenda, q("Selecione o Recibo"));
     EXPECT_EQ(boxes.unexpected(), 0);
-}
-
-// In the settlement window at rest "&Apagar" is off: Alt+A is refused aloud,
-// no menu opens and nothing runs, and the digits typed next go into "Número
-// do Recibo" whole.
-TEST_F(KeyboardDay, AccessKeyOfADisabledButtonIsRefusedAloud)
-{
-    mdiQuintavela w;
-    ASSERT_TRUE(start(w));
-    QWidget *baixa = open(w, "mnuBaixa", "frmRecBaixa");
-    ASSERT_TRUE(baixa);
-    auto *numero = control<QLineEdit>(baixa, "txtCodRec");
-    ASSERT_TRUE(numero);
-    ASSERT_FALSE(control<QAbstractButton>(baixa, "cmdApagar")->isEnabled());
-    ASSERT_EQ(QApplication::focusWidget(), numero);
-    ui::RefusalRecorder recusas;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
-    settle();
-    EXPECT_EQ(recusas.count(), 1);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), numero);
-    QTest::keyClicks(QApplication::focusWidget(), q("12"));
-    EXPECT_EQ(numero->text(), q("12"));
-    EXPECT_EQ(said(), QStringList());
 }

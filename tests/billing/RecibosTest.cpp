@@ -81,6 +81,18 @@ protected:
         QTest::keyClick(editor, Qt::Key_Tab);
         QApplication::processEvents();
     }
+    // The window opens with the number 000121; then the other station issues
+    // these receipts (of unit 020201), its counter left at the last of them.
+    void outraEstacaoEmite(frmRecibos &w, db::Connection &outra, const QStringList &numeros)
+    {
+        ASSERT_TRUE(w.carrega());
+        start(w);
+        ASSERT_EQ(w.lblNumrec->text(), q("000121"));
+        for (const QString &n : numeros)
+            outra.exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES (?, '020201', 'A')"),
+                       {n});
+        outra.exec(q("UPDATE Parametros SET fnreci = ? WHERE codigo = 1"), {numeros.last()});
+    }
     std::optional<db::Row> receipt(const QString &n) const
     {
         return base->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {n});
@@ -293,13 +305,8 @@ TEST_F(Recibos, SaveRefusals)
 TEST_F(Recibos, CounterMovedByAnotherStationIsContinuedNeverWrittenBack)
 {
     frmRecibos w;
-    ASSERT_TRUE(w.carrega());
-    start(w);
-    ASSERT_EQ(w.lblNumrec->text(), q("000121"));
     db::Connection outra(gConexao);
-    outra.exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000121', '020201', 'A'), "
-                 "('000500', '020201', 'A')"));
-    outra.exec(q("UPDATE Parametros SET fnreci = '000500' WHERE codigo = 1"));
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoEmite(w, outra, {q("000121"), q("000500")}));
 
     ui::ScriptedResponder boxes;
     w.cmdGravaR->click();
@@ -330,12 +337,8 @@ TEST_F(Recibos, CounterMovedByAnotherStationIsContinuedNeverWrittenBack)
 TEST_F(Recibos, AnotherStationAtExactlyTheWindowsNumber)
 {
     frmRecibos w;
-    ASSERT_TRUE(w.carrega());
-    start(w);
-    ASSERT_EQ(w.lblNumrec->text(), q("000121"));
     db::Connection outra(gConexao);
-    outra.exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000121', '020201', 'A')"));
-    outra.exec(q("UPDATE Parametros SET fnreci = '000121' WHERE codigo = 1"));
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoEmite(w, outra, {q("000121")}));
 
     ui::ScriptedResponder boxes;
     w.cmdGravaR->click();
