@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -507,14 +508,23 @@ TEST(PrintFile, DialogProposesTheDocumentsPdf)
     ASSERT_TRUE(arquivo);
     EXPECT_EQ(arquivo->text(), pdf);
 
-    dlg.show(); // the file entry joins the printers as the dialog shows
+    // Placed and sized as every modal dialog is, then shown: the file entry
+    // joins the printers only then, and every name shows whole.
+    ui::placeDialog(&dlg);
+    dlg.show();
     QApplication::processEvents();
     EXPECT_EQ(arquivo->text(), pdf);
     auto *impressoras = dlg.findChild<QComboBox *>(q("printers"));
     ASSERT_TRUE(impressoras);
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(impressoras);
+    const int campo =
+        impressoras->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, impressoras)
+            .width();
+    ASSERT_GT(impressoras->count(), 0);
     for (int i = 0; i < impressoras->count(); ++i)
-        EXPECT_GE(impressoras->minimumSizeHint().width(),
-                  impressoras->fontMetrics().horizontalAdvance(impressoras->itemText(i)))
+        EXPECT_GE(campo, impressoras->fontMetrics().horizontalAdvance(impressoras->itemText(i)))
             << impressoras->itemText(i).toStdString();
     impressoras->setCurrentIndex(impressoras->count() - 1); // the file
     dlg.accept();
