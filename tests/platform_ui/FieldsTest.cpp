@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -21,6 +22,7 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -499,10 +501,15 @@ TEST(ChildShortcut, DisabledControlRefusesItsKeyAloud)
 // shows its printers' names whole; chosen, the file is the one written.
 TEST(PrintFile, DialogProposesTheDocumentsPdf)
 {
+    // In Portuguese, as the program shows it: "Imprimir para arquivo (PDF)".
+    QTranslator qtbase;
+    ASSERT_TRUE(qtbase.load(q("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtbase);
     QTemporaryDir pasta;
     const QString pdf = QDir(pasta.path()).filePath(q("Relação de Blocos.pdf"));
     QPrinter printer;
     QPrintDialog dlg(&printer);
+    dlg.sizeHint(); // measured first, as the report window widens its dialog
     ui::proposePrintFile(dlg, pdf);
     auto *arquivo = dlg.findChild<QLineEdit *>(q("filename"));
     ASSERT_TRUE(arquivo);

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 namespace ui {
@@ -16,11 +18,17 @@ void proposePrintFile(QDialog &printDialog, const QString &pdfFile)
     // The file entry joins the printers only as the dialog shows, after its
     // size is set: the list is made wide enough for every name beforehand.
     if (auto *printers = printDialog.findChild<QComboBox *>(QStringLiteral("printers"))) {
-        qsizetype longest =
-            QCoreApplication::translate("QPrintDialog", "Print to File (PDF)").size();
+        const QFontMetrics fm = printers->fontMetrics();
+        int widest = fm.horizontalAdvance(
+            QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
         for (int i = 0; i < printers->count(); ++i)
-            longest = std::max(longest, printers->itemText(i).size());
-        printers->setMinimumContentsLength(int(longest));
+            widest = std::max(widest, fm.horizontalAdvance(printers->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(printers);
+        printers->setMinimumWidth(printers->style()
+                                      ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                         QSize(widest, fm.height()), printers)
+                                      .width());
     }
 }
 
