@@ -29,6 +29,9 @@ void proposePrintFile(QDialog &printDialog, const QString &pdfFile)
                                       ->sizeFromContents(QStyle::CT_ComboBox, &option,
                                                          QSize(widest, fm.height()), printers)
                                       .width());
+        // The dialog itself grows to hold it beside the properties button.
+        printDialog.setMinimumWidth(
+            std::max(printDialog.minimumWidth(), printDialog.minimumSizeHint().width()));
     }
 }
 
