@@ -61,21 +61,17 @@ bool fixedEventApplies(const IssueParameters &p, int k)
 // The units of the run, in its order. Built from constants; every value bound.
 db::Rows selectUnits(const db::Connection &c, const IssueParameters &p)
 {
-    QString sql = QStringLiteral("SELECT codauto, codigo, nome FROM Aptos WHERE ");
     db::Params params;
-    if (p.fsempr == QLatin1String("T")) {
-        sql += QStringLiteral("situ <> 'I'");
-    } else {
-        sql += QStringLiteral("situ = ?");
-        params << p.fsempr;
-    }
+    QString sql =
+        QStringLiteral("SELECT codauto, codigo, nome FROM Aptos WHERE ") + daSituacao(p, params);
     if (p.fhonor) {
         bool fixedInUse = false;
         for (int k = 0; k < 4; ++k)
             fixedInUse = fixedInUse || fixedEventApplies(p, k);
         if (fixedInUse)
             sql += QStringLiteral(" AND (honor > 0 OR honcb > 0)");
-        sql += QStringLiteral(" AND NOT diavcto = '' AND NOT tipcob = ''");
+        // A unit without due day or payment place (empty or Null) is left out.
+        sql += QStringLiteral(" AND COALESCE(diavcto, '') <> '' AND COALESCE(tipcob, '') <> ''");
         // Leaves out the units this issue has already reached.
         sql += QStringLiteral(" AND ") + naoAlcancadas(p, params);
     }

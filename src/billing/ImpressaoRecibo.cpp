@@ -80,7 +80,12 @@ report::Report relatorioRecibos(db::Connection &c, const db::Rows &recibos)
             if (!codigo.trimmed().isEmpty())
                 if (const auto ev = evento.first({codigo.trimmed()}))
                     nome = ev->text(QStringLiteral("nome"));
-            descricoes << nome + u' ' + rec.text(QStringLiteral("comp%1").arg(i)).trimmed();
+            // An item saved without complement holds "0" (the save's rule):
+            // on paper it has none.
+            QString complemento = rec.text(QStringLiteral("comp%1").arg(i)).trimmed();
+            if (complemento == QLatin1String("0"))
+                complemento.clear();
+            descricoes << nome + u' ' + complemento;
         }
         for (const QString &d : descricoes)
             linha << d;

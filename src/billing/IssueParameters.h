@@ -5,6 +5,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Money.h"
+#include "platform/db/StoredDate.h"
 
 #include <QDate>
 #include <QString>
@@ -61,12 +62,30 @@ std::optional<QString> lastReceiptWarning(const db::Connection &c, const QString
 std::optional<QString> refusalForRun(const IssueParameters &p);
 
 // The condition that leaves out the units this issue (its number on its date)
-// has already reached, its values appended to `params`. A unit never marked
-// (no number or date stored, as older files may hold) is not reached.
+// has already reached, its values appended to `params`: the selection's twin
+// of alreadyIssued, reading the stored number and date as it does. A unit
+// never marked (no number or date stored, as older files may hold) is not
+// reached.
 inline QString naoAlcancadas(const IssueParameters &p, db::Params &params)
 {
     params << p.fnemis << p.fdemis;
-    return QStringLiteral("NOT (nemis IS ? AND demis IS ?)");
+    return QStringLiteral("NOT (COALESCE(nemis, '') = COALESCE(?, '') AND ")
+           + db::storedDate(QStringLiteral("demis")) + QStringLiteral(" IS ?)");
+}
+
+// The condition that takes the units of the run's situation (fsempr): "T"
+// every unit but the inactive ones, "A" the active ones, a group's digit
+// that group. A unit with no situation (Null or blank, as older files hold)
+// is "Ativo", as the windows show it.
+inline QString daSituacao(const IssueParameters &p, db::Params &params)
+{
+    const QString situ = QStringLiteral("COALESCE(TRIM(situ), '')");
+    if (p.fsempr == QLatin1String("T"))
+        return situ + QStringLiteral(" <> 'I'");
+    if (p.fsempr == QLatin1String("A"))
+        return situ + QStringLiteral(" IN ('', 'A')");
+    params << p.fsempr;
+    return situ + QStringLiteral(" = ?");
 }
 
 } // namespace billing

@@ -92,12 +92,7 @@ db::Query unidadesDaEmissao(const IssueParameters &p)
     db::Query q;
     q.sql = QStringLiteral("SELECT codauto, codigo, nome, tipcob, situ, honor, refer, diavcto, "
                            "nemis, demis, nrecibo FROM Aptos WHERE ");
-    if (p.fsempr == QLatin1String("T")) {
-        q.sql += QStringLiteral("situ <> 'I'");
-    } else {
-        q.sql += QStringLiteral("situ = ?");
-        q.params << p.fsempr;
-    }
+    q.sql += daSituacao(p, q.params);
     // Leaves out the units this issue has already reached.
     q.sql += QStringLiteral(" AND ") + naoAlcancadas(p, q.params);
     q.sql += p.fordem == QLatin1String("A") ? QStringLiteral(" ORDER BY nome, codauto")

@@ -196,11 +196,14 @@ void frmRecibos::montaJanela()
     layout->addLayout(total);
     layout->addLayout(botoes);
 
-    // Tab order: the buttons first ("&Limpa Grade" takes the focus), then the
-    // unit's data, the grid and "I&nterromper".
-    QList<QWidget *> ordem{cmdcancelar, cmdPula,   cmdGravaR, txtTcob,       txtTipbolbco,
-                           cmbSituacao, tdbVencto, tdbRecto,  tdbHonor,      tdbHonfr,
-                           tdbHoncb,    tdbRefer,  tdgItens,  cmdInterromper};
+    // Tab order as the eye reads the window, row by row from the left, both
+    // ways: the unit's data, the grid and the buttons beside it, the
+    // observations, the buttons at the foot ("&Limpa Grade" still takes the
+    // focus when the window opens).
+    const QList<QWidget *> ordem{txtTcob,     txtTipbolbco, cmbSituacao, tdbVencto,     tdbRecto,
+                                 tdbHonor,    tdbHonfr,     tdbHoncb,    tdbRefer,      tdgItens,
+                                 cmdPesqEv,   cmdLgrid,     cmdAdados,   txtObs1,       txtObs2,
+                                 cmdcancelar, cmdPula,      cmdGravaR,   cmdInterromper};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
     setFocusProxy(cmdcancelar);

@@ -72,7 +72,8 @@ frmTEventos::frmTEventos(QWidget *parent)
     tdbValor->setAllowNegative(true);
     tdbValor->setMaxLength(10);
     tdbValor->setRange(-Money::fromCents(9999999), Money::fromCents(9999999));
-    tdbValor->setAccessibleName(QStringLiteral("Valor"));
+    // Its caption is the check box beside it: a refusal names the field so.
+    tdbValor->setAccessibleName(QStringLiteral("Referência"));
     tdbValor->setMinimumWidth(100);
     auto *ocorrencias = new QGridLayout(frair);
     ocorrencias->addWidget(chkIr, 0, 0);
@@ -136,12 +137,12 @@ frmTEventos::frmTEventos(QWidget *parent)
     defineRotulo(mskCodigo, lblTit[0]);
     defineRotulo(txtnome, lblTit[1]);
 
+    // The focus stays on the box: Enter then moves on to the value, and no
+    // keystroke meant for the box lands elsewhere.
     connect(chkrefer, &QCheckBox::toggled, this, [this](bool marcado) {
         if (modo() == Ocioso)
             return;
         tdbValor->setEnabled(marcado);
-        if (marcado)
-            tdbValor->setFocus();
     });
 
     // Saving and deleting first read the operator's right afresh.

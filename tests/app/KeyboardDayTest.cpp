@@ -7,6 +7,7 @@
 #include "app/DayKit.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ItemGrid.h"
+#include "platform/ui/RefusedKey.h"
 #include "shell/ModGeral.h"
 #include "shell/frmPesquisa.h"
 
@@ -223,7 +224,9 @@ TEST_F(KeyboardDay, ChildWindowsAnswerTheMultiDocumentKeysAndEsc)
 
 // The settlement window as the keyboard user meets it: the number typed at
 // once lands in "Número do Recibo" and Enter looks it up (as Tab does); the
-// search list opened after it carries its own title.
+// search list opened after it carries its own title. At rest "&Apagar" is
+// off: Alt+A is refused aloud, no menu opens, and no digit typed after it is
+// lost.
 TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
 {
     mdiQuintavela w;
@@ -233,6 +236,15 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
     auto *numero = control<QLineEdit>(baixa, "txtCodRec");
     ASSERT_TRUE(numero);
     EXPECT_EQ(QApplication::focusWidget(), numero);
+    ASSERT_FALSE(control<QAbstractButton>(baixa, "cmdApagar")->isEnabled());
+    {
+        ui::RefusalRecorder recusas;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(recusas.count(), 1);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), numero);
+    }
     QTest::keyClicks(QApplication::focusWidget(), q("12"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();

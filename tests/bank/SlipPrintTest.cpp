@@ -484,7 +484,8 @@ TEST_F(SlipPrint, PrintedBarcodeHasTheBankSizeAndDecodesAt300And600Dpi)
     const QString zbarimg = QStandardPaths::findExecutable(q("zbarimg"));
     const QString gs = QStandardPaths::findExecutable(q("gs"));
     if (zbarimg.isEmpty() || gs.isEmpty())
-        GTEST_SKIP() << "zbarimg (zbar-tools) or gs (ghostscript) is not installed";
+        GTEST_SKIP() << "zbarimg (zbar-tools) or gs (ghostscript) is not installed: run "
+                        "scripts/install-deps";
     frmBcoDiversos &f = coded(setups[0]); // 001
     f.txtNrRecibo->setText(q("101"));
     f.cmdImprimir->click();

@@ -343,6 +343,61 @@ TEST_F(AutoIssueFixture, AlreadyIssuedTakesBothNumberAndDate)
     }
 }
 
+// A unit with no situation stored (Null, as older files hold) is "Ativo": the
+// runs of every unit and of the active ones take it, in the count the
+// operator confirms too; a group's run takes only its own units, and no run
+// takes an inactive one.
+TEST_F(AutoIssueFixture, UnitWithoutSituationIsActive)
+{
+    addUnit("050501", "Gil", 1000000, 0, 0);
+    c->exec(QStringLiteral("UPDATE Aptos SET situ = NULL WHERE codigo = '050501'"));
+    struct Case
+    {
+        const char *fsempr;
+        const char *fnemis; // a new issue each time: every unit is yet to be reached
+        QStringList units;
+    };
+    const Case cases[] = {
+        {"T", "1", {"010101", "010102", "020201", "050501"}},
+        {"A", "2", {"010101", "020201", "050501"}},
+        {"1", "3", {"010102"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.fsempr);
+        setParameter(QStringLiteral("fsempr"), QString::fromLatin1(k.fsempr));
+        setParameter(QStringLiteral("fnemis"), QString::fromLatin1(k.fnemis));
+        const QStringList before = issuedUnits();
+        const AutoIssueResult res = run();
+        EXPECT_EQ(res.selected, k.units.size());
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Foram selecionados %1 recibos para esta "
+                                                       "condição, inicia a emissão ?")
+                                            .arg(k.units.size())});
+        QStringList issued = issuedUnits().mid(before.size());
+        issued.sort();
+        EXPECT_EQ(issued, k.units);
+    }
+}
+
+// A stored date with a time after it ("2024-02-01 00:00:00", as older files
+// hold) is read one way by the selection and by the run's own check: a unit
+// this issue reached is left out of the selection and its count, never
+// taken as issued by another station; one reached by another date is issued.
+TEST_F(AutoIssueFixture, DateWithATimeIsReadOnceBySelectionAndRun)
+{
+    c->exec(QStringLiteral(
+        "UPDATE Aptos SET nemis = '1', demis = '2024-02-01 00:00:00' WHERE codigo = '010101'"));
+    c->exec(QStringLiteral(
+        "UPDATE Aptos SET nemis = '1', demis = '2024-01-01 00:00:00' WHERE codigo = '010102'"));
+    const AutoIssueResult res = run();
+    EXPECT_EQ(res.outcome, Outcome::Completed);
+    EXPECT_EQ(res.selected, 2);
+    EXPECT_EQ(res.issued, 2);
+    EXPECT_EQ(res.issuedElsewhere, 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Foram selecionados 2 recibos para esta "
+                                                   "condição, inicia a emissão ?")});
+    EXPECT_EQ(issuedUnits(), (QStringList{"010102", "020201"}));
+}
+
 // "A": by owner name as the operator reads it (accents with their base
 // letter, case ignored), equal names in the order the units were entered.
 TEST_F(AutoIssueFixture, AlphabeticalOrderByNameThenEntry)

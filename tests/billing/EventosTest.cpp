@@ -121,6 +121,31 @@ TEST_F(Eventos, AlterationKeepsThePriceOfAReferenceEvent)
     EXPECT_EQ(w.tdbEventos->cell(1, 5), q("3,75"));
 }
 
+// Ticking "Referência:" by the keyboard leaves the focus on the box: Enter
+// then moves on to the value, and what is typed there is what is stored.
+TEST_F(Eventos, TickingReferenceLeavesTheFocusOnTheBox)
+{
+    ui::ScriptedResponder boxes;
+    typeCode(q("001"));
+    ASSERT_EQ(w.modo(), Cadastro::Registro);
+    w.chkrefer->setFocus();
+    QTest::keyClick(w.chkrefer, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.chkrefer->isChecked());
+    EXPECT_TRUE(w.tdbValor->isEnabled());
+    EXPECT_TRUE(w.chkrefer->hasFocus());
+    QTest::keyClick(w.chkrefer, Qt::Key_Return);
+    ASSERT_TRUE(w.tdbValor->hasFocus());
+    w.tdbValor->selectAll();
+    QTest::keyClicks(w.tdbValor, q("4,2"));
+    QTest::keyClick(w.tdbValor, Qt::Key_Return);
+    w.cmdGravaR->click();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    const auto r = row(q("001"));
+    EXPECT_TRUE(r->yesNo(q("refer")));
+    EXPECT_EQ(r->money(q("valor")), *Money::parse(q("4,20")));
+}
+
 // The reference price holds -99.999,99 to 99.999,99: beyond, the field is
 // refused by name with its range and nothing is saved; the ends are stored.
 TEST_F(Eventos, ReferencePriceBeyondItsRangeIsRefused)
@@ -150,7 +175,8 @@ TEST_F(Eventos, ReferencePriceBeyondItsRangeIsRefused)
         QApplication::processEvents();
         EXPECT_EQ(boxes.shown().size(), k.refused ? 1 : 0) << k.typed;
         if (k.refused) {
-            EXPECT_TRUE(boxes.texts().value(0).startsWith(q("O campo \"Valor\" não aceita ")))
+            // Named as the window shows it, by the check box beside it.
+            EXPECT_TRUE(boxes.texts().value(0).startsWith(q("O campo \"Referência\" não aceita ")))
                 << k.typed;
             EXPECT_TRUE(
                 boxes.texts().value(0).endsWith(q("informe um valor de -99.999,99 a 99.999,99 !")))

@@ -5,6 +5,7 @@
 #include "billing/ImpressaoRecibo.h"
 
 #include "billing/Navegacao.h"
+#include "billing/ReciboManual.h"
 #include "billing/frmRecibos.h"
 #include "billing/frmSpool.h"
 #include "billing/frmTEventos.h"
@@ -120,6 +121,33 @@ TEST_F(Impressao, PageOfOneReceiptHasEveryFieldInPlace)
     EXPECT_EQ(t.count(q("0,00")), 0);
     EXPECT_EQ(t.count(q("0,0000")), 0);
     EXPECT_EQ(t.indexOf(q("1a. Via Condômino")) < t.indexOf(q("2a. Via Condomínio")), true);
+}
+
+// An item saved without complement is stored with "0" and prints with the
+// event's name alone; a complement that only holds a zero among others
+// prints as typed.
+TEST_F(Impressao, ComplementZeroOfTheSavePrintsNothing)
+{
+    base->exec(q("UPDATE Parametros SET fnreci = '000029'"));
+    billing::ReciboDigitado r;
+    r.numero = q("000030");
+    r.codap = q("010101");
+    r.nemis = q("1");
+    r.demis = QDate(2024, 2, 1);
+    r.dvencto = QDate(2024, 2, 10);
+    r.tipcob = q("1");
+    r.itens = {{q("001"), q("Taxa Condominial"), QString(), QString(), q("100,00")},
+               {q("010"), q("Consumo de Água"), q("05"), QString(), q("7,50")}};
+    ASSERT_EQ(billing::gravaNovoRecibo(*base, r), q("000030"));
+    const db::Rows rows = base->query(q("SELECT * FROM Recibos WHERE codigo = '000030'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].text(q("comp0")), q("0")); // stored as the save has always stored it
+    const report::Document doc = pages(rows);
+    ASSERT_EQ(doc.pages.size(), 1);
+    const QStringList t = doc.pages[0].texts();
+    EXPECT_EQ(t.count(q("Taxa Condominial ")), 2) << t.join(u'|').toStdString();
+    EXPECT_EQ(t.count(q("Taxa Condominial 0")), 0);
+    EXPECT_EQ(t.count(q("Consumo de Água 05")), 2);
 }
 
 TEST_F(Impressao, RangeInNumberOrderWithEachReceiptsOwnUnit)

@@ -83,6 +83,47 @@ TEST_F(Pickers, ReceiptPickerListsOwnersAndTotalAndPicksByDoubleClick)
     EXPECT_EQ(gChave.toString(), q("000013"));
 }
 
+// Tab walks every control of the receipt picker, both ways, the list
+// included: it leaves the list at once (inside it Tab would only move an
+// unseen cell along the selected row), so the focus is always where it shows.
+TEST_F(Pickers, TabWalksEveryControlOfTheReceiptPicker)
+{
+    QStringList frente, tras;
+    ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+        QApplication::setActiveWindow(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        const auto nome = [d] {
+            QWidget *f = QApplication::focusWidget();
+            return f == d->tdbPesq->view() ? q("tdbPesq") : f ? f->objectName() : QString();
+        };
+        // The list's current row is drawn in the highlight colour only while
+        // the list has the focus.
+        const auto realce = [d] {
+            return d->tdbPesq->view()->palette().color(QPalette::Active, QPalette::Highlight);
+        };
+        const QColor destaque =
+            QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        d->tdbPesq->setFocus();
+        EXPECT_EQ(realce(), destaque);
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            frente << nome();
+            EXPECT_EQ(realce() == destaque, i == 4) << i;
+        }
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            tras << nome();
+        }
+        d->reject();
+    })});
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    gCancela = false;
+    EXPECT_EQ(frente, (QStringList{q("txtPesq"), q("cmbColuna"), q("cmdPesquisar"), q("cmdOk"),
+                                   q("tdbPesq")}));
+    EXPECT_EQ(tras, (QStringList{q("cmdOk"), q("cmdPesquisar"), q("cmbColuna"), q("txtPesq"),
+                                 q("tdbPesq")}));
+}
+
 TEST_F(Pickers, ReceiptPickerOkIsACancellationAndAnEmptyListIsTold)
 {
     gChave = q("antes");

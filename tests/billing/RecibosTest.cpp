@@ -13,6 +13,7 @@
 #include "units/RegisterWindowFixture.h"
 
 #include <QComboBox>
+#include <algorithm>
 
 using qvtest::q;
 using ui::Answer;
@@ -80,6 +81,18 @@ protected:
         QTest::keyClick(editor, Qt::Key_Tab);
         QApplication::processEvents();
     }
+    // The window opens with the number 000121; then the other station issues
+    // these receipts (of unit 020201), its counter left at the last of them.
+    void outraEstacaoEmite(frmRecibos &w, db::Connection &outra, const QStringList &numeros)
+    {
+        ASSERT_TRUE(w.carrega());
+        start(w);
+        ASSERT_EQ(w.lblNumrec->text(), q("000121"));
+        for (const QString &n : numeros)
+            outra.exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES (?, '020201', 'A')"),
+                       {n});
+        outra.exec(q("UPDATE Parametros SET fnreci = ? WHERE codigo = 1"), {numeros.last()});
+    }
     std::optional<db::Row> receipt(const QString &n) const
     {
         return base->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {n});
@@ -113,18 +126,64 @@ template <class D> ui::ModalScript::Step on(std::function<void(D *)> f)
 // The run takes the units this issue has not reached: one marked by this
 // number on this date is left out, one never marked (no number or date, as
 // older files hold it) and one marked by another date are in.
+// A date stored with a time after it (as older files hold) reads as the
+// same date.
 TEST_F(Recibos, RunTakesEveryUnitThisIssueHasNotReached)
 {
-    base->exec(q("UPDATE Aptos SET situ = 'A', nemis = '1', demis = '2024-02-01' "
-                 "WHERE codigo = '010101'"));
-    base->exec(q("UPDATE Aptos SET nemis = NULL, demis = NULL WHERE codigo = '010102'"));
-    base->exec(q("UPDATE Aptos SET situ = 'A', nemis = '1', demis = '2024-01-01' "
-                 "WHERE codigo = '020201'"));
-    const db::Query unidades = billing::unidadesDaEmissao(billing::readIssueParameters(*base));
-    QStringList codigos;
-    for (const db::Row &r : base->query(unidades.sql, unidades.params))
-        codigos << r.text(q("codigo"));
-    EXPECT_EQ(codigos, (QStringList{q("010102"), q("020201")}));
+    for (const char *hora : {"", " 00:00:00"}) {
+        SCOPED_TRACE(hora);
+        base->exec(q("UPDATE Aptos SET situ = 'A', nemis = '1', demis = ? WHERE codigo = '010101'"),
+                   {q("2024-02-01") + q(hora)});
+        base->exec(q("UPDATE Aptos SET nemis = NULL, demis = NULL WHERE codigo = '010102'"));
+        base->exec(q("UPDATE Aptos SET situ = 'A', nemis = '1', demis = ? WHERE codigo = '020201'"),
+                   {q("2024-01-01") + q(hora)});
+        const db::Query unidades = billing::unidadesDaEmissao(billing::readIssueParameters(*base));
+        QStringList codigos;
+        for (const db::Row &r : base->query(unidades.sql, unidades.params))
+            codigos << r.text(q("codigo"));
+        EXPECT_EQ(codigos, (QStringList{q("010102"), q("020201")}));
+    }
+}
+
+// A unit with no situation stored (Null, as older files hold) is "Ativo":
+// the runs of every unit and of the active ones take it, a group's run does
+// not, no run takes an inactive one; and the window proposes its receipt
+// instead of saying that every receipt was printed.
+TEST_F(Recibos, UnitWithoutSituationIsActive)
+{
+    base->exec(q("UPDATE Aptos SET situ = NULL WHERE codigo = '010101'"));
+    base->exec(q("INSERT INTO Aptos (codigo, nome, situ, honor, diavcto, tipcob, nemis, demis, "
+                 "nrecibo) VALUES ('030301', 'Eva Reis', 'A', 1000000, '5', '1', '0', "
+                 "'2003-01-01', '000000'), ('040401', 'Gil Nunes', '1', 1000000, '5', '1', '0', "
+                 "'2003-01-01', '000000')"));
+    const struct
+    {
+        const char *fsempr;
+        QStringList units;
+    } cases[] = {
+        {"T", {q("010101"), q("010102"), q("030301"), q("040401")}},
+        {"A", {q("010101"), q("030301")}},
+        {"1", {q("040401")}},
+        {"2", {q("010102")}},
+    };
+    billing::IssueParameters p = billing::readIssueParameters(*base);
+    for (const auto &k : cases) {
+        p.fsempr = q(k.fsempr);
+        const db::Query unidades = billing::unidadesDaEmissao(p);
+        QStringList codigos;
+        for (const db::Row &r : base->query(unidades.sql, unidades.params))
+            codigos << r.text(q("codigo"));
+        EXPECT_EQ(codigos, k.units) << k.fsempr;
+    }
+
+    base->exec(q("UPDATE Aptos SET nemis = '1', demis = '2024-02-01' WHERE situ IS NOT NULL"));
+    frmRecibos w;
+    ui::ScriptedResponder boxes;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(w.lblCodEmpr->text(), q("010101"));
+    EXPECT_EQ(w.cmbSituacao->currentText(), q("Ativo"));
 }
 
 TEST_F(Recibos, ReceiptTypedThroughTheGridIsSavedAndTheRunMovesOn)
@@ -246,13 +305,8 @@ TEST_F(Recibos, SaveRefusals)
 TEST_F(Recibos, CounterMovedByAnotherStationIsContinuedNeverWrittenBack)
 {
     frmRecibos w;
-    ASSERT_TRUE(w.carrega());
-    start(w);
-    ASSERT_EQ(w.lblNumrec->text(), q("000121"));
     db::Connection outra(gConexao);
-    outra.exec(q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000121', '020201', 'A'), "
-                 "('000500', '020201', 'A')"));
-    outra.exec(q("UPDATE Parametros SET fnreci = '000500' WHERE codigo = 1"));
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoEmite(w, outra, {q("000121"), q("000500")}));
 
     ui::ScriptedResponder boxes;
     w.cmdGravaR->click();
@@ -276,6 +330,66 @@ TEST_F(Recibos, CounterMovedByAnotherStationIsContinuedNeverWrittenBack)
     ASSERT_TRUE(receipt(q("000502")));
     EXPECT_EQ(receipt(q("000502"))->text(q("codap")), q("010102"));
     EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000502"));
+}
+
+// The other station has issued exactly the number this window shows (its
+// counter equal to it, not past it): the receipt takes the number after it.
+TEST_F(Recibos, AnotherStationAtExactlyTheWindowsNumber)
+{
+    frmRecibos w;
+    db::Connection outra(gConexao);
+    ASSERT_NO_FATAL_FAILURE(outraEstacaoEmite(w, outra, {q("000121")}));
+
+    ui::ScriptedResponder boxes;
+    w.cmdGravaR->click();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_TRUE(receipt(q("000122")));
+    EXPECT_EQ(receipt(q("000122"))->text(q("codap")), q("010101"));
+    EXPECT_EQ(receipt(q("000121"))->text(q("codap")), q("020201")); // the other station's
+    EXPECT_EQ(base->scalar(q("SELECT fnreci FROM Parametros")).toString(), q("000122"));
+    EXPECT_EQ(w.lblNumrec->text(), q("000123"));
+}
+
+// The tab chain follows the window as the eye reads it, row by row from the
+// left, and backwards the same way: from the buttons beside the grid,
+// Shift+Tab is back in the grid at once.
+TEST_F(Recibos, TabOrderFollowsTheWindowBothWays)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    const QStringList ordem = {
+        q("txtTcob"),   q("txtTipbolbco"), q("cmbSituacao"),   q("tdbVencto"),
+        q("tdbRecto"),  q("tdbHonor"),     q("tdbHonfr"),      q("tdbHoncb"),
+        q("tdbRefer"),  q("tdgItensView"), q("cmdPesqEv"),     q("cmdLgrid"),
+        q("cmdAdados"), q("txtObs1"),      q("txtObs2"),       q("cmdcancelar"),
+        q("cmdPula"),   q("cmdGravaR"),    q("cmdInterromper")};
+    // Every control that takes Tab, enabled now or not, from the first field.
+    const auto cadeia = [&](bool frente) {
+        QStringList nomes;
+        QWidget *inicio = w.txtTcob;
+        QWidget *x = inicio;
+        do {
+            if ((x->focusPolicy() & Qt::TabFocus) && !x->focusProxy() && x->isVisibleTo(&w))
+                nomes << x->objectName();
+            x = frente ? x->nextInFocusChain() : x->previousInFocusChain();
+        } while (x != inicio);
+        return nomes;
+    };
+    EXPECT_EQ(cadeia(true), ordem);
+    QStringList atras = ordem.mid(1);
+    std::reverse(atras.begin(), atras.end());
+    atras.prepend(ordem.first());
+    EXPECT_EQ(cadeia(false), atras);
+
+    w.cmdLgrid->setFocus();
+    QTest::keyClick(w.cmdLgrid, Qt::Key_Backtab);
+    EXPECT_TRUE(w.cmdPesqEv->hasFocus());
+    QTest::keyClick(w.cmdPesqEv, Qt::Key_Backtab);
+    EXPECT_TRUE(w.tdgItens->view()->hasFocus());
+    w.txtObs1->setFocus();
+    QTest::keyClick(w.txtObs1, Qt::Key_Backtab);
+    EXPECT_TRUE(w.cmdAdados->hasFocus());
 }
 
 TEST_F(Recibos, RectificationChangesOneItemAndKeepsTheOthers)

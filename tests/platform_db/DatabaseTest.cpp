@@ -373,6 +373,49 @@ TEST(MoneyType, ParsesFormatsAndRounds)
     EXPECT_EQ(Money::fromUnits(-10050).rounded(), Money::fromCents(-100)); // floor(x + 0.005)
 }
 
+// At both ends of the type every precision rounds half up without
+// overflowing: the largest amount never prints as a negative one, nor the
+// smallest as a positive one. Halves go towards +infinity at any precision.
+TEST(MoneyType, BothLimitsAtEveryPrecision)
+{
+    constexpr qint64 maior = std::numeric_limits<qint64>::max(); // ...477,5807
+    constexpr qint64 menor = std::numeric_limits<qint64>::min(); // -...477,5808
+    struct Case
+    {
+        qint64 units;
+        const char *text[5]; // at 0, 1, 2, 3 and 4 decimals
+    };
+    const Case cases[] = {
+        {maior,
+         {"922.337.203.685.478", "922.337.203.685.477,6", "922.337.203.685.477,58",
+          "922.337.203.685.477,581", "922.337.203.685.477,5807"}},
+        {maior - 7,
+         {"922.337.203.685.478", "922.337.203.685.477,6", "922.337.203.685.477,58",
+          "922.337.203.685.477,580", "922.337.203.685.477,5800"}},
+        {menor,
+         {"-922.337.203.685.478", "-922.337.203.685.477,6", "-922.337.203.685.477,58",
+          "-922.337.203.685.477,581", "-922.337.203.685.477,5808"}},
+        {menor + 8,
+         {"-922.337.203.685.478", "-922.337.203.685.477,6", "-922.337.203.685.477,58",
+          "-922.337.203.685.477,580", "-922.337.203.685.477,5800"}},
+        {-5000, {"0", "-0,5", "-0,50", "-0,500", "-0,5000"}},
+        {-15000, {"-1", "-1,5", "-1,50", "-1,500", "-1,5000"}},
+        {15000, {"2", "1,5", "1,50", "1,500", "1,5000"}},
+        {-5, {"0", "0,0", "0,00", "0,000", "-0,0005"}},
+        {5, {"0", "0,0", "0,00", "0,001", "0,0005"}},
+        {-6, {"0", "0,0", "0,00", "-0,001", "-0,0006"}},
+    };
+    for (const Case &k : cases)
+        for (int decimals = 0; decimals <= 4; ++decimals)
+            EXPECT_EQ(Money::fromUnits(k.units).toString(decimals),
+                      QString::fromUtf8(k.text[decimals]))
+                << k.units << " at " << decimals;
+    // Rounded to cents at the ends: 0,5807 -> 0,58 and -0,5808 -> -0,58.
+    EXPECT_EQ(Money::fromUnits(maior).rounded().units(), maior - 7);
+    EXPECT_EQ(Money::fromUnits(menor).rounded().units(), menor + 8);
+    EXPECT_EQ(Money::fromUnits(maior).cents(), maior / 100);
+}
+
 // A streaming read gives each value as the whole-result read gives it: Null,
 // whole numbers, reals, texts (accented, empty), and dates well and badly
 // written, read as every type; through a prepared statement too.

@@ -4,15 +4,25 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/PrintFile.h"
+#include "platform/ui/RefusedKey.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -225,20 +235,31 @@ TEST_F(FieldWindow, NumberFieldIsBrazilianWhateverTheMachine)
 
 // A number field's maximum length holds for the form it shows: a keystroke
 // that would make that form longer is refused, so no typed digit is cut off
-// when the field groups it; an amount the program sets shows whole.
+// when the field groups it; an amount the program sets shows whole. Every
+// refused keystroke is signalled (a beep and a hint with the field's largest
+// value), with no box to answer: the keys typed after it go on into the field.
 TEST_F(FieldWindow, NumberFieldLengthHoldsForItsShownForm)
 {
+    const QString hint15 =
+        q("Tecla recusada: este campo aceita de -999.999.999,99 a 999.999.999,99");
     const struct
     {
         int maxLength, decimals;
         bool negative;
         const char *typed, *shown;
+        int refused;
+        QString hint;
     } cases[] = {
-        {15, 2, true, "999999999999999", "999.999.999,00"},
-        {15, 2, true, "999999999,999", "999.999.999,99"},
-        {15, 2, true, "-99999999,99", "-99.999.999,99"},
-        {10, 2, true, "-9999999", "-99.999,00"},
-        {14, 4, false, "1234567,12345", "1.234.567,1234"},
+        {15, 2, true, "999999999999999", "999.999.999,00", 6, hint15},
+        {15, 2, true, "999999999,999", "999.999.999,99", 1, hint15},
+        {15, 2, true, "-99999999,99", "-99.999.999,99", 0, {}},
+        {10, 2, true, "-9999999", "-99.999,00", 2,
+         q("Tecla recusada: este campo aceita de -99.999,99 a 999.999,99")},
+        {14, 4, false, "1234567,12345", "1.234.567,1234", 1,
+         q("Tecla recusada: o maior valor deste campo é 9.999.999,9999")},
+        // Typed fast: the tenth whole digit does not fit and is refused aloud.
+        {14, 2, false, "1234567890,12", "123.456.789,12", 1,
+         q("Tecla recusada: o maior valor deste campo é 999.999.999,99")},
     };
     QList<ui::NumberEdit *> fields;
     for (const auto &c : cases) {
@@ -251,8 +272,19 @@ TEST_F(FieldWindow, NumberFieldLengthHoldsForItsShownForm)
     show(new QLineEdit);
     for (int i = 0; i < fields.size(); ++i) {
         SCOPED_TRACE(cases[i].typed);
+        ui::ScriptedResponder boxes;
+        ui::RefusalRecorder refusals;
         fields[i]->clear();
-        typeAndLeave(fields[i], q(cases[i].typed));
+        fields[i]->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(fields[i], q(cases[i].typed));
+        EXPECT_TRUE(fields[i]->hasFocus());
+        EXPECT_EQ(refusals.count(), cases[i].refused);
+        for (const QString &h : refusals.hints())
+            EXPECT_EQ(h, cases[i].hint);
+        EXPECT_EQ(ui::shownRefusalHint(), cases[i].hint);
+        QTest::keyClick(fields[i], Qt::Key_Tab);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(ui::shownRefusalHint(), QString()); // gone with the focus
         EXPECT_EQ(fields[i]->text(), q(cases[i].shown));
         EXPECT_EQ(fields[i]->money(), *Money::parse(q(cases[i].shown)));
     }
@@ -430,4 +462,78 @@ TEST_F(CheckedFields, SaveRefusesWhatLeavingWouldRefuse)
     tdbValor->setEnabled(false);
     cmdGravaR->click();
     EXPECT_EQ(saves, 1);
+}
+
+// An access key whose only control is disabled is refused aloud (a beep), and
+// nothing runs; enabled, the same key runs the control; a key no control
+// carries is left to the menu bar, unrefused.
+TEST(ChildShortcut, DisabledControlRefusesItsKeyAloud)
+{
+    QWidget w;
+    auto *layout = new QVBoxLayout(&w);
+    auto *campo = new QLineEdit;
+    auto *apagar = new QPushButton(q("&Apagar"));
+    layout->addWidget(campo);
+    layout->addWidget(apagar);
+    int cliques = 0;
+    QObject::connect(apagar, &QPushButton::clicked, [&cliques] { ++cliques; });
+    apagar->setEnabled(false);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    campo->setFocus();
+
+    ui::RefusalRecorder recusas;
+    EXPECT_TRUE(ui::ChildShortcuts::runMnemonic(&w, Qt::Key_A));
+    EXPECT_EQ(recusas.count(), 1);
+    EXPECT_EQ(cliques, 0);
+    EXPECT_TRUE(campo->hasFocus());
+
+    apagar->setEnabled(true);
+    EXPECT_TRUE(ui::ChildShortcuts::runMnemonic(&w, Qt::Key_A));
+    EXPECT_EQ(cliques, 1);
+    EXPECT_FALSE(ui::ChildShortcuts::runMnemonic(&w, Qt::Key_Z));
+    EXPECT_EQ(recusas.count(), 1);
+}
+
+// The printer dialog of a document proposes, for printing to a file, the
+// file it is given (the program's PDF folder, the title as the name), and
+// shows its printers' names whole; chosen, the file is the one written.
+TEST(PrintFile, DialogProposesTheDocumentsPdf)
+{
+    // In Portuguese, as the program shows it: "Imprimir para arquivo (PDF)".
+    QTranslator qtbase;
+    ASSERT_TRUE(qtbase.load(q("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtbase);
+    QTemporaryDir pasta;
+    const QString pdf = QDir(pasta.path()).filePath(q("Relação de Blocos.pdf"));
+    QPrinter printer;
+    QPrintDialog dlg(&printer);
+    dlg.sizeHint(); // measured first, as the report window widens its dialog
+    ui::proposePrintFile(dlg, pdf);
+    auto *arquivo = dlg.findChild<QLineEdit *>(q("filename"));
+    ASSERT_TRUE(arquivo);
+    EXPECT_EQ(arquivo->text(), pdf);
+
+    // Placed and sized as every modal dialog is, then shown: the file entry
+    // joins the printers only then, and every name shows whole.
+    ui::placeDialog(&dlg);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(arquivo->text(), pdf);
+    auto *impressoras = dlg.findChild<QComboBox *>(q("printers"));
+    ASSERT_TRUE(impressoras);
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(impressoras);
+    const int campo =
+        impressoras->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, impressoras)
+            .width();
+    ASSERT_GT(impressoras->count(), 0);
+    for (int i = 0; i < impressoras->count(); ++i)
+        EXPECT_GE(campo, impressoras->fontMetrics().horizontalAdvance(impressoras->itemText(i)))
+            << impressoras->itemText(i).toStdString();
+    impressoras->setCurrentIndex(impressoras->count() - 1); // the file
+    dlg.accept();
+    EXPECT_EQ(printer.outputFileName(), pdf);
 }

@@ -1098,7 +1098,7 @@ TEST(ReportOutput, PrintsExactlyThePageRangeAsked)
 {
     const auto probe = pdfTexts(QString());
     if (!probe)
-        GTEST_SKIP() << "pdftotext is not installed";
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: run scripts/install-deps";
     closeReportWindow();
     QTemporaryDir dir;
     Report r(fixture(QStringLiteral("lista.rpt")));

@@ -3,6 +3,21 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace {
+// units / divisor rounded half up (towards +infinity at the half), without
+// adding before dividing: safe at both ends of the type.
+std::int64_t divideHalfUp(std::int64_t units, std::int64_t divisor)
+{
+    const std::int64_t q = units / divisor; // towards zero
+    const std::int64_t r = units % divisor; // same sign as units
+    if (r > 0 && r * 2 >= divisor)
+        return q + 1;
+    if (r < 0 && -r * 2 > divisor)
+        return q - 1;
+    return q;
+}
+} // namespace
+
 Money Money::fromDouble(double value)
 {
     return Money(std::int64_t(std::llround(value * Scale)));
@@ -54,11 +69,7 @@ std::optional<Money> Money::parse(const QString &input)
 Money Money::rounded() const
 {
     // floor((x + 0.005) * 100) / 100, in exact integer arithmetic.
-    std::int64_t shifted = m_units + 50;
-    std::int64_t q = shifted / 100;
-    if (shifted % 100 != 0 && shifted < 0)
-        --q;
-    return Money(q * 100);
+    return Money(divideHalfUp(m_units, 100) * 100);
 }
 
 Money Money::multipliedBy(double factor) const
@@ -73,13 +84,7 @@ QString Money::toString(int decimals, bool thousands) const
     for (int i = decimals; i < 4; ++i)
         divisor *= 10;
     // Half up at the shown precision.
-    std::int64_t v = m_units;
-    std::int64_t shifted = v + divisor / 2;
-    std::int64_t q = shifted / divisor;
-    if (shifted % divisor != 0 && shifted < 0)
-        --q;
-    if (decimals == 4)
-        q = v;
+    const std::int64_t q = divideHalfUp(m_units, divisor);
     const bool negative = q < 0;
     std::uint64_t a = negative ? 0 - std::uint64_t(q) : std::uint64_t(q);
     std::uint64_t pow10 = 1;

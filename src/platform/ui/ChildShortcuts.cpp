@@ -1,5 +1,6 @@
 #include "platform/ui/ChildShortcuts.h"
 
+#include "platform/ui/RefusedKey.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QAbstractButton>
@@ -125,7 +126,11 @@ bool ChildShortcuts::runMnemonic(QWidget *container, int key)
 {
     QList<Target> found;
     const bool shown = findMnemonic(container, key, found);
-    if (found.size() == 1) {
+    if (shown && found.isEmpty()) {
+        // Only disabled controls carry the letter: the key is refused aloud,
+        // so the operator does not type on as if it had done something.
+        refuseKey(container);
+    } else if (found.size() == 1) {
         run(found.first());
     } else if (found.size() > 1) {
         // Two controls share the letter: each press moves the focus on to the

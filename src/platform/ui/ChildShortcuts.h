@@ -12,8 +12,9 @@ namespace ui {
 // the main window's menu bar: Alt+letter presses the child's button with that
 // mnemonic ("&Cancelar"), turns to its tab or focuses the field of its label.
 // The menu bar takes the key only when the child shows no control with it; a
-// control the child shows disabled still keeps the key (nothing happens), so a
-// second press never opens a menu by surprise.
+// control the child shows disabled still keeps the key and refuses it with a
+// beep, so a second press never opens a menu by surprise and the operator
+// knows nothing was done.
 // It also gives the child windows the multi-document keys: Ctrl+F4 closes the
 // active child, Ctrl+Tab and Ctrl+Shift+Tab move between the children, and an
 // Esc that no control of the child took presses its "Sair" or "Fechar".

@@ -1,5 +1,7 @@
 #include "platform/ui/NumberEdit.h"
 
+#include "platform/ui/RefusedKey.h"
+
 #include <QFocusEvent>
 #include <QLocale>
 #include <QRegularExpression>
@@ -42,6 +44,7 @@ NumberEdit::NumberEdit(int decimals, QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight);
     setDecimals(decimals);
+    connect(this, &QLineEdit::inputRejected, this, [this] { refuseKey(this, keyRefusalHint()); });
 }
 
 void NumberEdit::setDecimals(int decimals)
@@ -122,6 +125,37 @@ QString NumberEdit::refusal(const QString &caption) const
         range = QStringLiteral(" até %1").arg(form(*m_maximum));
     return QStringLiteral("O campo \"%1\" não aceita %2: informe um valor%3 !")
         .arg(caption, normalised(text()), range);
+}
+
+Money NumberEdit::largestFitting(bool negative) const
+{
+    // Whole digits with their points, the comma and the decimals, the minus.
+    const int fixed = (negative ? 1 : 0) + (m_decimals > 0 ? 1 + m_decimals : 0);
+    int whole = 1;
+    while (whole < 14 && (whole + 1) + whole / 3 + fixed <= maxLength())
+        ++whole;
+    QString nines = QString(whole, u'9');
+    const int shown = std::min(m_decimals, 4);
+    if (shown > 0)
+        nines += u',' + QString(shown, u'9');
+    const Money m = Money::parse(nines).value_or(Money());
+    return negative ? -m : m;
+}
+
+QString NumberEdit::keyRefusalHint() const
+{
+    const int shown = std::min(m_decimals, 4);
+    const auto form = [this, shown](Money m) { return normalised(m.toString(shown)); };
+    Money largest = largestFitting(false);
+    if (m_maximum && *m_maximum < largest)
+        largest = *m_maximum;
+    if (!m_negative)
+        return QStringLiteral("Tecla recusada: o maior valor deste campo é %1").arg(form(largest));
+    Money smallest = largestFitting(true);
+    if (m_minimum && smallest < *m_minimum)
+        smallest = *m_minimum;
+    return QStringLiteral("Tecla recusada: este campo aceita de %1 a %2")
+        .arg(form(smallest), form(largest));
 }
 
 double NumberEdit::value() const

@@ -13,7 +13,8 @@ namespace ui {
 // typed; leaving the field writes the number back with all its decimals.
 // Amounts go in and out exactly through Money. The field's maximum length
 // holds for that shown form: a keystroke that would make it longer is
-// refused, so no digit is ever cut from what was typed.
+// refused, so no digit is ever cut from what was typed. A refused keystroke
+// beeps and shows, without taking the focus, the field's largest value.
 class NumberEdit : public QLineEdit
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     // What refuses the field's text, naming the field by its caption and
     // giving the allowed range; empty when the text is acceptable.
     QString refusal(const QString &caption) const;
+    // What a refused keystroke shows: the largest value the field takes (the
+    // smallest too where negatives are allowed).
+    QString keyRefusalHint() const;
 
     double value() const;
     void setValue(double value);
@@ -51,6 +55,9 @@ private:
     void showWhole(const QString &shown);
     // The shown form of a typed text: grouped, with all the decimals.
     QString normalised(const QString &typed) const;
+    // The largest amount whose shown form fits the maximum length, with a
+    // minus before it or not.
+    Money largestFitting(bool negative) const;
 
     int m_decimals = 2;
     bool m_negative = false;

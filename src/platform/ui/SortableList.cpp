@@ -3,6 +3,7 @@
 #include "platform/db/Collation.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QDate>
 #include <QHash>
 #include <QHeaderView>
@@ -128,7 +129,10 @@ namespace {
 class ListView : public QTableView
 {
 public:
-    ListView(const ListModel *model, QWidget *parent) : QTableView(parent), m_model(model) {}
+    ListView(const ListModel *model, QWidget *parent) : QTableView(parent), m_model(model)
+    {
+        showFocus(false);
+    }
 
     int sizeHintForColumn(int column) const override
     {
@@ -153,7 +157,34 @@ public:
         return showGrid() ? hint + 1 : hint;
     }
 
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        showFocus(true);
+        QTableView::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        showFocus(false);
+        QTableView::focusOutEvent(event);
+    }
+
 private:
+    // The current row is drawn in the highlight colour only while the list
+    // has the keyboard focus, in grey otherwise: the focus shows where it is.
+    void showFocus(bool focused)
+    {
+        const QPalette app = QApplication::palette(this);
+        QPalette p = palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Highlight,
+                       app.color(group, focused ? QPalette::Highlight : QPalette::Mid));
+            p.setColor(group, QPalette::HighlightedText,
+                       app.color(group, focused ? QPalette::HighlightedText : QPalette::Text));
+        }
+        setPalette(p);
+    }
+
     const ListModel *m_model;
 };
 
@@ -218,6 +249,9 @@ SortableList::SortableList(QWidget *parent) : QWidget(parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen whole: Tab moves on to the next control, where inside
+    // the list it would only move an unseen current cell along the row.
+    m_view->setTabKeyNavigation(false);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setSectionsClickable(true);
     m_view->horizontalHeader()->setHighlightSections(false);

@@ -1,0 +1,78 @@
+#include "platform/ui/RefusedKey.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+RefusalRecorder *g_recorder = nullptr;
+QPointer<QLabel> g_hint;
+QPointer<QTimer> g_hide;
+QPointer<QWidget> g_owner; // the control the hint is about
+
+// One hint for the whole program, drawn as a tool tip is. A tool tip of the
+// toolkit would not do: it hides at the very next key, the release of the
+// refused one included.
+QLabel *hintLabel()
+{
+    if (!g_hint) {
+        g_hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        g_hint->setObjectName(QStringLiteral("refusalHint"));
+        g_hint->setAttribute(Qt::WA_ShowWithoutActivating);
+        g_hint->setForegroundRole(QPalette::ToolTipText);
+        g_hint->setBackgroundRole(QPalette::ToolTipBase);
+        g_hint->setAutoFillBackground(true);
+        g_hint->setFrameShape(QFrame::Box);
+        g_hint->setMargin(3);
+        g_hide = new QTimer(g_hint);
+        g_hide->setSingleShot(true);
+        g_hide->setInterval(4000);
+        QObject::connect(g_hide, &QTimer::timeout, g_hint, &QWidget::hide);
+        // The hint goes with the focus of its control.
+        QObject::connect(qApp, &QApplication::focusChanged, g_hint, [](QWidget *old, QWidget *) {
+            if (old && old == g_owner)
+                g_hint->hide();
+        });
+    }
+    return g_hint;
+}
+} // namespace
+
+void refuseKey(QWidget *control, const QString &hint)
+{
+    if (g_recorder)
+        g_recorder->add(hint);
+    else
+        QApplication::beep();
+    if (hint.isEmpty() || !control || !control->isVisible())
+        return;
+    QLabel *label = hintLabel();
+    g_owner = control;
+    label->setText(hint);
+    label->adjustSize();
+    label->move(control->mapToGlobal(QPoint(0, control->height() + 2)));
+    label->show();
+    label->raise();
+    g_hide->start();
+}
+
+QString shownRefusalHint()
+{
+    return g_hint && g_hint->isVisible() ? g_hint->text() : QString();
+}
+
+RefusalRecorder::RefusalRecorder() : m_previous(g_recorder)
+{
+    g_recorder = this;
+}
+
+RefusalRecorder::~RefusalRecorder()
+{
+    g_recorder = m_previous;
+}
+
+} // namespace ui
