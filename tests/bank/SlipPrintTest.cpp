@@ -627,6 +627,7 @@ TEST_F(SlipPrint, StatementSlipShowsTheBankSlipsBankPartAndPayer)
 // column, the 122 lines of a full text in two; every line whole inside the
 // block, above the cut line, and the bank's part stays where the bank layout
 // puts it.
+// With QV_PDF_DIR set the slips are also written there as PDFs for a look.
 TEST_F(SlipPrint, TextBlockIsSizedByItsLines)
 {
     const struct
@@ -688,6 +689,9 @@ TEST_F(SlipPrint, TextBlockIsSizedByItsLines)
                 EXPECT_LE(it.rect.bottom(), 8 + 75 + 107 + 1e-9) << i;
             }
             EXPECT_EQ(columns.size(), k.columns);
+            if (const QString pasta = qEnvironmentVariable("QV_PDF_DIR"); !pasta.isEmpty())
+                f.ultimoRelatorio()->writePdf(QDir(pasta).filePath(
+                    QStringLiteral("boleto%1_%2.pdf").arg(q(s.bank)).arg(k.lines)));
             closeReportWindow();
         }
     }
