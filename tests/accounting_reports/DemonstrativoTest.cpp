@@ -689,24 +689,13 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
                 if (i.font.family == QStringLiteral("DejaVu Sans Mono") && i.rect.top() < 158)
                     bloco << i;
             ASSERT_EQ(bloco.size(), k.linhas);
-            QList<double> colunas;
-            for (int i = 0; i < k.linhas; ++i) {
-                const report::PageItem &it = bloco[i];
-                EXPECT_EQ(it.text, linhas[std::size_t(i)]);
-                EXPECT_GE(it.font.size, k.menor);
-                EXPECT_LE(it.font.size, k.maior);
-                if (!colunas.contains(it.rect.x()))
-                    colunas << it.rect.x();
-                // Whole: the line's width at its size fits its box, above the receipt.
-                QFont f(it.font.family);
-                f.setPixelSize(1000);
-                const double largura =
-                    QFontMetricsF(f).horizontalAdvance(it.text) / 1000.0 * it.font.size * 25.4 / 72;
-                EXPECT_LE(largura, it.rect.width()) << i;
-                EXPECT_LE(it.rect.right(), 200 + 1e-9);
-                EXPECT_LE(it.rect.bottom(), 10 + 148 + 1e-9) << i;
-            }
-            EXPECT_EQ(colunas.size(), k.colunas);
+            QStringList esperadas;
+            for (int i = 0; i < k.linhas; ++i)
+                esperadas << linhas[std::size_t(i)];
+            // Whole, above the receipt or the slip.
+            EXPECT_EQ(qvtest::expectLinesBlock(bloco, esperadas, k.menor, k.maior,
+                                               QRectF(10, 20, 190, 138)),
+                      k.colunas);
             // The receipt or the slip where it always was.
             const QString ancora = rodape == Rodape::Recibo
                                        ? QStringLiteral("RECIBO Nº")

@@ -155,6 +155,20 @@ struct SlipPrint : ::testing::Test
         return f;
     }
 
+    // The single print of one receipt, laid out: one page.
+    report::Document printOne(frmBcoDiversos &f, const char *codigo = "101")
+    {
+        f.txtNrRecibo->setText(q(codigo));
+        f.cmdImprimir->click();
+        EXPECT_TRUE(f.ultimoRelatorio()) << boxes->texts().join(u'|').toStdString();
+        if (!f.ultimoRelatorio())
+            return {};
+        QString error;
+        const auto doc = f.ultimoRelatorio()->layout(&error);
+        EXPECT_TRUE(doc) << error.toStdString();
+        return doc ? *doc : report::Document();
+    }
+
     QString stored(const char *codigo, const char *column) const
     {
         return c
@@ -352,14 +366,9 @@ TEST_F(SlipPrint, GoldenPageOfOneSlipPerBank)
 {
     for (const BankSetup &s : setups) {
         SCOPED_TRACE(s.bank);
-        frmBcoDiversos &f = coded(s);
-        f.txtNrRecibo->setText(q("101"));
-        f.cmdImprimir->click();
-        ASSERT_TRUE(f.ultimoRelatorio());
-        const auto doc = f.ultimoRelatorio()->layout();
-        ASSERT_TRUE(doc);
-        ASSERT_EQ(doc->pages.size(), 1);
-        const QString got = pageDump(doc->pages[0]);
+        const report::Document doc = printOne(coded(s));
+        ASSERT_EQ(doc.pages.size(), 1);
+        const QString got = pageDump(doc.pages[0]);
         const QString name = QFileInfo(slipTemplate(q(s.bank))).completeBaseName() + q(".txt");
         QFile golden(qvtest::dataDir() + q("/slips/") + name);
         QString expected;
@@ -649,16 +658,12 @@ TEST_F(SlipPrint, TextBlockIsSizedByItsLines)
                                               : QStringLiteral("Linha %1 do aviso aos condôminos")
                                                     .arg(i)
                                                     .leftJustified(20 + i % 50, u'.');
-            f.txtNrRecibo->setText(q("101"));
-            f.cmdImprimir->click();
-            ASSERT_TRUE(f.ultimoRelatorio());
-            const auto doc = f.ultimoRelatorio()->layout();
-            ASSERT_TRUE(doc);
-            ASSERT_EQ(doc->pages.size(), 1);
-            qvtest::expectPrintedWhole(*doc);
+            const report::Document doc = printOne(f);
+            ASSERT_EQ(doc.pages.size(), 1);
+            qvtest::expectPrintedWhole(doc);
             QList<report::PageItem> block;
             QList<QRectF> bank;
-            for (const report::PageItem &i : doc->pages[0].items) {
+            for (const report::PageItem &i : doc.pages[0].items) {
                 if (i.kind == report::PageItem::Kind::Text && i.rect.top() >= 8 + 75 - 1e-9
                     && i.rect.top() < 8 + 182)
                     block << i;
@@ -671,24 +676,13 @@ TEST_F(SlipPrint, TextBlockIsSizedByItsLines)
                 fixed = bank;
             EXPECT_EQ(bank, fixed);
             ASSERT_EQ(block.size(), k.lines);
-            QList<double> columns;
-            for (int i = 0; i < k.lines; ++i) {
-                const report::PageItem &it = block[i];
-                EXPECT_EQ(it.text, gLinhas[std::size_t(i)]);
+            for (const report::PageItem &it : block)
                 EXPECT_EQ(it.font.family, q("DejaVu Sans Mono"));
-                EXPECT_GE(it.font.size, k.smallest);
-                EXPECT_LE(it.font.size, k.largest);
-                if (!columns.contains(it.rect.x()))
-                    columns << it.rect.x();
-                QFont font(it.font.family);
-                font.setPixelSize(1000);
-                const double width = QFontMetricsF(font).horizontalAdvance(it.text) / 1000.0
-                                     * it.font.size * 25.4 / 72;
-                EXPECT_LE(width, it.rect.width() + 1e-9) << i;
-                EXPECT_LE(it.rect.right(), 10 + 190 + 1e-9);
-                EXPECT_LE(it.rect.bottom(), 8 + 75 + 107 + 1e-9) << i;
-            }
-            EXPECT_EQ(columns.size(), k.columns);
+            // Whole inside the block, above the cut line.
+            EXPECT_EQ(qvtest::expectLinesBlock(
+                          block, QStringList(gLinhas.begin(), gLinhas.begin() + k.lines),
+                          k.smallest, k.largest, QRectF(10, 83, 190, 107)),
+                      k.columns);
             if (const QString pasta = qEnvironmentVariable("QV_PDF_DIR"); !pasta.isEmpty())
                 f.ultimoRelatorio()->writePdf(QDir(pasta).filePath(
                     QStringLiteral("boleto%1_%2.pdf").arg(q(s.bank)).arg(k.lines)));
