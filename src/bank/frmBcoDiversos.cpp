@@ -1098,9 +1098,8 @@ void frmBcoDiversos::Imprimir()
         ui::msgBox(msg::ReciboBaixado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
         return;
     }
-    const QString carteira =
-        banco == u"341" ? mskCarteiraR->maskedText() : mskCarteiraR->maskedText().left(2);
-    Imprime_Boletos(recibo, banco, carteira);
+    // The carteira in the one form every slip prints, never with the mask's prompts.
+    Imprime_Boletos(recibo, banco, slipCarteira(banco, mskCarteiraR->maskedText()));
 }
 
 void frmBcoDiversos::Impressao_Selecao()

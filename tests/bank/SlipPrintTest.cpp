@@ -578,8 +578,9 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
 }
 
 // The slip printed with the monthly statement shows the bank's part and the
-// payer exactly as the bank window's slip of the same receipt, for every
-// bank: "Carteira" as the slip prints it (never the masked text), the
+// payer exactly as the bank window's slip of the same receipt (printed alone
+// or with the selection), for every bank: "Carteira" as the slip prints it
+// (never the masked text), the
 // agency/cedente code in the bank's form, the nosso número, and the tenant the
 // bank registered.
 TEST_F(SlipPrint, StatementSlipShowsTheBankSlipsBankPartAndPayer)
@@ -603,10 +604,15 @@ TEST_F(SlipPrint, StatementSlipShowsTheBankSlipsBankPartAndPayer)
                            + slipNossoNumero(stored("000101", "nrbco"));
         const QStringList wanted{agConta, q(carteiras[i].carteira), nn};
 
+        // The slip printed alone and with the selection.
+        const report::Document one = printOne(f);
+        ASSERT_EQ(one.pages.size(), 1);
+        closeReportWindow();
         f.cmdImprTot->click();
         ASSERT_TRUE(f.ultimoRelatorio());
         const QStringList slip = f.ultimoRelatorio()->layout()->pages[0].texts();
         closeReportWindow();
+        EXPECT_EQ(one.pages[0].texts(), slip);
         const report::Report r = boleto::relatorioDemonstrativo(
             *c, boleto::Rodape::Boleto, demonstrativo::Linhas{},
             c->query(q("SELECT * FROM Recibos WHERE codigo = '000101'")), q("Boleto"), QString(),
