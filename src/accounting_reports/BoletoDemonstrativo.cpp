@@ -1,6 +1,8 @@
 #include "accounting_reports/BoletoDemonstrativo.h"
 
+#include "bank/BankParameters.h"
 #include "bank/Boletos.h"
+#include "bank/Remittance.h"
 #include "shell/ModGeral.h"
 #include "shell/Relatorios.h"
 
@@ -29,19 +31,24 @@ struct Unidade
     QString nome, end, num, comp, bairro, cidade, uf, cep, cpf;
 };
 
-Unidade unidade(db::Statement &aptos, const QString &codap)
+// The receipt's unit as its receipt or slip names it: the owner on a
+// receipt; on a slip the payer the bank holds for the receipt, as the bank
+// window's slip names it.
+Unidade unidade(db::Statement &aptos, const db::Row &recibo, Rodape rodape)
 {
     Unidade u;
-    if (const auto a = aptos.first({codap})) {
-        u.nome = a->text(QStringLiteral("nome"));
-        u.end = a->text(QStringLiteral("enderecopro"));
-        u.num = a->text(QStringLiteral("numeropro"));
-        u.comp = a->text(QStringLiteral("complementopro"));
-        u.bairro = a->text(QStringLiteral("bairropro"));
-        u.cidade = a->text(QStringLiteral("cidadepro"));
-        u.uf = a->text(QStringLiteral("ufpro"));
-        u.cep = semMascara(a->text(QStringLiteral("ceppro")));
-        u.cpf = semMascara(a->text(QStringLiteral("cpfpro")));
+    if (const auto a = aptos.first({recibo.text(QStringLiteral("codap"))})) {
+        const Payer p =
+            rodape == Rodape::Boleto ? slipPayer(*a, recibo, false) : registeredPayer(*a, false);
+        u.nome = p.name;
+        u.end = p.street;
+        u.num = p.number;
+        u.comp = p.complement;
+        u.bairro = p.district;
+        u.cidade = p.city;
+        u.uf = p.state;
+        u.cep = semMascara(p.cep);
+        u.cpf = semMascara(p.cpf);
     }
     return u;
 }
@@ -80,6 +87,21 @@ QString mensagemSemCodigos(int quantos)
     return QStringLiteral("%1 boleto(s) impresso(s) sem os códigos do banco (nosso número, linha "
                           "digitável e código de barras): calcule as barras ou gere a remessa "
                           "desses recibos antes de enviá-los.")
+        .arg(quantos);
+}
+
+int deixaOutroBanco(const QString &banco, db::Rows &recibos)
+{
+    const auto antes = recibos.rows.size();
+    recibos.rows.removeIf(
+        [&banco](const db::Row &r) { return bank::codedForAnotherBank(r, banco); });
+    return int(antes - recibos.rows.size());
+}
+
+QString mensagemOutroBanco(int quantos)
+{
+    return QStringLiteral("%1 recibo(s) da seleção ficaram fora da impressão: seus códigos foram "
+                          "calculados para outro banco que não o dos parâmetros do banco.")
         .arg(quantos);
 }
 
@@ -150,7 +172,7 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         t.setFields(f);
         for (const db::Row &rec : recibos) {
             const QString codap = rec.text(QStringLiteral("codap"));
-            const Unidade u = unidade(aptos, codap);
+            const Unidade u = unidade(aptos, rec, rodape);
             QVariantList l{rec.text(QStringLiteral("codigo")),
                            data(rec, QStringLiteral("dvencto"))};
             std::array<QString, Slots> descricoes;
@@ -191,10 +213,13 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         r.setFormula(QStringLiteral("EndComp"), primeira.comp);
         r.setFormula(QStringLiteral("Msg"), mensagem);
     } else {
-        const auto p =
-            c.first(QStringLiteral("SELECT RitauCd, RitauAg, RitauCc, RitauCart, RitauNn "
-                                   "FROM Parametros WHERE codigo = 1"));
-        const QString carteira = p ? p->text(QStringLiteral("RitauCart")) : QString();
+        // The bank's part as the bank window's slip of the same receipt prints it.
+        const bank::BankParameters banco = bank::readBankParameters(c);
+        const QString carteira = bank::slipCarteira(banco.banco, banco.carteira);
+        const auto parteBancaria = [&](const QString &codigoBanco, const QString &nossoNumero) {
+            return bank::slipBankPart(codigoBanco, carteira, banco.agencia, banco.conta,
+                                      banco.convenio, nossoNumero);
+        };
         QList<report::Field> f;
         texto(f, QStringLiteral("Vencto"));
         texto(f, QStringLiteral("NumDoc"));
@@ -207,7 +232,7 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         t.setFields(f);
         for (const db::Row &rec : recibos) {
             const QString codap = rec.text(QStringLiteral("codap"));
-            const Unidade u = unidade(aptos, codap);
+            const Unidade u = unidade(aptos, rec, rodape);
             QVariantList l{data(rec, QStringLiteral("dvencto")),
                            rec.text(QStringLiteral("codigo")),
                            moeda(rec.money(QStringLiteral("vtotal"))),
@@ -223,10 +248,9 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
             // The bank's part as the bank window prints it, from the codes the
             // barcode run or the remittance stored; without them it stays blank.
             if (bank::hasSlipCodes(rec)) {
-                const QString banco = rec.text(QStringLiteral("codbco"));
-                l << bank::slipBankCode(banco) << bank::slipBankName(banco)
-                  << bank::printedNossoNumero(banco, bank::slipCarteira(banco, carteira),
-                                              rec.text(QStringLiteral("nrbco")))
+                const QString codbco = rec.text(QStringLiteral("codbco"));
+                l << bank::slipBankCode(codbco) << bank::slipBankName(codbco)
+                  << parteBancaria(codbco, rec.text(QStringLiteral("nrbco"))).nossoNumero
                   << rec.text(QStringLiteral("lindigbco")) << rec.text(QStringLiteral("barrabco"));
             } else {
                 l << QString() << QString() << QString() << QString() << QString();
@@ -241,16 +265,13 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         r.setFormula(QStringLiteral("End"), enderecoBoleto(primeira));
         r.setFormula(QStringLiteral("Bairro"), primeira.bairro);
         r.setFormula(QStringLiteral("Cpf"), primeira.cpf);
-        if (p) {
-            r.setFormula(QStringLiteral("Cedente"), p->text(QStringLiteral("RitauCd")));
-            r.setFormula(QStringLiteral("AgConta"), p->text(QStringLiteral("RitauAg")) + u'/'
-                                                        + p->text(QStringLiteral("RitauCc")));
-            r.setFormula(QStringLiteral("Carteira"), p->text(QStringLiteral("RitauCart")));
-            const QString nn = p->text(QStringLiteral("RitauNn"));
-            // Without a nosso número the template's own text stays.
-            if (!p->isNull(QStringLiteral("RitauNn")) && !nn.isEmpty())
-                r.setFormula(QStringLiteral("NossoNr"), nn.left(8) + u'-' + nn.right(1));
-        }
+        const bank::SlipBankPart parte = parteBancaria(banco.banco, QString());
+        r.setFormula(QStringLiteral("Cedente"), banco.cedente);
+        r.setFormula(QStringLiteral("AgConta"), parte.agConta);
+        r.setFormula(QStringLiteral("Carteira"), parte.carteira);
+        // Without a nosso número the template's own text stays.
+        if (const QString nn = banco.ultimoNn; !nn.isEmpty())
+            r.setFormula(QStringLiteral("NossoNr"), nn.left(8) + u'-' + nn.right(1));
         for (const char *n : {"CodBarra", "DataProc", "Instru"})
             r.setFormula(QString::fromLatin1(n), QStringLiteral(" "));
     }

@@ -5,12 +5,14 @@
 // "BalRec1" and "BalRecItau"). "BalRec1" is one row of the 122 statement
 // lines (linha00 .. linha121); the other table has one row per receipt.
 //
-// Each row also carries its own unit's owner, address and code, its item
-// descriptions and its amount in words, so that every receipt or slip of a
-// print shows its own; the formulas of the same names are still set from the
-// first receipt. A slip row also carries the bank's part of its receipt as
-// the bank window prints it (bank, nosso número, typeable line, barcode),
-// blank for a receipt without bank codes.
+// Each row also carries its own unit's owner (on a slip, the payer the bank
+// holds for the receipt), address and code, its item descriptions and its
+// amount in words, so that every receipt or slip of a print shows its own;
+// the formulas of the same names are still set from the first receipt. A
+// slip row also carries the bank's part of its receipt as the bank window
+// prints it (bank, nosso número, typeable line, barcode), blank for a receipt
+// without bank codes; carteira and agency/cedente code are formatted as the
+// bank window's slip of the saved parameters' bank formats them.
 
 #include "accounting_reports/Demonstrativo.h"
 #include "platform/db/Database.h"
@@ -27,6 +29,13 @@ enum class Rodape { Recibo, Boleto };
 int semCodigosBancarios(const db::Rows &recibos);
 // The one message that counts them.
 QString mensagemSemCodigos(int quantos);
+
+// The slips a statement prints for the saved parameters' bank (banco): a
+// receipt coded for another bank is left out, as the bank window leaves it
+// out. Returns how many were left out.
+int deixaOutroBanco(const QString &banco, db::Rows &recibos);
+// The one message that counts them.
+QString mensagemOutroBanco(int quantos);
 
 // The template of each footer.
 QString modeloDemonstrativo(Rodape rodape);

@@ -3,6 +3,8 @@
 #include "accounting/Contabilidade.h"
 #include "accounting_reports/Balancete.h"
 #include "accounting_reports/BoletoDemonstrativo.h"
+#include "bank/BankParameters.h"
+#include "bank/Boletos.h"
 #include "billing/frmFiltro.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ChildWindow.h"
@@ -287,6 +289,22 @@ bool frmBoleto::Imprimir()
             return semRecibos();
         const boleto::Rodape rodape =
             optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto;
+        if (rodape == boleto::Rodape::Boleto) {
+            // A receipt coded for another bank is refused as the bank window refuses it.
+            const QString banco = bank::readBankParameters(*m_conexao).banco;
+            if (!numero.isEmpty() && bank::codedForAnotherBank(recibos[0], banco)) {
+                ui::setBusy(false);
+                ui::msgCritical(bank::anotherBankMessage(recibos[0], banco), Titulo);
+                return false;
+            }
+            if (const int outros = boleto::deixaOutroBanco(banco, recibos); outros > 0) {
+                ui::setBusy(false);
+                ui::msgInfo(boleto::mensagemOutroBanco(outros), Titulo);
+                if (recibos.isEmpty())
+                    return false;
+                ui::setBusy(true);
+            }
+        }
         const report::Report r =
             boleto::relatorioDemonstrativo(*m_conexao, rodape, s_linhas, recibos, txtTitulo->text(),
                                            txtMsg->text(), QDate::currentDate());

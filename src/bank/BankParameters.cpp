@@ -29,6 +29,19 @@ QStringList items(std::initializer_list<const char *> texts)
 
 } // namespace
 
+void ensurePayerColumn(db::Connection &c)
+{
+    const QString procura = QStringLiteral("SELECT count(*) FROM pragma_table_info('Recibos') "
+                                           "WHERE name = 'sacadobco' COLLATE NOCASE");
+    if (c.scalar(procura).toInt() > 0)
+        return;
+    db::Transaction t(c);
+    if (c.scalar(procura).toInt() == 0)
+        c.exec(QStringLiteral(
+            "ALTER TABLE Recibos ADD COLUMN sacadobco TEXT CHECK (length(sacadobco) <= 1)"));
+    t.commit();
+}
+
 BankParameters readBankParameters(const db::Connection &c)
 {
     BankParameters p;

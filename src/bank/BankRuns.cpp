@@ -44,9 +44,10 @@ const QString ReciboDasRotinas =
 const QString MarcasDoRecibo = QStringLiteral(
     "SELECT demisbco, barrabco, lindigbco, nrbco, codbco FROM Recibos WHERE codigo = ?");
 
+// The codes and the payer they were written for, which every later slip names.
 const QString UpdateRecibo =
     QStringLiteral("UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, nrbco = ?, "
-                   "codbco = ? WHERE codigo = ?");
+                   "codbco = ?, sacadobco = ? WHERE codigo = ?");
 
 const QString SemRegistros = QStringLiteral("Não há registros para esta condição !");
 
@@ -141,7 +142,7 @@ bool isPlainFileName(const QString &name)
 }
 
 std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBankParams &params,
-                                               const db::Query &selection,
+                                               bool tenantChosen, const db::Query &selection,
                                                const QDate &generationDate,
                                                const std::function<void(RunStep)> &afterStep)
 {
@@ -149,10 +150,17 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     if (rows.isEmpty())
         return RunError{RunError::Kind::NoRows, SemRegistros};
 
+    // The payer each unit's slips name, as the remittance would register it.
+    QHash<QString, QString> payers;
+    if (tenantChosen)
+        for (const db::Row &u : c.query(QStringLiteral("SELECT codigo, tuso FROM Aptos")))
+            payers.insert(u.text(QStringLiteral("codigo")), registeredPayerCode(u, true));
+
     struct Item
     {
         QString codigo;
         SlipCodes codes;
+        QString payer;
     };
     QList<Item> items;
     items.reserve(rows.size());
@@ -163,7 +171,8 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
                                           r.money(QStringLiteral("vtotal"))});
         if (!codes)
             return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error())};
-        items << Item{r.text(QStringLiteral("codigo")), *codes};
+        items << Item{r.text(QStringLiteral("codigo")), *codes,
+                      payers.value(r.text(QStringLiteral("codap")), PayerOwner)};
     }
 
     if (afterStep)
@@ -173,7 +182,7 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     db::Statement update(c, UpdateRecibo);
     for (const int i : conferidos.kept)
         update.exec({generationDate, items[i].codes.barcode, items[i].codes.typeableLine,
-                     items[i].codes.nossoNumero, params.bank, items[i].codigo});
+                     items[i].codes.nossoNumero, params.bank, items[i].payer, items[i].codigo});
     t.commit();
     return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut};
 }
@@ -414,6 +423,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
 
     QList<RemittanceReceipt> receipts;
     receipts.reserve(rows.size());
+    QHash<QString, QString> payers; // by receipt: the payer its record registers
     for (const db::Row &r : rows) {
         const QString unit = r.text(QStringLiteral("codap"));
         const auto found = units.constFind(unit);
@@ -422,6 +432,8 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         receipts << RemittanceReceipt{
             r.text(QStringLiteral("codigo")), unit, r.date(QStringLiteral("dvencto")),
             r.money(QStringLiteral("vtotal")), registeredPayer(*found, tenantChosen)};
+        payers.insert(bankfields::zeroFill(r.text(QStringLiteral("codigo")), 6),
+                      registeredPayerCode(*found, tenantChosen));
     }
     // Header and trailer included, the sequence number has six digits.
     if (receipts.size() + 2 > 999'999)
@@ -472,7 +484,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     for (const RemittanceReceiptCodes &r : file->receipts) {
         Pendente::Marcas m{r.codigo, marksOf(*marcas.first({r.codigo})), {}};
         update.exec({params.generationDate, r.codes.barcode, r.codes.typeableLine,
-                     r.codes.nossoNumero, params.bank, r.codigo});
+                     r.codes.nossoNumero, params.bank, payers.value(r.codigo), r.codigo});
         m.after = marksOf(*marcas.first({r.codigo}));
         p.receipts << m;
     }

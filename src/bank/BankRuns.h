@@ -76,11 +76,12 @@ struct BarcodeRun
 };
 
 // Computes the slip codes of every receipt of the selection and stores them
-// (demisbco, barrabco, lindigbco, nrbco, codbco) in one transaction; the
-// first receipt that cannot get codes stops the run before anything is
-// written. Receipts changed by another station meanwhile are left out.
+// (demisbco, barrabco, lindigbco, nrbco, codbco, and in sacadobco the payer
+// its slips name: the tenant of a rented unit when tenantChosen) in one
+// transaction; the first receipt that cannot get codes stops the run before
+// anything is written. Receipts changed by another station meanwhile are left out.
 std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBankParams &params,
-                                               const db::Query &selection,
+                                               bool tenantChosen, const db::Query &selection,
                                                const QDate &generationDate,
                                                const std::function<void(RunStep)> &afterStep = {});
 

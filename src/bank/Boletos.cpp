@@ -83,6 +83,42 @@ QString printedNossoNumero(const QString &bank, const QString &carteira, const Q
     return slipNossoNumero(stored);
 }
 
+SlipBankPart slipBankPart(const QString &bank, const QString &carteira, const QString &agencia,
+                          const QString &conta, const QString &convenio,
+                          const QString &storedNossoNumero)
+{
+    SlipBankPart p;
+    if (bank == u"104")
+        p.agConta = agencia + u'.' + convenio + u'.' + conta + u'-'
+                    + DV_Modulo11_9(agencia + convenio + conta);
+    else if (bank == u"409")
+        p.agConta = agencia + u'/' + conta.left(6) + u'-' + conta.right(1);
+    else if (bank == u"422")
+        p.agConta = u'0' + agencia + QStringLiteral("/00") + conta.left(6) + u'-' + conta.right(1);
+    else
+        p.agConta = agencia + u'/' + conta;
+    if (bank == u"104")
+        p.carteira = carteira == u"00" ? QStringLiteral("SR") : QStringLiteral("  ");
+    else if (bank == u"409")
+        p.carteira = QStringLiteral("Especial");
+    else
+        p.carteira = carteira;
+    p.nossoNumero = printedNossoNumero(bank, carteira, storedNossoNumero);
+    return p;
+}
+
+bool codedForAnotherBank(const db::Row &receipt, const QString &bank)
+{
+    return hasSlipCodes(receipt) && receipt.text(QStringLiteral("codbco")) != bank;
+}
+
+QString anotherBankMessage(const db::Row &receipt, const QString &bank)
+{
+    return QStringLiteral("O Recibo %1 teve seus códigos calculados para o Banco %2, não pode ser "
+                          "impresso no boleto do Banco %3 !")
+        .arg(receipt.text(QStringLiteral("codigo")), receipt.text(QStringLiteral("codbco")), bank);
+}
+
 QString slipCarteira(const QString &bank, const QString &maskedText)
 {
     if (bank == u"341")
@@ -157,7 +193,7 @@ QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames
           << QVariant::fromValue(Money::fromDouble(r.real(QStringLiteral("refer%1").arg(n))))
           << QVariant::fromValue(r.money(QStringLiteral("valor%1").arg(n)));
     }
-    const Payer sacado = registeredPayer(r, tenantChosen);
+    const Payer sacado = slipPayer(r, r, tenantChosen);
     v << sacado.name << sacado.street << sacado.number << sacado.complement << sacado.district
       << sacado.city << sacado.state << semMascaraVazia(sacado.cep, QStringLiteral("_____-___"))
       << semMascaraVazia(sacado.cpf, QStringLiteral("___.___.___-__"))
@@ -171,25 +207,10 @@ QList<QPair<QString, QString>> slipFormulas(const SlipFormulaInput &in)
     const QString &b = in.bank;
     f << qMakePair(QStringLiteral("Cedente"), in.cedente);
 
-    QString agConta;
-    if (b == u"104")
-        agConta = in.agencia + u'.' + in.convenio + u'.' + in.conta + u'-'
-                  + DV_Modulo11_9(in.agencia + in.convenio + in.conta);
-    else if (b == u"409")
-        agConta = in.agencia + u'/' + in.conta.left(6) + u'-' + in.conta.right(1);
-    else if (b == u"422")
-        agConta =
-            u'0' + in.agencia + QStringLiteral("/00") + in.conta.left(6) + u'-' + in.conta.right(1);
-    else
-        agConta = in.agencia + u'/' + in.conta;
-    f << qMakePair(QStringLiteral("AgConta"), agConta);
-
-    QString carteira = in.carteira;
-    if (b == u"104")
-        carteira = in.carteira == u"00" ? QStringLiteral("SR") : QStringLiteral("  ");
-    else if (b == u"409")
-        carteira = QStringLiteral("Especial");
-    f << qMakePair(QStringLiteral("Carteira"), carteira);
+    const SlipBankPart parte =
+        slipBankPart(b, in.carteira, in.agencia, in.conta, in.convenio, in.firstNossoNumero);
+    f << qMakePair(QStringLiteral("AgConta"), parte.agConta);
+    f << qMakePair(QStringLiteral("Carteira"), parte.carteira);
 
     f << qMakePair(QStringLiteral("EspecieDoc"),
                    b == u"001" || b == u"151" ? QStringLiteral("RC") : in.especie);

@@ -25,8 +25,8 @@ const QList<report::Field> &slipFields();
 
 // One slip row from a selection row (receipt columns and the unit's owner,
 // tenant and use columns); eventNames maps an event code to its name. The
-// payer columns ("nome" .. "cpfpro") hold the payer the remittance registers
-// with the window's choice of payer (registeredPayer).
+// payer columns ("nome" .. "cpfpro") hold the payer the bank holds for the
+// receipt (slipPayer; tenantChosen for receipts coded before it was kept).
 QVariantList slipRow(const db::Row &receipt, const QHash<QString, QString> &eventNames,
                      bool tenantChosen);
 
@@ -37,6 +37,27 @@ QString slipNossoNumero(const QString &stored);
 // The nosso número a slip of the bank prints: Itaú's after its carteira and
 // "/", every other bank's alone, in the form slipNossoNumero gives.
 QString printedNossoNumero(const QString &bank, const QString &carteira, const QString &stored);
+
+// The bank's part of a slip as every slip prints it for the receipt's own
+// bank (the bank slips and the statement's): "Agência/Código do Cedente",
+// "Carteira" and the nosso número, from the carteira as the print hands it
+// in (slipCarteira), the saved agency, account and convênio, and the stored
+// nosso número.
+struct SlipBankPart
+{
+    QString agConta;
+    QString carteira;
+    QString nossoNumero;
+};
+SlipBankPart slipBankPart(const QString &bank, const QString &carteira, const QString &agencia,
+                          const QString &conta, const QString &convenio,
+                          const QString &storedNossoNumero);
+
+// Whether a receipt's codes were made for another bank than the one the
+// slips print for: its slip would show this bank's data with the other's
+// codes, so it is not printed.
+bool codedForAnotherBank(const db::Row &receipt, const QString &bank);
+QString anotherBankMessage(const db::Row &receipt, const QString &bank);
 
 // The carteira a print of several slips hands on, from the carteira's masked
 // text: 341 its number in three digits, 104 its first two characters as they

@@ -26,15 +26,39 @@ bool payerIsTenant(bool tenantChosen, const QString &tuso)
            && tuso.trimmed().toInt() == 2;
 }
 
-Payer registeredPayer(const db::Row &unit, bool tenantChosen)
+namespace {
+
+Payer payerColumns(const db::Row &unit, bool tenant)
 {
     const auto t = [&unit](const char *column) { return unit.text(QString::fromLatin1(column)); };
-    if (payerIsTenant(tenantChosen, t("tuso")))
+    if (tenant)
         return Payer{t("inquilino"), t("cpfinq"),    t("enderecoinq"),
                      t("numeroinq"), t("bairroinq"), t("cepinq"),
                      t("cidadeinq"), t("ufinq"),     t("complementoinq")};
     return Payer{t("nome"),   t("cpfpro"),    t("enderecopro"), t("numeropro"),     t("bairropro"),
                  t("ceppro"), t("cidadepro"), t("ufpro"),       t("complementopro")};
+}
+
+} // namespace
+
+Payer registeredPayer(const db::Row &unit, bool tenantChosen)
+{
+    return payerColumns(unit, payerIsTenant(tenantChosen, unit.text(QStringLiteral("tuso"))));
+}
+
+QString registeredPayerCode(const db::Row &unit, bool tenantChosen)
+{
+    return payerIsTenant(tenantChosen, unit.text(QStringLiteral("tuso"))) ? PayerTenant
+                                                                          : PayerOwner;
+}
+
+Payer slipPayer(const db::Row &unit, const db::Row &receipt, bool tenantChosen)
+{
+    const QString column = QStringLiteral("sacadobco");
+    const QString recorded = receipt.has(column) ? receipt.text(column) : QString();
+    if (recorded == PayerTenant || recorded == PayerOwner)
+        return payerColumns(unit, recorded == PayerTenant);
+    return registeredPayer(unit, tenantChosen);
 }
 
 BankResult<QString> remittanceHeader(const RemittanceParams &params)

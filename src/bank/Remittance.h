@@ -91,6 +91,18 @@ bool payerIsTenant(bool tenantChosen, const QString &tuso);
 // The slips name the same payer the bank holds.
 Payer registeredPayer(const db::Row &unit, bool tenantChosen);
 
+// What a receipt keeps of the payer its codes were written with
+// (Recibos.sacadobco): "I" the unit's tenant, "P" its owner.
+inline const QString PayerTenant = QStringLiteral("I");
+inline const QString PayerOwner = QStringLiteral("P");
+QString registeredPayerCode(const db::Row &unit, bool tenantChosen);
+
+// The payer a slip of the receipt names: the one kept with its codes
+// (sacadobco of the receipt's row), so a reprint names whom the bank holds
+// whatever the window shows; a receipt coded before that was kept follows
+// registeredPayer. unit and receipt may be the same row of a selection.
+Payer slipPayer(const db::Row &unit, const db::Row &receipt, bool tenantChosen);
+
 // The whole file for the receipts in the order given: every check first, so
 // a refusal leaves nothing half made.
 BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,

@@ -447,8 +447,10 @@ void frmBcoDiversos::carrega()
         return;
     }
     // A remittance run that stopped part-way (the program killed, the
-    // machine down) is finished or undone before anything else.
+    // machine down) is finished or undone before anything else; a file made
+    // before receipts kept their payer gets the column the runs write.
     try {
+        ensurePayerColumn(*m_conexao);
         const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
         if (pendente.outcome != PendingRemittance::Outcome::None)
             ui::msgInfo(pendingRemittanceMessage(pendente), msg::Titulo);
@@ -939,7 +941,7 @@ void frmBcoDiversos::Gerar_Barras()
     ui::setBusy(true);
     std::variant<BarcodeRun, RunError> r;
     try {
-        r = runBarcodes(*m_conexao, p, m_selecao.recibos, tdbDatagR->date());
+        r = runBarcodes(*m_conexao, p, optInqRe->isChecked(), m_selecao.recibos, tdbDatagR->date());
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -1088,21 +1090,16 @@ void frmBcoDiversos::Imprimir()
     if (slipTemplate(banco).isEmpty())
         return;
     // A slip carries the codes of the bank it was made for, never another's.
-    const QString codbco = r.text(QStringLiteral("codbco"));
-    if (codbco != banco) {
-        ui::msgCritical(QStringLiteral("O Recibo %1 teve seus códigos calculados para o Banco %2, "
-                                       "não pode ser impresso no boleto do Banco %3 !")
-                            .arg(r.text(QStringLiteral("codigo")), codbco, banco),
-                        msg::Titulo);
+    if (codedForAnotherBank(r, banco)) {
+        ui::msgCritical(anotherBankMessage(r, banco), msg::Titulo);
         return;
     }
     if (r.text(QStringLiteral("situacao")) != u"A") {
         ui::msgBox(msg::ReciboBaixado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
         return;
     }
-    const QString carteira =
-        banco == u"341" ? mskCarteiraR->maskedText() : mskCarteiraR->maskedText().left(2);
-    Imprime_Boletos(recibo, banco, carteira);
+    // The carteira in the one form every slip prints, never with the mask's prompts.
+    Imprime_Boletos(recibo, banco, slipCarteira(banco, mskCarteiraR->maskedText()));
 }
 
 void frmBcoDiversos::Impressao_Selecao()
@@ -1139,7 +1136,7 @@ void frmBcoDiversos::Impressao_Selecao()
     for (const db::Row &r : linhas) {
         if (!hasSlipCodes(r))
             ++semCodigos;
-        else if (r.text(QStringLiteral("codbco")) != banco)
+        else if (codedForAnotherBank(r, banco))
             ++outroBanco;
         else
             imprimir.rows << r;

@@ -553,11 +553,17 @@ TEST_F(JanelaBoleto, EachReceiptOrSlipShowsItsOwnUnitBesideTheSameStatement)
 // A slip printed with the statement carries its own receipt's bank codes, as
 // the bank window prints them: the bank, the nosso número, the typeable line
 // and the barcode at the bank's size. A receipt without codes prints none of
-// them (no stray nosso número), and one message counts those receipts.
+// them (no stray nosso número), and one message counts those receipts. A
+// receipt coded for another bank than the parameters' is not printed, as the
+// bank window does not print it: left out of a selection with a message that
+// counts it, refused when its number is typed.
 TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
 {
     // Receipt 11 coded by the Bradesco barcode run, receipt 12 by an Itaú
-    // remittance; receipt 13 has no codes.
+    // remittance before the condominium went over to Bradesco; receipt 13
+    // has no codes.
+    c->exec(QStringLiteral("UPDATE Parametros SET RBanco = '237', RitauCart = '09_', "
+                           "RitauCc = '1234567'"));
     const auto bradesco =
         slipCodes(SlipBankParams{QStringLiteral("237"), QStringLiteral("0123"),
                                  QStringLiteral("1234567"), QString(), QStringLiteral("09")},
@@ -574,14 +580,25 @@ TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
     c->exec(gravar, {QStringLiteral("000000127"), itau->barcode, itau->typeableLine,
                      QStringLiteral("341"), QStringLiteral("000012")});
 
-    seleciona();
     w->optBoleto->setChecked(true);
     ui::ScriptedResponder boxes;
+    w->txtNrRecibo->setText(QStringLiteral("12"));
+    EXPECT_FALSE(w->Imprimir());
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("O Recibo 000012 teve seus códigos calculados para o "
+                                         "Banco 341, não pode ser impresso no boleto do Banco "
+                                         "237 !")});
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    boxes.clear();
+    w->txtNrRecibo->clear();
+
+    seleciona();
     ASSERT_TRUE(w->Imprimir());
-    EXPECT_EQ(boxes.texts(), QStringList{boleto::mensagemSemCodigos(1)});
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{boleto::mensagemOutroBanco(1), boleto::mensagemSemCodigos(1)}));
     ASSERT_NE(frmRelatorio::current(), nullptr);
     const QList<report::Page> &pages = frmRelatorio::current()->document().pages;
-    ASSERT_EQ(pages.size(), 3);
+    ASSERT_EQ(pages.size(), 2);
     const auto barras = [](const report::Page &p) -> const report::PageItem * {
         for (const report::PageItem &i : p.items)
             if (i.kind == report::PageItem::Kind::Barcode)
@@ -594,11 +611,9 @@ TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
         QString nossoNumero, linha, barra;
     } esperados[] = {
         {"237-2", "Bradesco", bradesco->nossoNumero, bradesco->typeableLine, bradesco->barcode},
-        {"341-7", "Banco Itaú", QStringLiteral("109/00000012-7"), itau->typeableLine,
-         itau->barcode},
         {"", "", QString(), QString(), QString()},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const auto &e = esperados[i];
         const QStringList t = pages[i].texts();
@@ -610,10 +625,13 @@ TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
         EXPECT_FALSE(t.contains(QStringLiteral("0-0")));
         if (e.barra.isEmpty()) {
             EXPECT_TRUE(b->bars.isEmpty());
-            for (const auto &outro : {esperados[0], esperados[1]})
-                EXPECT_FALSE(t.contains(outro.nossoNumero) || t.contains(outro.linha));
+            EXPECT_FALSE(t.contains(esperados[0].nossoNumero) || t.contains(esperados[0].linha));
             continue;
         }
+        // The bank's part in the bank's own form, as its slip prints it.
+        EXPECT_TRUE(t.contains(QStringLiteral("09"))) << t.join(u'|').toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("0123/1234567")));
+        EXPECT_FALSE(t.contains(QStringLiteral("09_")));
         EXPECT_TRUE(t.contains(QString::fromUtf8(e.banco)));
         EXPECT_TRUE(t.contains(QString::fromUtf8(e.nomeBanco)));
         EXPECT_TRUE(t.contains(e.linha));
@@ -671,24 +689,13 @@ TEST_F(JanelaBoleto, StatementBlockIsSizedByItsLines)
                 if (i.font.family == QStringLiteral("DejaVu Sans Mono") && i.rect.top() < 158)
                     bloco << i;
             ASSERT_EQ(bloco.size(), k.linhas);
-            QList<double> colunas;
-            for (int i = 0; i < k.linhas; ++i) {
-                const report::PageItem &it = bloco[i];
-                EXPECT_EQ(it.text, linhas[std::size_t(i)]);
-                EXPECT_GE(it.font.size, k.menor);
-                EXPECT_LE(it.font.size, k.maior);
-                if (!colunas.contains(it.rect.x()))
-                    colunas << it.rect.x();
-                // Whole: the line's width at its size fits its box, above the receipt.
-                QFont f(it.font.family);
-                f.setPixelSize(1000);
-                const double largura =
-                    QFontMetricsF(f).horizontalAdvance(it.text) / 1000.0 * it.font.size * 25.4 / 72;
-                EXPECT_LE(largura, it.rect.width()) << i;
-                EXPECT_LE(it.rect.right(), 200 + 1e-9);
-                EXPECT_LE(it.rect.bottom(), 10 + 148 + 1e-9) << i;
-            }
-            EXPECT_EQ(colunas.size(), k.colunas);
+            QStringList esperadas;
+            for (int i = 0; i < k.linhas; ++i)
+                esperadas << linhas[std::size_t(i)];
+            // Whole, above the receipt or the slip.
+            EXPECT_EQ(qvtest::expectLinesBlock(bloco, esperadas, k.menor, k.maior,
+                                               QRectF(10, 20, 190, 138)),
+                      k.colunas);
             // The receipt or the slip where it always was.
             const QString ancora = rodape == Rodape::Recibo
                                        ? QStringLiteral("RECIBO Nº")

@@ -583,8 +583,8 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
 TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
 {
     const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    const auto r =
-        runBarcodes(*c, p, abertosNaoEnviados().recibos, QDate(2025, 7, 15), [this](RunStep s) {
+    const auto r = runBarcodes(
+        *c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15), [this](RunStep s) {
             if (s != RunStep::Read)
                 return;
             db::Connection outra(gConexao);

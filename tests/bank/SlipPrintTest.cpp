@@ -1,5 +1,8 @@
 #include "QStringPrinter.h"
+#include "accounting_reports/BoletoDemonstrativo.h"
+#include "bank/BankParameters.h"
 #include "bank/Boletos.h"
+#include "bank/ModBancos.h"
 #include "bank/Remittance.h"
 #include "bank/frmBcoDiversos.h"
 #include "platform/db/Database.h"
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
@@ -148,6 +153,20 @@ struct SlipPrint : ::testing::Test
         EXPECT_EQ(boxes->shown().size(), 1) << boxes->texts().join(u'|').toStdString();
         boxes->clear();
         return f;
+    }
+
+    // The single print of one receipt, laid out: one page.
+    report::Document printOne(frmBcoDiversos &f, const char *codigo = "101")
+    {
+        f.txtNrRecibo->setText(q(codigo));
+        f.cmdImprimir->click();
+        EXPECT_TRUE(f.ultimoRelatorio()) << boxes->texts().join(u'|').toStdString();
+        if (!f.ultimoRelatorio())
+            return {};
+        QString error;
+        const auto doc = f.ultimoRelatorio()->layout(&error);
+        EXPECT_TRUE(doc) << error.toStdString();
+        return doc ? *doc : report::Document();
     }
 
     QString stored(const char *codigo, const char *column) const
@@ -347,14 +366,9 @@ TEST_F(SlipPrint, GoldenPageOfOneSlipPerBank)
 {
     for (const BankSetup &s : setups) {
         SCOPED_TRACE(s.bank);
-        frmBcoDiversos &f = coded(s);
-        f.txtNrRecibo->setText(q("101"));
-        f.cmdImprimir->click();
-        ASSERT_TRUE(f.ultimoRelatorio());
-        const auto doc = f.ultimoRelatorio()->layout();
-        ASSERT_TRUE(doc);
-        ASSERT_EQ(doc->pages.size(), 1);
-        const QString got = pageDump(doc->pages[0]);
+        const report::Document doc = printOne(coded(s));
+        ASSERT_EQ(doc.pages.size(), 1);
+        const QString got = pageDump(doc.pages[0]);
         const QString name = QFileInfo(slipTemplate(q(s.bank))).completeBaseName() + q(".txt");
         QFile golden(qvtest::dataDir() + q("/slips/") + name);
         QString expected;
@@ -438,6 +452,248 @@ TEST_F(SlipPrint, SlipNamesThePayerTheBankHolds)
         EXPECT_EQ(texts.contains(q("CPF: 987.654.321-00")), row.tenant);
         EXPECT_EQ(joined.contains(q("Rua Augusta, 77 fundos - Consolacao")), row.tenant);
         closeReportWindow();
+    }
+}
+
+// The unit 010101 rented out, with its tenant's register.
+void rentOut(db::Connection &c)
+{
+    c.exec(q("UPDATE Aptos SET tuso = '2', inquilino = 'Paulo Tenorio', cpfinq = "
+             "'987.654.321-00', enderecoinq = 'Rua Augusta', numeroinq = '77', complementoinq = "
+             "'fundos', bairroinq = 'Consolacao', cepinq = '01305-000', cidadeinq = 'Sao Paulo', "
+             "ufinq = 'SP' WHERE codigo = '010101'"));
+}
+
+// A reprint names the payer the bank registered for the receipt, whoever
+// prints it and whenever: from a window opened again (which shows
+// "Proprietário") or with the other choice made, the tenant a remittance or a
+// barcode run registered stays the payer, and so does the owner. A receipt
+// coded before the payer was kept follows the window's choice.
+TEST_F(SlipPrint, ReprintAfterReopeningNamesThePayerTheBankRegistered)
+{
+    rentOut(*c);
+    const struct
+    {
+        const BankSetup *setup;
+        bool tenant; // "Inquilino" chosen when the codes were made
+    } rows[] = {
+        {&setups[4], true},  {&setups[6], true},  {&setups[2], true}, // 341, 422, 151
+        {&setups[3], true},                                           // 237, barcode run
+        {&setups[4], false}, {&setups[3], false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.setup->bank) + (row.tenant ? " inquilino" : " dono"));
+        inquilino = row.tenant;
+        QFile::remove(folder.file(q("REM") + q(row.setup->bank) + q(".TXT")));
+        coded(*row.setup);
+        EXPECT_EQ(stored("000101", "sacadobco"), row.tenant ? q("I") : q("P"));
+        EXPECT_EQ(stored("000102", "sacadobco"), q("P")); // not rented
+        if (isRemittanceBank(q(row.setup->bank))) {
+            QFile file(folder.file(q("REM") + q(row.setup->bank) + q(".TXT")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().contains("Paulo Tenorio"), row.tenant);
+        }
+        // The window opened again, its choice the other one.
+        w = std::make_unique<frmBcoDiversos>();
+        frmBcoDiversos &f = *w;
+        EXPECT_TRUE(f.optProRe->isChecked());
+        f.optInqRe->setChecked(!row.tenant);
+        f.chkReemite->setChecked(true);
+        f.cmdSelRec->click();
+        const auto names = [&](const QStringList &texts, bool tenant) {
+            EXPECT_EQ(texts.contains(q("Paulo Tenorio")), tenant) << texts.join(u'|').toStdString();
+            EXPECT_EQ(texts.contains(q("José D'Ávila")), !tenant);
+            EXPECT_EQ(texts.contains(q("CPF: 987.654.321-00")), tenant);
+        };
+        f.txtNrRecibo->setText(q("101"));
+        f.cmdImprimir->click();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        names(f.ultimoRelatorio()->layout()->pages[0].texts(), row.tenant);
+        closeReportWindow();
+        f.cmdImprTot->click();
+        ASSERT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
+        const auto doc = f.ultimoRelatorio()->layout();
+        ASSERT_EQ(doc->pages.size(), 3);
+        names(doc->pages[0].texts(), row.tenant);
+        names(doc->pages[2].texts(), row.tenant); // 000103, the same unit
+        EXPECT_TRUE(doc->pages[1].texts().contains(q("Maria Antônia")));
+        closeReportWindow();
+    }
+
+    // Codes stored before the payer was kept: the window's choice, as before.
+    c->exec(q("UPDATE Recibos SET sacadobco = NULL"));
+    for (const bool tenant : {true, false}) {
+        w->optInqRe->setChecked(tenant);
+        w->optProRe->setChecked(!tenant);
+        w->txtNrRecibo->setText(q("101"));
+        w->cmdImprimir->click();
+        ASSERT_TRUE(w->ultimoRelatorio());
+        const QStringList texts = w->ultimoRelatorio()->layout()->pages[0].texts();
+        EXPECT_EQ(texts.contains(q("Paulo Tenorio")), tenant);
+        EXPECT_EQ(texts.contains(q("José D'Ávila")), !tenant);
+        closeReportWindow();
+    }
+}
+
+// A condominium file made before receipts kept their payer gets the column
+// when the bank window opens it, once, whichever station opens it first. The
+// other station's statements go on reading their columns as they were, and
+// its next statements see the new one.
+TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
+{
+    const auto hasColumn = [](db::Connection &k) {
+        return k.scalar(q("SELECT count(*) FROM pragma_table_info('Recibos') "
+                          "WHERE name = 'sacadobco'"))
+                   .toInt()
+               == 1;
+    };
+    c->exec(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
+    ASSERT_FALSE(hasColumn(*c));
+    db::Connection otherStation(gConexao);
+    db::Statement lista(otherStation, q("SELECT * FROM Recibos ORDER BY codigo"));
+    EXPECT_FALSE(lista.first({})->has(q("sacadobco")));
+
+    w = std::make_unique<frmBcoDiversos>();
+    EXPECT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
+    EXPECT_TRUE(hasColumn(*c));
+    const auto row = lista.first({});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(q("codigo")), q("000101"));
+    EXPECT_EQ(row->money(q("vtotal")), Money::fromCents(45000));
+    const auto again = otherStation.first(q("SELECT * FROM Recibos ORDER BY codigo"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->has(q("sacadobco")));
+    EXPECT_TRUE(again->isNull(q("sacadobco")));
+    // The other station opening it too finds it there; nothing is added twice.
+    ensurePayerColumn(otherStation);
+    w = std::make_unique<frmBcoDiversos>();
+    EXPECT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(c->scalar(q("SELECT count(*) FROM Recibos WHERE sacadobco IS NULL")).toInt(), 3);
+
+    // The runs of the reopened window write it.
+    inquilino = true;
+    rentOut(*c);
+    coded(setups[4]);
+    EXPECT_EQ(stored("000101", "sacadobco"), q("I"));
+}
+
+// The slip printed with the monthly statement shows the bank's part and the
+// payer exactly as the bank window's slip of the same receipt (printed alone
+// or with the selection), for every bank: "Carteira" as the slip prints it
+// (never the masked text), the
+// agency/cedente code in the bank's form, the nosso número, and the tenant the
+// bank registered.
+TEST_F(SlipPrint, StatementSlipShowsTheBankSlipsBankPartAndPayer)
+{
+    rentOut(*c);
+    inquilino = true;
+    const struct
+    {
+        const char *bank, *carteira;
+    } carteiras[] = {{"001", "18"},  {"104", "SR"},       {"151", "05"}, {"237", "09"},
+                     {"341", "109"}, {"409", "Especial"}, {"422", "00"}};
+    for (std::size_t i = 0; i < std::size(setups); ++i) {
+        const BankSetup &s = setups[i];
+        SCOPED_TRACE(s.bank);
+        ASSERT_EQ(std::string(carteiras[i].bank), s.bank);
+        frmBcoDiversos &f = coded(s);
+        const QString agConta = s.agConta
+                                    ? q(s.agConta)
+                                    : q("1234.123.12345678-") + DV_Modulo11_9(q("123412312345678"));
+        const QString nn = (s.bank == std::string("341") ? q("109/") : QString())
+                           + slipNossoNumero(stored("000101", "nrbco"));
+        const QStringList wanted{agConta, q(carteiras[i].carteira), nn};
+
+        // The slip printed alone and with the selection.
+        const report::Document one = printOne(f);
+        ASSERT_EQ(one.pages.size(), 1);
+        closeReportWindow();
+        f.cmdImprTot->click();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        const QStringList slip = f.ultimoRelatorio()->layout()->pages[0].texts();
+        closeReportWindow();
+        EXPECT_EQ(one.pages[0].texts(), slip);
+        const report::Report r = boleto::relatorioDemonstrativo(
+            *c, boleto::Rodape::Boleto, demonstrativo::Linhas{},
+            c->query(q("SELECT * FROM Recibos WHERE codigo = '000101'")), q("Boleto"), QString(),
+            QDate(2025, 7, 20));
+        const auto statement = r.layout();
+        ASSERT_TRUE(statement);
+        const QStringList withStatement = statement->pages[0].texts();
+        for (const QString &t : wanted) {
+            EXPECT_TRUE(slip.contains(t)) << t.toStdString() << "\n"
+                                          << slip.join(u'|').toStdString();
+            EXPECT_TRUE(withStatement.contains(t)) << t.toStdString() << "\n"
+                                                   << withStatement.join(u'|').toStdString();
+        }
+        // The payer the bank registered, with its CPF.
+        EXPECT_TRUE(slip.contains(q("Paulo Tenorio")));
+        EXPECT_TRUE(slip.contains(q("CPF: 987.654.321-00")));
+        EXPECT_TRUE(withStatement.contains(q("Paulo Tenorio  CPF: 987.654.321-00")));
+        EXPECT_TRUE(withStatement.contains(q("Rua Augusta, 77 fundos")));
+        EXPECT_FALSE(withStatement.join(u'|').contains(q("José D'Ávila")));
+        for (const QString &t : withStatement)
+            EXPECT_FALSE(t.contains(u'_')) << t.toStdString();
+    }
+}
+
+// The slip's text block takes the largest size at which its lines fit, up to
+// 9 pt: a five-line notice and a thirty-line statement print large in one
+// column, the 122 lines of a full text in two; every line whole inside the
+// block, above the cut line, and the bank's part stays where the bank layout
+// puts it.
+// With QV_PDF_DIR set the slips are also written there as PDFs for a look.
+TEST_F(SlipPrint, TextBlockIsSizedByItsLines)
+{
+    const struct
+    {
+        int lines, columns;
+        double smallest, largest;
+    } cases[] = {{5, 1, 9, 9}, {30, 1, 8, 9}, {122, 2, 4, 4.5}};
+    for (const BankSetup &s : setups) {
+        SCOPED_TRACE(s.bank);
+        frmBcoDiversos &f = coded(s);
+        QList<QRectF> fixed; // the barcode and the typeable line
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.lines);
+            for (int i = 0; i < 122; ++i)
+                gLinhas[std::size_t(i)] = i >= k.lines                 ? QString()
+                                          : i == 1 || i == k.lines - 1 ? QString(70, u'=')
+                                          : i % 9 == 4
+                                              ? QString()
+                                              : QStringLiteral("Linha %1 do aviso aos condôminos")
+                                                    .arg(i)
+                                                    .leftJustified(20 + i % 50, u'.');
+            const report::Document doc = printOne(f);
+            ASSERT_EQ(doc.pages.size(), 1);
+            qvtest::expectPrintedWhole(doc);
+            QList<report::PageItem> block;
+            QList<QRectF> bank;
+            for (const report::PageItem &i : doc.pages[0].items) {
+                if (i.kind == report::PageItem::Kind::Text && i.rect.top() >= 8 + 75 - 1e-9
+                    && i.rect.top() < 8 + 182)
+                    block << i;
+                if (i.kind == report::PageItem::Kind::Barcode
+                    || i.text == stored("000101", "lindigbco"))
+                    bank << i.rect;
+            }
+            ASSERT_EQ(bank.size(), 2);
+            if (fixed.isEmpty())
+                fixed = bank;
+            EXPECT_EQ(bank, fixed);
+            ASSERT_EQ(block.size(), k.lines);
+            for (const report::PageItem &it : block)
+                EXPECT_EQ(it.font.family, q("DejaVu Sans Mono"));
+            // Whole inside the block, above the cut line.
+            EXPECT_EQ(qvtest::expectLinesBlock(
+                          block, QStringList(gLinhas.begin(), gLinhas.begin() + k.lines),
+                          k.smallest, k.largest, QRectF(10, 83, 190, 107)),
+                      k.columns);
+            if (const QString pasta = qEnvironmentVariable("QV_PDF_DIR"); !pasta.isEmpty())
+                f.ultimoRelatorio()->writePdf(QDir(pasta).filePath(
+                    QStringLiteral("boleto%1_%2.pdf").arg(q(s.bank)).arg(k.lines)));
+            closeReportWindow();
+        }
     }
 }
 

@@ -126,6 +126,68 @@ TEST(ReportLines, BlockIsSizedByItsLines)
     }
 }
 
+// A block may read the template's numbered formulas (a bank slip's Linha000 ..
+// Linha121, set by the program) as it reads a table's fields: in the order of
+// their number whatever the order of their declaration, a formula the program
+// did not set printing its own text, and formulas of the same prefix without
+// a number left out. Five lines print at the block's largest size, thirty in
+// one column, 122 in two, each whole inside the block.
+TEST(ReportLines, BlockOfFormulasIsSizedByItsLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("boleto.rpt"));
+    QString rpt = QStringLiteral("formula Linhas \"fora\"\nformula LinhaX \"fora\"\n");
+    for (int i = 121; i >= 0; --i)
+        rpt += QStringLiteral("formula Linha%1\n").arg(i, 3, 10, QChar(u'0'));
+    rpt +=
+        QStringLiteral("formula Linha002 \"texto do modelo\"\n"
+                       "band detail height 250\n"
+                       "  text 0 0 \"acima\"\n"
+                       "  lines 0 67 @Linha width 190 height 107 size 9 minsize 4 columns 2 gap 2\n"
+                       "  text 0 175 \"abaixo\"\n");
+    writeFile(path, rpt);
+    struct Case
+    {
+        int lines;
+        int columns;
+        double minSize, maxSize;
+    } cases[] = {{5, 1, 9, 9}, {30, 1, 8, 9}, {122, 2, 4, 4.5}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.lines);
+        Report r(path);
+        QStringList texts(122);
+        for (int i = 0; i < 122; ++i) {
+            texts[i] = i < k.lines ? statementLine(i, i == 1 ? 70 : 30 + i % 40) : QString();
+            if (i != 2)
+                r.setFormula(QStringLiteral("Linha%1").arg(i, 3, 10, QChar(u'0')), texts[i]);
+        }
+        texts[2] = QStringLiteral("texto do modelo");
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        ASSERT_EQ(doc->pages.size(), 1);
+        const QList<report::PageItem> &items = doc->pages[0].items;
+        ASSERT_EQ(items.size(), k.lines + 2);
+        EXPECT_EQ(items.first().text, QStringLiteral("acima"));
+        EXPECT_EQ(items.last().text, QStringLiteral("abaixo"));
+        QList<double> columns;
+        for (int i = 0; i < k.lines; ++i) {
+            const report::PageItem &it = items[i + 1];
+            EXPECT_EQ(it.text, texts[i]) << i;
+            EXPECT_EQ(it.font.family, QStringLiteral("DejaVu Sans Mono"));
+            EXPECT_GE(it.font.size, k.minSize);
+            EXPECT_LE(it.font.size, k.maxSize);
+            if (!columns.contains(it.rect.x()))
+                columns << it.rect.x();
+            EXPECT_GE(it.rect.top(), 10 + 67 - 1e-9);
+            EXPECT_LE(it.rect.bottom(), 10 + 67 + 107 + 1e-9) << i;
+            EXPECT_LE(widthMm(it.font, it.text), it.rect.width() + 1e-9) << i;
+            EXPECT_LE(it.rect.right(), 10 + 190 + 1e-9);
+        }
+        EXPECT_EQ(columns.size(), k.columns);
+    }
+}
+
 // Below its smallest size a block does not shrink: the lines go on past its
 // height rather than being cut. A block with no line at all places nothing.
 TEST(ReportLines, FloorAndEmptyBlock)

@@ -11,6 +11,8 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -94,6 +96,33 @@ inline void insereMaximo(db::Connection &base, const QString &tabela,
                   .arg(tabela, colunas.join(u','),
                        QStringList(colunas.size(), QStringLiteral("?")).join(u',')),
               valores);
+}
+
+// A block of text lines as laid out: each item prints its line, whole (its
+// width at its size within its box), at a size from smallest to largest,
+// inside the block's area (mm on the page). Returns how many columns it took.
+inline int expectLinesBlock(const QList<report::PageItem> &block, const QStringList &lines,
+                            double smallest, double largest, const QRectF &area)
+{
+    EXPECT_EQ(block.size(), lines.size());
+    QList<double> columns;
+    for (int i = 0; i < std::min(block.size(), lines.size()); ++i) {
+        const report::PageItem &it = block[i];
+        EXPECT_EQ(it.text, lines[i]);
+        EXPECT_GE(it.font.size, smallest) << i;
+        EXPECT_LE(it.font.size, largest) << i;
+        if (!columns.contains(it.rect.x()))
+            columns << it.rect.x();
+        QFont f(it.font.family);
+        f.setPixelSize(1000);
+        const double width =
+            QFontMetricsF(f).horizontalAdvance(it.text) / 1000.0 * it.font.size * 25.4 / 72;
+        EXPECT_LE(width, it.rect.width() + 1e-9) << i;
+        EXPECT_GE(it.rect.top(), area.top() - 1e-9) << i;
+        EXPECT_LE(it.rect.right(), area.right() + 1e-9) << i;
+        EXPECT_LE(it.rect.bottom(), area.bottom() + 1e-9) << i;
+    }
+    return int(columns.size());
 }
 
 // Every text of the document inside its box (shrunk or over more lines, as

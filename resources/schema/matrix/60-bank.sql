@@ -40,3 +40,9 @@ CREATE TABLE RBalRec (
     arqway   TEXT
 );
 INSERT INTO RBalRec DEFAULT VALUES;
+
+-- The payer the bank holds for a receipt, written with its codes by the
+-- barcode run or the remittance: "P" the unit's owner, "I" its tenant. Null
+-- for a receipt coded before it was kept. A condominium file made before it
+-- gets the column when the bank or statement window opens it.
+ALTER TABLE Recibos ADD COLUMN sacadobco TEXT CHECK (length(sacadobco) <= 1);

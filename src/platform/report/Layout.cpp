@@ -597,14 +597,14 @@ private:
 
     // ---- a block of lines ----------------------------------------------------
 
-    // The columns of a block of lines: the fields named by its prefix and a
-    // number, in the order of the number.
-    static QList<int> lineFields(const Table &tb, const QString &prefix)
+    // The names of a block's lines: those that are its prefix and a number
+    // (linha00 .. linha121, Linha000 .. Linha121), as positions in names, in
+    // the order of the number.
+    static QList<int> numberedNames(const QStringList &names, const QString &prefix)
     {
         QList<QPair<int, int>> numbered;
-        const QList<Field> &fields = tb.fields();
-        for (int i = 0; i < fields.size(); ++i) {
-            const QString &name = fields[i].name;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString &name = names[i];
             if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() == prefix.size())
                 continue;
             bool ok = false;
@@ -619,8 +619,35 @@ private:
         return out;
     }
 
-    static QString checkLines(const Definition &def, const QList<Table> &tables, const ItemDef &it)
+    // The columns of a block of lines read from a table.
+    static QList<int> lineFields(const Table &tb, const QString &prefix)
     {
+        QStringList names;
+        for (const Field &f : tb.fields())
+            names << f.name;
+        return numberedNames(names, prefix);
+    }
+
+    // The formulas of a block of lines read from the formulas the template
+    // declares (a slip's Linha000 .. Linha121), in lower case as they are kept.
+    static QStringList lineFormulas(const Template &t, const QString &prefix)
+    {
+        const QStringList declared = t.formulaDefaults.keys();
+        QStringList out;
+        for (int i : numberedNames(declared, prefix))
+            out << declared[i];
+        return out;
+    }
+
+    QString checkLines(const Definition &def, const QList<Table> &tables, const ItemDef &it) const
+    {
+        if (it.ref.kind == ValueRef::Kind::Formula) {
+            if (lineFormulas(m_t, it.ref.name).isEmpty())
+                return QStringLiteral("nenhuma fórmula \"%1\" seguida de um número (linha %2)")
+                    .arg(it.ref.name)
+                    .arg(it.line);
+            return {};
+        }
         const Table &tb = tables[it.ref.table];
         if (tb.declared() && lineFields(tb, it.ref.name).isEmpty())
             return QStringLiteral("nenhum campo \"%1\" seguido de um número (linha %2)")
@@ -635,13 +662,22 @@ private:
     // column's width.
     void placeLines(const ItemDef &it, const Context &ctx, double x, double y, Page &page) const
     {
-        const Table &tb = (*ctx.tables)[it.ref.table];
-        if (!tb.declared() || tb.rowCount() == 0)
-            return;
-        const int row = std::clamp(ctx.rows.value(it.ref.table, 0), 0, tb.rowCount() - 1);
         QStringList lines;
-        for (int col : lineFields(tb, it.ref.name))
-            lines << formatValue(tb.value(row, col), tb.fields()[col].kind);
+        if (it.ref.kind == ValueRef::Kind::Formula) {
+            ValueRef formula = it.ref;
+            for (const QString &name : lineFormulas(m_t, it.ref.name)) {
+                formula.name = name;
+                const Value v = valueOf(formula, ctx);
+                lines << formatValue(v.value, v.kind);
+            }
+        } else {
+            const Table &tb = (*ctx.tables)[it.ref.table];
+            if (!tb.declared() || tb.rowCount() == 0)
+                return;
+            const int row = std::clamp(ctx.rows.value(it.ref.table, 0), 0, tb.rowCount() - 1);
+            for (int col : lineFields(tb, it.ref.name))
+                lines << formatValue(tb.value(row, col), tb.fields()[col].kind);
+        }
         while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
             lines.removeLast();
         if (lines.isEmpty())

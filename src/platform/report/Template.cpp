@@ -598,10 +598,7 @@ private:
 
     void linesItem(ItemDef &it, const BandDef &band)
     {
-        const QString ref = word(QStringLiteral("os campos das linhas"));
-        if (ref.startsWith(u'@'))
-            fail(QStringLiteral("\"lines\" dispõe campos de uma tabela, não uma fórmula"));
-        it.ref = valueRef(ref, band);
+        it.ref = valueRef(word(QStringLiteral("os campos ou as fórmulas das linhas")), band);
         it.font.family = QStringLiteral("DejaVu Sans Mono");
     }
 

@@ -92,9 +92,10 @@ struct ItemDef
 
     // Sum, Count: further `where`, every one must hold.
     QList<Condition> alsoWhere;
-    // Lines: the fields of `ref.table` named `ref.name` followed by a number,
-    // laid out in `width` x `height` at the largest size from `minSize` to
-    // `font.size` that holds them, in up to `lineColumns` columns `columnGap` apart.
+    // Lines: the fields of `ref.table` (or, for a formula reference, the
+    // formulas) named `ref.name` followed by a number, laid out in `width` x
+    // `height` at the largest size from `minSize` to `font.size` that holds
+    // them, in up to `lineColumns` columns `columnGap` apart.
     int lineColumns = 1;
     double columnGap = 0;
 };
