@@ -52,6 +52,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <optional>
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -528,9 +529,8 @@ void BM_FinancialReportFirstPage(benchmark::State &state)
     resetPeak();
     int shown = 0;
     for (auto _ : state) {
-        db::Connection c(fx.cs());
-        const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))),
-                                                       comTotais());
+        auto c = std::make_optional<db::Connection>(fx.cs());
+        auto r = settlement::relatorioFinanceiro(*c, primeiros(int(state.range(0))), comTotais());
         QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
         if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
             state.SkipWithError("no preview");
@@ -538,6 +538,8 @@ void BM_FinancialReportFirstPage(benchmark::State &state)
         state.PauseTiming();
         shown = w->preview()->pageCount();
         closeWindow(w);
+        r.reset();
+        c.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = double(state.range(0));
@@ -552,15 +554,16 @@ void BM_FinancialReportAllPages(benchmark::State &state)
     resetPeak();
     int pages = 0;
     for (auto _ : state) {
-        db::Connection c(fx.cs());
-        const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))),
-                                                       comTotais());
+        auto c = std::make_optional<db::Connection>(fx.cs());
+        auto r = settlement::relatorioFinanceiro(*c, primeiros(int(state.range(0))), comTotais());
         QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
         if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
             state.SkipWithError("no preview");
         pages = w->pages().size();
         state.PauseTiming();
         closeWindow(w);
+        r.reset();
+        c.reset();
         state.ResumeTiming();
     }
     state.counters["rows"] = double(state.range(0));
@@ -591,8 +594,8 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
 }
 
 // The limit for a PDF: the report's texts and lines, where the layout put
-// them, drawn with QPdfWriter and QPainter alone (a font set only when it
-// changes, each text in its box with its alignment, each line).
+// them, drawn with QPdfWriter and QPainter alone (a font or pen set only when
+// it changes, each text in its box with its alignment, each line).
 void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
 {
     Fixture &fx = fixture();
@@ -634,19 +637,27 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
     }
     resetPeak();
     for (auto _ : state) {
-        QPdfWriter writer(fixture().pdf());
+        QFile file(fixture().pdf());
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("no file");
+        QPdfWriter writer(&file);
         writer.setResolution(1200);
         writer.setPageLayout(QPageLayout(doc->pageSize, doc->orientation, QMarginsF(),
                                          QPageLayout::Millimeter));
         QPainter painter(&writer);
-        QPen pen(Qt::black);
-        pen.setWidthF(0.2 * k);
-        painter.setPen(pen);
+        QPen line(Qt::black);
+        line.setWidthF(0.2 * k);
+        const QPen text(Qt::black);
+        bool drawingLines = false;
         int font = -1;
         for (qsizetype p = 0; p < pages.size(); ++p) {
             if (p > 0)
                 writer.newPage();
             for (const Item &i : pages[p]) {
+                if ((i.font < 0) != drawingLines) {
+                    drawingLines = i.font < 0;
+                    painter.setPen(drawingLines ? line : text);
+                }
                 if (i.font < 0) {
                     painter.drawLine(i.rect.topLeft(), i.rect.bottomRight());
                     continue;
