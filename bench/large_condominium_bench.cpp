@@ -52,8 +52,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
-#include <optional>
 #include <malloc.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -520,35 +520,12 @@ void closeWindow(QPointer<frmRelatorio> &w)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// From the click to the first page drawn on the screen: the fill from the
-// database, then the report window, which shows the first page as soon as it
-// is laid out. range(0): the receipts listed.
-void BM_FinancialReportFirstPage(benchmark::State &state)
-{
-    Fixture &fx = fixture();
-    resetPeak();
-    int shown = 0;
-    for (auto _ : state) {
-        auto c = std::make_optional<db::Connection>(fx.cs());
-        auto r = settlement::relatorioFinanceiro(*c, primeiros(int(state.range(0))), comTotais());
-        QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
-        if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
-            state.SkipWithError("no preview");
-        w->preview()->viewport()->repaint();
-        state.PauseTiming();
-        shown = w->preview()->pageCount();
-        closeWindow(w);
-        r.reset();
-        c.reset();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = double(state.range(0));
-    state.counters["pagesAtFirst"] = shown;
-    state.counters["peakMB"] = peakMB();
-}
-
-// The same until every page is laid out (the count in the toolbar).
-void BM_FinancialReportAllPages(benchmark::State &state)
+// "Imprimir" of the financial search, range(0) receipts: the fill from the
+// database, then the report window until `until` is met on it (the time
+// counted); `until` gives the pages it saw. The window and the report are let
+// go outside the time counted.
+void showRun(benchmark::State &state, const std::function<int(frmRelatorio &)> &until,
+             const char *counter)
 {
     Fixture &fx = fixture();
     resetPeak();
@@ -559,7 +536,7 @@ void BM_FinancialReportAllPages(benchmark::State &state)
         QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
         if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
             state.SkipWithError("no preview");
-        pages = w->pages().size();
+        pages = until(*w);
         state.PauseTiming();
         closeWindow(w);
         r.reset();
@@ -567,8 +544,28 @@ void BM_FinancialReportAllPages(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["rows"] = double(state.range(0));
-    state.counters["pages"] = pages;
+    state.counters[counter] = pages;
     state.counters["peakMB"] = peakMB();
+}
+
+// From the click to the first page drawn on the screen: the report window
+// shows it as soon as it is laid out.
+void BM_FinancialReportFirstPage(benchmark::State &state)
+{
+    showRun(
+        state,
+        [](frmRelatorio &w) {
+            w.preview()->viewport()->repaint();
+            return w.preview()->pageCount();
+        },
+        "pagesAtFirst");
+}
+
+// The same until every page is laid out (the count in the toolbar).
+void BM_FinancialReportAllPages(benchmark::State &state)
+{
+    showRun(
+        state, [](frmRelatorio &w) { return w.pages().size(); }, "pages");
 }
 
 // "Salvar como PDF" in the report window, its pages laid out.
@@ -576,8 +573,7 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
 {
     Fixture &fx = fixture();
     db::Connection c(fx.cs());
-    const auto r =
-        settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
     QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
     if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
         state.SkipWithError("no preview");
@@ -600,8 +596,7 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
 {
     Fixture &fx = fixture();
     db::Connection c(fx.cs());
-    const auto r =
-        settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
     const auto doc = r->layout();
     struct Item
     {
@@ -642,8 +637,8 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
             state.SkipWithError("no file");
         QPdfWriter writer(&file);
         writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(doc->pageSize, doc->orientation, QMarginsF(),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(
+            QPageLayout(doc->pageSize, doc->orientation, QMarginsF(), QPageLayout::Millimeter));
         QPainter painter(&writer);
         QPen line(Qt::black);
         line.setWidthF(0.2 * k);

@@ -1089,15 +1089,16 @@ TEST(ReportPages, PageCountIsPutInAfterASinglePassAndMovesNoBreak)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Contagem.rpt"));
-    writeFile(path, QStringLiteral("paper 100 60\n"
-                                   "margins 5 5 5 5\n"
-                                   "font \"DejaVu Sans\" size 8\n"
-                                   "table Itens\n"
-                                   "band detail height 5\n"
-                                   "  field 0 0 codigo width 15\n"
-                                   "  text 20 0 \"{codigo} de {#pages} páginas\" width 24 grow\n"
-                                   "band pagefooter height 5\n"
-                                   "  text 0 0 \"Página {#page} de {#pages}\" width 21 shrink 4\n"));
+    writeFile(path,
+              QStringLiteral("paper 100 60\n"
+                             "margins 5 5 5 5\n"
+                             "font \"DejaVu Sans\" size 8\n"
+                             "table Itens\n"
+                             "band detail height 5\n"
+                             "  field 0 0 codigo width 15\n"
+                             "  text 20 0 \"{codigo} de {#pages} páginas\" width 24 grow\n"
+                             "band pagefooter height 5\n"
+                             "  text 0 0 \"Página {#page} de {#pages}\" width 21 shrink 4\n"));
     QString error;
     const auto t = report::loadTemplate(path, &error);
     ASSERT_TRUE(t) << error.toStdString();
@@ -1124,22 +1125,16 @@ TEST(ReportPages, PageCountIsPutInAfterASinglePassAndMovesNoBreak)
             EXPECT_EQ(few->pages[p].items[i].rect, many->pages[p].items[i].rect);
     }
 
-    QList<report::Page> once;
-    ASSERT_TRUE(report::layoutPagesOnce(
-        *t, data(200),
-        [&](const report::Page &p) {
-            once << p;
+    // Laid out once (the report window's way) and twice (a print's).
+    QList<report::Page> once, twice;
+    const auto into = [](QList<report::Page> &pages) {
+        return [&pages](const report::Page &p) {
+            pages << p;
             return true;
-        },
-        &error));
-    QList<report::Page> twice;
-    ASSERT_TRUE(report::layoutPages(
-        *t, data(200),
-        [&](const report::Page &p) {
-            twice << p;
-            return true;
-        },
-        &error));
+        };
+    };
+    ASSERT_TRUE(report::layoutPagesOnce(*t, data(200), into(once), &error));
+    ASSERT_TRUE(report::layoutPages(*t, data(200), into(twice), &error));
     ASSERT_EQ(once.size(), many->pages.size());
     ASSERT_EQ(twice.size(), many->pages.size());
     const QString total = QString::number(many->pages.size());
@@ -1339,8 +1334,11 @@ TEST(ReportWindow, PageKeysScrollAZoomedPageThenTurnIt)
     // The whole page in the window: each key turns a page.
     v->fitInView();
     w->irParaPagina(1);
-    for (const auto &[key, page] : {std::pair{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3},
-                                    {Qt::Key_PageUp, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}}) {
+    for (const auto &[key, page] : {std::pair{Qt::Key_PageDown, 2},
+                                    {Qt::Key_PageDown, 3},
+                                    {Qt::Key_PageUp, 2},
+                                    {Qt::Key_Right, 3},
+                                    {Qt::Key_Left, 2}}) {
         QTest::keyClick(v, key);
         EXPECT_EQ(w->currentPage(), page) << key;
     }

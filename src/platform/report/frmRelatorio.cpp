@@ -3,6 +3,8 @@
 #include "platform/report/Painter.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -142,6 +144,10 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     linha->setContentsMargins(6, 3, 6, 3);
     linha->addWidget(m_progresso, 1);
     linha->addWidget(m_interromper);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_pages)
+            m_pages->cancel();
+    });
     m_acompanha = new QTimer(this);
     m_acompanha->setInterval(100);
     connect(m_acompanha, &QTimer::timeout, this, [this] { acompanhar(); });
@@ -168,6 +174,15 @@ frmRelatorio::~frmRelatorio()
 {
     m_preview->setPages(nullptr);
     m_pages.reset();
+}
+
+// A closed window lays out nothing more, even when its deletion comes only
+// after the program's end.
+void frmRelatorio::closeEvent(QCloseEvent *event)
+{
+    if (m_pages)
+        m_pages->cancel();
+    QWidget::closeEvent(event);
 }
 
 int frmRelatorio::currentPage() const
@@ -570,8 +585,7 @@ bool PageView::navigate(int key)
 
 void PageView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)
-        || !navigate(event->key()))
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier) || !navigate(event->key()))
         QAbstractScrollArea::keyPressEvent(event);
 }
 

@@ -129,6 +129,9 @@ public:
     // Stops laying out pages: those laid out stay on the screen.
     void interromper();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     explicit frmRelatorio(QWidget *parent = nullptr);
     void refreshPreview(std::unique_ptr<report::Pagination> pages);
