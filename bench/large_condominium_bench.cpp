@@ -597,7 +597,8 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
     Fixture &fx = fixture();
     db::Connection c(fx.cs());
     const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
-    const auto doc = r->layout();
+    auto doc = r->layout();
+    const QPageLayout paper(doc->pageSize, doc->orientation, QMarginsF(), QPageLayout::Millimeter);
     struct Item
     {
         int font = -1; // -1: a line
@@ -630,6 +631,8 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
         }
         pages << items;
     }
+    // Only what is drawn stays.
+    doc.reset();
     resetPeak();
     for (auto _ : state) {
         QFile file(fixture().pdf());
@@ -637,8 +640,7 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
             state.SkipWithError("no file");
         QPdfWriter writer(&file);
         writer.setResolution(1200);
-        writer.setPageLayout(
-            QPageLayout(doc->pageSize, doc->orientation, QMarginsF(), QPageLayout::Millimeter));
+        writer.setPageLayout(paper);
         QPainter painter(&writer);
         QPen line(Qt::black);
         line.setWidthF(0.2 * k);

@@ -144,6 +144,7 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     linha->setContentsMargins(6, 3, 6, 3);
     linha->addWidget(m_progresso, 1);
     linha->addWidget(m_interromper);
+    m_paginacao->hide();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (m_pages)
             m_pages->cancel();
@@ -266,21 +267,23 @@ bool frmRelatorio::paginaCompleta()
 {
     if (!m_pages || !m_report)
         return false;
-    if (m_pages->state() == report::Pagination::State::Cancelled) {
+    const int page = currentPage();
+    const bool again = m_pages->state() == report::Pagination::State::Cancelled;
+    if (again) {
         QString error;
         auto fresh = m_report->paginate(&error);
         if (!fresh) {
             report::showError(error);
             return false;
         }
-        const int page = currentPage();
         refreshPreview(std::move(fresh));
-        irParaPagina(page);
     }
     ui::setBusy(true);
     m_pages->wait();
     ui::setBusy(false);
     acompanhar();
+    if (again)
+        irParaPagina(page);
     return m_pages->state() == report::Pagination::State::Finished;
 }
 
