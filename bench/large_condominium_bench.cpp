@@ -13,7 +13,12 @@
 //   receipts (they grow linearly; the PDF is written page by page);
 // - the report window showing it (its pages packed, one drawn) and its print
 //   on a printer (laid out and drawn a page at a time), each next to the
-//   same done with the whole laid-out document, with the peak memory of each.
+//   same done with the whole laid-out document, with the peak memory of each;
+// - "Pesquisas Financeiras" → "Todos" → "Imprimir" with the event totals:
+//   filled and shown until its first page is on the screen (next to the
+//   plain reads of the fill), and until every page is laid out behind it;
+// - its PDF from the report window and straight from the report, next to the
+//   same texts and lines drawn with QPdfWriter and QPainter alone.
 //
 //   QT_QPA_PLATFORM=offscreen bench_large_condominium_bench --benchmark_repetitions=3
 // QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
@@ -39,6 +44,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -46,6 +53,7 @@
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <malloc.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -494,6 +502,175 @@ void BM_FinancialReportPrint_WholeDocument(benchmark::State &state)
     });
 }
 
+// ---- "Imprimir" of the financial search with the event totals -----------------------
+
+settlement::OpcoesFinanceiro comTotais()
+{
+    settlement::OpcoesFinanceiro o;
+    o.ordem = QStringLiteral("Nr.Recibo");
+    o.total = true;
+    return o;
+}
+
+// Closes a report window, stopping whatever it still lays out.
+void closeWindow(QPointer<frmRelatorio> &w)
+{
+    if (w)
+        w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Imprimir" of the financial search, range(0) receipts: the fill from the
+// database, then the report window until `until` is met on it (the time
+// counted); `until` gives the pages it saw. The window and the report are let
+// go outside the time counted.
+void showRun(benchmark::State &state, const std::function<int(frmRelatorio &)> &until,
+             const char *counter)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    int pages = 0;
+    for (auto _ : state) {
+        auto c = std::make_optional<db::Connection>(fx.cs());
+        auto r = settlement::relatorioFinanceiro(*c, primeiros(int(state.range(0))), comTotais());
+        QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
+        if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
+            state.SkipWithError("no preview");
+        pages = until(*w);
+        state.PauseTiming();
+        closeWindow(w);
+        r.reset();
+        c.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(state.range(0));
+    state.counters[counter] = pages;
+    state.counters["peakMB"] = peakMB();
+}
+
+// From the click to the first page drawn on the screen: the report window
+// shows it as soon as it is laid out.
+void BM_FinancialReportFirstPage(benchmark::State &state)
+{
+    showRun(
+        state,
+        [](frmRelatorio &w) {
+            w.preview()->viewport()->repaint();
+            return w.preview()->pageCount();
+        },
+        "pagesAtFirst");
+}
+
+// The same until every page is laid out (the count in the toolbar).
+void BM_FinancialReportAllPages(benchmark::State &state)
+{
+    showRun(
+        state, [](frmRelatorio &w) { return w.pages().size(); }, "pages");
+}
+
+// "Salvar como PDF" in the report window, its pages laid out.
+void BM_FinancialReportWindowPdf(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
+    if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
+        state.SkipWithError("no preview");
+    const int pages = w->pages().size();
+    resetPeak();
+    for (auto _ : state)
+        if (!w->salvarPdf(fixture().pdf()))
+            state.SkipWithError("no PDF");
+    closeWindow(w);
+    state.counters["rows"] = double(state.range(0));
+    state.counters["pages"] = pages;
+    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
+// The limit for a PDF: the report's texts and lines, where the layout put
+// them, drawn with QPdfWriter and QPainter alone (a font or pen set only when
+// it changes, each text in its box with its alignment, each line).
+void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    auto doc = r->layout();
+    const QPageLayout paper(doc->pageSize, doc->orientation, QMarginsF(), QPageLayout::Millimeter);
+    struct Item
+    {
+        int font = -1; // -1: a line
+        QRectF rect;   // device units
+        int flags = 0;
+        QString text;
+    };
+    const double k = 1200 / 25.4;
+    QList<QFont> fonts;
+    QList<QList<Item>> pages;
+    for (const report::Page &p : doc->pages) {
+        QList<Item> items;
+        for (const report::PageItem &i : p.items) {
+            const QRectF rect(i.rect.x() * k, i.rect.y() * k, i.rect.width() * k,
+                              i.rect.height() * k);
+            if (i.kind == report::PageItem::Kind::Line) {
+                items << Item{-1, rect, 0, {}};
+                continue;
+            }
+            QFont f(i.font.family);
+            f.setPointSizeF(i.font.size);
+            f.setBold(i.font.bold);
+            f.setItalic(i.font.italic);
+            int n = int(fonts.indexOf(f));
+            if (n < 0) {
+                fonts << f;
+                n = int(fonts.size()) - 1;
+            }
+            items << Item{n, rect, int(i.align) | Qt::AlignTop | Qt::TextSingleLine, i.text};
+        }
+        pages << items;
+    }
+    // Only what is drawn stays.
+    doc.reset();
+    resetPeak();
+    for (auto _ : state) {
+        QFile file(fixture().pdf());
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("no file");
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageLayout(paper);
+        QPainter painter(&writer);
+        QPen line(Qt::black);
+        line.setWidthF(0.2 * k);
+        const QPen text(Qt::black);
+        bool drawingLines = false;
+        int font = -1;
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const Item &i : pages[p]) {
+                if ((i.font < 0) != drawingLines) {
+                    drawingLines = i.font < 0;
+                    painter.setPen(drawingLines ? line : text);
+                }
+                if (i.font < 0) {
+                    painter.drawLine(i.rect.topLeft(), i.rect.bottomRight());
+                    continue;
+                }
+                if (i.font != font)
+                    painter.setFont(fonts[font = i.font]);
+                painter.drawText(i.rect, i.flags, i.text);
+            }
+        }
+    }
+    state.counters["rows"] = double(state.range(0));
+    state.counters["pages"] = double(pages.size());
+    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
 // The machine is shared: the fastest repetition is the steadiest figure.
 BENCHMARK(BM_FinancialSearchAll_PlainJoin)
     ->Unit(benchmark::kMillisecond)
@@ -535,6 +712,10 @@ BENCHMARK(BM_FinancialReportPreview_WholeDocument)->Apply(growing);
 BENCHMARK(BM_FinancialReportPreview)->Apply(growing);
 BENCHMARK(BM_FinancialReportPrint_WholeDocument)->Apply(growing);
 BENCHMARK(BM_FinancialReportPrint)->Apply(growing);
+BENCHMARK(BM_FinancialReportFirstPage)->Apply(growing);
+BENCHMARK(BM_FinancialReportAllPages)->Apply(growing);
+BENCHMARK(BM_FinancialReportPdf_PlainDrawing)->Apply(growing);
+BENCHMARK(BM_FinancialReportWindowPdf)->Apply(growing);
 
 } // namespace
 

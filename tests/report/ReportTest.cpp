@@ -2,6 +2,7 @@
 
 #include "platform/db/Money.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/Fit.h"
 #include "platform/report/PageStream.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MessageBox.h"
@@ -14,11 +15,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -130,6 +134,45 @@ void expectSamePage(const report::Page &got, const report::Page &want)
         EXPECT_EQ(a.bars, b.bars);
         EXPECT_EQ(a.module, b.module);
     }
+}
+
+// The page count the report window shows beside the page box.
+QString shownTotal(const frmRelatorio *w)
+{
+    return w->findChild<QLabel *>(QStringLiteral("lblTotal"))->text().trimmed();
+}
+
+// Until the report window shows the page count: every page laid out.
+void waitForAllPages(const frmRelatorio *w)
+{
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !shownTotal(w).contains(u'…'); }, 300000));
+}
+
+// A page as the window shows it before the count is known.
+report::Page withCount(report::Page p, const QString &count)
+{
+    for (report::PageItem &i : p.items)
+        i.text = report::withPageCount(i.text, count);
+    return p;
+}
+
+// The first `pages` pages of lista.rpt laid out once over the rows, the mark
+// for the page count still in them.
+QList<report::Page> listPagesOnce(Report &r, int pages)
+{
+    QList<report::Page> out;
+    QString error;
+    const auto t = report::loadTemplate(fixture(QStringLiteral("lista.rpt")), &error);
+    report::ReportData d;
+    d.tables = {r.table()};
+    report::layoutPagesOnce(
+        *t, d,
+        [&](const report::Page &p) {
+            out << p;
+            return out.size() < pages;
+        },
+        &error);
+    return out;
 }
 
 void fillList(Report &r, int rows)
@@ -1009,10 +1052,10 @@ TEST(ReportWindow, ShowsEachPageAsTheLayoutMakesIt)
         ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
         frmRelatorio *w = frmRelatorio::current();
         ASSERT_TRUE(w);
+        waitForAllPages(w);
         const int last = int(doc->pages.size());
         EXPECT_EQ(w->preview()->pageCount(), last);
-        EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("lblTotal"))->text().trimmed(),
-                  QStringLiteral("de %1").arg(last));
+        EXPECT_EQ(shownTotal(w), QStringLiteral("de %1").arg(last));
         auto *spin = w->findChild<QSpinBox *>(QStringLiteral("spnPagina"));
         EXPECT_EQ(spin->maximum(), last);
         for (int p : {1, last / 2 + 1, last, last + 1}) {
@@ -1034,6 +1077,272 @@ TEST(ReportWindow, ShowsEachPageAsTheLayoutMakesIt)
     EXPECT_EQ(vazio.preview(QStringLiteral("Lista")), Outcome::Empty);
     EXPECT_EQ(frmRelatorio::current(), nullptr);
     EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// Laid out once with a mark for the page count, a report's pages are those of
+// the whole layout once the count is put in; the text that prints it was
+// measured with room for any count, so it fits its box whatever the count
+// (here the box holds the text only at a smaller size) and no page break
+// depends on it: the rows of the first pages fall where they fall in a
+// report of fewer pages.
+TEST(ReportPages, PageCountIsPutInAfterASinglePassAndMovesNoBreak)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Contagem.rpt"));
+    writeFile(path,
+              QStringLiteral("paper 100 60\n"
+                             "margins 5 5 5 5\n"
+                             "font \"DejaVu Sans\" size 8\n"
+                             "table Itens\n"
+                             "band detail height 5\n"
+                             "  field 0 0 codigo width 15\n"
+                             "  text 20 0 \"{codigo} de {#pages} páginas\" width 24 grow\n"
+                             "band pagefooter height 5\n"
+                             "  text 0 0 \"Página {#page} de {#pages}\" width 21 shrink 4\n"));
+    QString error;
+    const auto t = report::loadTemplate(path, &error);
+    ASSERT_TRUE(t) << error.toStdString();
+    const auto data = [](int rows) {
+        report::Table itens(QStringLiteral("Itens"));
+        itens.setFields({{QStringLiteral("codigo"), FieldKind::Text}});
+        for (int i = 1; i <= rows; ++i)
+            itens.addRow({QStringLiteral("%1").arg(i, 3, 10, QChar(u'0'))});
+        report::ReportData d;
+        d.tables = {itens};
+        return d;
+    };
+    const auto few = report::layoutReport(*t, data(30), &error);
+    ASSERT_TRUE(few);
+    const auto many = report::layoutReport(*t, data(200), &error);
+    ASSERT_TRUE(many);
+    ASSERT_LT(few->pages.size(), 10);
+    ASSERT_GE(many->pages.size(), 10);
+    // The rows of the few pages are where the longer report puts them.
+    for (int p = 0; p < few->pages.size() - 1; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(few->pages[p].items.size(), many->pages[p].items.size());
+        for (int i = 0; i < few->pages[p].items.size(); ++i)
+            EXPECT_EQ(few->pages[p].items[i].rect, many->pages[p].items[i].rect);
+    }
+
+    // Laid out once (the report window's way) and twice (a print's).
+    QList<report::Page> once, twice;
+    const auto into = [](QList<report::Page> &pages) {
+        return [&pages](const report::Page &p) {
+            pages << p;
+            return true;
+        };
+    };
+    ASSERT_TRUE(report::layoutPagesOnce(*t, data(200), into(once), &error));
+    ASSERT_TRUE(report::layoutPages(*t, data(200), into(twice), &error));
+    ASSERT_EQ(once.size(), many->pages.size());
+    ASSERT_EQ(twice.size(), many->pages.size());
+    const QString total = QString::number(many->pages.size());
+    for (int p = 0; p < once.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(withCount(once[p], QStringLiteral("…")).texts().last(),
+                  QStringLiteral("Página %1 de …").arg(p + 1));
+        report::fillPageCount(once[p], int(once.size()));
+        expectSamePage(once[p], many->pages[p]);
+        expectSamePage(twice[p], many->pages[p]);
+        EXPECT_EQ(once[p].texts().last(), QStringLiteral("Página %1 de %2").arg(p + 1).arg(total));
+        for (const report::PageItem &i : once[p].items)
+            EXPECT_TRUE(report::textFits(i)) << i.text.toStdString();
+    }
+    EXPECT_TRUE(many->overflows.isEmpty());
+}
+
+// The report window opens on the first page while the rest are laid out in
+// the background: it shows the pages laid out so far, each as the layout
+// makes it, "…" for the count (in the page box and on the page) with a
+// progress bar and "Interromper"; then the count, on every page.
+TEST(ReportWindow, LaysOutInTheBackgroundShowingThePagesItHas)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 3000);
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    const int last = int(doc->pages.size());
+    ASSERT_GT(last, 400);
+
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->currentPage(), 1);
+    auto *progresso = w->findChild<QProgressBar *>(QStringLiteral("barProgresso"));
+    ASSERT_TRUE(progresso);
+    if (w->paginando()) {
+        EXPECT_EQ(shownTotal(w), QStringLiteral("de …"));
+        EXPECT_TRUE(progresso->isVisible());
+        EXPECT_TRUE(w->findChild<QPushButton *>(QStringLiteral("cmdInterromper"))->isVisible());
+        EXPECT_EQ(w->preview()->shownPage().texts().last(), QStringLiteral("Página 1 de …"));
+    }
+    const int laidOut = w->preview()->pageCount();
+    ASSERT_GE(laidOut, 1);
+    const QList<report::Page> once = listPagesOnce(r, laidOut);
+    for (int p : {1, laidOut}) {
+        SCOPED_TRACE(p);
+        w->irParaPagina(p);
+        EXPECT_EQ(w->currentPage(), p);
+        const QString count = w->paginando() ? QStringLiteral("…") : QString::number(last);
+        expectSamePage(w->preview()->shownPage(), withCount(once[p - 1], count));
+    }
+
+    waitForAllPages(w);
+    EXPECT_EQ(shownTotal(w), QStringLiteral("de %1").arg(last));
+    EXPECT_FALSE(progresso->isVisible());
+    EXPECT_FALSE(w->findChild<QPushButton *>(QStringLiteral("cmdInterromper"))->isVisible());
+    EXPECT_EQ(w->findChild<QSpinBox *>(QStringLiteral("spnPagina"))->maximum(), last);
+    for (int p : {laidOut, 1, last / 2, last}) {
+        SCOPED_TRACE(p);
+        w->irParaPagina(p);
+        expectSamePage(w->preview()->shownPage(), doc->pages[p - 1]);
+        EXPECT_EQ(w->preview()->shownPage().texts().last(),
+                  QStringLiteral("Página %1 de %2").arg(p).arg(last));
+    }
+    EXPECT_TRUE(responder.shown().isEmpty());
+    closeReportWindow();
+}
+
+// "Interromper" stops the layout: the pages laid out stay, as the layout made
+// them, and no more come; a print or PDF afterwards lays the whole report out
+// again. Closing the window, refreshing it or showing another report while
+// pages are being laid out stops that layout and leaves nothing running.
+TEST(ReportWindow, InterruptedOrClosedMidLayoutLeavesNoWorkBehind)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    QTemporaryDir dir;
+    Report longo(fixture(QStringLiteral("lista.rpt")));
+    fillList(longo, 30000);
+
+    ASSERT_EQ(longo.preview(QStringLiteral("Lista")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    const bool interrompida = w->paginando();
+    w->interromper();
+    EXPECT_FALSE(w->paginando());
+    const int laidOut = w->preview()->pageCount();
+    ASSERT_GE(laidOut, 1);
+    if (interrompida) {
+        EXPECT_EQ(shownTotal(w), QStringLiteral("de %1 (paginação interrompida)").arg(laidOut));
+        EXPECT_FALSE(w->findChild<QProgressBar *>(QStringLiteral("barProgresso"))->isVisible());
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(w->preview()->pageCount(), laidOut);
+    // The pages shown are the first pages of the layout.
+    const QList<report::Page> first = listPagesOnce(longo, laidOut);
+    ASSERT_EQ(first.size(), laidOut);
+    for (int p : {1, laidOut}) {
+        SCOPED_TRACE(p);
+        w->irParaPagina(p);
+        const QString count = interrompida ? QStringLiteral("…") : shownTotal(w).mid(3);
+        expectSamePage(w->preview()->shownPage(), withCount(first[p - 1], count));
+    }
+
+    // A shorter report in the same window, interrupted, then saved whole.
+    Report medio(fixture(QStringLiteral("lista.rpt")));
+    fillList(medio, 700); // 100 pages
+    ASSERT_EQ(medio.preview(QStringLiteral("Lista")), Outcome::Done);
+    EXPECT_EQ(frmRelatorio::current(), w);
+    w->interromper();
+    const QString pdf = dir.filePath(QStringLiteral("inteiro.pdf"));
+    ASSERT_TRUE(w->salvarPdf(pdf));
+    EXPECT_EQ(pdfPages(pdf), 100);
+    EXPECT_EQ(shownTotal(w), QStringLiteral("de 100"));
+
+    // Refreshed, replaced and closed while laying out.
+    ASSERT_EQ(longo.preview(QStringLiteral("Lista")), Outcome::Done);
+    w->atualizar();
+    ASSERT_EQ(longo.preview(QStringLiteral("Outra lista")), Outcome::Done);
+    EXPECT_EQ(frmRelatorio::current(), w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    QTest::qWait(100);
+    EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// As in any document viewer, Page Down, Page Up and the arrows scroll a page
+// taller than the window and, at its foot or head, turn to the next or the
+// previous page (at its head or foot); Home and End go to the first page's
+// head and the last page's foot. A page the window holds whole turns at once.
+TEST(ReportWindow, PageKeysScrollAZoomedPageThenTurnIt)
+{
+    closeReportWindow();
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 16); // 3 pages
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    w->showNormal();
+    w->resize(900, 700);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    report::PageView *v = w->preview();
+    v->setFocus();
+    QScrollBar *bar = v->verticalScrollBar();
+    // A little more than two windows high: two steps of Page Down reach its foot.
+    while (bar->maximum() < bar->pageStep() * 6 / 5)
+        v->zoomIn(1.02);
+    ASSERT_LT(bar->maximum(), bar->pageStep() * 2);
+    const int top = 0, foot = bar->maximum();
+
+    enum Where { Head, Foot, Inside };
+    const struct
+    {
+        Qt::Key key;
+        int page;
+        Where where;
+    } steps[] = {
+        {Qt::Key_PageDown, 1, Inside}, {Qt::Key_PageDown, 1, Foot}, {Qt::Key_PageDown, 2, Head},
+        {Qt::Key_PageUp, 1, Foot},     {Qt::Key_PageUp, 1, Inside}, {Qt::Key_PageUp, 1, Head},
+        {Qt::Key_PageUp, 1, Head},     {Qt::Key_Down, 1, Inside},   {Qt::Key_Up, 1, Head},
+        {Qt::Key_Up, 1, Head},         {Qt::Key_End, 3, Foot},      {Qt::Key_Down, 3, Foot},
+        {Qt::Key_PageDown, 3, Foot},   {Qt::Key_Up, 3, Inside},     {Qt::Key_Home, 1, Head},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
+        QTest::keyClick(v, s.key);
+        EXPECT_EQ(w->currentPage(), s.page);
+        if (s.where == Head)
+            EXPECT_EQ(bar->value(), top);
+        else if (s.where == Foot)
+            EXPECT_EQ(bar->value(), foot);
+        else
+            EXPECT_TRUE(bar->value() > top && bar->value() < foot) << bar->value();
+    }
+    // Down the foot of page 1 with the arrow: the next page, at its head.
+    bar->setValue(foot);
+    QTest::keyClick(v, Qt::Key_Down);
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_EQ(bar->value(), top);
+
+    // The keys work with the focus elsewhere in the window, too.
+    auto *spin = w->findChild<QSpinBox *>(QStringLiteral("spnPagina"));
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_PageDown);
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_GT(bar->value(), top);
+
+    // The whole page in the window: each key turns a page.
+    v->fitInView();
+    w->irParaPagina(1);
+    for (const auto &[key, page] : {std::pair{Qt::Key_PageDown, 2},
+                                    {Qt::Key_PageDown, 3},
+                                    {Qt::Key_PageUp, 2},
+                                    {Qt::Key_Right, 3},
+                                    {Qt::Key_Left, 2}}) {
+        QTest::keyClick(v, key);
+        EXPECT_EQ(w->currentPage(), page) << key;
+    }
+    closeReportWindow();
 }
 
 // The page on the screen: drawn (black on a white sheet) at the zoom, which

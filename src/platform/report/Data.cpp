@@ -4,7 +4,6 @@
 #include "platform/db/Money.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -148,7 +147,8 @@ QString applyPattern(const NumberPattern &p, QString text)
     QString out = integer;
     if (!decimals.isEmpty())
         out += u',' + decimals;
-    const bool zero = !out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool zero =
+        std::none_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return p.prefix + (negative && !zero ? QStringLiteral("-") : QString()) + out + p.suffix;
 }
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace report {
 
@@ -27,6 +28,16 @@ constexpr double MmPerPoint = 25.4 / 72.0;
 constexpr double Epsilon = 1e-6;
 // Stands for the page count until the last page is known.
 const QChar PageCountMark(0x1);
+// A text that prints the page count is measured as if the count had this
+// many digits: its size, its lines and the height of its band (so every page
+// break) are then the same whatever the count turns out to be, and the count
+// put in its place at the end always fits.
+const QString PageCountRoom = QStringLiteral("000000");
+
+QString withRoomForCount(QString text)
+{
+    return text.replace(PageCountMark, PageCountRoom);
+}
 
 double lineHeight(const FontSpec &f)
 {
@@ -140,8 +151,10 @@ class Layouter
 public:
     // Each page complete goes to `take` (with the page count `total`, when
     // known) and is dropped; without `take` every page is kept.
-    Layouter(const Template &t, const ReportData &d, PageSink take = {}, QString total = {})
-        : m_t(t), m_d(d), m_take(std::move(take)), m_total(std::move(total))
+    Layouter(const Template &t, const ReportData &d, PageSink take = {}, QString total = {},
+             LayoutProgress progressed = {})
+        : m_t(t), m_d(d), m_take(std::move(take)), m_total(std::move(total)),
+          m_progressed(std::move(progressed))
     {
         m_paper = t.paperMm();
         for (const BandDef &b : t.main.bands) {
@@ -155,6 +168,8 @@ public:
         m_bodyTop = t.margins.top() + (m_pageHeader ? m_pageHeader->height : 0);
         m_bodyBottom =
             m_paper.height() - t.margins.bottom() - (m_pageFooter ? m_pageFooter->height : 0);
+        for (const Table &tb : d.tables)
+            m_rowsTotal += tb.declared() ? tb.rowCount() : 0;
     }
 
     // The mismatch between template and data, told as the operator reads it;
@@ -234,10 +249,18 @@ private:
     QHash<QString, QList<Table>> m_noData;
     PageSink m_take;
     QString m_total;
+    LayoutProgress m_progressed;
+    qint64 m_rowsTotal = 0; // of the main report's tables
+    qint64 m_rowsDone = 0;  // of those, the rows placed
+    // Room for as many items as the fullest page so far held: a page's list
+    // is not grown one item at a time.
+    qsizetype m_itemsPerPage = 0;
 
     // The finished page leaves for its sink; only the page being filled stays.
     void handOver()
     {
+        if (m_progressed && !m_doc.pages.isEmpty() && m_rowsTotal > 0)
+            m_progressed(std::min(1.0, double(m_rowsDone) / double(m_rowsTotal)));
         for (Page &p : m_doc.pages) {
             if (!m_total.isNull())
                 putPageCount(p, m_total);
@@ -498,18 +521,18 @@ private:
             case ItemDef::Kind::Line:
                 p.kind = PageItem::Kind::Line;
                 p.rect = QRectF(QPointF(x, y), QPointF(ox + it.x2, oy + it.y2));
-                page.items << p;
+                page.items.append(std::move(p));
                 continue;
             case ItemDef::Kind::Box:
                 p.kind = PageItem::Kind::Box;
                 p.rect = QRectF(x, y, it.width, it.height);
-                page.items << p;
+                page.items.append(std::move(p));
                 continue;
             case ItemDef::Kind::Image:
                 p.kind = PageItem::Kind::Image;
                 p.rect = QRectF(x, y, it.width, it.height);
                 p.text = it.path;
-                page.items << p;
+                page.items.append(std::move(p));
                 continue;
             case ItemDef::Kind::Barcode: {
                 const Value v = valueOf(it.ref, ctx);
@@ -523,7 +546,7 @@ private:
                 // of one kind print equally wide.
                 p.rect = QRectF(std::round(x / it.module) * it.module, y, p.bars.size() * it.module,
                                 it.height);
-                page.items << p;
+                page.items.append(std::move(p));
                 continue;
             }
             case ItemDef::Kind::Subreport: continue; // flowed by place()
@@ -532,7 +555,7 @@ private:
             p.kind = PageItem::Kind::Text;
             p.rect = QRectF(x, y, width, height);
             fitItem(p, it);
-            page.items << p;
+            page.items.append(std::move(p));
         }
     }
 
@@ -556,8 +579,16 @@ private:
     // told in the document's findings.
     void fitItem(PageItem &p, const ItemDef &it)
     {
-        if (!fitText(p, it.minSize))
-            m_doc.overflows << Overflow{m_page, it.line, p.text, p.rect};
+        if (!p.text.contains(PageCountMark)) {
+            if (!fitText(p, it.minSize))
+                m_doc.overflows << Overflow{m_page, it.line, p.text, p.rect};
+            return;
+        }
+        PageItem room = p;
+        room.text = withRoomForCount(p.text);
+        if (!fitText(room, it.minSize))
+            m_doc.overflows << Overflow{m_page, it.line, room.text, room.rect};
+        p.font = room.font;
     }
 
     // The band as it is placed for this row: taller than declared when a
@@ -574,7 +605,7 @@ private:
             PageItem p;
             p.wrap = true;
             p.font = it.font;
-            p.text = itemText(it, ctx);
+            p.text = withRoomForCount(itemText(it, ctx));
             const double x = m_left + it.x;
             p.rect = QRectF(x, 0, it.width > 0 ? it.width : std::max(0.0, right - x), 0);
             if (p.text.isEmpty())
@@ -705,9 +736,12 @@ private:
 
     void openPage(const Context &ctx)
     {
+        if (!m_doc.pages.isEmpty())
+            m_itemsPerPage = std::max(m_itemsPerPage, m_doc.pages.last().items.size());
         if (m_take)
             handOver();
         m_doc.pages.append(Page());
+        m_doc.pages.last().items.reserve(m_itemsPerPage);
         ++m_page;
         m_col = 0;
         m_hasBody = false;
@@ -894,21 +928,25 @@ private:
         const int rows = tb ? (tb->declared() ? tb->rowCount() : 0) : 1;
         const int copies = isMain ? std::max(0, m_d.detailCopies) : 1;
 
-        // The text of each row's group values, outer level first.
-        QList<QStringList> keys;
-        for (int r = 0; r < rows && tb; ++r) {
-            QStringList k;
-            for (const QString &f : levels) {
-                const int col = tb->indexOf(f);
-                k << (col < 0 ? QString() : formatValue(tb->value(r, col), tb->fields()[col].kind));
-            }
-            keys << k;
-        }
+        // The text of each row's group values, outer level first, formed
+        // when first asked for: the first page does not wait for every row's.
+        std::vector<QStringList> keys(levels.isEmpty() || !tb ? 0 : rows);
+        QList<int> levelColumns;
+        for (const QString &f : levels)
+            levelColumns << (tb ? tb->indexOf(f) : -1);
+        auto keyOf = [&](int r) -> const QStringList & {
+            QStringList &k = keys[r];
+            if (k.isEmpty())
+                for (int col : levelColumns)
+                    k << (col < 0 ? QString()
+                                  : formatValue(tb->value(r, col), tb->fields()[col].kind));
+            return k;
+        };
         auto startsGroup = [&](int r, int level) {
             if (r == 0)
                 return true;
             for (int l = 0; l <= level; ++l)
-                if (keys[r][l] != keys[r - 1][l])
+                if (keyOf(r)[l] != keyOf(r - 1)[l])
                     return true;
             return false;
         };
@@ -926,6 +964,7 @@ private:
             return c;
         };
 
+        const qint64 rowsBefore = m_rowsDone;
         const std::optional<Repeat> outerRepeat = m_repeat;
         for (const BandDef *b : headers) {
             place(*b, at(0), xoff);
@@ -952,6 +991,8 @@ private:
             for (int c = 0; c < copies; ++c)
                 for (const BandDef *b : details)
                     place(*b, at(r), xoff);
+            if (isMain && tb)
+                m_rowsDone = rowsBefore + r + 1;
         }
         if (rows > 0)
             for (int l = int(levels.size()) - 1; l >= 0; --l)
@@ -1001,15 +1042,21 @@ std::optional<Document> layoutPages(const Template &t, const ReportData &data, c
 }
 
 std::optional<Document> layoutPagesOnce(const Template &t, const ReportData &data,
-                                        const PageSink &take, QString *error)
+                                        const PageSink &take, QString *error,
+                                        const LayoutProgress &progressed)
 {
-    Layouter l(t, data, take);
+    Layouter l(t, data, take, {}, progressed);
     return l.run(error);
 }
 
 void fillPageCount(Page &page, int pages)
 {
     putPageCount(page, QString::number(pages));
+}
+
+QString withPageCount(const QString &text, const QString &count)
+{
+    return text.contains(PageCountMark) ? QString(text).replace(PageCountMark, count) : text;
 }
 
 QString checkLayout(const Template &t, const ReportData &data)

@@ -186,6 +186,13 @@ void PageStore::append(const Page &page)
 
 Page PageStore::page(int index) const
 {
+    Page p = pageAsLaidOut(index);
+    fillPageCount(p, size());
+    return p;
+}
+
+Page PageStore::pageAsLaidOut(int index) const
+{
     Page p;
     if (index < 0 || index >= m_pages.size())
         return p;
@@ -206,9 +213,8 @@ Page PageStore::page(int index) const
         i.text = QString::fromUtf8(in.bytes());
         if (s.kind == PageItem::Kind::Barcode)
             i.bars = QString::fromLatin1(in.bytes());
-        p.items << i;
+        p.items.append(std::move(i));
     }
-    fillPageCount(p, size());
     return p;
 }
 
@@ -237,6 +243,92 @@ qint64 PageStore::bytes() const
     for (const QByteArray &b : m_pages)
         n += b.size();
     return n;
+}
+
+// ---- the pages laid out in the background -------------------------------------------
+
+Pagination::Pagination(std::shared_ptr<const Template> t, ReportData data) : m_paper(paperOf(*t))
+{
+    m_thread = std::thread([this, t = std::move(t), data = std::move(data)] {
+        QString error;
+        const auto paper = layoutPagesOnce(
+            *t, data,
+            [this](const Page &p) {
+                if (m_stop.load())
+                    return false;
+                QMutexLocker locker(&m_lock);
+                m_pages.append(p);
+                m_changed.wakeAll();
+                return true;
+            },
+            &error, [this](double part) { m_progress.store(part); });
+        QMutexLocker locker(&m_lock);
+        if (paper) {
+            for (const Overflow &o : paper->overflows)
+                qWarning("%s, linha %d: texto maior que a sua caixa: %s", qPrintable(t->fileName),
+                         o.line, qPrintable(o.text));
+            m_pages.setPaper(*paper);
+            m_progress.store(1);
+        }
+        m_state = paper ? State::Finished : State::Cancelled;
+        m_changed.wakeAll();
+    });
+}
+
+Pagination::~Pagination()
+{
+    cancel();
+}
+
+void Pagination::cancel()
+{
+    m_stop.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void Pagination::wait() const
+{
+    QMutexLocker locker(&m_lock);
+    while (m_state == State::Running)
+        m_changed.wait(&m_lock);
+}
+
+void Pagination::waitFor(int pages) const
+{
+    QMutexLocker locker(&m_lock);
+    while (m_state == State::Running && m_pages.size() < pages)
+        m_changed.wait(&m_lock);
+}
+
+Pagination::State Pagination::state() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state;
+}
+
+int Pagination::size() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_pages.size();
+}
+
+int Pagination::total() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state == State::Finished ? m_pages.size() : 0;
+}
+
+Page Pagination::page(int index) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state == State::Finished ? m_pages.page(index) : m_pages.pageAsLaidOut(index);
+}
+
+const PageStore &Pagination::store() const
+{
+    wait();
+    return m_pages;
 }
 
 } // namespace report

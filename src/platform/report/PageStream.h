@@ -11,9 +11,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <QWaitCondition>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -22,6 +27,9 @@ namespace report {
 
 // Takes one finished page; false stops the pages that follow.
 using PageSink = std::function<bool(const Page &)>;
+// Told, as each page is finished, the part of the main report's rows laid
+// out so far (0 to 1).
+using LayoutProgress = std::function<void(double)>;
 
 // What layoutReport would refuse the data for (its text), without laying it
 // out; empty when template and data agree.
@@ -41,10 +49,15 @@ std::optional<Document> layoutPages(const Template &t, const ReportData &data, c
 
 // Lays the data out in a single pass, a page at a time, for a holder of every
 // page: where a page prints the page count, its texts carry a mark that
-// fillPageCount replaces once the count is known. Otherwise as layoutPages.
+// fillPageCount replaces once the count is known (the text was measured with
+// room for any count, so no page break depends on it). Otherwise as
+// layoutPages.
 std::optional<Document> layoutPagesOnce(const Template &t, const ReportData &data,
-                                        const PageSink &take, QString *error);
+                                        const PageSink &take, QString *error,
+                                        const LayoutProgress &progressed = {});
 void fillPageCount(Page &page, int pages);
+// The text with `count` where it prints the page count.
+QString withPageCount(const QString &text, const QString &count);
 
 // Pages that come one at a time: `feed` hands each page, in order, to the
 // sink it is given, and says whether all went well (a failed layout puts its
@@ -78,8 +91,11 @@ public:
 
     void append(const Page &page);
     int size() const { return int(m_pages.size()); }
-    // Page `index` (0-based) as the layout made it.
+    // Page `index` (0-based) as the layout made it, its page count in place.
     Page page(int index) const;
+    // The same, with the mark standing for the page count still in it (the
+    // count of a store still being filled is not known yet).
+    Page pageAsLaidOut(int index) const;
     // The paper and the texts that did not fit; no pages.
     const Document &paper() const { return m_paper; }
     void setPaper(const Document &paper);
@@ -111,6 +127,57 @@ private:
 
     int fontIndex(const FontSpec &f);
     int shapeIndex(const Shape &s);
+};
+
+// A report laid out in the background, on a thread of its own, for the
+// report window: its pages are packed as they come and can be read (from the
+// thread that made it) while the rest are laid out. The thread reads only
+// what it was given (the template, shared and never changed, and its own copy
+// of the data); it touches no widget.
+class Pagination
+{
+public:
+    enum class State { Running, Finished, Cancelled };
+
+    // Starts laying out at once. Template and data must agree (checkLayout).
+    Pagination(std::shared_ptr<const Template> t, ReportData data);
+    // Stops the layout and waits for its thread.
+    ~Pagination();
+    Pagination(const Pagination &) = delete;
+    Pagination &operator=(const Pagination &) = delete;
+
+    // Stops the layout at the next page; the pages laid out stay. Returns
+    // once the thread has ended.
+    void cancel();
+    // Until the layout ends.
+    void wait() const;
+    // Until `pages` pages are laid out or the layout ends.
+    void waitFor(int pages) const;
+
+    State state() const;
+    // The pages laid out so far.
+    int size() const;
+    // The page count, once every page is laid out; 0 until then.
+    int total() const;
+    // The part of the rows laid out (0 to 1).
+    double progress() const { return m_progress.load(); }
+    // The paper, known from the start.
+    const Document &paper() const { return m_paper; }
+    // Page `index` (0-based) as the layout made it: the page count in place
+    // once known, its mark (see withPageCount) until then.
+    Page page(int index) const;
+    // The packed pages once the layout ended (waits for it).
+    const PageStore &store() const;
+
+private:
+    Document m_paper;
+    mutable QMutex m_lock;
+    mutable QWaitCondition m_changed;
+    PageStore m_pages; // guarded by m_lock while the thread runs
+    State m_state = State::Running;
+    std::atomic<bool> m_stop = false;
+    std::atomic<double> m_progress = 0;
+    std::thread m_thread;
 };
 
 } // namespace report

@@ -50,29 +50,45 @@ PageFeed feedOf(const Document &doc, int from = 1, int to = 0)
 }
 } // namespace
 
-void paintPage(QPainter &painter, const Page &page, double k)
+void paintPage(QPainter &painter, const Page &page, double k, const QString &pageCount)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    // Fonts and pens change only where the items' do: most items of a page
+    // share a handful of them. Texts take only the pen's colour.
+    const FontSpec *font = nullptr;
+    double pen = -1;
     for (const PageItem &i : page.items) {
         switch (i.kind) {
         case PageItem::Kind::Text: {
-            painter.setFont(fontOf(i.font));
-            painter.setPen(Qt::black);
+            if (!font || font->size != i.font.size || font->bold != i.font.bold
+                || font->italic != i.font.italic || font->family != i.font.family) {
+                painter.setFont(fontOf(i.font));
+                font = &i.font;
+            }
+            if (pen < 0) {
+                painter.setPen(Qt::black);
+                pen = 0;
+            }
+            const QString text = pageCount.isNull() ? i.text : withPageCount(i.text, pageCount);
             if (i.wrap) {
-                painter.drawText(scaled(i.rect, k), i.text, wrapOption(i.align));
+                painter.drawText(scaled(i.rect, k), text, wrapOption(i.align));
                 break;
             }
             painter.drawText(scaled(i.rect, k), int(i.align) | Qt::AlignTop | Qt::TextSingleLine,
-                             i.text);
+                             text);
             break;
         }
         case PageItem::Kind::Line:
         case PageItem::Kind::Box: {
-            QPen pen(Qt::black);
-            pen.setWidthF(std::max(i.thickness * k, 1.0));
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
+            const double width = std::max(i.thickness * k, 1.0);
+            if (width != pen) {
+                QPen line(Qt::black);
+                line.setWidthF(width);
+                painter.setPen(line);
+                pen = width;
+            }
             if (i.kind == PageItem::Kind::Line)
                 painter.drawLine(QLineF(i.rect.topLeft() * k, i.rect.bottomRight() * k));
             else

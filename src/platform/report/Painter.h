@@ -8,8 +8,9 @@ class QPrinter;
 
 namespace report {
 
-// Draws one laid-out page; `pxPerMm` is the device's resolution.
-void paintPage(QPainter &painter, const Page &page, double pxPerMm);
+// Draws one laid-out page; `pxPerMm` is the device's resolution. A page whose
+// page count is not in place yet shows `pageCount` where it prints it.
+void paintPage(QPainter &painter, const Page &page, double pxPerMm, const QString &pageCount = {});
 
 // Sets the device's page to the document's paper, with the origin at the
 // paper's corner, so that items (and the barcode) come out at their size.

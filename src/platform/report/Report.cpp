@@ -197,6 +197,17 @@ std::optional<PageStore> Report::pages(QString *error) const
     return PageStore::laidOut(*m_template, data(), error);
 }
 
+std::unique_ptr<Pagination> Report::paginate(QString *error) const
+{
+    const QString problem = errorText();
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return nullptr;
+    }
+    return std::make_unique<Pagination>(m_template, data());
+}
+
 Outcome Report::preview(const QString &caption, frmRelatorio *window) const
 {
     if (!m_template) {
@@ -207,14 +218,14 @@ Outcome Report::preview(const QString &caption, frmRelatorio *window) const
         return Outcome::Empty;
     ui::setBusy(true);
     QString error;
-    auto pages = this->pages(&error);
+    auto pages = paginate(&error);
     if (!pages) {
         ui::setBusy(false);
         showError(error + NotIssued);
         return Outcome::Failed;
     }
     frmRelatorio *w = window ? window : frmRelatorio::instance();
-    w->showReport(*this, std::move(*pages), caption);
+    w->showReport(*this, std::move(pages), caption);
     ui::setBusy(false);
     return Outcome::Done;
 }
@@ -304,13 +315,13 @@ Outcome Report::printDirect(const QString &previewCaption) const
                 != ui::Answer::Yes)
                 return Outcome::Failed;
             ui::setBusy(true);
-            auto pages = this->pages(&error);
+            auto pages = paginate(&error);
             ui::setBusy(false);
             if (!pages) {
                 showError(error + NotIssued);
                 return Outcome::Failed;
             }
-            frmRelatorio::novaJanela()->showReport(*this, std::move(*pages), previewCaption);
+            frmRelatorio::novaJanela()->showReport(*this, std::move(pages), previewCaption);
             return Outcome::Done;
         }
     }

@@ -82,8 +82,10 @@ public:
 
     // The pages, or nothing with the reason in `error`.
     std::optional<Document> layout(QString *error = nullptr) const;
-    // The pages packed, laid out in one pass (the report window's).
+    // The pages packed, laid out in one pass.
     std::optional<PageStore> pages(QString *error = nullptr) const;
+    // The same, laid out in the background (the report window's).
+    std::unique_ptr<Pagination> paginate(QString *error = nullptr) const;
 
     // Shows the report in the report window (the shared one when `window` is
     // null) under the caption. Empty: nothing is shown. A fault is told in a

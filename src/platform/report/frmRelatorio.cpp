@@ -3,6 +3,8 @@
 #include "platform/report/Painter.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,9 +14,13 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -77,11 +83,14 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         return a;
     };
     // The keys work anywhere in the window; the tooltips name them.
-    auto key = [](QAction *a, const QKeySequence &k) {
-        a->setShortcut(k);
-        a->setShortcutContext(Qt::WindowShortcut);
+    auto hint = [](QAction *a, const QKeySequence &k) {
         a->setToolTip(
             QStringLiteral("%1 (%2)").arg(a->text(), k.toString(QKeySequence::NativeText)));
+    };
+    auto key = [&hint](QAction *a, const QKeySequence &k) {
+        a->setShortcut(k);
+        a->setShortcutContext(Qt::WindowShortcut);
+        hint(a, k);
     };
     key(add("cmdImprimir", QStringLiteral("&Imprimir"), [this] { imprimir(); }),
         QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -96,11 +105,13 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     add("cmdLargura", QStringLiteral("Ajustar à &Largura"), [this] { m_preview->fitToWidth(); });
     add("cmdPaginaInteira", QStringLiteral("Página I&nteira"), [this] { m_preview->fitInView(); });
     bar->addSeparator();
-    key(add("cmdPrimeira", QStringLiteral("P&rimeira"), [this] { irParaPagina(1); }),
-        QKeySequence(Qt::Key_Home));
-    key(add("cmdAnterior", QStringLiteral("Ant&erior"),
-            [this] { irParaPagina(currentPage() - 1); }),
-        QKeySequence(Qt::Key_PageUp));
+    // The buttons turn the page; their keys scroll a page taller than the
+    // window before they turn it, as in any document viewer.
+    hint(add("cmdPrimeira", QStringLiteral("P&rimeira"), [this] { irParaPagina(1); }),
+         QKeySequence(Qt::Key_Home));
+    hint(add("cmdAnterior", QStringLiteral("Ant&erior"),
+             [this] { irParaPagina(currentPage() - 1); }),
+         QKeySequence(Qt::Key_PageUp));
     m_pagina = new QSpinBox(this);
     m_pagina->setObjectName(QStringLiteral("spnPagina"));
     m_pagina->setRange(1, 1);
@@ -108,10 +119,39 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     m_total = new QLabel(QStringLiteral(" de 1 "), this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
     bar->addWidget(m_total);
-    key(add("cmdProxima", QStringLiteral("Pró&xima"), [this] { irParaPagina(currentPage() + 1); }),
-        QKeySequence(Qt::Key_PageDown));
-    key(add("cmdUltima", QStringLiteral("Últim&a"), [this] { irParaPagina(m_pages.size()); }),
-        QKeySequence(Qt::Key_End));
+    hint(add("cmdProxima", QStringLiteral("Pró&xima"), [this] { irParaPagina(currentPage() + 1); }),
+         QKeySequence(Qt::Key_PageDown));
+    hint(add("cmdUltima", QStringLiteral("Últim&a"),
+             [this] { irParaPagina(m_preview->pageCount()); }),
+         QKeySequence(Qt::Key_End));
+    for (const Qt::Key k : {Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End}) {
+        auto *s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, k] { m_preview->navigate(k); });
+    }
+    // Under the page while the rest of the pages are laid out.
+    m_paginacao = new QWidget(this);
+    m_progresso = new QProgressBar(m_paginacao);
+    m_progresso->setObjectName(QStringLiteral("barProgresso"));
+    m_progresso->setRange(0, 1000);
+    m_progresso->setFormat(QStringLiteral("Paginando… %p%"));
+    m_interromper = new QPushButton(QStringLiteral("Interr&omper"), m_paginacao);
+    m_interromper->setObjectName(QStringLiteral("cmdInterromper"));
+    m_interromper->setToolTip(QStringLiteral("Interrompe a paginação: as páginas já prontas "
+                                             "continuam na tela"));
+    connect(m_interromper, &QPushButton::clicked, this, [this] { interromper(); });
+    auto *linha = new QHBoxLayout(m_paginacao);
+    linha->setContentsMargins(6, 3, 6, 3);
+    linha->addWidget(m_progresso, 1);
+    linha->addWidget(m_interromper);
+    m_paginacao->hide();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_pages)
+            m_pages->cancel();
+    });
+    m_acompanha = new QTimer(this);
+    m_acompanha->setInterval(100);
+    connect(m_acompanha, &QTimer::timeout, this, [this] { acompanhar(); });
     bar->addSeparator();
     key(add("cmdFechar", QStringLiteral("&Fechar"), [this] { close(); }),
         QKeySequence(Qt::Key_Escape));
@@ -120,73 +160,162 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         if (p != m_preview->currentPage())
             m_preview->setCurrentPage(p);
     });
-    connect(m_preview, &report::PageView::pageChanged, this, [this](int p) {
-        m_pagina->blockSignals(true);
-        m_pagina->setValue(p);
-        m_pagina->blockSignals(false);
-    });
+    connect(m_preview, &report::PageView::pageChanged, this, [this](int p) { mostrarPagina(p); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
+    layout->addWidget(m_paginacao);
 }
 
-frmRelatorio::~frmRelatorio() = default;
+// The layout's thread reads nothing of the window: stopping it is enough.
+frmRelatorio::~frmRelatorio()
+{
+    m_preview->setPages(nullptr);
+    m_pages.reset();
+}
+
+// A closed window lays out nothing more, even when its deletion comes only
+// after the program's end.
+void frmRelatorio::closeEvent(QCloseEvent *event)
+{
+    if (m_pages)
+        m_pages->cancel();
+    QWidget::closeEvent(event);
+}
 
 int frmRelatorio::currentPage() const
 {
     return m_preview->currentPage();
 }
 
-void frmRelatorio::showReport(const report::Report &r, report::PageStore pages,
+bool frmRelatorio::paginando() const
+{
+    return m_pages && m_pages->state() == report::Pagination::State::Running;
+}
+
+report::Document frmRelatorio::document() const
+{
+    return pages().document();
+}
+
+const report::PageStore &frmRelatorio::pages() const
+{
+    static const report::PageStore none;
+    return m_pages ? m_pages->store() : none;
+}
+
+void frmRelatorio::showReport(const report::Report &r, std::unique_ptr<report::Pagination> pages,
                               const QString &caption)
 {
     m_report = r;
-    m_pages = std::move(pages);
     // Never a bare window: the desktop would name it after the program only.
     setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Relatório") : caption);
-    refreshPreview();
+    refreshPreview(std::move(pages));
     if (!isVisible())
         showMaximized();
     raise();
     activateWindow();
 }
 
-void frmRelatorio::refreshPreview()
+void frmRelatorio::refreshPreview(std::unique_ptr<report::Pagination> pages)
 {
-    report::preparePrinter(*m_printer, m_pages.paper());
-    const int pages = std::max(1, m_pages.size());
-    m_pagina->setRange(1, pages);
-    m_total->setText(QStringLiteral(" de %1 ").arg(pages));
-    m_preview->setPages(&m_pages);
+    // The pages shown before are let go (their layout stopped) only once the
+    // view no longer reads them.
+    m_preview->setPages(nullptr);
+    m_pages = std::move(pages);
+    report::preparePrinter(*m_printer, m_pages->paper());
+    m_pages->waitFor(1);
+    m_preview->setPages(m_pages.get());
+    acompanhar();
     irParaPagina(1);
+}
+
+void frmRelatorio::acompanhar()
+{
+    using State = report::Pagination::State;
+    const State state = m_pages ? m_pages->state() : State::Finished;
+    const int pages = std::max(1, m_preview->pageCount());
+    mostrarPagina(currentPage());
+    if (state == State::Running) {
+        m_total->setText(QStringLiteral(" de … "));
+        m_progresso->setValue(int(m_pages->progress() * 1000));
+        if (!m_acompanha->isActive())
+            m_acompanha->start();
+    } else {
+        m_total->setText(state == State::Finished
+                             ? QStringLiteral(" de %1 ").arg(pages)
+                             : QStringLiteral(" de %1 (paginação interrompida) ").arg(pages));
+        m_acompanha->stop();
+        // The count now known takes the place of "…" on the page shown.
+        m_preview->viewport()->update();
+    }
+    m_paginacao->setVisible(state == State::Running);
+}
+
+void frmRelatorio::interromper()
+{
+    if (!m_pages)
+        return;
+    m_pages->cancel();
+    acompanhar();
+}
+
+bool frmRelatorio::paginaCompleta()
+{
+    if (!m_pages || !m_report)
+        return false;
+    const int page = currentPage();
+    const bool again = m_pages->state() == report::Pagination::State::Cancelled;
+    if (again) {
+        QString error;
+        auto fresh = m_report->paginate(&error);
+        if (!fresh) {
+            report::showError(error);
+            return false;
+        }
+        refreshPreview(std::move(fresh));
+    }
+    ui::setBusy(true);
+    m_pages->wait();
+    ui::setBusy(false);
+    acompanhar();
+    if (again)
+        irParaPagina(page);
+    return m_pages->state() == report::Pagination::State::Finished;
 }
 
 void frmRelatorio::irParaPagina(int page)
 {
-    const int pages = std::max(1, m_pages.size());
+    const int pages = std::max(1, m_preview->pageCount());
     page = std::clamp(page, 1, pages);
     m_preview->setCurrentPage(page);
+    mostrarPagina(page);
+}
+
+void frmRelatorio::mostrarPagina(int page)
+{
     m_pagina->blockSignals(true);
+    m_pagina->setRange(1, std::max(1, m_preview->pageCount()));
     m_pagina->setValue(page);
     m_pagina->blockSignals(false);
 }
 
 void frmRelatorio::imprimir()
 {
-    if (!m_report)
+    if (!m_report || !paginaCompleta())
         return;
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
-    dlg.setMinMax(1, m_pages.size());
+    dlg.setMinMax(1, pages().size());
     widen(dlg);
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return;
     m_printer->setFullPage(true);
     // A page at a time from the packed pages, only those of the range asked for.
-    if (!report::printPages(m_pages.feed(), *m_printer, nullptr))
+    if (!report::printPages(pages().feed(), *m_printer, nullptr))
         report::showError(QStringLiteral("A impressora \"%1\" não aceitou o relatório.")
                               .arg(m_printer->printerName()));
 }
@@ -209,19 +338,18 @@ void frmRelatorio::atualizar()
     if (!fresh.reload())
         return; // told; the preview keeps what it showed
     QString error;
-    auto pages = fresh.pages(&error);
+    auto pages = fresh.paginate(&error);
     if (!pages) {
         report::showError(error);
         return;
     }
     m_report = fresh;
-    m_pages = std::move(*pages);
-    refreshPreview();
+    refreshPreview(std::move(pages));
 }
 
 bool frmRelatorio::salvarPdf(const QString &path)
 {
-    if (!m_report)
+    if (!m_report || !paginaCompleta())
         return false;
     QString target = path;
     if (target.isEmpty()) {
@@ -237,7 +365,7 @@ bool frmRelatorio::salvarPdf(const QString &path)
         target = dlg.selectedFiles().first();
     }
     QString error;
-    if (!report::writePdf(m_pages.paper(), m_pages.feed(), target, &error, windowTitle())) {
+    if (!report::writePdf(pages().paper(), pages().feed(), target, &error, windowTitle())) {
         report::showError(error);
         return false;
     }
@@ -281,10 +409,11 @@ PageView::PageView(QWidget *parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(20);
 }
 
-void PageView::setPages(const PageStore *pages)
+void PageView::setPages(const Pagination *pages)
 {
     m_pages = pages;
     m_page = 0;
+    m_shown = Page();
     updateZoom();
     setCurrentPage(1);
 }
@@ -303,6 +432,21 @@ void PageView::setCurrentPage(int page)
     m_shown = m_pages ? m_pages->page(page - 1) : Page();
     viewport()->update();
     emit pageChanged(page);
+}
+
+// Until the last page is laid out its number is not known.
+QString PageView::pageCountText() const
+{
+    const int total = m_pages ? m_pages->total() : 0;
+    return total > 0 ? QString::number(total) : QStringLiteral("…");
+}
+
+Page PageView::shownPage() const
+{
+    Page p = m_shown;
+    for (PageItem &i : p.items)
+        i.text = withPageCount(i.text, pageCountText());
+    return p;
 }
 
 QSizeF PageView::paperPx() const
@@ -399,7 +543,7 @@ void PageView::paintEvent(QPaintEvent *)
     // Drawn at the screen's resolution and scaled, so that the fonts (in
     // points) grow with the zoom as the rest of the page does.
     painter.scale(m_zoom, m_zoom);
-    paintPage(painter, m_shown, logicalDpiX() / 25.4);
+    paintPage(painter, m_shown, logicalDpiX() / 25.4, pageCountText());
 }
 
 void PageView::turnTo(int page, bool toFoot)
@@ -408,6 +552,44 @@ void PageView::turnTo(int page, bool toFoot)
         return;
     setCurrentPage(page);
     verticalScrollBar()->setValue(toFoot ? verticalScrollBar()->maximum() : 0);
+}
+
+bool PageView::navigate(int key)
+{
+    QScrollBar *down = verticalScrollBar();
+    QScrollBar *across = horizontalScrollBar();
+    // Scrolls the bar by `step` while it can, else turns the page.
+    const auto scrollOrTurn = [this](QScrollBar *bar, QAbstractSlider::SliderAction step,
+                                     bool forward) {
+        if (forward ? bar->value() < bar->maximum() : bar->value() > bar->minimum())
+            bar->triggerAction(step);
+        else
+            turnTo(m_page + (forward ? 1 : -1), !forward);
+    };
+    switch (key) {
+    case Qt::Key_PageDown: scrollOrTurn(down, QAbstractSlider::SliderPageStepAdd, true); break;
+    case Qt::Key_PageUp: scrollOrTurn(down, QAbstractSlider::SliderPageStepSub, false); break;
+    case Qt::Key_Down: scrollOrTurn(down, QAbstractSlider::SliderSingleStepAdd, true); break;
+    case Qt::Key_Up: scrollOrTurn(down, QAbstractSlider::SliderSingleStepSub, false); break;
+    case Qt::Key_Right: scrollOrTurn(across, QAbstractSlider::SliderSingleStepAdd, true); break;
+    case Qt::Key_Left: scrollOrTurn(across, QAbstractSlider::SliderSingleStepSub, false); break;
+    case Qt::Key_Home:
+        turnTo(1, false);
+        across->setValue(across->minimum());
+        break;
+    case Qt::Key_End:
+        turnTo(pageCount(), true);
+        across->setValue(across->maximum());
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+void PageView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier) || !navigate(event->key()))
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void PageView::wheelEvent(QWheelEvent *event)

@@ -12,30 +12,41 @@
 class QAction;
 class QLabel;
 class QPrinter;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace report {
 
 // One page of a report on the screen, drawn by the same painter as the
 // printer and the PDF, at a zoom: fitted to the width (at first), to the
 // whole page, or in steps. Only the page shown is unpacked and drawn, so a
-// report of thousands of pages opens as fast as one of a few. The wheel
-// scrolls the page and, past its foot or its head, turns to the next or the
-// previous one.
+// report of thousands of pages opens as fast as one of a few, and pages can
+// be shown while the rest are still being laid out (the page count shows as
+// "…" until it is known). As in any document viewer, the wheel, Page Down,
+// Page Up and the arrow keys scroll the page and, past its foot or its head,
+// turn to the next or the previous one; Home and End go to the first page's
+// head and the last page's foot.
 class PageView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     explicit PageView(QWidget *parent = nullptr);
 
-    // The pages to show (the caller keeps them); the first one is shown.
-    void setPages(const PageStore *pages);
+    // The pages to show (the caller keeps them; null: none); the first one is
+    // shown.
+    void setPages(const Pagination *pages);
+    // The pages laid out so far.
     int pageCount() const;
     // 1-based.
     int currentPage() const { return m_page; }
     void setCurrentPage(int page);
-    // The page as it is on the screen now.
-    const Page &shownPage() const { return m_shown; }
+    // The page as it is on the screen now (the page count as it shows).
+    Page shownPage() const;
+    // Scrolls or turns the page as the key does (Page Down, Page Up, Home,
+    // End, the arrows); false for any other key.
+    bool navigate(int key);
 
     void zoomIn(double factor = 1.1);
     void zoomOut(double factor = 1.1);
@@ -51,16 +62,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class Fit { Width, Whole, Fixed };
-    const PageStore *m_pages = nullptr;
+    const Pagination *m_pages = nullptr;
     Page m_shown;
     int m_page = 1;
     Fit m_fit = Fit::Width;
     double m_zoom = 1;
 
     QSizeF paperPx() const; // at zoom 1
+    QString pageCountText() const;
     void updateZoom();
     void turnTo(int page, bool toFoot);
 };
@@ -72,6 +85,9 @@ private:
 // which it is printed, its printer set up, refreshed, zoomed, paged through
 // and saved as PDF. The printing windows use its single instance; a report
 // shown while it is open replaces the one it held, under its own caption.
+// It opens on the first page as soon as that page is laid out; the others
+// are laid out in the background ("de …" and, under the page, a progress bar
+// until the count is known), which "Interromper" stops.
 class frmRelatorio : public QWidget
 {
     Q_OBJECT
@@ -85,13 +101,17 @@ public:
     static frmRelatorio *novaJanela();
     ~frmRelatorio() override;
 
-    void showReport(const report::Report &r, report::PageStore pages, const QString &caption);
+    // Shows the report whose pages are being laid out, once the first one is.
+    void showReport(const report::Report &r, std::unique_ptr<report::Pagination> pages,
+                    const QString &caption);
 
     bool hasReport() const { return m_report.has_value(); }
-    // The pages shown, unpacked all at once (for checks; the window keeps
-    // them packed).
-    report::Document document() const { return m_pages.document(); }
-    const report::PageStore &pages() const { return m_pages; }
+    // Whether pages are still being laid out.
+    bool paginando() const;
+    // The pages shown, unpacked all at once, once every page is laid out (for
+    // checks; the window keeps them packed).
+    report::Document document() const;
+    const report::PageStore &pages() const;
     report::PageView *preview() const { return m_preview; }
     int currentPage() const;
 
@@ -106,15 +126,31 @@ public:
     // user's documents folder, or the home folder when there is none.
     QString pdfProposto() const;
     void irParaPagina(int page);
+    // Stops laying out pages: those laid out stay on the screen.
+    void interromper();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     explicit frmRelatorio(QWidget *parent = nullptr);
-    void refreshPreview();
+    void refreshPreview(std::unique_ptr<report::Pagination> pages);
+    // Shows how far the layout went: pages, count, progress.
+    void acompanhar();
+    // The page box: the page shown among those laid out.
+    void mostrarPagina(int page);
+    // Every page laid out (laid out again after an interruption), for a
+    // print or a PDF; false when the report could not be laid out.
+    bool paginaCompleta();
 
     std::optional<report::Report> m_report;
-    report::PageStore m_pages;
+    std::unique_ptr<report::Pagination> m_pages;
     std::unique_ptr<QPrinter> m_printer;
     report::PageView *m_preview = nullptr;
     QSpinBox *m_pagina = nullptr;
     QLabel *m_total = nullptr;
+    QWidget *m_paginacao = nullptr;
+    QProgressBar *m_progresso = nullptr;
+    QPushButton *m_interromper = nullptr;
+    QTimer *m_acompanha = nullptr;
 };
