@@ -2,6 +2,7 @@
 
 #include "platform/report/Painter.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrintFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -311,6 +312,7 @@ void frmRelatorio::imprimir()
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
     dlg.setMinMax(1, pages().size());
     widen(dlg);
+    ui::proposePrintFile(dlg, pdfProposto());
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return;
     m_printer->setFullPage(true);
