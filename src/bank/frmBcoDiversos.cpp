@@ -449,9 +449,7 @@ void frmBcoDiversos::carrega()
     // A remittance run that stopped part-way (the program killed, the
     // machine down) is finished or undone before anything else.
     try {
-        const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
-        if (pendente.outcome != PendingRemittance::Outcome::None)
-            ui::msgInfo(pendingRemittanceMessage(pendente), msg::Titulo);
+        avisaPendente(finishPendingRemittance(*m_conexao));
     } catch (const db::DbError &e) {
         erroBanco(e.text());
     }
@@ -514,6 +512,17 @@ QString frmBcoDiversos::nomeDoBanco(qint64 codigo) const
 void frmBcoDiversos::erroBanco(const QString &texto)
 {
     ui::msgCritical(texto, TituloErro);
+}
+
+void frmBcoDiversos::avisaPendente(const PendingRemittance &p)
+{
+    if (p.outcome == PendingRemittance::Outcome::None)
+        return;
+    // What the operator must check is a warning; a run settled cleanly, news.
+    const bool confira = p.outcome == PendingRemittance::Outcome::Unchecked || p.targetNotOurs
+                         || !p.leftAlone.isEmpty();
+    ui::msgInfo(pendingRemittanceMessage(p), msg::Titulo,
+                confira ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
 void frmBcoDiversos::mudaPastaR(const QString &folder)
@@ -947,6 +956,7 @@ void frmBcoDiversos::Gerar_Barras()
     }
     ui::setBusy(false);
     if (const RunError *e = std::get_if<RunError>(&r)) {
+        avisaPendente(e->pendente);
         // A refused run is told as the bank checks are: no icon.
         if (e->kind == RunError::Kind::NoRows)
             ui::msgInfo(e->message, QStringLiteral("Atenção !"));
@@ -955,6 +965,7 @@ void frmBcoDiversos::Gerar_Barras()
         return;
     }
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
+    avisaPendente(feito.pendente);
     if (feito.receipts > 0)
         ui::msgBox(msg::BarrasCalculadas, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
                    QStringLiteral("Atenção"));
@@ -993,6 +1004,17 @@ void frmBcoDiversos::Gerar_Remessa()
         tdbDatagR->setFocus();
         return;
     }
+    // A stopped run is settled first: what it leaves under the file's name
+    // is what the overwrite question asks about.
+    try {
+        const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
+        avisaPendente(pendente);
+        if (pendente.outcome == PendingRemittance::Outcome::Unchecked)
+            return;
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
     const QString caminho = arquivoRemessa();
     // The old file is replaced only by a complete new one, at the end.
     const bool substitui = QFileInfo::exists(caminho);
@@ -1029,6 +1051,7 @@ void frmBcoDiversos::Gerar_Remessa()
     }
     ui::setBusy(false);
     if (const RunError *e = std::get_if<RunError>(&r)) {
+        avisaPendente(e->pendente);
         // A refused run is told as the bank checks are: no icon.
         if (e->kind == RunError::Kind::Refused)
             ui::msgBox(e->message, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
@@ -1037,6 +1060,7 @@ void frmBcoDiversos::Gerar_Remessa()
         return;
     }
     const RemittanceRun &feito = std::get<RemittanceRun>(r);
+    avisaPendente(feito.pendente);
     const auto foraDoArquivo = [&feito] {
         ui::msgBox(leftOutMessage(feito.leftOut, true), ui::Buttons::Ok, ui::Icon::Exclamation,
                    std::nullopt, msg::Titulo);

@@ -40,3 +40,12 @@ CREATE TABLE RBalRec (
     arqway   TEXT
 );
 INSERT INTO RBalRec DEFAULT VALUES;
+
+-- The last remittance run whose receipts' marks landed: its identifier and
+-- the file it put in place (path, size, BLAKE2b-256 in hex), written in the same
+-- transaction as the marks. A run stopped part-way is finished when this
+-- holds its identifier and undone when it does not.
+ALTER TABLE Parametros ADD COLUMN RemessaId TEXT;
+ALTER TABLE Parametros ADD COLUMN RemessaArquivo TEXT;
+ALTER TABLE Parametros ADD COLUMN RemessaTamanho INTEGER;
+ALTER TABLE Parametros ADD COLUMN RemessaHash TEXT;
