@@ -269,10 +269,15 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     db::Transaction t(c);
     const Conferencia conferidos = confereDeNovo(c, lidos);
     db::Statement update(c, UpdateRecibo);
-    const QVariant data = db::toStorage(generationDate); // formatted once
-    for (const int i : conferidos.kept)
-        update.exec({data, codes[i].barcode, codes[i].typeableLine, codes[i].nossoNumero,
-                     params.bank, lidos[i].codigo});
+    // One list of values, its date formatted once, refilled for each receipt.
+    db::Params valores{db::toStorage(generationDate), {}, {}, {}, params.bank, {}};
+    for (const int i : conferidos.kept) {
+        valores[1] = codes[i].barcode;
+        valores[2] = codes[i].typeableLine;
+        valores[3] = codes[i].nossoNumero;
+        valores[5] = lidos[i].codigo;
+        update.exec(valores);
+    }
     t.commit();
     return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente};
 }
@@ -887,10 +892,15 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     }
 
     db::Statement update(c, UpdateRecibo);
-    const QVariant data = db::toStorage(params.generationDate); // formatted once
-    for (const RemittanceReceiptCodes &r : file->receipts)
-        update.exec({data, r.codes.barcode, r.codes.typeableLine, r.codes.nossoNumero, params.bank,
-                     r.codigo});
+    // One list of values, its date formatted once, refilled for each receipt.
+    db::Params valores{db::toStorage(params.generationDate), {}, {}, {}, params.bank, {}};
+    for (const RemittanceReceiptCodes &r : file->receipts) {
+        valores[1] = r.codes.barcode;
+        valores[2] = r.codes.typeableLine;
+        valores[3] = r.codes.nossoNumero;
+        valores[5] = r.codigo;
+        update.exec(valores);
+    }
     if (!file->lastNossoNumero.isEmpty())
         c.exec(QStringLiteral("UPDATE Parametros SET RitauNn = ? WHERE codigo = 1"),
                {file->lastNossoNumero});

@@ -41,6 +41,8 @@ struct RemittanceParams
     QString instruction2;    // "Inst.2"
     QString lastNossoNumero; // "Último Nosso Número Gerado:" (422)
     QDate generationDate;    // "Data de Geração:"
+
+    bool operator==(const RemittanceParams &) const = default;
 };
 
 // The payer printed on the slip: the unit's owner or tenant columns.
