@@ -254,14 +254,20 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     if (lidos.empty())
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
-    QList<SlipCodes> codes;
-    codes.reserve(lidos.size());
+    struct Item
+    {
+        QString codigo;
+        SlipCodes codes;
+    };
+    QList<Item> items;
+    items.reserve(qsizetype(lidos.size()));
     for (const ReciboLido &r : lidos) {
         const QString codigo = bankfields::zeroFill(r.codigo, 6);
-        BankResult<SlipCodes> code = slipCodes(params, SlipReceipt{codigo, r.vencimento, r.valor});
-        if (!code)
-            return RunError{RunError::Kind::Refused, comRecibo(codigo, code.error()), pendente};
-        codes << std::move(code.value());
+        const BankResult<SlipCodes> codes =
+            slipCodes(params, SlipReceipt{codigo, r.vencimento, r.valor});
+        if (!codes)
+            return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error()), pendente};
+        items << Item{r.codigo, *codes};
     }
 
     if (afterStep)
@@ -269,15 +275,9 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     db::Transaction t(c);
     const Conferencia conferidos = confereDeNovo(c, lidos);
     db::Statement update(c, UpdateRecibo);
-    // One list of values, its date formatted once, refilled for each receipt.
-    db::Params valores{db::toStorage(generationDate), {}, {}, {}, params.bank, {}};
-    for (const int i : conferidos.kept) {
-        valores[1] = codes[i].barcode;
-        valores[2] = codes[i].typeableLine;
-        valores[3] = codes[i].nossoNumero;
-        valores[5] = lidos[i].codigo;
-        update.exec(valores);
-    }
+    for (const int i : conferidos.kept)
+        update.exec({generationDate, items[i].codes.barcode, items[i].codes.typeableLine,
+                     items[i].codes.nossoNumero, params.bank, items[i].codigo});
     t.commit();
     return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente};
 }
@@ -892,15 +892,9 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     }
 
     db::Statement update(c, UpdateRecibo);
-    // One list of values, its date formatted once, refilled for each receipt.
-    db::Params valores{db::toStorage(params.generationDate), {}, {}, {}, params.bank, {}};
-    for (const RemittanceReceiptCodes &r : file->receipts) {
-        valores[1] = r.codes.barcode;
-        valores[2] = r.codes.typeableLine;
-        valores[3] = r.codes.nossoNumero;
-        valores[5] = r.codigo;
-        update.exec(valores);
-    }
+    for (const RemittanceReceiptCodes &r : file->receipts)
+        update.exec({params.generationDate, r.codes.barcode, r.codes.typeableLine,
+                     r.codes.nossoNumero, params.bank, r.codigo});
     if (!file->lastNossoNumero.isEmpty())
         c.exec(QStringLiteral("UPDATE Parametros SET RitauNn = ? WHERE codigo = 1"),
                {file->lastNossoNumero});
