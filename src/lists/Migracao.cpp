@@ -4,8 +4,10 @@
 #include "platform/db/DatabaseFile.h"
 #include "shell/ModGeral.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,7 +35,6 @@ const QString NovoSistema = QStringLiteral("Razozoz.mdb");
 const QString TrabalhoSistema = QStringLiteral("AjRazozoz.mdb");
 const QString BackupSistema = QStringLiteral("Seg1207.bak");
 const QString Modelo = QStringLiteral("Matrix.mdb");
-const QString TrabalhoCondominio = QStringLiteral("AjMatrix.mdb");
 
 QString nomeCurto(const QString &arquivo)
 {
@@ -102,15 +103,17 @@ QString aspas(const QString &identificador)
     return u'"' + s + u'"';
 }
 
+// The old file is read through a read-only attachment: the copy's write
+// transaction then holds one file, so the engine never writes a super-journal
+// beside the work copy, and the old file cannot change. A journal an
+// interrupted write left on it was rolled back when the file was checked.
 QString uriDe(const QString &arquivo)
 {
     QString caminho = QFileInfo(arquivo).absoluteFilePath();
     caminho.replace(u'%', QLatin1String("%25"))
         .replace(u'?', QLatin1String("%3f"))
         .replace(u'#', QLatin1String("%23"));
-    // Read-write so that a journal left by an interrupted write is rolled
-    // back before the rows are read; never created.
-    return QStringLiteral("file:") + caminho + QStringLiteral("?mode=rw");
+    return QStringLiteral("file:") + caminho + QStringLiteral("?mode=ro");
 }
 
 // The table's real name in a schema ("main" or "velho"), compared without
@@ -144,60 +147,283 @@ QString textoDoMotor(const db::DbError &e, const QString &arquivo)
     return e.engineText();
 }
 
-// Copies every row of one table of the attached old file into the table of
-// the same name, columns matched by name. False with the reason when rows
-// would be lost; a table the old file does not have is passed over.
-bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquivo, QString *erro)
+// A row refused by one of the new file's rules (not a failure of the file).
+bool recusadaPelaRegra(const db::DbError &e)
 {
-    const QString velha = nomeReal(c, QStringLiteral("velho"), tabela);
-    if (velha.isEmpty())
-        return true;
-    const QString nova = nomeReal(c, QStringLiteral("main"), tabela);
-    if (nova.isEmpty()) {
-        const qint64 linhas =
-            c.scalar(QStringLiteral("SELECT count(*) FROM velho.%1").arg(aspas(velha)))
-                .toLongLong();
-        if (linhas == 0)
-            return true;
-        *erro = QStringLiteral("A tabela %1 de %2 não existe na nova versão; suas %3 linhas "
-                               "não podem ser copiadas.")
-                    .arg(velha, arquivo)
-                    .arg(linhas);
-        return false;
+    return e.engineCode() == SQLITE_CONSTRAINT || e.engineCode() == SQLITE_MISMATCH;
+}
+
+qint64 contagem(db::Connection &c, const QString &schema, const QString &tabela)
+{
+    return c.scalar(QStringLiteral("SELECT count(*) FROM %1.%2").arg(schema, aspas(tabela)))
+        .toLongLong();
+}
+
+// The columns the office knows a row of the new table by: its unique key
+// other than codauto, else its code.
+QStringList chaveDe(db::Connection &c, const QString &tabela, const QStringList &novas)
+{
+    for (const db::Row &i :
+         c.query(QStringLiteral("PRAGMA main.index_list(%1)").arg(aspas(tabela)))) {
+        if (!i.integer(QStringLiteral("unique")))
+            continue;
+        QStringList cols;
+        for (const db::Row &k : c.query(QStringLiteral("PRAGMA main.index_info(%1)")
+                                            .arg(aspas(i.text(QStringLiteral("name"))))))
+            cols << k.text(QStringLiteral("name"));
+        if (!cols.isEmpty() && !cols.contains(QStringLiteral("codauto"), Qt::CaseInsensitive))
+            return cols;
     }
-    const QStringList antigas = colunas(c, QStringLiteral("velho"), velha);
-    const QStringList novas = colunas(c, QStringLiteral("main"), nova);
-    QStringList lista;
+    for (const QString &col : novas)
+        if (col.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0)
+            return {col};
+    return {};
+}
+
+QString valorMostrado(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("(em branco)");
+    return v.toString();
+}
+
+// "codigo 000101, codauto 15"; a table with neither is named by the row's
+// place in the old table.
+QString descreveLinha(const db::Row &linha, const QStringList &chave, qint64 posicao)
+{
+    QStringList partes;
+    for (const QString &col : chave)
+        if (linha.has(col))
+            partes << col + u' ' + valorMostrado(linha.value(col));
+    if (linha.has(QStringLiteral("codauto")))
+        partes << QStringLiteral("codauto ")
+                      + valorMostrado(linha.value(QStringLiteral("codauto")));
+    if (partes.isEmpty())
+        partes << QStringLiteral("linha %1").arg(posicao);
+    return partes.join(QStringLiteral(", "));
+}
+
+// The rule a refused row breaks, in the office's words, from the engine's
+// text; a rule this does not know is given as the engine states it.
+QString regraDe(db::Connection &c, const QString &tabela, const db::DbError &e,
+                const db::Row &linha)
+{
+    const QString texto = e.engineText();
+    if (e.engineCode() == SQLITE_MISMATCH)
+        return QStringLiteral("valor que não é um número inteiro na chave numérica");
+    static const QRegularExpression unico(QStringLiteral("^UNIQUE constraint failed: (.+)$"));
+    static const QRegularExpression nulo(
+        QStringLiteral("^NOT NULL constraint failed: \\S+\\.(\\w+)$"));
+    static const QRegularExpression maximo(
+        QStringLiteral("^CHECK constraint failed: length\\((\\w+)\\) <= (\\d+)$"));
+    static const QRegularExpression exato(
+        QStringLiteral("^CHECK constraint failed: length\\((\\w+)\\) = (\\d+)$"));
+    static const QRegularExpression umDe(
+        QStringLiteral("^CHECK constraint failed: length\\((\\w+)\\) IN \\((\\d+), (\\d+)\\)$"));
+    static const QRegularExpression faixa(
+        QStringLiteral("^CHECK constraint failed: (\\w+) BETWEEN (\\d+) AND (\\d+)$"));
+    static const QRegularExpression regra(QStringLiteral("^CHECK constraint failed: (.+)$"));
+    const auto tamanho = [&](const QString &col) { return linha.text(col).size(); };
+    QRegularExpressionMatch m;
+    if ((m = unico.match(texto)).hasMatch()) {
+        QStringList cols, condicoes;
+        db::Params valores;
+        for (const QString &qualificada : m.captured(1).split(QStringLiteral(", "))) {
+            const QString col = qualificada.section(u'.', 1);
+            cols << col;
+            condicoes << aspas(col) + QStringLiteral(" IS ?");
+            valores << linha.value(col);
+        }
+        QString motivo = cols.join(QStringLiteral(", ")) + QStringLiteral(" repetido");
+        if (linha.has(QStringLiteral("codauto"))) {
+            const QVariant outra =
+                c.scalar(QStringLiteral("SELECT codauto FROM main.%1 WHERE %2")
+                             .arg(aspas(tabela), condicoes.join(QStringLiteral(" AND "))),
+                         valores);
+            if (outra.isValid())
+                motivo += QStringLiteral(" (já é o da linha de codauto %1)").arg(outra.toString());
+        }
+        return motivo;
+    }
+    if ((m = nulo.match(texto)).hasMatch())
+        return m.captured(1) + QStringLiteral(" em branco (é obrigatório)");
+    if ((m = maximo.match(texto)).hasMatch())
+        return QStringLiteral("%1 com %2 caracteres (no máximo %3)")
+            .arg(m.captured(1))
+            .arg(tamanho(m.captured(1)))
+            .arg(m.captured(2));
+    if ((m = exato.match(texto)).hasMatch())
+        return QStringLiteral("%1 com %2 caracteres (deve ter %3)")
+            .arg(m.captured(1))
+            .arg(tamanho(m.captured(1)))
+            .arg(m.captured(2));
+    if ((m = umDe.match(texto)).hasMatch())
+        return QStringLiteral("%1 com %2 caracteres (deve ter %3 ou %4)")
+            .arg(m.captured(1))
+            .arg(tamanho(m.captured(1)))
+            .arg(m.captured(2), m.captured(3));
+    if ((m = faixa.match(texto)).hasMatch())
+        return QStringLiteral("%1 igual a %2 (deve estar entre %3 e %4)")
+            .arg(m.captured(1), valorMostrado(linha.value(m.captured(1))), m.captured(2),
+                 m.captured(3));
+    if ((m = regra.match(texto)).hasMatch())
+        return QStringLiteral("não atende à regra %1").arg(m.captured(1));
+    return texto;
+}
+
+// What one table's copy needs to know.
+struct Tabela
+{
+    QString arquivo; // the old file, for messages
+    QString velha;   // its name in the old file
+    QString nova;    // its name in the new one
+    QString colunas; // the old columns, quoted, in the statements
+    QString valores; // what is read of each: the value, or the default in place of a Null
+};
+
+// Copies the old rows one at a time, after the copy of the whole table was
+// refused: every row a rule refuses is named; the others go in, so that a
+// repeated key is found against the row that holds it.
+bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
+                 QList<Recusa> *recusas, QString *erro)
+{
+    QList<qint64> linhas;
+    for (const db::Row &r :
+         c.query(QStringLiteral("SELECT rowid FROM velho.%1 ORDER BY rowid").arg(aspas(t.velha))))
+        linhas << r.value(0).toLongLong();
+    db::Statement uma(c, QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM velho.%4 WHERE "
+                                        "rowid = ?")
+                             .arg(aspas(t.nova), t.colunas, t.valores, aspas(t.velha)));
+    qint64 posicao = 0;
+    for (qint64 rowid : linhas) {
+        ++posicao;
+        try {
+            uma.exec({rowid});
+        } catch (const db::DbError &e) {
+            if (!recusadaPelaRegra(e)) {
+                *erro = QStringLiteral("A tabela %1 de %2 não pôde ser copiada: %3")
+                            .arg(t.velha, t.arquivo, textoDoMotor(e, t.arquivo));
+                return false;
+            }
+            const db::Row linha = *c.first(
+                QStringLiteral("SELECT * FROM velho.%1 WHERE rowid = ?").arg(aspas(t.velha)),
+                {rowid});
+            *recusas << Recusa{t.arquivo, t.velha, descreveLinha(linha, chave, posicao),
+                               regraDe(c, t.nova, e, linha)};
+        }
+    }
+    return true;
+}
+
+// Copies every row of one table of the attached old file into the table of
+// the same name, columns matched by name. A row, column or table the new
+// version cannot take goes to *recusas and the copy goes on, so that one run
+// finds them all; false with the reason when the file itself fails. A table
+// the old file does not have is passed over.
+bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquivo, bool esvaziar,
+                 QList<Recusa> *recusas, QString *erro)
+{
+    Tabela t{arquivo, nomeReal(c, QStringLiteral("velho"), tabela), {}, {}, {}};
+    if (t.velha.isEmpty())
+        return true;
+    t.nova = nomeReal(c, QStringLiteral("main"), tabela);
+    const qint64 velhas = contagem(c, QStringLiteral("velho"), t.velha);
+    if (t.nova.isEmpty()) {
+        if (velhas > 0)
+            *recusas << Recusa{arquivo,
+                               t.velha,
+                               {},
+                               QStringLiteral("a tabela não existe na nova versão; suas %1 "
+                                              "linhas não podem ser copiadas")
+                                   .arg(velhas)};
+        return true;
+    }
+    const QStringList antigas = colunas(c, QStringLiteral("velho"), t.velha);
+    const QStringList novas = colunas(c, QStringLiteral("main"), t.nova);
+    // A column the new version requires and gives a default takes the
+    // default where the old row holds a Null.
+    QHash<QString, QString> padroes;
+    for (const db::Row &r :
+         c.query(QStringLiteral("PRAGMA main.table_info(%1)").arg(aspas(t.nova))))
+        if (r.integer(QStringLiteral("notnull")) && !r.isNull(QStringLiteral("dflt_value")))
+            padroes[r.text(QStringLiteral("name")).toLower()] =
+                r.text(QStringLiteral("dflt_value"));
+    QStringList lista, valores, faltam;
     for (const QString &col : antigas) {
-        if (!novas.contains(col, Qt::CaseInsensitive)) {
-            *erro = QStringLiteral("A coluna %1 da tabela %2 de %3 não existe na nova versão.")
-                        .arg(col, velha, arquivo);
+        if (!novas.contains(col, Qt::CaseInsensitive))
+            faltam << col;
+        lista << aspas(col);
+        const QString padrao = padroes.value(col.toLower());
+        valores << (padrao.isEmpty() ? aspas(col)
+                                     : QStringLiteral("COALESCE(%1, %2)").arg(aspas(col), padrao));
+    }
+    if (!faltam.isEmpty()) {
+        *recusas << Recusa{
+            arquivo,
+            t.velha,
+            {},
+            faltam.size() == 1
+                ? QStringLiteral("a coluna %1 não existe na nova versão").arg(faltam.first())
+                : QStringLiteral("as colunas %1 não existem na nova versão")
+                      .arg(faltam.join(QStringLiteral(", ")))};
+        return true;
+    }
+    t.colunas = lista.join(QStringLiteral(", "));
+    t.valores = valores.join(QStringLiteral(", "));
+    const int recusadasAntes = int(recusas->size());
+    try {
+        // The template's own rows give way to the old file's: the settings
+        // tables hold the old rows alone, and elsewhere a template row stays
+        // only where no old row holds its key. Old rows never give way.
+        const bool modelo = contagem(c, QStringLiteral("main"), t.nova) > 0;
+        const bool guardaModelo = modelo && !esvaziar;
+        if (guardaModelo)
+            c.exec(QStringLiteral("CREATE TEMP TABLE qv_modelo AS SELECT * FROM main.%1")
+                       .arg(aspas(t.nova)));
+        if (modelo)
+            c.exec(QStringLiteral("DELETE FROM main.%1").arg(aspas(t.nova)));
+        try {
+            c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM velho.%4")
+                       .arg(aspas(t.nova), t.colunas, t.valores, aspas(t.velha)));
+        } catch (const db::DbError &e) {
+            if (!recusadaPelaRegra(e))
+                throw;
+            if (!diagnostica(c, t, chaveDe(c, t.nova, novas), recusas, erro))
+                return false;
+        }
+        qint64 doModelo = 0;
+        if (guardaModelo) {
+            doModelo =
+                c.exec(QStringLiteral("INSERT OR IGNORE INTO main.%1 SELECT * FROM temp.qv_modelo")
+                           .arg(aspas(t.nova)));
+            c.exec(QStringLiteral("DROP TABLE temp.qv_modelo"));
+        }
+        const qint64 copiadas = contagem(c, QStringLiteral("main"), t.nova) - doModelo;
+        if (recusas->size() == recusadasAntes && copiadas != velhas) {
+            *erro = QStringLiteral("A tabela %1 de %2 tem %3 linhas e a cópia ficou com %4.")
+                        .arg(t.velha, arquivo)
+                        .arg(velhas)
+                        .arg(copiadas);
             return false;
         }
-        lista << aspas(col);
-    }
-    const QString cols = lista.join(QStringLiteral(", "));
-    try {
-        // A row of the template with the key of an old row gives way to it:
-        // the installation's own settings win.
-        c.exec(QStringLiteral("INSERT OR REPLACE INTO main.%1 (%2) SELECT %2 FROM velho.%3")
-                   .arg(aspas(nova), cols, aspas(velha)));
     } catch (const db::DbError &e) {
         *erro = QStringLiteral("A tabela %1 de %2 não pôde ser copiada: %3")
-                    .arg(velha, arquivo, textoDoMotor(e, arquivo));
+                    .arg(t.velha, arquivo, textoDoMotor(e, arquivo));
         return false;
     }
     return true;
 }
 
 // Copies the named tables (then, when extras, every other table of the old
-// file) from the old file into the database c is open on, in one transaction.
+// file) from the old file into the database c is open on, in one transaction,
+// committed only when nothing was refused; then checks the whole file.
 bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringList &tabelas,
                 bool extras, const QStringList &esvaziar, const std::function<void()> &aposTabela,
-                QString *erro)
+                QList<Recusa> *recusas, QString *erro)
 {
     const QString arquivo = nomeCurto(pastaArquivo);
     try {
+        c.execRaw(QStringLiteral("PRAGMA temp_store = MEMORY"));
         c.exec(QStringLiteral("ATTACH DATABASE ? AS velho"), {uriDe(pastaArquivo)});
     } catch (const db::DbError &e) {
         *erro =
@@ -205,14 +431,9 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
         return false;
     }
     bool ok = true;
+    const int recusadasAntes = int(recusas->size());
     try {
         db::Transaction t(c);
-        // The template's settings rows give way to the old file's own.
-        for (const QString &tabela : esvaziar) {
-            const QString nome = nomeReal(c, QStringLiteral("main"), tabela);
-            if (!nome.isEmpty() && !nomeReal(c, QStringLiteral("velho"), tabela).isEmpty())
-                c.exec(QStringLiteral("DELETE FROM main.%1").arg(aspas(nome)));
-        }
         QStringList todas = tabelas;
         if (extras) {
             const db::Rows velhas = c.query(QStringLiteral(
@@ -225,14 +446,15 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
             }
         }
         for (const QString &tabela : todas) {
-            if (!copiaTabela(c, tabela, arquivo, erro)) {
+            if (!copiaTabela(c, tabela, arquivo, esvaziar.contains(tabela, Qt::CaseInsensitive),
+                             recusas, erro)) {
                 ok = false;
                 break;
             }
             if (aposTabela)
                 aposTabela();
         }
-        if (ok)
+        if (ok && recusas->size() == recusadasAntes)
             t.commit();
     } catch (const db::DbError &e) {
         *erro = QStringLiteral("Não foi possível copiar os dados de %1: %2")
@@ -244,7 +466,21 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
     } catch (const db::DbError &) {
         // The connection is closed right after; the attachment goes with it.
     }
-    return ok;
+    if (!ok || recusas->size() != recusadasAntes)
+        return ok;
+    try {
+        const QString achado = c.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+        if (achado != QLatin1String("ok")) {
+            *erro = QStringLiteral("A cópia de %1 não passou na verificação do banco de dados: %2")
+                        .arg(arquivo, achado);
+            return false;
+        }
+    } catch (const db::DbError &e) {
+        *erro = QStringLiteral("A cópia de %1 não pôde ser verificada: %2")
+                    .arg(arquivo, e.engineText());
+        return false;
+    }
+    return true;
 }
 
 QString conexaoDe(const QString &pasta, const QString &arquivo)
@@ -298,6 +534,55 @@ QString ArquivoBackupCondominio(int codigo)
     return QStringLiteral("Seg11%1.bak").arg(codigo, 3, 10, QChar(u'0'));
 }
 
+bool ArquivoDeTrabalho(const QString &nome)
+{
+    // The work copies, their copies under way, the backups under way, and
+    // what the engine writes beside each (its journal, a super-journal:
+    // "-mj" + six hex digits + "9" + two).
+    static const QRegularExpression trabalho(QStringLiteral(
+        "^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3})?)\\.mdb(?:\\.tmp)?|(?:Seg1207|Seg11[0-9]{3})\\.bak"
+        "\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
+    return trabalho.match(nome).hasMatch();
+}
+
+namespace {
+QString trabalhoCondominio(int codigo)
+{
+    return QStringLiteral("AjMatrix%1.mdb").arg(codigo, 3, 10, QChar(u'0'));
+}
+
+// One message for everything the new version refused, by file and table; a
+// long list shows its first rows and says how many more there are.
+QString mensagemRecusas(const QList<Recusa> &recusas)
+{
+    constexpr int Mostradas = 20;
+    QString texto = QStringLiteral(
+        "O ajuste não foi feito: a nova versão não aceita os dados abaixo. Nenhum arquivo foi "
+        "alterado.\nCorrija-os na versão anterior do sistema e execute o ajuste novamente.\n");
+    QString grupo;
+    int mostradas = 0;
+    for (const Recusa &r : recusas) {
+        if (mostradas == Mostradas)
+            break;
+        ++mostradas;
+        const QString deQuem = r.arquivo + QStringLiteral(", tabela ") + r.tabela;
+        if (r.linha.isEmpty()) {
+            texto += u'\n' + deQuem + QStringLiteral(": ") + r.motivo;
+            grupo.clear();
+            continue;
+        }
+        if (deQuem != grupo)
+            texto += u'\n' + deQuem + u':';
+        grupo = deQuem;
+        texto += QStringLiteral("\n    ") + r.linha + QStringLiteral(": ") + r.motivo;
+    }
+    if (recusas.size() > mostradas)
+        texto += QStringLiteral("\n\n... e mais %1, mostradas quando estas forem corrigidas.")
+                     .arg(recusas.size() - mostradas);
+    return texto;
+}
+} // namespace
+
 Migracao::Migracao(QString pasta) : m_pasta(std::move(pasta)) {}
 
 bool Migracao::pendente() const
@@ -311,8 +596,13 @@ bool Migracao::passo(const std::function<bool(QString *)> &acao)
         QString mensagem;
         if (acao(&mensagem))
             return true;
-        if (!falhaArquivo || falhaArquivo(mensagem) == Resposta::Interromper) {
+        if (!falhaArquivo) {
             m_erro = mensagem;
+            return false;
+        }
+        if (falhaArquivo(mensagem) == Resposta::Interromper) {
+            m_erro = mensagem;
+            m_erroMostrado = true;
             return false;
         }
     }
@@ -380,14 +670,16 @@ bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *err
     return true;
 }
 
-// The work files of the run; none of them holds anything a later run needs.
+// The work files of this run or of a stopped one; none of them holds anything
+// a later run needs. Only names the run writes, in the program folder.
 void Migracao::removeTrabalho()
 {
-    for (const QString &arquivo : {TrabalhoSistema, TrabalhoCondominio}) {
-        QString ignorado;
-        removeBanco(m_pasta + arquivo, &ignorado);
-        removeBanco(m_pasta + arquivo + QStringLiteral(".tmp"), &ignorado);
-    }
+    const QFileInfoList arquivos =
+        QDir(m_pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // By name, so that a database goes before its journal and super-journal.
+    for (const QFileInfo &f : arquivos)
+        if (ArquivoDeTrabalho(f.fileName()))
+            QFile::remove(f.absoluteFilePath());
 }
 
 // Whether the file already has the new version's tables: it is then the
@@ -446,87 +738,95 @@ bool Migracao::verificaArquivos(QList<int> *codigos)
     return true;
 }
 
-bool Migracao::preparaSistema(const QString &trabalho)
+// Builds one new file in its work copy: a fresh copy of the new version's
+// empty file, filled with the old file's rows and checked. Rows the new
+// version refuses are gathered in m_recusas (the copy is then left empty);
+// false only when a file fails.
+bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QString &velho,
+                        bool condominio)
 {
-    // A fresh copy every time: a run interrupted here leaves nothing behind
-    // that a second run would copy again.
     if (!passo([&](QString *e) { return removeArquivo(trabalho, e); })
-        || !passo([&](QString *e) { return copiaArquivo(m_pasta + NovoSistema, trabalho, e); }))
+        || !passo([&](QString *e) { return copiaArquivo(modelo, trabalho, e); }))
         return false;
-    QString erro;
-    try {
-        db::Connection c(conexaoDe(m_pasta, TrabalhoSistema));
-        QStringList nomes;
-        for (const TabelaSistema &t : TabelasSistema)
-            nomes << QString::fromLatin1(t.nome);
-        int i = 0;
-        if (copiaDados(
-                c, m_pasta + Sistema, nomes, false, {},
-                [&] {
-                    if (i == 0)
-                        marca(QStringLiteral("em cópia"), trabalho);
-                    avisa(progresso, TabelasSistema[i++].progresso);
-                },
-                &erro)) {
-            marca(QStringLiteral("preenchido"), trabalho);
-            return true;
-        }
-    } catch (const db::DbError &e) {
-        erro = mensagemDoMotor(e);
-    }
-    m_erro = erro;
-    return false;
-}
-
-bool Migracao::migraCondominio(int codigo)
-{
-    const QString arquivo = Arquivo_Condominio(codigo);
-    const QString trabalho = m_pasta + TrabalhoCondominio;
-    avisa(progresso, 0);
-    if (!passo([&](QString *e) { return removeArquivo(trabalho, e); })
-        || !passo([&](QString *e) { return copiaArquivo(m_pasta + Modelo, trabalho, e); }))
-        return false;
-    QString erro;
-    bool ok = false;
-    try {
-        db::Connection c(conexaoDe(m_pasta, TrabalhoCondominio));
-        QStringList nomes;
+    QStringList nomes;
+    QStringList esvaziar;
+    if (condominio) {
         for (const char *t : TabelasCondominio)
             nomes << QString::fromLatin1(t);
-        int valor = 0;
-        ok = copiaDados(
-            c, m_pasta + arquivo, nomes, true,
-            {QStringLiteral("Parametros"), QStringLiteral("Pjuridica"), QStringLiteral("RBalRec")},
-            [&] {
-                if (valor == 0)
-                    marca(QStringLiteral("em cópia"), trabalho);
-                avisa(progresso, valor = std::min(valor + 2, 66));
-            },
-            &erro);
-    } catch (const db::DbError &e) {
-        erro = mensagemDoMotor(e);
+        esvaziar = {QStringLiteral("Parametros"), QStringLiteral("Pjuridica"),
+                    QStringLiteral("RBalRec")};
+    } else {
+        for (const TabelaSistema &t : TabelasSistema)
+            nomes << QString::fromLatin1(t.nome);
     }
-    if (!ok) {
-        m_erro = erro;
+    int valor = 0;
+    int i = 0;
+    const auto aposTabela = [&] {
+        if (i++ == 0)
+            marca(QStringLiteral("em cópia"), trabalho);
+        avisa(progresso, condominio ? (valor = std::min(valor + 2, 66))
+                                    : TabelasSistema[std::min(i, 4) - 1].progresso);
+    };
+    avisa(progresso, 0);
+    QString erro;
+    const int recusadasAntes = int(m_recusas.size());
+    try {
+        db::Connection c(conexaoDe(QString(), trabalho));
+        if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, &m_recusas, &erro)) {
+            m_erro = erro;
+            return false;
+        }
+    } catch (const db::DbError &e) {
+        m_erro = mensagemDoMotor(e);
         return false;
     }
-    marca(QStringLiteral("preenchido"), trabalho);
+    if (m_recusas.size() == recusadasAntes)
+        marca(QStringLiteral("preenchido"), trabalho);
     avisa(progresso, 100);
-    // The old file is copied to its backup before the finished copy takes
-    // its name in one rename: the condominium never stands without its file.
-    const QString backup = m_pasta + ArquivoBackupCondominio(codigo);
-    return passo([&](QString *e) { return copiaArquivo(m_pasta + arquivo, backup, e); })
-           && passo([&](QString *e) { return renomeiaArquivo(trabalho, m_pasta + arquivo, e); });
+    return true;
+}
+
+// Puts one finished copy in the place of its old file: the old file is copied
+// to its backup first, then the copy takes its name in one rename, so the
+// file is never missing.
+bool Migracao::troca(const QString &trabalho, const QString &vivo, const QString &backup)
+{
+    return passo([&](QString *e) { return copiaArquivo(vivo, backup, e); })
+           && passo([&](QString *e) { return renomeiaArquivo(trabalho, vivo, e); });
+}
+
+// After a failed swap: each file already replaced takes back its old content
+// from its backup, in one rename.
+void Migracao::desfazTrocas(const QStringList &vivos, const QStringList &backups)
+{
+    QStringList ficaram;
+    for (qsizetype i = vivos.size() - 1; i >= 0; --i) {
+        QString erro;
+        if (!renomeiaBanco(backups[i], vivos[i], &erro) || !sincroniza(m_pasta, &erro))
+            ficaram << QStringLiteral("%1 (o arquivo antigo está em %2)")
+                           .arg(nomeCurto(vivos[i]), nomeCurto(backups[i]));
+    }
+    if (ficaram.isEmpty()) {
+        if (!vivos.isEmpty())
+            m_erro += QStringLiteral("\nOs arquivos já trocados voltaram a ser os antigos.");
+        return;
+    }
+    m_erro += QStringLiteral("\nNão foi possível pôr de volta os arquivos antigos de: %1.")
+                  .arg(ficaram.join(QStringLiteral(", ")));
+    m_erroMostrado = false;
 }
 
 bool Migracao::executa()
 {
     m_erro.clear();
+    m_erroMostrado = false;
+    m_recusas.clear();
     m_migrados.clear();
     m_esquemas.clear();
     avisa(progresso, 0);
+    // What a stopped run left is of no use: every copy is made afresh.
+    removeTrabalho();
     const bool ok = executaPassos();
-    // Work copies are made afresh by every run: none is left behind.
     removeTrabalho();
     if (ok)
         avisa(progresso, 100);
@@ -539,25 +839,15 @@ bool Migracao::executaPassos()
     if (!verificaArquivos(&codigos))
         return false;
 
-    const QString trabalho = m_pasta + TrabalhoSistema;
+    // First every new file, in its work copy; the old files are only read.
+    QStringList trabalhos, vivos, backups;
+    QList<int> trocados;
     bool sistemaFeito = false;
     if (!jaAjustado(m_pasta + Sistema, m_pasta + NovoSistema, &sistemaFeito))
         return false;
-    if (!sistemaFeito) {
-        if (!preparaSistema(trabalho))
-            return false;
-        // The condominiums are those of the new system database, once filled.
-        try {
-            db::Connection c(conexaoDe(m_pasta, TrabalhoSistema));
-            codigos.clear();
-            for (const db::Row &r :
-                 c.query(QStringLiteral("SELECT codigo FROM Clientes ORDER BY codigo")))
-                codigos << int(r.integer(QStringLiteral("codigo")));
-        } catch (const db::DbError &e) {
-            m_erro = mensagemDoMotor(e);
-            return false;
-        }
-    }
+    if (!sistemaFeito
+        && !constroi(m_pasta + NovoSistema, m_pasta + TrabalhoSistema, m_pasta + Sistema, false))
+        return false;
     avisa(progresso, 70);
     for (int codigo : codigos) {
         const QString arquivo = m_pasta + Arquivo_Condominio(codigo);
@@ -568,14 +858,37 @@ bool Migracao::executaPassos()
             return false;
         if (feito)
             continue;
-        if (!migraCondominio(codigo))
+        const QString trabalho = m_pasta + trabalhoCondominio(codigo);
+        if (!constroi(m_pasta + Modelo, trabalho, arquivo, true))
             return false;
-        m_migrados << codigo;
+        trabalhos << trabalho;
+        vivos << arquivo;
+        backups << m_pasta + ArquivoBackupCondominio(codigo);
+        trocados << codigo;
     }
-    if (!sistemaFeito && (!passo([&](QString *e) {
-            return copiaArquivo(m_pasta + Sistema, m_pasta + BackupSistema, e);
-        }) || !passo([&](QString *e) { return renomeiaArquivo(trabalho, m_pasta + Sistema, e); })))
+    if (!m_recusas.isEmpty()) {
+        m_erro = mensagemRecusas(m_recusas);
         return false;
+    }
+    // The system is replaced last: until then "Razozoz.mdb" and the old
+    // system database let a stopped run be finished by the next one.
+    if (!sistemaFeito) {
+        trabalhos << m_pasta + TrabalhoSistema;
+        vivos << m_pasta + Sistema;
+        backups << m_pasta + BackupSistema;
+    }
+
+    // Then the swap, with every copy ready.
+    for (qsizetype i = 0; i < trabalhos.size(); ++i) {
+        if (!troca(trabalhos[i], vivos[i], backups[i])) {
+            // A copy no longer under its work name has taken its file's place
+            // (only the folder's write to disk failed after the rename).
+            const qsizetype feitos = QFileInfo::exists(trabalhos[i]) ? i : i + 1;
+            desfazTrocas(vivos.mid(0, feitos), backups.mid(0, feitos));
+            return false;
+        }
+    }
+    m_migrados = trocados;
     // Only now is the migration done: without "Razozoz.mdb" it is not offered again.
     return passo([&](QString *e) { return removeArquivo(m_pasta + NovoSistema, e); })
            && passo([&](QString *e) { return sincroniza(m_pasta, e); });

@@ -4,25 +4,33 @@
 // empty databases a new version brings ("Razozoz.mdb" for the system,
 // "Matrix.mdb" for each condominium).
 //
-// Nothing is lost at any point:
+// Nothing is lost at any point, and a run carries the whole installation or
+// changes nothing:
 // - every file the run will read is checked first (an empty, foreign or
 //   damaged database is refused, by name, before any file is touched);
-// - the new system database is filled in a work copy ("AjRazozoz.mdb"), so an
-//   interrupted run that starts again never copies users or condominiums twice;
-// - each condominium is filled in "AjMatrix.mdb"; its old file is copied to its
-//   backup ("Seg11" + code + ".bak") and only then replaced, in one rename, by
-//   the finished copy, so the condominium always has its file;
-// - the system database is replaced last (backup "Seg1207.bak"), and
-//   "Razozoz.mdb" is removed only after that: until then the run can be
-//   started again and goes on with the files not yet done;
+// - then every new file is built in a work copy beside the program: the
+//   system database in "AjRazozoz.mdb", each condominium in "AjMatrix" + code
+//   + ".mdb". The old files are read only, never written. Each copy is checked
+//   whole (as many rows as the old tables, the engine's integrity check);
+// - a row the new rules refuse (a repeated key, a text longer than its
+//   column, a code missing), a column or table the new version lacks: every
+//   one of them, in every file, is gathered before anything is replaced and
+//   reported in one message, by file, table, key and codauto. The office
+//   mends them in the previous version and runs the upgrade again;
+// - only when every copy is ready are they swapped in: each old file is
+//   copied to its backup ("Seg11" + code + ".bak", "Seg1207.bak") and then
+//   replaced, in one rename, by its copy, so a file never goes missing. A
+//   failed step puts every file already replaced back from its backup;
+// - the system database is replaced last and "Razozoz.mdb" removed only after
+//   that: a run stopped in the middle (a crash) is finished by the next one;
 // - a file already done is known by its own tables: it has exactly the tables
 //   and columns of the new version's empty file. It is passed over, so its
 //   backup, which holds the old file, is never written again;
-// - a table or column that cannot be carried over stops the run with a
-//   message naming it; the condominium being copied keeps its old file.
-// Tables missing in the old file are passed over (the new file keeps its own);
-// tables of the old file that the list does not name (later journal years)
-// are carried too when the new template has them.
+// - the work files of a stopped run go at the start and end of every run.
+// Tables missing in the old file are passed over (the new file keeps its own),
+// as are tables the old file lacks; tables of the old file that the list does
+// not name (later journal years) are carried too when the new template has
+// them. A column only the new version has takes its default.
 
 #include <QHash>
 #include <QString>
@@ -42,6 +50,20 @@ extern const TabelaSistema TabelasSistema[4];
 extern const char *const TabelasCondominio[33];
 
 QString ArquivoBackupCondominio(int codigo); // "Seg11" + code + ".bak"
+
+// A row the new version refuses, or a table of an old file it cannot take
+// (linha empty).
+struct Recusa
+{
+    QString arquivo; // the old file
+    QString tabela;
+    QString linha;  // its key and codauto, as the office finds it
+    QString motivo; // the rule it breaks
+};
+
+// The work files a run writes beside the program (and those of a stopped
+// run): never a live database or a backup.
+bool ArquivoDeTrabalho(const QString &nome);
 
 // How a failed file step is answered: try it again, or stop the run (the
 // files stay as they were before that step).
@@ -67,6 +89,11 @@ public:
     // every file is whole (old or migrated).
     bool executa();
     QString erro() const { return m_erro; }
+    // The failure in erro() was already shown (the operator stopped the run
+    // at its message).
+    bool erroMostrado() const { return m_erroMostrado; }
+    // The rows and tables the new version refused, when that stopped the run.
+    const QList<Recusa> &recusas() const { return m_recusas; }
     // Codes of the condominiums migrated by this run.
     QList<int> migrados() const { return m_migrados; }
 
@@ -74,8 +101,10 @@ private:
     bool executaPassos();
     bool verificaArquivos(QList<int> *codigos);
     bool jaAjustado(const QString &arquivo, const QString &novo, bool *sim);
-    bool preparaSistema(const QString &trabalho);
-    bool migraCondominio(int codigo);
+    bool constroi(const QString &modelo, const QString &trabalho, const QString &velho,
+                  bool condominio);
+    bool troca(const QString &trabalho, const QString &vivo, const QString &backup);
+    void desfazTrocas(const QStringList &vivos, const QStringList &backups);
     bool passo(const std::function<bool(QString *)> &acao);
     bool copiaArquivo(const QString &de, const QString &para, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, QString *erro);
@@ -85,6 +114,8 @@ private:
 
     QString m_pasta;
     QString m_erro;
+    bool m_erroMostrado = false;
+    QList<Recusa> m_recusas;
     QList<int> m_migrados;
     QHash<QString, QStringList> m_esquemas; // tables of each file, as read at the start
 };

@@ -126,8 +126,11 @@ void frmAjuste::Ajuste()
     };
     m.falhaArquivo = [](const QString &mensagem) {
         ui::setBusy(false);
-        const ui::Answer a = ui::msgBox(mensagem, ui::Buttons::RetryCancel, ui::Icon::None,
-                                        std::nullopt, QStringLiteral("Erro Fatal"));
+        const ui::Answer a = ui::msgBox(
+            mensagem
+                + QStringLiteral("\n\nRepetir tenta este passo de novo. Cancelar interrompe o "
+                                 "ajuste: os arquivos ficam como estavam antes dele."),
+            ui::Buttons::RetryCancel, ui::Icon::None, std::nullopt, QStringLiteral("Erro Fatal"));
         ui::setBusy(true);
         return a == ui::Answer::Retry ? migracao::Resposta::TentarDeNovo
                                       : migracao::Resposta::Interromper;
@@ -135,11 +138,18 @@ void frmAjuste::Ajuste()
     const bool ok = m.executa();
     ui::setBusy(false);
     if (!ok) {
-        ui::msgBox(m.erro()
-                       + QStringLiteral("\n\nO ajuste foi interrompido. Os arquivos que "
-                                        "ainda não foram ajustados continuam como estavam; "
-                                        "corrija o problema e execute o ajuste novamente."),
-                   ui::Buttons::Ok, ui::Icon::Critical, std::nullopt, QStringLiteral("Erro Fatal"));
+        // Stopped at a failure the operator has just read: said once.
+        if (!m.erroMostrado()) {
+            const QString texto =
+                m.recusas().isEmpty()
+                    ? m.erro()
+                          + QStringLiteral("\n\nO ajuste foi interrompido e os arquivos continuam "
+                                           "como estavam; corrija o problema e execute o "
+                                           "ajuste novamente.")
+                    : m.erro();
+            ui::msgBox(texto, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
+                       QStringLiteral("Erro Fatal"));
+        }
         cmdAjuste->setEnabled(true);
         return;
     }

@@ -60,6 +60,15 @@ bool montaInstalacaoAnterior(const qvtest::ProgramFolder &folder)
                            QStringLiteral("condominio-anterior.sql"), 7);
 }
 
+// Every failed file step is recorded and stops the run.
+void paraNaFalha(Migracao &m, QStringList *falhas)
+{
+    m.falhaArquivo = [falhas](const QString &msg) {
+        *falhas << msg;
+        return migracao::Resposta::Interromper;
+    };
+}
+
 QByteArray bytesDe(const QString &arquivo)
 {
     QFile f(arquivo);
@@ -116,15 +125,23 @@ void confereChegada(const QString &velho, const QString &novo, QStringList tabel
     }
 }
 
+// No work file of the run, whatever its name, is left in the folder.
+void confereSemTrabalho(const QString &pasta)
+{
+    for (const QString &f : QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        EXPECT_FALSE(f.startsWith(QStringLiteral("Aj")) || f.endsWith(QStringLiteral(".tmp"))
+                     || f.contains(QStringLiteral("-mj")))
+            << f.toStdString();
+}
+
 // What a finished migration leaves in the folder: every old row in the new
 // files once, each backup holding its old file, no work file.
 void confereMigrada(const QString &pasta, const QMap<QString, QByteArray> &velhos)
 {
-    for (const char *f :
-         {"Razozoz.mdb", "AjMatrix.mdb", "AjRazozoz.mdb", "AjMatrix.mdb-journal",
-          "AjRazozoz.mdb-journal", "AjMatrix.mdb.tmp", "AjRazozoz.mdb.tmp", "Con000.mdb-journal",
-          "Con001.mdb-journal", "Con007.mdb-journal", "Con009.mdb", "Seg11009.bak"})
+    for (const char *f : {"Razozoz.mdb", "Con000.mdb-journal", "Con001.mdb-journal",
+                          "Con007.mdb-journal", "Con009.mdb", "Seg11009.bak"})
         EXPECT_FALSE(QFileInfo::exists(pasta + QString::fromLatin1(f))) << f;
+    confereSemTrabalho(pasta);
     const QStringList backups = {QStringLiteral("Seg1207.bak"), QStringLiteral("Seg11001.bak"),
                                  QStringLiteral("Seg11007.bak")};
     const QStringList novos = {QStringLiteral("Con000.mdb"), QStringLiteral("Con001.mdb"),
@@ -217,6 +234,9 @@ TEST_F(MigracaoFixture, CarriesEveryDatabaseAndKeepsBackups)
     EXPECT_EQ(text("Con007.mdb", "SELECT nome FROM Aptos WHERE codigo = '000101'"),
               QStringLiteral("Condômino 007 A"));
     EXPECT_EQ(count("Con007.mdb", "SELECT codauto FROM Recibos WHERE codigo = '000042'"), 42);
+    // A receipt column the previous version lacked stays empty.
+    EXPECT_EQ(text("Con007.mdb", "SELECT quote(Tipbolbco) FROM Recibos WHERE codauto = 42"),
+              QStringLiteral("NULL"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Parametros"), 1);
     EXPECT_EQ(text("Con007.mdb", "SELECT fnreci FROM Parametros"), QStringLiteral("000042"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Padrao"), 1);
@@ -226,6 +246,8 @@ TEST_F(MigracaoFixture, CarriesEveryDatabaseAndKeepsBackups)
     EXPECT_EQ(text("Con007.mdb", "SELECT histlan FROM MovSai"), QStringLiteral("Saída 007"));
     // Columns the previous version lacked take their defaults.
     EXPECT_EQ(text("Con007.mdb", "SELECT quote(spo) FROM RBalancete"), QStringLiteral("0"));
+    // Tables the previous version did not have stay as the new version brings them.
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Mov09"), 0);
     // A receipt written after the migration takes the next key.
     {
         db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));
@@ -242,6 +264,9 @@ TEST_F(MigracaoFixture, OldTablesWithFewerColumnsOrMissingAreCarriedAsTheyCan)
         // No vehicle makes at all in this older file.
         db::Connection c(db::connectionString(folder.path(), "Con001.mdb", QString()));
         c.execRaw(QStringLiteral("DROP TABLE Tpveiculos"));
+        // An entry without its amount: the new column requires one, 0 by default.
+        c.execRaw(QStringLiteral("INSERT INTO Mov08 (codauto, datalan, histlan) VALUES (3, "
+                                 "'2008-02-01', 'Sem valor')"));
     }
     Migracao m(folder.path());
     ASSERT_TRUE(m.executa()) << m.erro().toStdString();
@@ -250,6 +275,8 @@ TEST_F(MigracaoFixture, OldTablesWithFewerColumnsOrMissingAreCarriedAsTheyCan)
     EXPECT_EQ(text("Con001.mdb", "SELECT Descri IS NULL FROM Grupos WHERE codgrupo = '01'"),
               QStringLiteral("1"));
     EXPECT_EQ(count("Con001.mdb", "SELECT count(*) FROM Tpveiculos"), 0);
+    EXPECT_EQ(text("Con001.mdb", "SELECT quote(vlrlan) FROM Mov08 WHERE codauto = 3"),
+              QStringLiteral("0"));
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Tpveiculos"), 2);
 }
 
@@ -267,9 +294,9 @@ TEST_F(MigracaoFixture, AColumnTheNewVersionLacksStopsWithItsNameAndLosesNothing
     EXPECT_TRUE(m.erro().contains(QStringLiteral("Con007.mdb")));
     EXPECT_EQ(bytes(QStringLiteral("Con007.mdb")), velho7);
     EXPECT_EQ(bytes(QStringLiteral("Con000.mdb")), velhos[QStringLiteral("Con000.mdb")]);
+    EXPECT_EQ(bytes(QStringLiteral("Con001.mdb")), velhos[QStringLiteral("Con001.mdb")]);
     EXPECT_TRUE(m.pendente());
-    EXPECT_FALSE(folder.exists(QStringLiteral("AjMatrix.mdb")));
-    EXPECT_FALSE(folder.exists(QStringLiteral("AjRazozoz.mdb")));
+    confereSemTrabalho(folder.path());
 
     // Put right, the run goes on with what is left and duplicates nothing.
     {
@@ -279,7 +306,7 @@ TEST_F(MigracaoFixture, AColumnTheNewVersionLacksStopsWithItsNameAndLosesNothing
     velhos[QStringLiteral("Con007.mdb")] = bytes(QStringLiteral("Con007.mdb"));
     Migracao de_novo(folder.path());
     ASSERT_TRUE(de_novo.executa()) << de_novo.erro().toStdString();
-    EXPECT_EQ(de_novo.migrados(), QList<int>{7});
+    EXPECT_EQ(de_novo.migrados(), (QList<int>{1, 7}));
     confereMigracaoCompleta();
     EXPECT_EQ(count("Con000.mdb", "SELECT count(*) FROM Usuarios"), 2);
     EXPECT_EQ(count("Con001.mdb", "SELECT count(*) FROM Padrao"), 1);
@@ -293,17 +320,18 @@ TEST_F(MigracaoFixture, AFailedFileStepIsRetriedOrStopsTheRunWithEveryFileWhole)
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Seg11007.bak/x")));
     Migracao m(folder.path());
     QStringList falhas;
-    m.falhaArquivo = [&](const QString &msg) {
-        falhas << msg;
-        return migracao::Resposta::Interromper;
-    };
+    paraNaFalha(m, &falhas);
     EXPECT_FALSE(m.executa());
     ASSERT_EQ(falhas.size(), 1);
     EXPECT_TRUE(falhas[0].startsWith(QStringLiteral("Erro número "))) << falhas[0].toStdString();
     EXPECT_TRUE(falhas[0].contains(QStringLiteral("Seg11007.bak"))) << falhas[0].toStdString();
-    EXPECT_EQ(bytes(QStringLiteral("Con007.mdb")), velhos[QStringLiteral("Con007.mdb")]);
+    EXPECT_TRUE(m.erroMostrado());
+    // Condominium 1 was already swapped in: it is put back, byte for byte.
+    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
     EXPECT_TRUE(folder.exists(QStringLiteral("Razozoz.mdb")));
-    EXPECT_EQ(bytes(QStringLiteral("Con000.mdb")), velhos[QStringLiteral("Con000.mdb")]);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Seg11001.bak")));
+    confereSemTrabalho(folder.path());
 
     // Retry after the folder is gone: the same run goes on.
     Migracao retoma(folder.path());
@@ -315,7 +343,7 @@ TEST_F(MigracaoFixture, AFailedFileStepIsRetriedOrStopsTheRunWithEveryFileWhole)
     };
     ASSERT_TRUE(retoma.executa()) << retoma.erro().toStdString();
     EXPECT_EQ(tentativas, 1);
-    EXPECT_EQ(retoma.migrados(), QList<int>{7});
+    EXPECT_EQ(retoma.migrados(), (QList<int>{1, 7}));
     confereMigracaoCompleta();
 }
 
@@ -350,9 +378,8 @@ void restaura(const QString &pasta, const Retrato &r)
 // backup holds the old file, wherever it stopped.
 TEST_F(MigracaoFixture, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothing)
 {
-    // One condominium file is enough: the steps of a second are the same.
-    Retrato inicial = retrato(folder.path());
-    inicial.remove(QStringLiteral("Con007.mdb"));
+    // Two condominiums: a stop between their swaps leaves one new and one old.
+    const Retrato inicial = retrato(folder.path());
     QStringList passos;
     {
         qvtest::ProgramFolder ensaio{qvtest::ProgramFolder::Empty};
@@ -363,10 +390,14 @@ TEST_F(MigracaoFixture, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNoth
     }
     // Backups, final renames and the folder's names made durable are among them.
     for (const char *p :
-         {"renomeado Seg11001.bak", "renomeado Con001.mdb", "renomeado Seg1207.bak",
-          "renomeado Con000.mdb", "gravado AjMatrix.mdb.tmp", "pasta gravada Con001.mdb",
-          "em cópia AjMatrix.mdb", "removido Razozoz.mdb"})
+         {"renomeado Seg11001.bak", "renomeado Con001.mdb", "renomeado Con007.mdb",
+          "renomeado Seg1207.bak", "renomeado Con000.mdb", "gravado AjMatrix001.mdb.tmp",
+          "pasta gravada Con001.mdb", "em cópia AjMatrix007.mdb", "preenchido AjRazozoz.mdb",
+          "removido Razozoz.mdb"})
         EXPECT_TRUE(passos.contains(QString::fromUtf8(p))) << p;
+    // Every copy is ready before the first old file is touched.
+    EXPECT_LT(passos.indexOf(QStringLiteral("preenchido AjMatrix007.mdb")),
+              passos.indexOf(QStringLiteral("renomeado Seg11001.bak")));
 
     for (int parada = 0; parada < passos.size(); ++parada) {
         SCOPED_TRACE(QStringLiteral("stopped after step %1: %2")
@@ -436,10 +467,11 @@ TEST_F(MigracaoFixture, AnEmptyForeignOrDamagedFileIsRefusedByNameBeforeAnything
             }
         }
         // What a crashed run left behind.
-        for (const char *f : {"AjRazozoz.mdb", "AjMatrix.mdb"})
+        for (const char *f : {"AjRazozoz.mdb", "AjMatrix.mdb", "AjMatrix007.mdb"})
             ASSERT_TRUE(QFile::copy(pasta.file(QStringLiteral("Razozoz.mdb")),
                                     pasta.file(QString::fromLatin1(f))));
-        QFile(pasta.file(QStringLiteral("AjRazozoz.mdb-journal"))).open(QIODevice::WriteOnly);
+        for (const char *f : {"AjRazozoz.mdb-journal", "AjMatrix.mdb-mj1A2B3C9D4"})
+            QFile(pasta.file(QString::fromLatin1(f))).open(QIODevice::WriteOnly);
 
         QMap<QString, QByteArray> antes;
         for (const char *f :
@@ -448,19 +480,16 @@ TEST_F(MigracaoFixture, AnEmptyForeignOrDamagedFileIsRefusedByNameBeforeAnything
 
         Migracao m(pasta.path());
         QStringList falhas;
-        m.falhaArquivo = [&](const QString &msg) {
-            falhas << msg;
-            return migracao::Resposta::Interromper;
-        };
+        paraNaFalha(m, &falhas);
         EXPECT_FALSE(m.executa());
         EXPECT_TRUE(m.erro().contains(QString::fromLatin1(caso.arquivo))) << m.erro().toStdString();
         EXPECT_FALSE(m.erro().contains(QStringLiteral("AjMatrix"))) << m.erro().toStdString();
         EXPECT_EQ(falhas, QStringList{m.erro()});
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
             EXPECT_EQ(bytesDe(pasta.file(it.key())), it.value()) << it.key().toStdString();
-        for (const char *f : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak", "AjRazozoz.mdb",
-                              "AjRazozoz.mdb-journal", "AjMatrix.mdb"})
+        for (const char *f : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak"})
             EXPECT_FALSE(QFileInfo::exists(pasta.file(QString::fromLatin1(f)))) << f;
+        confereSemTrabalho(pasta.path());
         EXPECT_TRUE(m.pendente());
     }
 }
@@ -495,8 +524,7 @@ TEST_F(MigracaoFixture, AFileTakenDuringItsCopyIsNamedNotTheWorkCopy)
     std::unique_ptr<db::Connection> outra;
     Migracao m(folder.path());
     m.aposPasso = [&](const QString &passo) {
-        if (passo == QStringLiteral("pasta gravada AjMatrix.mdb") && folder.exists("Seg11001.bak")
-            && !outra) {
+        if (passo == QStringLiteral("pasta gravada AjMatrix007.mdb") && !outra) {
             outra = std::make_unique<db::Connection>(
                 db::connectionString(folder.path(), QStringLiteral("Con007.mdb"), QString()));
             outra->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -507,13 +535,14 @@ TEST_F(MigracaoFixture, AFileTakenDuringItsCopyIsNamedNotTheWorkCopy)
     EXPECT_TRUE(m.erro().contains(QStringLiteral("Con007.mdb está em uso")))
         << m.erro().toStdString();
     EXPECT_FALSE(m.erro().contains(QStringLiteral("AjMatrix"))) << m.erro().toStdString();
-    EXPECT_FALSE(folder.exists(QStringLiteral("AjMatrix.mdb")));
     outra.reset();
-    EXPECT_EQ(bytes(QStringLiteral("Con007.mdb")), velhos[QStringLiteral("Con007.mdb")]);
+    confereSemTrabalho(folder.path());
+    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
 
     Migracao de_novo(folder.path());
     ASSERT_TRUE(de_novo.executa()) << de_novo.erro().toStdString();
-    EXPECT_EQ(de_novo.migrados(), QList<int>{7});
+    EXPECT_EQ(de_novo.migrados(), (QList<int>{1, 7}));
     confereMigracaoCompleta();
 }
 
@@ -560,6 +589,265 @@ TEST_F(MigracaoFixture, WindowRunsOnceAndIsDoneAfterwards)
     EXPECT_EQ(respostas.texts(), QStringList{QStringLiteral("Este ajuste já foi feito !")});
     EXPECT_FALSE(outra.cmdAjuste->isEnabled());
     EXPECT_EQ(outra.lbl1->text(), QStringLiteral("Ajuste já Efetuado !"));
+}
+
+// Rows the new rules refuse, and tables whose old columns they lack, in the
+// hand-written old installation: each defect alone, then all at once.
+struct Defeito
+{
+    const char *arquivo;
+    const char *sql;
+    // How the message names what was refused, after the file and table line.
+    const char *tabela;
+    const char *linha;
+};
+
+const Defeito Defeitos[] = {
+    // Two stations saved unit 000101 at once.
+    {"Con001.mdb", "INSERT INTO Aptos (codigo, nome, codauto) VALUES ('000101', 'Repetida', 16)",
+     "Con001.mdb, tabela Aptos:",
+     "codigo 000101, codauto 16: codigo repetido (já é o da linha de codauto 12)"},
+    // Two companies with code 15; a staff member works for the second.
+    {"Con001.mdb",
+     "INSERT INTO PJuridica VALUES (20, 15, 'Alfa', '1', ''), (21, 15, 'Beta', '2', ''); "
+     "INSERT INTO Mobra VALUES (2, 'Porteiro', '', '2', 21)",
+     "Con001.mdb, tabela PJuridica:",
+     "codigo 15, codauto 21: codigo repetido (já é o da linha de codauto 20)"},
+    // A unit name of 43 characters, accented.
+    {"Con001.mdb",
+     "INSERT INTO Aptos (codigo, nome, codauto) VALUES ('000103', "
+     "'Condomínio Residencial Jardim das Águas Cla', 17)",
+     "Con001.mdb, tabela Aptos:",
+     "codigo 000103, codauto 17: nome com 43 caracteres (no máximo 40)"},
+    {"Con001.mdb", "INSERT INTO Aptos (codigo, nome, codauto) VALUES (NULL, 'Sem código', 18)",
+     "Con001.mdb, tabela Aptos:",
+     "codigo (em branco), codauto 18: codigo em branco (é obrigatório)"},
+    {"Con001.mdb", "INSERT INTO Contas VALUES (100, 'Banco', 'Centro', '1')",
+     "Con001.mdb, tabela Contas:", "codigo 100: codigo igual a 100 (deve estar entre 1 e 99)"},
+    // The second condominium: an unexpected column, an old MovEnt of its own.
+    {"Con007.mdb", "ALTER TABLE Aptos ADD COLUMN apelido TEXT",
+     "Con007.mdb, tabela Aptos: a coluna apelido não existe na nova versão", nullptr},
+    {"Con007.mdb",
+     "DROP TABLE MovEnt; CREATE TABLE MovEnt (codigo INTEGER PRIMARY KEY, data TEXT, "
+     "valor INTEGER, historico TEXT); INSERT INTO MovEnt VALUES (1, '2007-12-01', 5, 'Entrada')",
+     "Con007.mdb, tabela MovEnt: as colunas codigo, data, valor, historico não existem na nova "
+     "versão",
+     nullptr},
+    // The system database: a user name longer than the new column.
+    {"Con000.mdb", "INSERT INTO Usuarios (codigo, nome) VALUES (3, 'Maria Aparecida Souza')",
+     "Con000.mdb, tabela Usuarios:", "codigo 3: nome com 21 caracteres (no máximo 20)"},
+};
+
+void aplica(const qvtest::ProgramFolder &pasta, const Defeito &d)
+{
+    db::Connection c(db::connectionString(pasta.path(), QString::fromLatin1(d.arquivo), QString()));
+    for (const QString &sql : QString::fromUtf8(d.sql).split(QStringLiteral("; ")))
+        c.execRaw(sql);
+}
+
+// Refused before anything changed: every file as it was, no work file, the
+// run still to be done, and the message naming each defect.
+void confereRecusa(const qvtest::ProgramFolder &pasta, const Migracao &m,
+                   const QMap<QString, QByteArray> &antes, const QList<const Defeito *> &defeitos)
+{
+    for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+        EXPECT_EQ(bytesDe(pasta.file(it.key())), it.value()) << it.key().toStdString();
+    for (const char *f : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak"})
+        EXPECT_FALSE(pasta.exists(QString::fromLatin1(f))) << f;
+    confereSemTrabalho(pasta.path());
+    EXPECT_TRUE(m.pendente());
+    EXPECT_EQ(m.recusas().size(), defeitos.size());
+    const QString erro = m.erro();
+    EXPECT_TRUE(erro.contains(QStringLiteral("Nenhum arquivo foi alterado"))) << erro.toStdString();
+    for (const Defeito *d : defeitos) {
+        const QString linha =
+            d->linha ? QStringLiteral("\n    ") + QString::fromUtf8(d->linha) : QString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(d->tabela))) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(linha)) << d->linha << "\n" << erro.toStdString();
+    }
+}
+
+QMap<QString, QByteArray> bytesDaPasta(const qvtest::ProgramFolder &pasta)
+{
+    QMap<QString, QByteArray> b;
+    for (const char *f : {"Con000.mdb", "Con001.mdb", "Con007.mdb", "Razozoz.mdb", "Matrix.mdb"})
+        b[QString::fromLatin1(f)] = bytesDe(pasta.file(QString::fromLatin1(f)));
+    return b;
+}
+
+TEST(MigracaoRecusas, EachRowOrTableTheNewVersionRefusesStopsTheRunBeforeAnyFileChanges)
+{
+    for (const Defeito &d : Defeitos) {
+        SCOPED_TRACE(d.sql);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        aplica(pasta, d);
+        const auto antes = bytesDaPasta(pasta);
+        Migracao m(pasta.path());
+        EXPECT_FALSE(m.executa());
+        confereRecusa(pasta, m, antes, {&d});
+    }
+}
+
+TEST(MigracaoRecusas, EveryRefusalOfEveryFileIsListedInOneMessageAndTheMendedRunCarriesAll)
+{
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+    QList<const Defeito *> todos;
+    for (const Defeito &d : Defeitos) {
+        aplica(pasta, d);
+        todos << &d;
+    }
+    const auto antes = bytesDaPasta(pasta);
+    Migracao m(pasta.path());
+    QStringList falhas;
+    paraNaFalha(m, &falhas);
+    EXPECT_FALSE(m.executa());
+    EXPECT_TRUE(falhas.isEmpty());
+    EXPECT_FALSE(m.erroMostrado());
+    confereRecusa(pasta, m, antes, todos);
+    // By file and table: the two refused units under one heading.
+    EXPECT_EQ(m.erro().count(QStringLiteral("Con001.mdb, tabela Aptos:")), 1);
+
+    // The office mends the rows in the previous version; the next run carries
+    // every row, none dropped.
+    {
+        db::Connection c(db::connectionString(pasta.path(), "Con001.mdb", QString()));
+        c.execRaw(QStringLiteral("UPDATE Aptos SET codigo = '000104' WHERE codauto = 16"));
+        c.execRaw(QStringLiteral("UPDATE Aptos SET nome = substr(nome, 1, 40) WHERE codauto = 17"));
+        c.execRaw(QStringLiteral("UPDATE Aptos SET codigo = '000105' WHERE codauto = 18"));
+        c.execRaw(QStringLiteral("UPDATE PJuridica SET codigo = 16 WHERE codauto = 21"));
+        c.execRaw(QStringLiteral("UPDATE Contas SET codigo = 10 WHERE codigo = 100"));
+    }
+    {
+        db::Connection c(db::connectionString(pasta.path(), "Con007.mdb", QString()));
+        c.execRaw(QStringLiteral("ALTER TABLE Aptos DROP COLUMN apelido"));
+        c.execRaw(QStringLiteral("DROP TABLE MovEnt"));
+    }
+    {
+        db::Connection c(db::connectionString(pasta.path(), "Con000.mdb", QString()));
+        c.execRaw(QStringLiteral("UPDATE Usuarios SET nome = 'Maria A. Souza' WHERE codigo = 3"));
+    }
+    const QMap<QString, QByteArray> emendados = bytesDaPasta(pasta);
+    Migracao de_novo(pasta.path());
+    ASSERT_TRUE(de_novo.executa()) << de_novo.erro().toStdString();
+    confereMigrada(pasta.path(), emendados);
+    db::Connection c(db::connectionString(pasta.path(), "Con001.mdb", QString()));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Aptos")).toInt(), 5);
+    // The staff member still finds the company it works for.
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT p.nome FROM Mobra m JOIN PJuridica p ON "
+                                      "p.codauto = m.CodEmAp WHERE m.codigo = 2"))
+                  .toString(),
+              QStringLiteral("Beta"));
+}
+
+TEST(MigracaoRecusas, ALongListShowsItsFirstRowsAndHowManyMore)
+{
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+    {
+        db::Connection c(db::connectionString(pasta.path(), "Con007.mdb", QString()));
+        for (int i = 0; i < 35; ++i)
+            c.exec(QStringLiteral("INSERT INTO Moradores (nome, codap) VALUES (?, '000101')"),
+                   {QStringLiteral("Morador de nome muito comprido número %1").arg(i, 3)});
+    }
+    Migracao m(pasta.path());
+    EXPECT_FALSE(m.executa());
+    EXPECT_EQ(m.recusas().size(), 35);
+    EXPECT_EQ(m.erro().count(QStringLiteral("caracteres (no máximo 40)")), 20);
+    EXPECT_TRUE(m.erro().contains(QStringLiteral("... e mais 15,"))) << m.erro().toStdString();
+}
+
+// A wrapper over the engine's file layer that records the name of every file
+// it opens, to see what a run writes beside its databases.
+struct RegistroArquivos
+{
+    static inline sqlite3_vfs *original = nullptr;
+    static inline QStringList abertos;
+    sqlite3_vfs vfs{};
+
+    static int abre(sqlite3_vfs *, const char *nome, sqlite3_file *f, int flags, int *saida)
+    {
+        if (nome)
+            abertos << QFileInfo(QString::fromUtf8(nome)).fileName();
+        return original->xOpen(original, nome, f, flags, saida);
+    }
+    RegistroArquivos()
+    {
+        original = sqlite3_vfs_find(nullptr);
+        vfs = *original;
+        vfs.zName = "registro";
+        vfs.pAppData = original->pAppData;
+        vfs.xOpen = &abre;
+        abertos.clear();
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~RegistroArquivos()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(original, 1);
+    }
+};
+
+// The old files are read only: the copy's transaction holds the work copy
+// alone, so the engine never writes a super-journal a kill could leave behind.
+TEST_F(MigracaoFixture, TheOldFilesAreReadWithoutASuperJournal)
+{
+    RegistroArquivos registro;
+    Migracao m(folder.path());
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    ASSERT_TRUE(RegistroArquivos::abertos.contains(QStringLiteral("AjMatrix007.mdb-journal")));
+    for (const QString &nome : RegistroArquivos::abertos)
+        EXPECT_FALSE(nome.contains(QStringLiteral("-mj"))) << nome.toStdString();
+    for (const char *f : {"Con000.mdb-journal", "Con001.mdb-journal", "Con007.mdb-journal"})
+        EXPECT_FALSE(RegistroArquivos::abertos.contains(QString::fromLatin1(f))) << f;
+}
+
+// What a stopped run may have left, and what only looks like it.
+TEST(MigracaoTrabalho, OnlyTheNamesARunWritesAreWorkFiles)
+{
+    for (const char *f :
+         {"AjRazozoz.mdb", "AjMatrix.mdb", "AjMatrix007.mdb", "AjMatrix007.mdb-journal",
+          "AjMatrix.mdb-mj1A2B3C9D4", "AjRazozoz.mdb-mj00FF009AB", "AjMatrix001.mdb.tmp",
+          "Seg11007.bak.tmp", "Seg1207.bak.tmp"})
+        EXPECT_TRUE(migracao::ArquivoDeTrabalho(QString::fromLatin1(f))) << f;
+    for (const char *f :
+         {"Con000.mdb", "Con007.mdb", "Con007.mdb-journal", "Con007.mdb-mj1A2B3C9D4", "Razozoz.mdb",
+          "Matrix.mdb", "Seg11007.bak", "Seg1207.bak", "AjMatrix7.mdb", "AjMatrix007.mdb.bak",
+          "xAjMatrix.mdb", "AjMatrix.mdb-mj1A2B3C9D", "AjMatrix.mdb-mj1A2B3C8D4", "ajmatrix.mdb",
+          "AjMatrix.mdb-journal.orfao"})
+        EXPECT_FALSE(migracao::ArquivoDeTrabalho(QString::fromLatin1(f))) << f;
+}
+
+TEST_F(MigracaoFixture, WindowShowsARefusalOnceAndAStoppedStepOnce)
+{
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));
+        c.execRaw(QStringLiteral("ALTER TABLE Aptos ADD COLUMN apelido TEXT"));
+    }
+    {
+        ui::ScriptedResponder respostas;
+        frmAjuste janela;
+        janela.cmdAjuste->click();
+        ASSERT_EQ(respostas.shown().size(), 1);
+        EXPECT_TRUE(respostas.texts()[0].contains(
+            QStringLiteral("Con007.mdb, tabela Aptos: a coluna apelido não existe")))
+            << respostas.texts()[0].toStdString();
+        EXPECT_TRUE(janela.cmdAjuste->isEnabled());
+    }
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));
+        c.execRaw(QStringLiteral("ALTER TABLE Aptos DROP COLUMN apelido"));
+    }
+    // A step that fails, answered "Cancelar": its message is the only one.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Seg11007.bak/x")));
+    ui::ScriptedResponder respostas({ui::Answer::Cancel});
+    frmAjuste janela;
+    janela.cmdAjuste->click();
+    ASSERT_EQ(respostas.shown().size(), 1) << respostas.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(respostas.texts()[0].contains(QStringLiteral("Seg11007.bak")));
+    EXPECT_EQ(respostas.shown()[0].buttons, ui::Buttons::RetryCancel);
+    EXPECT_EQ(respostas.unexpected(), 0);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 -- today's, journals up to 2008 only, and rows in every table. {COD} stands
 -- for the condominium's code, so that two files never hold the same rows.
 
+-- Unit codes were kept unique by a look-up before each insert, not by the file.
 CREATE TABLE Aptos (
-    codigo     TEXT UNIQUE,
+    codigo     TEXT,
     nome       TEXT,
     codinterno TEXT,
     tapto      TEXT,
