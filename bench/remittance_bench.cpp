@@ -1,6 +1,7 @@
 // The remittance run over 10,000 receipts (selection, records, file, Recibos
 // updates in one transaction), next to writing the same 10,002 lines with one
-// QSaveFile and running the same updates in one plain SQLite transaction.
+// QSaveFile and running the same updates in one plain SQLite transaction; and
+// the barcode run over the same receipts next to its updates alone.
 //
 //   bench_remittance_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // QV_APP_DIR may name the program folder holding Matrix.mdb (default: ../app
@@ -44,6 +45,9 @@ RemittanceParams itau()
     p.generationDate = QDate(2025, 7, 15);
     return p;
 }
+
+const SlipBankParams Bradesco{QStringLiteral("237"), QStringLiteral("1234"),
+                              QStringLiteral("1234567"), QString(), QStringLiteral("09_")};
 
 bank::Selecao openNotSent()
 {
@@ -89,6 +93,12 @@ public:
         if (!file)
             qFatal("%s", qPrintable(file.error()));
         m_file = *file;
+        for (const RemittanceReceipt &r : receipts) {
+            const auto codes = slipCodes(Bradesco, SlipReceipt{r.codigo, r.dueDate, r.amount});
+            if (!codes)
+                qFatal("%s", qPrintable(codes.error()));
+            m_slips << RemittanceReceiptCodes{r.codigo, *codes};
+        }
     }
 
     QString freshCopy()
@@ -100,12 +110,14 @@ public:
     QString outputPath() const { return m_dir.path() + QStringLiteral("/SANTR001.TXT"); }
     void discard(const QString &file) { QFile::remove(file); }
     const RemittanceFile &file() const { return m_file; }
+    const QList<RemittanceReceiptCodes> &slips() const { return m_slips; }
 
 private:
     QTemporaryDir m_dir;
     QString m_source;
     int m_copies = 0;
     RemittanceFile m_file;
+    QList<RemittanceReceiptCodes> m_slips;
 };
 
 Fixture &fixture()
@@ -144,6 +156,74 @@ void bindText(sqlite3_stmt *st, int i, const QString &v)
     sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
+void BM_BarcodeRun(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = f.freshCopy();
+        auto c = std::make_unique<db::Connection>(cs(file));
+        state.ResumeTiming();
+
+        const auto r = bank::runBarcodes(*c, Bradesco, openNotSent().recibos, QDate(2025, 7, 15));
+
+        state.PauseTiming();
+        const auto *done = std::get_if<bank::BarcodeRun>(&r);
+        if (!done || done->receipts != Receipts)
+            state.SkipWithError("the run did not write every receipt");
+        c.reset();
+        f.discard(file);
+        state.ResumeTiming();
+    }
+    state.counters["receipts"] = Receipts;
+}
+
+// The same updates, one prepared statement in one plain transaction.
+void plainUpdates(sqlite3 *h, const QList<RemittanceReceiptCodes> &receipts, const char *bank,
+                  benchmark::State &state)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, "
+                       "nrbco = ?, codbco = ? WHERE codigo = ?",
+                       -1, &st, nullptr);
+    for (const RemittanceReceiptCodes &r : receipts) {
+        bindText(st, 1, QStringLiteral("2025-07-15"));
+        bindText(st, 2, r.codes.barcode);
+        bindText(st, 3, r.codes.typeableLine);
+        bindText(st, 4, r.codes.nossoNumero);
+        bindText(st, 5, QString::fromLatin1(bank));
+        bindText(st, 6, r.codigo);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(h));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+void BM_PlainUpdates(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = f.freshCopy();
+        sqlite3 *h = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        db::registerCollation(h);
+        state.ResumeTiming();
+
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        plainUpdates(h, f.slips(), "237", state);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+
+        state.PauseTiming();
+        sqlite3_close(h);
+        f.discard(file);
+        state.ResumeTiming();
+    }
+    state.counters["receipts"] = double(f.slips().size());
+}
+
 void BM_PlainFileAndUpdates(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -157,23 +237,7 @@ void BM_PlainFileAndUpdates(benchmark::State &state)
         state.ResumeTiming();
 
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h,
-                           "UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, "
-                           "nrbco = ?, codbco = ? WHERE codigo = ?",
-                           -1, &st, nullptr);
-        for (const RemittanceReceiptCodes &r : rem.receipts) {
-            bindText(st, 1, QStringLiteral("2025-07-15"));
-            bindText(st, 2, r.codes.barcode);
-            bindText(st, 3, r.codes.typeableLine);
-            bindText(st, 4, r.codes.nossoNumero);
-            bindText(st, 5, QStringLiteral("341"));
-            bindText(st, 6, r.codigo);
-            if (sqlite3_step(st) != SQLITE_DONE)
-                state.SkipWithError(sqlite3_errmsg(h));
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        plainUpdates(h, rem.receipts, "341", state);
         QSaveFile out(f.outputPath());
         out.open(QIODevice::WriteOnly);
         for (const QString &line : rem.records) {
@@ -198,6 +262,14 @@ BENCHMARK(BM_PlainFileAndUpdates)
     ->MinTime(1.0)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_RemittanceRun)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PlainUpdates)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BarcodeRun)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->ComputeStatistics("min", fastest);

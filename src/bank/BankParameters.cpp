@@ -29,16 +29,42 @@ QStringList items(std::initializer_list<const char *> texts)
 
 } // namespace
 
-void ensurePayerColumn(db::Connection &c)
+void ensureBankColumns(db::Connection &c)
 {
-    const QString procura = QStringLiteral("SELECT count(*) FROM pragma_table_info('Recibos') "
-                                           "WHERE name = 'sacadobco' COLLATE NOCASE");
-    if (c.scalar(procura).toInt() > 0)
+    // Table, column and type as the condominium template declares them; a
+    // column added last to a table keeps every existing statement's columns
+    // where they were.
+    static const struct
+    {
+        const char *tabela, *coluna, *tipo;
+    } colunas[] = {
+        {"Recibos", "sacadobco", "TEXT CHECK (length(sacadobco) <= 1)"},
+        {"Parametros", "RemessaId", "TEXT"},
+        {"Parametros", "RemessaArquivo", "TEXT"},
+        {"Parametros", "RemessaTamanho", "INTEGER"},
+        {"Parametros", "RemessaHash", "TEXT"},
+    };
+    const auto faltam = [&c] {
+        QList<int> ausentes;
+        for (int i = 0; i < int(std::size(colunas)); ++i)
+            if (c.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) "
+                                        "WHERE name = ? COLLATE NOCASE"),
+                         {QString::fromLatin1(colunas[i].tabela),
+                          QString::fromLatin1(colunas[i].coluna)})
+                    .toInt()
+                == 0)
+                ausentes << i;
+        return ausentes;
+    };
+    if (faltam().isEmpty())
         return;
     db::Transaction t(c);
-    if (c.scalar(procura).toInt() == 0)
-        c.exec(QStringLiteral(
-            "ALTER TABLE Recibos ADD COLUMN sacadobco TEXT CHECK (length(sacadobco) <= 1)"));
+    // Looked for again under the write lock: another station may have added them.
+    for (const int i : faltam())
+        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                   .arg(QString::fromLatin1(colunas[i].tabela),
+                        QString::fromLatin1(colunas[i].coluna),
+                        QString::fromLatin1(colunas[i].tipo)));
     t.commit();
 }
 

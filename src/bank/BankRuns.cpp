@@ -2,19 +2,21 @@
 
 #include "bank/BankFields.h"
 #include "platform/db/Database.h"
-#include "platform/db/RowChanges.h"
+#include "platform/db/DatabaseFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <sodium.h>
 #include <unistd.h>
 
 namespace bank {
@@ -32,17 +34,19 @@ const QString SelecaoColunas = QStringLiteral(
     "FROM Recibos LEFT JOIN Aptos ON Recibos.codap = Aptos.codigo");
 const QString OrdemRecibo = QStringLiteral(" ORDER BY Recibos.codigo");
 // What the runs read of each receipt: what they compute from, and what tells
-// whether another station settled or sent it meanwhile.
-const QString RecibosDasRotinas = QStringLiteral(
-    "SELECT Recibos.codigo, Recibos.codap, Recibos.dvencto, Recibos.vtotal, Recibos.situacao, "
-    "Recibos.nrbco, Recibos.codbco, Recibos.demisbco, Recibos.barrabco, Recibos.lindigbco "
-    "FROM Recibos");
-const QString ReciboDasRotinas =
-    QStringLiteral("SELECT codigo, codap, dvencto, vtotal, situacao, nrbco, codbco, demisbco, "
-                   "barrabco, lindigbco FROM Recibos WHERE codigo = ?");
-// The marks a run writes, as stored.
-const QString MarcasDoRecibo = QStringLiteral(
-    "SELECT demisbco, barrabco, lindigbco, nrbco, codbco FROM Recibos WHERE codigo = ?");
+// whether another station settled or sent it meanwhile (the columns of
+// ReciboLido, in its order).
+const QString ColunasDasRotinas =
+    QStringLiteral("Recibos.codigo, Recibos.codap, Recibos.dvencto, Recibos.vtotal, "
+                   "Recibos.situacao, Recibos.nrbco, Recibos.codbco, Recibos.demisbco, "
+                   "Recibos.barrabco, Recibos.lindigbco");
+const QString RecibosDasRotinas =
+    QStringLiteral("SELECT ") + ColunasDasRotinas + QStringLiteral(" FROM Recibos");
+// The same receipts read again, by a range of their numbers in one streaming
+// read rather than one statement per receipt.
+const QString RecibosNaFaixa = RecibosDasRotinas
+                               + QStringLiteral(" WHERE Recibos.codigo >= ? AND "
+                                                "Recibos.codigo <= ?");
 
 // The codes and the payer they were written for, which every later slip names.
 const QString UpdateRecibo =
@@ -59,22 +63,93 @@ QString comRecibo(const QString &codigo, const QString &message)
     return QStringLiteral("Recibo %1: %2").arg(codigo, message);
 }
 
-// Why a receipt read again inside the write transaction is no longer the one
-// the run read first (empty when it still is).
-QString changeOf(const db::Row &first, const std::optional<db::Row> &now)
+// One receipt as a run reads it. Only the columns that decide are kept: what
+// the codes are computed from (codap, dvencto, vtotal), the state, and the
+// bank marks; a Null is told from an empty text.
+struct ReciboLido
 {
-    if (!now)
-        return QStringLiteral("excluído");
-    if (!db::changedColumns(first, *now, {QStringLiteral("situacao")}).isEmpty())
-        return now->text(QStringLiteral("situacao")).trimmed() == u"B" ? QStringLiteral("baixado")
-                                                                       : QStringLiteral("reaberto");
-    if (!db::changedColumns(first, *now,
-                            {QStringLiteral("nrbco"), QStringLiteral("codbco"),
-                             QStringLiteral("demisbco"), QStringLiteral("barrabco"),
-                             QStringLiteral("lindigbco")})
-             .isEmpty())
-        return QStringLiteral("enviado");
-    if (!db::changedColumns(first, *now).isEmpty())
+    enum Coluna {
+        Codigo,
+        Codap,
+        Dvencto,
+        Vtotal,
+        Situacao,
+        Nrbco,
+        Codbco,
+        Demisbco,
+        Barrabco,
+        Lindigbco,
+        Colunas
+    };
+    QString codigo, codap, situacao;
+    std::array<QString, 5> marcas; // nrbco to lindigbco
+    QDate vencimento;
+    Money valor;
+    quint16 nulos = 0; // a bit per Coluna
+};
+
+// The position of every column of ReciboLido in a result, found by name once.
+using Posicoes = std::array<int, ReciboLido::Colunas>;
+Posicoes posicoes(const db::RowView &r)
+{
+    static const char *const nomes[] = {"codigo", "codap",  "dvencto",  "vtotal",   "situacao",
+                                        "nrbco",  "codbco", "demisbco", "barrabco", "lindigbco"};
+    Posicoes p{};
+    for (int i = 0; i < ReciboLido::Colunas; ++i)
+        p[i] = r.column(QString::fromLatin1(nomes[i]));
+    return p;
+}
+
+quint16 nulosDe(const db::RowView &r, const Posicoes &p)
+{
+    quint16 n = 0;
+    for (int i = 0; i < ReciboLido::Colunas; ++i)
+        if (r.isNull(p[i]))
+            n |= quint16(1u << i);
+    return n;
+}
+
+// The receipts of the selection, in its order, read as they stream by.
+std::vector<ReciboLido> leRecibos(db::Connection &c, const db::Query &selection)
+{
+    std::vector<ReciboLido> lidos;
+    lidos.reserve(1024);
+    std::optional<Posicoes> p;
+    c.each(selection.sql, selection.params, [&](const db::RowView &r) {
+        if (!p)
+            p = posicoes(r);
+        ReciboLido &l = lidos.emplace_back();
+        l.codigo = r.text((*p)[ReciboLido::Codigo]);
+        l.codap = r.text((*p)[ReciboLido::Codap]);
+        l.situacao = r.text((*p)[ReciboLido::Situacao]);
+        for (int i = 0; i < 5; ++i)
+            l.marcas[i] = r.text((*p)[ReciboLido::Nrbco + i]);
+        l.vencimento = r.date((*p)[ReciboLido::Dvencto]);
+        l.valor = r.money((*p)[ReciboLido::Vtotal]);
+        l.nulos = nulosDe(r, *p);
+    });
+    return lidos;
+}
+
+// Why a receipt read again inside the write transaction is no longer the one
+// the run read first (empty when it still is). Only the columns that decide
+// are compared, straight from the engine's row.
+QString changeOf(const ReciboLido &first, const db::RowView &now, const Posicoes &p,
+                 QString &buffer)
+{
+    const quint16 nulos = nulosDe(now, p);
+    const auto nulo = [&](int i) { return (nulos ^ first.nulos) & (1u << i); };
+    if (nulo(ReciboLido::Situacao) || now.text(p[ReciboLido::Situacao], buffer) != first.situacao)
+        return now.text(p[ReciboLido::Situacao]).trimmed() == u"B" ? QStringLiteral("baixado")
+                                                                   : QStringLiteral("reaberto");
+    for (int i = 0; i < 5; ++i)
+        if (nulo(ReciboLido::Nrbco + i)
+            || now.text(p[ReciboLido::Nrbco + i], buffer) != first.marcas[i])
+            return QStringLiteral("enviado");
+    if (nulo(ReciboLido::Codap) || nulo(ReciboLido::Dvencto) || nulo(ReciboLido::Vtotal)
+        || now.text(p[ReciboLido::Codap], buffer) != first.codap
+        || now.date(p[ReciboLido::Dvencto]) != first.vencimento
+        || now.money(p[ReciboLido::Vtotal]) != first.valor)
         return QStringLiteral("alterado");
     return {};
 }
@@ -86,17 +161,44 @@ struct Conferencia
     QList<int> kept;
     QList<LeftOut> leftOut;
 };
-Conferencia confereDeNovo(db::Connection &c, const db::Rows &first)
+Conferencia confereDeNovo(db::Connection &c, const std::vector<ReciboLido> &first)
 {
     Conferencia r;
-    db::Statement again(c, ReciboDasRotinas);
-    for (int i = 0; i < first.size(); ++i) {
-        const QString why =
-            changeOf(first[i], again.first({first[i].value(QStringLiteral("codigo"))}));
-        if (why.isEmpty())
+    if (first.empty())
+        return r;
+    const int n = int(first.size());
+    QHash<QString, int> porCodigo;
+    porCodigo.reserve(n);
+    QString menor = first[0].codigo, maior = menor;
+    for (int i = 0; i < n; ++i) {
+        porCodigo.insert(first[i].codigo, i);
+        menor = std::min(menor, first[i].codigo);
+        maior = std::max(maior, first[i].codigo);
+    }
+    QList<QString> porque(n);
+    QList<bool> visto(n, false);
+    std::optional<Posicoes> p;
+    QString codigo, buffer;
+    c.each(RecibosNaFaixa, {menor, maior}, [&](const db::RowView &row) {
+        if (!p)
+            p = posicoes(row);
+        row.text((*p)[ReciboLido::Codigo], codigo); // the buffer holds the number
+        const auto achado = porCodigo.constFind(codigo);
+        if (achado == porCodigo.constEnd())
+            return;
+        const int i = *achado;
+        // Of two rows with one number, the first change found is told.
+        if (porque[i].isEmpty())
+            porque[i] = changeOf(first[i], row, *p, buffer);
+        visto[i] = true;
+    });
+    for (int i = 0; i < n; ++i) {
+        if (!visto[i])
+            porque[i] = QStringLiteral("excluído");
+        if (porque[i].isEmpty())
             r.kept << i;
         else
-            r.leftOut << LeftOut{first[i].text(QStringLiteral("codigo")), why};
+            r.leftOut << LeftOut{first[i].codigo, porque[i]};
     }
     return r;
 }
@@ -146,9 +248,12 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
                                                const QDate &generationDate,
                                                const std::function<void(RunStep)> &afterStep)
 {
-    const db::Rows rows = selection.run(c);
-    if (rows.isEmpty())
-        return RunError{RunError::Kind::NoRows, SemRegistros};
+    // A stopped remittance run is settled whatever this run then finds to do;
+    // one that cannot be checked is told, and does not hold the slips back.
+    const PendingRemittance pendente = finishPendingRemittance(c);
+    const std::vector<ReciboLido> lidos = leRecibos(c, selection);
+    if (lidos.empty())
+        return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
     // The payer each unit's slips name, as the remittance would register it.
     QHash<QString, QString> payers;
@@ -163,28 +268,26 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
         QString payer;
     };
     QList<Item> items;
-    items.reserve(rows.size());
-    for (const db::Row &r : rows) {
-        const QString codigo = bankfields::zeroFill(r.text(QStringLiteral("codigo")), 6);
+    items.reserve(qsizetype(lidos.size()));
+    for (const ReciboLido &r : lidos) {
+        const QString codigo = bankfields::zeroFill(r.codigo, 6);
         const BankResult<SlipCodes> codes =
-            slipCodes(params, SlipReceipt{codigo, r.date(QStringLiteral("dvencto")),
-                                          r.money(QStringLiteral("vtotal"))});
+            slipCodes(params, SlipReceipt{codigo, r.vencimento, r.valor});
         if (!codes)
-            return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error())};
-        items << Item{r.text(QStringLiteral("codigo")), *codes,
-                      payers.value(r.text(QStringLiteral("codap")), PayerOwner)};
+            return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error()), pendente};
+        items << Item{r.codigo, *codes, payers.value(r.codap, PayerOwner)};
     }
 
     if (afterStep)
         afterStep(RunStep::Read);
     db::Transaction t(c);
-    const Conferencia conferidos = confereDeNovo(c, rows);
+    const Conferencia conferidos = confereDeNovo(c, lidos);
     db::Statement update(c, UpdateRecibo);
     for (const int i : conferidos.kept)
         update.exec({generationDate, items[i].codes.barcode, items[i].codes.typeableLine,
                      items[i].codes.nossoNumero, params.bank, items[i].payer, items[i].codigo});
     t.commit();
-    return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut};
+    return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente};
 }
 
 namespace {
@@ -202,13 +305,29 @@ bool syncFolderOf(const QString &file)
     return ok;
 }
 
-// Writes the bytes to a new file and forces them to the disk.
+// Writes the bytes to a file and forces them to the disk.
 bool writeSynced(const QString &file, const QByteArray &bytes)
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const bool ok = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    return ok;
+}
+
+// Writes the remittance records to a new file of the run's own and forces
+// them to the disk (the records were checked before).
+bool writeRecords(const QString &file, const QStringList &records)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = true;
+    encodeRemittance(records, [&f, &ok](QByteArrayView piece) {
+        ok = ok && f.write(piece.data(), piece.size()) == piece.size();
+    });
+    ok = ok && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
     return ok;
 }
@@ -220,127 +339,161 @@ bool renameOver(const QString &from, const QString &to)
            && syncFolderOf(to);
 }
 
-bool removeFile(const QString &file)
+bool removeSynced(const QString &file)
 {
-    return !QFileInfo::exists(file) || QFile::remove(file);
+    return QFile::remove(file) && syncFolderOf(file);
 }
 
-// A stored value as the marker keeps it.
-QJsonValue jsonOf(const QVariant &v)
+bool exists(const QString &file)
 {
-    return v.isNull() ? QJsonValue() : QJsonValue(v.toString());
+    // A dangling link counts as a name taken.
+    return QFileInfo::exists(file) || QFileInfo(file).isSymLink();
 }
 
-QJsonArray marksOf(const db::Row &r)
+// The content hash of the run's files: BLAKE2b of 32 bytes, in hex. A run
+// hashes its whole file; this one costs a third of SHA-256 here.
+class Hash
 {
-    QJsonArray a;
-    for (int i = 0; i < r.size(); ++i)
-        a << jsonOf(r.value(i));
-    return a;
-}
-
-// The run in progress, as its marker on disk tells it.
-struct Pendente
-{
-    QString target; // the remittance file
-    QString temp;   // the new file before it is put in place
-    QString backup; // the previous file until the marks have landed
-    bool hadOld = false;
-    struct Marcas
+public:
+    Hash()
     {
-        QString codigo;
-        QJsonArray before, after;
-    };
-    QList<Marcas> receipts;
-
-    QByteArray toJson() const
-    {
-        QJsonArray rs;
-        for (const Marcas &m : receipts)
-            rs << QJsonObject{{QStringLiteral("codigo"), m.codigo},
-                              {QStringLiteral("antes"), m.before},
-                              {QStringLiteral("depois"), m.after}};
-        return QJsonDocument(QJsonObject{{QStringLiteral("arquivo"), target},
-                                         {QStringLiteral("novo"), temp},
-                                         {QStringLiteral("anterior"), backup},
-                                         {QStringLiteral("haviaAnterior"), hadOld},
-                                         {QStringLiteral("recibos"), rs}})
-            .toJson(QJsonDocument::Compact);
+        // Picks the fastest implementation for this processor; idempotent.
+        static const bool ready = sodium_init() >= 0;
+        Q_UNUSED(ready);
+        crypto_generichash_init(&m_state, nullptr, 0, crypto_generichash_BYTES);
     }
-    static std::optional<Pendente> fromJson(const QByteArray &bytes)
+    void add(const char *data, qint64 size)
     {
-        const QJsonDocument d = QJsonDocument::fromJson(bytes);
-        if (!d.isObject())
-            return std::nullopt;
-        const QJsonObject o = d.object();
-        Pendente p;
-        p.target = o.value(QStringLiteral("arquivo")).toString();
-        p.temp = o.value(QStringLiteral("novo")).toString();
-        p.backup = o.value(QStringLiteral("anterior")).toString();
-        p.hadOld = o.value(QStringLiteral("haviaAnterior")).toBool();
-        if (p.target.isEmpty() || p.temp.isEmpty() || p.backup.isEmpty())
-            return std::nullopt;
-        for (const QJsonValue &v : o.value(QStringLiteral("recibos")).toArray()) {
-            const QJsonObject r = v.toObject();
-            p.receipts << Marcas{r.value(QStringLiteral("codigo")).toString(),
-                                 r.value(QStringLiteral("antes")).toArray(),
-                                 r.value(QStringLiteral("depois")).toArray()};
+        crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char *>(data),
+                                  quint64(size));
+    }
+    // False when the file cannot be read to its end.
+    bool add(QFile &f)
+    {
+        QByteArray chunk(256 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = f.read(chunk.data(), chunk.size());
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            add(chunk.constData(), n);
         }
-        return p;
     }
+    QByteArray hex()
+    {
+        unsigned char out[crypto_generichash_BYTES];
+        crypto_generichash_final(&m_state, out, sizeof out);
+        return QByteArray(reinterpret_cast<const char *>(out), sizeof out).toHex();
+    }
+
+private:
+    crypto_generichash_state m_state;
 };
 
-// Whether the run's marks landed: the receipts hold the marks it wrote, not
-// those they had before it. Receipts whose marks it did not change tell
-// nothing; when none tells, the previous file is kept (its marks and the new
-// ones are then the same).
-bool marksLanded(db::Connection &c, const Pendente &p)
+QByteArray hashOf(const QByteArray &bytes)
 {
-    db::Statement marcas(c, MarcasDoRecibo);
-    int novas = 0, antigas = 0;
-    for (const Pendente::Marcas &m : p.receipts) {
-        if (m.before == m.after)
-            continue;
-        const auto now = marcas.first({m.codigo});
-        if (!now)
-            continue;
-        const QJsonArray stored = marksOf(*now);
-        if (stored == m.after)
-            ++novas;
-        else if (stored == m.before)
-            ++antigas;
-    }
-    return novas > 0 && novas >= antigas;
+    Hash h;
+    h.add(bytes.constData(), bytes.size());
+    return h.hex();
 }
 
-// The new file stays (the marks landed) or the previous file comes back.
-// Every step may find its work already done by an earlier attempt.
-bool settle(const Pendente &p, bool landed)
+bool isHex(const QString &s, int size)
 {
-    bool ok = true;
-    if (landed) {
-        if (QFileInfo::exists(p.temp))
-            ok = renameOver(p.temp, p.target);
-        ok = removeFile(p.backup) && ok;
-    } else {
-        if (QFileInfo::exists(p.backup)) {
-            ok = renameOver(p.backup, p.target);
-        } else if (!p.hadOld && !QFileInfo::exists(p.temp)) {
-            // The new file had been put where no file was.
-            ok = removeFile(p.target);
-        }
-        ok = removeFile(p.temp) && ok;
-    }
-    return ok;
+    if (s.size() != size)
+        return false;
+    for (const QChar ch : s)
+        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f')))
+            return false;
+    return true;
 }
 
-void removeMarker(const QString &marker)
+// A marker is a few hundred bytes; anything much larger is not one.
+constexpr qint64 MarcadorMaximo = 64 * 1024;
+
+// The marker is written under this name and renamed into place whole, so the
+// name of the marker never holds half a marker.
+QString gravacaoDo(const QString &marker)
 {
-    if (QFile::remove(marker))
-        syncFolderOf(marker);
+    return marker + QStringLiteral(".gravando");
+}
+
+QJsonValue jsonOf(const std::optional<RemittanceMarker::Content> &c)
+{
+    if (!c)
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("tamanho"), c->size},
+                       {QStringLiteral("hash"), QString::fromLatin1(c->hash)}};
+}
+
+std::optional<RemittanceMarker::Content> contentOf(const QJsonValue &v)
+{
+    if (!v.isObject())
+        return std::nullopt;
+    const QJsonObject o = v.toObject();
+    const qint64 size = o.value(QStringLiteral("tamanho")).toInteger(-1);
+    const QString hash = o.value(QStringLiteral("hash")).toString();
+    if (o.size() != 2 || size < 0 || !isHex(hash, 64))
+        return std::nullopt;
+    return RemittanceMarker::Content{size, hash.toLatin1()};
+}
+
+// The marker's fields without its check sum, as the sum is taken over them.
+QJsonObject corpoDo(const RemittanceMarker &m)
+{
+    return QJsonObject{{QStringLiteral("versao"), 1},
+                       {QStringLiteral("id"), m.id},
+                       {QStringLiteral("arquivo"), m.target},
+                       {QStringLiteral("anterior"), jsonOf(m.previous)},
+                       {QStringLiteral("novo"), jsonOf(m.fresh)}};
+}
+
+QString somaDo(const QJsonObject &corpo)
+{
+    return QString::fromLatin1(hashOf(QJsonDocument(corpo).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace
+
+QByteArray RemittanceMarker::toJson() const
+{
+    QJsonObject o = corpoDo(*this);
+    o.insert(QStringLiteral("conferencia"), somaDo(o));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<RemittanceMarker> RemittanceMarker::fromJson(const QByteArray &bytes)
+{
+    QJsonParseError erro;
+    const QJsonDocument d = QJsonDocument::fromJson(bytes, &erro);
+    if (erro.error != QJsonParseError::NoError || !d.isObject())
+        return std::nullopt;
+    QJsonObject o = d.object();
+    const QString soma = o.take(QStringLiteral("conferencia")).toString();
+    if (soma.isEmpty() || soma != somaDo(o))
+        return std::nullopt;
+    RemittanceMarker m;
+    m.id = o.value(QStringLiteral("id")).toString();
+    m.target = o.value(QStringLiteral("arquivo")).toString();
+    const QJsonValue anterior = o.value(QStringLiteral("anterior"));
+    m.previous = contentOf(anterior);
+    const std::optional<Content> novo = contentOf(o.value(QStringLiteral("novo")));
+    if (o.size() != 5 || o.value(QStringLiteral("versao")).toInteger() != 1 || !isHex(m.id, 32)
+        || m.target.isEmpty() || !novo || (!anterior.isNull() && !m.previous))
+        return std::nullopt;
+    m.fresh = *novo;
+    return m;
+}
+
+QString RemittanceMarker::tempName() const
+{
+    return target + u'.' + id + QStringLiteral(".novo");
+}
+
+QString RemittanceMarker::backupName() const
+{
+    return target + u'.' + id + QStringLiteral(".anterior");
+}
 
 QString pendingRemittanceMarker(const QString &databaseFile)
 {
@@ -349,36 +502,218 @@ QString pendingRemittanceMarker(const QString &databaseFile)
 
 namespace {
 
+// Whether the names of a run may be touched by it at all: an absolute,
+// clean remittance name (".TXT", as every run writes), its temporary and
+// backup files beside it, and none of them the database, its journal or the
+// marker.
+bool nomesConferem(const RemittanceMarker &m, const QString &database)
+{
+    const QFileInfo alvo(m.target);
+    if (!QDir::isAbsolutePath(m.target) || QDir::cleanPath(m.target) != m.target
+        || !isPlainFileName(alvo.fileName()) || !alvo.fileName().endsWith(u".TXT"))
+        return false;
+    const QString marker =
+        QDir::cleanPath(QFileInfo(pendingRemittanceMarker(database)).absoluteFilePath());
+    for (const QString &nome : {m.target, m.tempName(), m.backupName()}) {
+        const QFileInfo fi(nome);
+        if (db::isDatabaseFileOrJournal(nome, database) || nome == marker
+            || nome == gravacaoDo(marker) || fi.absolutePath() != alvo.absolutePath())
+            return false;
+    }
+    return true;
+}
+
+// The last remittance run whose marks landed, as Parametros keeps it.
+struct Registro
+{
+    QString id, arquivo, hash;
+    qint64 tamanho = -1;
+};
+const QString RegistroDaRemessa = QStringLiteral(
+    "SELECT RemessaId, RemessaArquivo, RemessaTamanho, RemessaHash FROM Parametros WHERE "
+    "codigo = 1");
+const QString GravaRegistro =
+    QStringLiteral("UPDATE Parametros SET RemessaId = ?, RemessaArquivo = ?, RemessaTamanho = ?, "
+                   "RemessaHash = ? WHERE codigo = 1");
+
+// Empty when the file was made by a version without these columns.
+std::optional<Registro> leRegistro(const db::Connection &c)
+{
+    const int colunas =
+        c.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Parametros') WHERE "
+                                "name COLLATE NOCASE IN ('RemessaId', 'RemessaArquivo', "
+                                "'RemessaTamanho', 'RemessaHash')"))
+            .toInt();
+    if (colunas != 4)
+        return std::nullopt;
+    const std::optional<db::Row> r = c.first(RegistroDaRemessa);
+    if (!r)
+        return Registro{};
+    return Registro{r->text(QStringLiteral("RemessaId")), r->text(QStringLiteral("RemessaArquivo")),
+                    r->text(QStringLiteral("RemessaHash")),
+                    r->isNull(QStringLiteral("RemessaTamanho"))
+                        ? -1
+                        : r->integer(QStringLiteral("RemessaTamanho"))};
+}
+
+// What a file under one of the run's names holds, as far as the marker can
+// prove it: nothing, the run's new file, the previous file, or something else
+// (a link or a folder included: the run writes plain files only).
+struct Conteudo
+{
+    bool ausente = false;
+    bool novo = false;
+    bool anterior = false;
+};
+Conteudo conteudoDe(const QString &file, const RemittanceMarker &m)
+{
+    const QFileInfo fi(file);
+    if (!fi.exists() && !fi.isSymLink())
+        return {true};
+    if (fi.isSymLink() || !fi.isFile())
+        return {};
+    const bool talvezNovo = fi.size() == m.fresh.size;
+    const bool talvezAnterior = m.previous && fi.size() == m.previous->size;
+    if (!talvezNovo && !talvezAnterior)
+        return {};
+    QFile f(file);
+    Hash h;
+    if (!f.open(QIODevice::ReadOnly) || !h.add(f))
+        return {};
+    const QByteArray hash = h.hex();
+    return {false, talvezNovo && hash == m.fresh.hash, talvezAnterior && hash == m.previous->hash};
+}
+
+PendingRemittance naoConfere(const QString &marker, const QString &path)
+{
+    PendingRemittance p;
+    p.outcome = PendingRemittance::Outcome::Unchecked;
+    p.marker = marker;
+    p.path = path;
+    return p;
+}
+
 // finishPendingRemittance's work, inside the caller's write transaction.
+// Every file is looked at and the whole plan made before anything is
+// touched; each step may find its work already done by an earlier attempt.
 PendingRemittance settlePending(db::Connection &c)
 {
     const QString marker = pendingRemittanceMarker(c.path());
-    QFile f(marker);
-    if (!f.open(QIODevice::ReadOnly))
+    // Never in effect: no file is touched before the marker has its name.
+    if (QFileInfo(gravacaoDo(marker)).isFile())
+        QFile::remove(gravacaoDo(marker));
+    const QFileInfo mi(marker);
+    if (!mi.exists() && !mi.isSymLink())
         return {};
-    const std::optional<Pendente> p = Pendente::fromJson(f.readAll());
-    f.close();
-    if (!p) {
-        // Written only in part: the run stopped before it touched any file.
-        removeMarker(marker);
-        return {};
+    std::optional<RemittanceMarker> m;
+    if (mi.isFile() && !mi.isSymLink() && mi.size() <= MarcadorMaximo) {
+        QFile f(marker);
+        if (f.open(QIODevice::ReadOnly))
+            m = RemittanceMarker::fromJson(f.readAll());
     }
-    const bool landed = marksLanded(c, *p);
-    if (!settle(*p, landed))
-        throw db::DbError(QStringLiteral("A geração de remessa interrompida do arquivo %1 não "
-                                         "pôde ser concluída nem desfeita; verifique a pasta "
-                                         "do arquivo e o arquivo %2 !")
-                              .arg(p->target, marker));
-    removeMarker(marker);
-    return {landed ? PendingRemittance::Outcome::Finished : PendingRemittance::Outcome::Undone,
-            p->target};
+    if (!m)
+        return naoConfere(marker, {});
+    if (!nomesConferem(*m, c.path()))
+        return naoConfere(marker, m->target);
+    // Whether the marks landed, from the database alone.
+    const std::optional<Registro> registro = leRegistro(c);
+    if (!registro)
+        return naoConfere(marker, m->target);
+    const bool landed = registro->id == m->id;
+    if (landed
+        && (registro->arquivo != m->target || registro->tamanho != m->fresh.size
+            || registro->hash.toLatin1() != m->fresh.hash))
+        return naoConfere(marker, m->target);
+
+    const QString alvoNome = m->target, novoNome = m->tempName(), anteriorNome = m->backupName();
+    const Conteudo alvo = conteudoDe(alvoNome, *m);
+    const Conteudo novo = conteudoDe(novoNome, *m);
+    const Conteudo anterior = conteudoDe(anteriorNome, *m);
+
+    PendingRemittance r;
+    r.outcome = landed ? PendingRemittance::Outcome::Finished : PendingRemittance::Outcome::Undone;
+    r.path = alvoNome;
+    r.hadPrevious = m->previous.has_value();
+    struct Passo
+    {
+        QString de, para; // para empty: remove
+    };
+    QList<Passo> passos;
+    const auto retira = [&](const QString &nome, const Conteudo &k, bool doRun) {
+        if (doRun)
+            passos << Passo{nome, {}};
+        else if (!k.ausente)
+            r.leftAlone << nome;
+    };
+    if (landed) {
+        if (alvo.novo) {
+            retira(novoNome, novo, novo.novo);
+        } else if (alvo.ausente && novo.novo) {
+            passos << Passo{novoNome, alvoNome};
+        } else {
+            // Replaced or removed since: what stands there is left as it is.
+            r.targetNotOurs = true;
+            retira(novoNome, novo, false);
+        }
+        retira(anteriorNome, anterior, anterior.anterior);
+    } else {
+        // The file the database says the receipts were last marked for is
+        // never taken away by an undo.
+        if (registro->arquivo == alvoNome && registro->tamanho == m->fresh.size
+            && registro->hash.toLatin1() == m->fresh.hash)
+            return naoConfere(marker, alvoNome);
+        // Without a trace of the run under its names, the marker's word is
+        // all there is: what stands there is not the run's to judge.
+        const bool rastro = !novo.ausente || !anterior.ausente || alvo.novo || alvo.anterior;
+        if (!rastro && !alvo.ausente)
+            return naoConfere(marker, alvoNome);
+        retira(novoNome, novo, novo.novo);
+        if (m->previous) {
+            if (anterior.anterior) {
+                if (alvo.ausente || alvo.novo || alvo.anterior) {
+                    passos << Passo{anteriorNome, alvoNome};
+                } else {
+                    r.targetNotOurs = true;
+                    r.keptPrevious = anteriorNome;
+                }
+            } else if (!anterior.ausente) {
+                return naoConfere(marker, alvoNome); // the previous file cannot be proven
+            } else if (alvo.anterior) {
+                // Never set aside, or already back.
+            } else if (alvo.ausente || alvo.novo) {
+                return naoConfere(marker, alvoNome); // the previous file is gone
+            } else {
+                r.targetNotOurs = true;
+            }
+        } else {
+            if (alvo.novo)
+                passos << Passo{alvoNome, {}};
+            else if (!alvo.ausente)
+                r.targetNotOurs = true;
+            retira(anteriorNome, anterior, false);
+        }
+    }
+
+    for (const Passo &p : passos) {
+        const bool ok = p.para.isEmpty() ? removeSynced(p.de) : renameOver(p.de, p.para);
+        if (!ok)
+            throw db::DbError(
+                QStringLiteral("A geração de remessa interrompida do arquivo %1 "
+                               "não pôde ser concluída nem desfeita; verifique a "
+                               "pasta do arquivo e o arquivo %2 !")
+                    .arg(QDir::toNativeSeparators(alvoNome), QDir::toNativeSeparators(marker)));
+    }
+    if (QFile::remove(marker))
+        syncFolderOf(marker);
+    return r;
 }
 
 } // namespace
 
 PendingRemittance finishPendingRemittance(db::Connection &c)
 {
-    if (!QFileInfo::exists(pendingRemittanceMarker(c.path())))
+    const QString marker = pendingRemittanceMarker(c.path());
+    if (!exists(marker) && !exists(gravacaoDo(marker)))
         return {};
     // A run of another station holds this lock until its commit: it is
     // waited for, and its marker is gone by then.
@@ -388,18 +723,67 @@ PendingRemittance finishPendingRemittance(db::Connection &c)
 
 QString pendingRemittanceMessage(const PendingRemittance &p)
 {
+    const QString arquivo = QDir::toNativeSeparators(p.path);
+    QString texto;
     switch (p.outcome) {
-    case PendingRemittance::Outcome::Finished:
-        return QStringLiteral("Uma geração de remessa interrompida foi concluída: o arquivo %1 e "
-                              "os recibos marcados como enviados conferem.")
-            .arg(QDir::toNativeSeparators(p.path));
-    case PendingRemittance::Outcome::Undone:
-        return QStringLiteral("Uma geração de remessa interrompida foi desfeita: nenhum recibo "
-                              "foi marcado e o arquivo anterior %1 foi mantido.")
-            .arg(QDir::toNativeSeparators(p.path));
-    case PendingRemittance::Outcome::None: break;
+    case PendingRemittance::Outcome::None: return {};
+    case PendingRemittance::Outcome::Unchecked: {
+        const QString controle = QDir::toNativeSeparators(p.marker);
+        const QString qual = p.path.isEmpty() ? QStringLiteral("O arquivo remessa que ela gravava")
+                                              : QStringLiteral("O arquivo remessa %1").arg(arquivo);
+        return QStringLiteral("Uma geração de remessa foi interrompida e o seu controle %1 não "
+                              "pôde ser lido ou não confere; nada foi concluído nem desfeito. "
+                              "%2 pode não corresponder às marcas dos recibos enviados: confira "
+                              "na pasta das remessas esse arquivo e os arquivos terminados em "
+                              "\".novo\" e \".anterior\", e os recibos marcados como enviados, "
+                              "antes de mandá-lo ao banco; só então remova %1 para voltar a "
+                              "gerar remessas.")
+            .arg(controle, qual);
     }
-    return {};
+    case PendingRemittance::Outcome::Finished:
+        texto = p.targetNotOurs
+                    ? QStringLiteral("Uma geração de remessa interrompida foi concluída: os "
+                                     "recibos foram marcados como enviados, mas o arquivo %1 não "
+                                     "é mais o que ela gravou (foi substituído ou removido "
+                                     "depois) e foi deixado como está. Confira-o antes de "
+                                     "mandá-lo ao banco: os recibos que não estiverem nele "
+                                     "precisam de nova remessa.")
+                          .arg(arquivo)
+                    : QStringLiteral("Uma geração de remessa interrompida foi concluída: o "
+                                     "arquivo %1 e os recibos marcados como enviados conferem.")
+                          .arg(arquivo);
+        break;
+    case PendingRemittance::Outcome::Undone:
+        if (p.targetNotOurs) {
+            texto = QStringLiteral("Uma geração de remessa interrompida foi desfeita: nenhum "
+                                   "recibo foi marcado. O arquivo %1 foi gravado depois por "
+                                   "outra geração e foi deixado como está")
+                        .arg(arquivo);
+            texto += p.keptPrevious.isEmpty()
+                         ? QStringLiteral(".")
+                         : QStringLiteral("; o arquivo anterior ficou guardado como %1.")
+                               .arg(QDir::toNativeSeparators(p.keptPrevious));
+        } else if (p.hadPrevious) {
+            texto = QStringLiteral("Uma geração de remessa interrompida foi desfeita: nenhum "
+                                   "recibo foi marcado e o arquivo anterior %1 foi mantido.")
+                        .arg(arquivo);
+        } else {
+            texto = QStringLiteral("Uma geração de remessa interrompida foi desfeita: nenhum "
+                                   "recibo foi marcado e o arquivo %1, que não existia antes "
+                                   "dela, não foi criado.")
+                        .arg(arquivo);
+        }
+        break;
+    }
+    if (!p.leftAlone.isEmpty()) {
+        QStringList nomes;
+        for (const QString &f : p.leftAlone)
+            nomes << QDir::toNativeSeparators(f);
+        texto += QStringLiteral(" Ficaram na pasta, sem mudança, arquivos que não puderam ser "
+                                "conferidos: %1.")
+                     .arg(nomes.join(QStringLiteral(", ")));
+    }
+    return texto;
 }
 
 std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
@@ -412,47 +796,66 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         if (afterStep)
             afterStep(s);
     };
-    const db::Rows rows = selection.run(c);
-    if (rows.isEmpty())
-        return RunError{RunError::Kind::NoRows, SemRegistros};
+    // A stopped run is settled whatever this one then finds to do; one that
+    // cannot be checked keeps its marker, and no new run may take its place.
+    PendingRemittance pendente = finishPendingRemittance(c);
+    if (pendente.outcome == PendingRemittance::Outcome::Unchecked)
+        return RunError{RunError::Kind::Refused, pendingRemittanceMessage(pendente), {}};
+    if (!leRegistro(c))
+        return RunError{RunError::Kind::Refused,
+                        QStringLiteral("O banco de dados deste condomínio foi criado por uma "
+                                       "versão anterior do sistema e não guarda o controle das "
+                                       "remessas; peça ao administrador o ajuste de versão "
+                                       "(menu Ajuda, Ajuste) antes de gerar a remessa !"),
+                        pendente};
 
-    // The units are few next to the receipts: read once, looked up by code.
-    QHash<QString, db::Row> units;
-    for (const db::Row &u : c.query(QStringLiteral("SELECT * FROM Aptos")))
-        units.insert(u.text(QStringLiteral("codigo")), u);
+    const std::vector<ReciboLido> lidos = leRecibos(c, selection);
+    if (lidos.empty())
+        return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
+
+    // The units are few next to the receipts: each payer is read once,
+    // looked up by the unit's code.
+    QHash<QString, Payer> payers;
+    QHash<QString, QString> unitPayerCodes;
+    for (const db::Row &u : c.query(QStringLiteral("SELECT * FROM Aptos"))) {
+        const QString unit = u.text(QStringLiteral("codigo"));
+        payers.insert(unit, registeredPayer(u, tenantChosen));
+        unitPayerCodes.insert(unit, registeredPayerCode(u, tenantChosen));
+    }
 
     QList<RemittanceReceipt> receipts;
-    receipts.reserve(rows.size());
-    QHash<QString, QString> payers; // by receipt: the payer its record registers
-    for (const db::Row &r : rows) {
-        const QString unit = r.text(QStringLiteral("codap"));
-        const auto found = units.constFind(unit);
-        if (found == units.constEnd())
-            return RunError{RunError::Kind::MissingUnit, missingUnitMessage(unit)};
-        receipts << RemittanceReceipt{
-            r.text(QStringLiteral("codigo")), unit, r.date(QStringLiteral("dvencto")),
-            r.money(QStringLiteral("vtotal")), registeredPayer(*found, tenantChosen)};
-        payers.insert(bankfields::zeroFill(r.text(QStringLiteral("codigo")), 6),
-                      registeredPayerCode(*found, tenantChosen));
+    receipts.reserve(lidos.size());
+    QHash<QString, QString> payerCodes; // by receipt: the payer its record registers
+    for (const ReciboLido &r : lidos) {
+        const auto found = payers.constFind(r.codap);
+        if (found == payers.constEnd())
+            return RunError{RunError::Kind::MissingUnit, missingUnitMessage(r.codap), pendente};
+        receipts << RemittanceReceipt{r.codigo, r.codap, r.vencimento, r.valor, *found};
+        payerCodes.insert(bankfields::zeroFill(r.codigo, 6), unitPayerCodes.value(r.codap));
     }
     // Header and trailer included, the sequence number has six digits.
     if (receipts.size() + 2 > 999'999)
         return RunError{RunError::Kind::Refused,
                         QStringLiteral("A remessa teria %1 registros, mais do que os 999999 que "
                                        "o arquivo numera; divida a seleção !")
-                            .arg(receipts.size() + 2)};
+                            .arg(receipts.size() + 2),
+                        pendente};
 
     BankResult<RemittanceFile> file = buildRemittance(params, receipts);
     if (!file)
-        return RunError{RunError::Kind::Refused, file.error()};
+        return RunError{RunError::Kind::Refused, file.error(), pendente};
     step(RunStep::Read);
 
     std::optional<db::Transaction> t(std::in_place, c);
-    // A run that stopped part-way is settled before this one takes its marker.
-    settlePending(c);
-    const Conferencia conferidos = confereDeNovo(c, rows);
+    // A run stopped since is settled before this one takes the marker.
+    const PendingRemittance desde = settlePending(c);
+    if (desde.outcome == PendingRemittance::Outcome::Unchecked)
+        return RunError{RunError::Kind::Refused, pendingRemittanceMessage(desde), pendente};
+    if (desde.outcome != PendingRemittance::Outcome::None)
+        pendente = desde;
+    const Conferencia conferidos = confereDeNovo(c, lidos);
     if (conferidos.kept.isEmpty())
-        return RemittanceRun{0, {}, conferidos.leftOut};
+        return RemittanceRun{0, {}, conferidos.leftOut, pendente};
     if (!conferidos.leftOut.isEmpty()) {
         // The file of the receipts that stay (Safra numbers them in order).
         QList<RemittanceReceipt> kept;
@@ -461,72 +864,103 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         receipts = kept;
         file = buildRemittance(params, receipts);
         if (!file)
-            return RunError{RunError::Kind::Refused, file.error()};
+            return RunError{RunError::Kind::Refused, file.error(), pendente};
     }
-    const BankResult<QByteArray> bytes = encodeRemittance(file->records);
-    if (!bytes)
-        return RunError{RunError::Kind::Refused, bytes.error()};
+    // Checked and hashed here, written to the disk after the marker.
+    Hash conteudo;
+    const BankResult<qint64> tamanho =
+        encodeRemittance(file->records, [&conteudo](QByteArrayView piece) {
+            conteudo.add(piece.data(), piece.size());
+        });
+    if (!tamanho)
+        return RunError{RunError::Kind::Refused, tamanho.error(), pendente};
+    const auto recusa = [&pendente](const QString &why) {
+        return RunError{RunError::Kind::Refused, why, pendente};
+    };
 
-    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    Pendente p;
-    p.target = QFileInfo(path).absoluteFilePath();
-    p.temp = p.target + u'.' + id + QStringLiteral(".novo");
-    p.backup = p.target + u'.' + id + QStringLiteral(".anterior");
-    p.hadOld = QFileInfo::exists(p.target);
-    if (p.hadOld && !replaceAgreed)
-        return RunError{RunError::Kind::Refused,
-                        QStringLiteral("O arquivo remessa %1 foi criado em outra estação durante "
-                                       "a geração; nada foi gravado. Gere novamente !")
-                            .arg(path)};
+    RemittanceMarker m;
+    m.id = QUuid::createUuid().toString(QUuid::Id128);
+    m.target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    m.fresh = {*tamanho, conteudo.hex()};
+    if (!nomesConferem(m, c.path()))
+        return recusa(QStringLiteral("O arquivo remessa não pode ser gravado como %1; escolha "
+                                     "outro nome ou outra pasta !")
+                          .arg(QDir::toNativeSeparators(path)));
+    if (exists(m.target)) {
+        if (!replaceAgreed)
+            return recusa(QStringLiteral("O arquivo remessa %1 foi criado em outra estação "
+                                         "durante a geração; nada foi gravado. Gere novamente !")
+                              .arg(path));
+        // The previous file is kept by its content until the marks land.
+        QFile old(m.target);
+        if (QFileInfo(m.target).isSymLink() || !QFileInfo(m.target).isFile()
+            || !old.open(QIODevice::ReadOnly))
+            return recusa(QStringLiteral("O arquivo remessa %1 não é um arquivo que possa ser "
+                                         "substituído; escolha outro nome !")
+                              .arg(QDir::toNativeSeparators(path)));
+        Hash h;
+        if (!h.add(old))
+            return recusa(QStringLiteral("O arquivo remessa anterior %1 não pôde ser lido !")
+                              .arg(QDir::toNativeSeparators(path)));
+        m.previous = RemittanceMarker::Content{old.size(), h.hex()};
+    }
 
-    db::Statement marcas(c, MarcasDoRecibo);
     db::Statement update(c, UpdateRecibo);
-    for (const RemittanceReceiptCodes &r : file->receipts) {
-        Pendente::Marcas m{r.codigo, marksOf(*marcas.first({r.codigo})), {}};
+    for (const RemittanceReceiptCodes &r : file->receipts)
         update.exec({params.generationDate, r.codes.barcode, r.codes.typeableLine,
-                     r.codes.nossoNumero, params.bank, payers.value(r.codigo), r.codigo});
-        m.after = marksOf(*marcas.first({r.codigo}));
-        p.receipts << m;
-    }
+                     r.codes.nossoNumero, params.bank, payerCodes.value(r.codigo), r.codigo});
     if (!file->lastNossoNumero.isEmpty())
         c.exec(QStringLiteral("UPDATE Parametros SET RitauNn = ? WHERE codigo = 1"),
                {file->lastNossoNumero});
+    // Lands with the marks, or not at all: the recovery reads it back.
+    if (c.exec(GravaRegistro, {m.id, m.target, m.fresh.size, QString::fromLatin1(m.fresh.hash)})
+        != 1)
+        return recusa(QStringLiteral("A linha de parâmetros do condomínio não foi encontrada; "
+                                     "nada foi gerado !"));
 
     // From the marker on, a stop at any instant is settled by
     // finishPendingRemittance; a failure here is settled at once the same way.
     const QString marker = pendingRemittanceMarker(c.path());
+    if (!writeSynced(gravacaoDo(marker), m.toJson()) || !renameOver(gravacaoDo(marker), marker)) {
+        QFile::remove(gravacaoDo(marker));
+        return recusa(QStringLiteral("Não foi possível gravar o arquivo %1 ao lado do banco de "
+                                     "dados; nada foi gerado !")
+                          .arg(QDir::toNativeSeparators(marker)));
+    }
+    step(RunStep::MarkerWritten);
+    const bool tempLivre = !exists(m.tempName());
     const auto desfaz = [&](const QString &why) -> RunError {
         t.reset(); // the marks are rolled back first
-        settle(p, false);
-        removeMarker(marker);
-        return RunError{RunError::Kind::Refused, why};
+        // A temporary file this run began and could not finish is its own.
+        if (tempLivre && QFileInfo(m.tempName()).isFile())
+            QFile::remove(m.tempName());
+        try {
+            finishPendingRemittance(c);
+        } catch (const db::DbError &) {
+            // Left to the marker: the window settles it when it next opens.
+        }
+        return recusa(why);
     };
-    if (!writeSynced(marker, p.toJson()) || !syncFolderOf(marker)) {
-        QFile::remove(marker);
-        return RunError{RunError::Kind::Refused,
-                        QStringLiteral("Não foi possível gravar o arquivo %1 ao lado do banco de "
-                                       "dados; nada foi gerado !")
-                            .arg(marker)};
-    }
-    if (!writeSynced(p.temp, *bytes) || !syncFolderOf(p.temp))
+    if (!writeRecords(m.tempName(), file->records) || !syncFolderOf(m.tempName()))
         return desfaz(QStringLiteral("Não foi possível gravar o arquivo remessa %1 !").arg(path));
     step(RunStep::TempWritten);
-    if (p.hadOld) {
-        if (!renameOver(p.target, p.backup))
+    if (m.previous) {
+        if (!renameOver(m.target, m.backupName()))
             return desfaz(QStringLiteral("Não foi possível guardar o arquivo remessa anterior "
                                          "%1 !")
                               .arg(path));
         step(RunStep::OldSetAside);
     }
-    if (!renameOver(p.temp, p.target))
+    if (!renameOver(m.tempName(), m.target))
         return desfaz(QStringLiteral("Não foi possível gravar o arquivo remessa %1 !").arg(path));
     step(RunStep::NewInPlace);
     step(RunStep::BeforeCommit);
     try {
         t->commit();
     } catch (const db::DbError &) {
-        // The marks did not land (the transaction is still open, and is
-        // rolled back now): the previous file comes back.
+        // Whether the marks landed is read back from the database: the
+        // transaction is rolled back now, and the recovery then finds the
+        // run's record or not.
         t.reset();
         try {
             finishPendingRemittance(c);
@@ -536,9 +970,12 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         throw;
     }
     step(RunStep::Committed);
-    removeFile(p.backup);
-    removeMarker(marker);
-    return RemittanceRun{int(receipts.size()), file->lastNossoNumero, conferidos.leftOut};
+    if (m.previous)
+        removeSynced(m.backupName());
+    step(RunStep::OldRemoved);
+    if (QFile::remove(marker))
+        syncFolderOf(marker);
+    return RemittanceRun{int(receipts.size()), file->lastNossoNumero, conferidos.leftOut, pendente};
 }
 
 } // namespace bank

@@ -105,6 +105,8 @@ BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,
                                         "a seleção de recibos !")};
 
     RemittanceFile file;
+    file.records.reserve(receipts.size() + 2);
+    file.receipts.reserve(receipts.size());
     const BankResult<QString> header = remittanceHeader(params);
     if (!header)
         return BankError{header.error()};
@@ -148,10 +150,16 @@ BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,
     return file;
 }
 
-BankResult<QByteArray> encodeRemittance(const QStringList &records)
+BankResult<qint64> encodeRemittance(const QStringList &records,
+                                    const std::function<void(QByteArrayView)> &write)
 {
-    QByteArray bytes;
-    bytes.reserve(records.size() * (RemittanceRecordWidth + 2));
+    // One small buffer, reused: a file of ten thousand records is four
+    // million characters, and a buffer of that size costs more to come by
+    // than to fill.
+    constexpr qsizetype Piece = 64 * 1024;
+    char buffer[Piece];
+    char *out = buffer;
+    qint64 total = 0;
     for (qsizetype line = 0; line < records.size(); ++line) {
         const QString &record = records.at(line);
         if (record.size() != RemittanceRecordWidth)
@@ -159,10 +167,16 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
                                             "de 400, o arquivo não foi gravado !")
                                  .arg(line + 1)
                                  .arg(record.size())};
-        for (qsizetype i = 0; i < record.size(); ++i) {
-            const char16_t u = record.at(i).unicode();
+        if (out + RemittanceRecordWidth + 2 > buffer + Piece) {
+            write(QByteArrayView(buffer, out - buffer));
+            total += out - buffer;
+            out = buffer;
+        }
+        const QChar *in = record.constData();
+        for (qsizetype i = 0; i < RemittanceRecordWidth; ++i) {
+            const char16_t u = in[i].unicode();
             if (u >= 0x20 && u < 0x7F) { // most of every record: no table to look at
-                bytes += char(u);
+                *out++ = char(u);
                 continue;
             }
             const int b = bankfields::cp1252Byte(u);
@@ -172,11 +186,24 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
                                                 "arquivo não foi gravado !")
                                      .arg(line + 1)
                                      .arg(i + 1)
-                                     .arg(uint(record.at(i).unicode()), 4, 16, QChar(u'0'))};
-            bytes += char(b);
+                                     .arg(uint(u), 4, 16, QChar(u'0'))};
+            *out++ = char(b);
         }
-        bytes += "\r\n";
+        *out++ = '\r';
+        *out++ = '\n';
     }
+    write(QByteArrayView(buffer, out - buffer));
+    return total + (out - buffer);
+}
+
+BankResult<QByteArray> encodeRemittance(const QStringList &records)
+{
+    QByteArray bytes;
+    bytes.reserve(records.size() * (RemittanceRecordWidth + 2));
+    const BankResult<qint64> done =
+        encodeRemittance(records, [&bytes](QByteArrayView piece) { bytes.append(piece); });
+    if (!done)
+        return BankError{done.error()};
     return bytes;
 }
 

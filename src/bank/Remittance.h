@@ -11,10 +11,12 @@
 #include "platform/db/Money.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -39,6 +41,8 @@ struct RemittanceParams
     QString instruction2;    // "Inst.2"
     QString lastNossoNumero; // "Último Nosso Número Gerado:" (422)
     QDate generationDate;    // "Data de Geração:"
+
+    bool operator==(const RemittanceParams &) const = default;
 };
 
 // The payer printed on the slip: the unit's owner or tenant columns.
@@ -129,6 +133,11 @@ BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QStri
 // The records as Windows-1252 bytes, each followed by CR LF. Refused when a
 // record is not 400 columns or holds a character the file cannot carry.
 BankResult<QByteArray> encodeRemittance(const QStringList &records);
+// The same bytes handed to write a piece at a time, without the whole file
+// in memory; answers their count. A refusal stops it at the record refused,
+// after the pieces before it: check the records once before writing a file.
+BankResult<qint64> encodeRemittance(const QStringList &records,
+                                    const std::function<void(QByteArrayView)> &write);
 
 // Writes the records to path in one step: the file appears whole or an
 // existing file stays as it was. Returns the bytes written.

@@ -17,7 +17,7 @@ struct ItauFields
     QString cart; // 3 digits
 };
 
-BankResult<ItauFields> itauFields(const RemittanceParams &p)
+BankResult<ItauFields> computeItauFields(const RemittanceParams &p)
 {
     const auto typed = accountDigits(p.account, QStringLiteral("a conta corrente"));
     if (!typed)
@@ -36,6 +36,11 @@ BankResult<ItauFields> itauFields(const RemittanceParams &p)
     if (!common)
         return BankError{common.error()};
     return ItauFields{*common, zeroFill(*cc, 6), zeroFill(*cart, 3)};
+}
+
+BankResult<ItauFields> itauFields(const RemittanceParams &p)
+{
+    return sameFields<ItauFields>(p, computeItauFields);
 }
 
 QString companyDocumentKind(const CompanyInscription &company)

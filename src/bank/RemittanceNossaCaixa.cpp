@@ -19,7 +19,7 @@ struct NossaCaixaFields
     int carteiraValue = 0;
 };
 
-BankResult<NossaCaixaFields> nossaCaixaFields(const RemittanceParams &p)
+BankResult<NossaCaixaFields> computeNossaCaixaFields(const RemittanceParams &p)
 {
     const auto typed = accountDigits(p.account, QStringLiteral("a conta do cedente"));
     if (!typed)
@@ -40,6 +40,11 @@ BankResult<NossaCaixaFields> nossaCaixaFields(const RemittanceParams &p)
         return BankError{common.error()};
     return NossaCaixaFields{*common, account, zeroFill(*cart, 2), zeroFill(*convenio, 2),
                             int(leadingNumber(*cart))};
+}
+
+BankResult<NossaCaixaFields> nossaCaixaFields(const RemittanceParams &p)
+{
+    return sameFields<NossaCaixaFields>(p, computeNossaCaixaFields);
 }
 
 // Carteiras 1 and 2 number their slips from "00", every other from "99".

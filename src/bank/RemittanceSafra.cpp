@@ -18,7 +18,7 @@ struct SafraFields
     QString account; // 9 digits
 };
 
-BankResult<SafraFields> safraFields(const RemittanceParams &p)
+BankResult<SafraFields> computeSafraFields(const RemittanceParams &p)
 {
     const auto typed = accountDigits(p.account, QStringLiteral("a conta corrente"));
     if (!typed)
@@ -30,6 +30,11 @@ BankResult<SafraFields> safraFields(const RemittanceParams &p)
     if (!common)
         return BankError{common.error()};
     return SafraFields{*common, zeroFill(*account, 9)};
+}
+
+BankResult<SafraFields> safraFields(const RemittanceParams &p)
+{
+    return sameFields<SafraFields>(p, computeSafraFields);
 }
 
 } // namespace

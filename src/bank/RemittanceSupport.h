@@ -6,7 +6,22 @@
 
 #include "bank/Remittance.h"
 
+#include <optional>
+#include <utility>
+
 namespace remittance {
+
+// The fields a bank takes from the window's parameters depend on them alone,
+// and a run asks for them twice for each of thousands of receipts: the last
+// answer is kept for the same parameters.
+template <typename Fields, typename Compute>
+BankResult<Fields> sameFields(const RemittanceParams &p, Compute compute)
+{
+    thread_local std::optional<std::pair<RemittanceParams, BankResult<Fields>>> last;
+    if (!last || !(last->first == p))
+        last.emplace(p, compute(p));
+    return last->second;
+}
 
 // Builds a record left to right. Every field must have exactly its width;
 // the first field that does not is remembered and the record refused, so a

@@ -450,10 +450,8 @@ void frmBcoDiversos::carrega()
     // machine down) is finished or undone before anything else; a file made
     // before receipts kept their payer gets the column the runs write.
     try {
-        ensurePayerColumn(*m_conexao);
-        const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
-        if (pendente.outcome != PendingRemittance::Outcome::None)
-            ui::msgInfo(pendingRemittanceMessage(pendente), msg::Titulo);
+        ensureBankColumns(*m_conexao);
+        avisaPendente(finishPendingRemittance(*m_conexao));
     } catch (const db::DbError &e) {
         erroBanco(e.text());
     }
@@ -516,6 +514,17 @@ QString frmBcoDiversos::nomeDoBanco(qint64 codigo) const
 void frmBcoDiversos::erroBanco(const QString &texto)
 {
     ui::msgCritical(texto, TituloErro);
+}
+
+void frmBcoDiversos::avisaPendente(const PendingRemittance &p)
+{
+    if (p.outcome == PendingRemittance::Outcome::None)
+        return;
+    // What the operator must check is a warning; a run settled cleanly, news.
+    const bool confira = p.outcome == PendingRemittance::Outcome::Unchecked || p.targetNotOurs
+                         || !p.leftAlone.isEmpty();
+    ui::msgInfo(pendingRemittanceMessage(p), msg::Titulo,
+                confira ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
 void frmBcoDiversos::mudaPastaR(const QString &folder)
@@ -949,6 +958,7 @@ void frmBcoDiversos::Gerar_Barras()
     }
     ui::setBusy(false);
     if (const RunError *e = std::get_if<RunError>(&r)) {
+        avisaPendente(e->pendente);
         // A refused run is told as the bank checks are: no icon.
         if (e->kind == RunError::Kind::NoRows)
             ui::msgInfo(e->message, QStringLiteral("Atenção !"));
@@ -957,6 +967,7 @@ void frmBcoDiversos::Gerar_Barras()
         return;
     }
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
+    avisaPendente(feito.pendente);
     if (feito.receipts > 0)
         ui::msgBox(msg::BarrasCalculadas, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
                    QStringLiteral("Atenção"));
@@ -995,6 +1006,17 @@ void frmBcoDiversos::Gerar_Remessa()
         tdbDatagR->setFocus();
         return;
     }
+    // A stopped run is settled first: what it leaves under the file's name
+    // is what the overwrite question asks about.
+    try {
+        const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
+        avisaPendente(pendente);
+        if (pendente.outcome == PendingRemittance::Outcome::Unchecked)
+            return;
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return;
+    }
     const QString caminho = arquivoRemessa();
     // The old file is replaced only by a complete new one, at the end.
     const bool substitui = QFileInfo::exists(caminho);
@@ -1031,6 +1053,7 @@ void frmBcoDiversos::Gerar_Remessa()
     }
     ui::setBusy(false);
     if (const RunError *e = std::get_if<RunError>(&r)) {
+        avisaPendente(e->pendente);
         // A refused run is told as the bank checks are: no icon.
         if (e->kind == RunError::Kind::Refused)
             ui::msgBox(e->message, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
@@ -1039,6 +1062,7 @@ void frmBcoDiversos::Gerar_Remessa()
         return;
     }
     const RemittanceRun &feito = std::get<RemittanceRun>(r);
+    avisaPendente(feito.pendente);
     const auto foraDoArquivo = [&feito] {
         ui::msgBox(leftOutMessage(feito.leftOut, true), ui::Buttons::Ok, ui::Icon::Exclamation,
                    std::nullopt, msg::Titulo);

@@ -210,6 +210,8 @@ private:
     void habilitaGrupo(const QString &banco);
     void focaCampo(bank::Field campo);
     void erroBanco(const QString &texto);
+    // Tells what became of a stopped remittance run (nothing when there was none).
+    void avisaPendente(const bank::PendingRemittance &p);
     QString nomeDoBanco(qint64 codigo) const;
     // Builds and previews the slips of the rows for the bank.
     void Imprime_Boletos(const db::Rows &recibos, const QString &banco, const QString &carteira);

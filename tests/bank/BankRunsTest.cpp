@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <csignal>
@@ -507,7 +508,7 @@ QStringList sobras(const QString &folder)
 {
     QStringList s;
     for (const QString &f : QDir(folder).entryList(QDir::Files))
-        if (f.startsWith(u"SANTR007.TXT.") || f.endsWith(u"-remessa"))
+        if (f.startsWith(u"SANTR007.TXT.") || f.contains(u"-remessa"))
             s << f;
     return s;
 }
@@ -639,10 +640,12 @@ protected:
         const Interrupcao &k = GetParam();
         frmBcoDiversos &f = window();
         ASSERT_TRUE(f.carregado());
-        const bool landed = k.step == RunStep::Committed;
-        const PendingRemittance esperado{landed ? PendingRemittance::Outcome::Finished
-                                                : PendingRemittance::Outcome::Undone,
-                                         QFileInfo(path).absoluteFilePath()};
+        const bool landed = k.step >= RunStep::Committed;
+        PendingRemittance esperado;
+        esperado.outcome =
+            landed ? PendingRemittance::Outcome::Finished : PendingRemittance::Outcome::Undone;
+        esperado.path = QFileInfo(path).absoluteFilePath();
+        esperado.hadPrevious = k.previousFile;
         EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
         EXPECT_EQ(sobras(folder.path()), QStringList());
 
@@ -721,14 +724,17 @@ TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, RemittanceStopped,
-    ::testing::Values(Interrupcao{RunStep::TempWritten, true, "TempWritten"},
+    ::testing::Values(Interrupcao{RunStep::MarkerWritten, true, "MarkerWritten"},
+                      Interrupcao{RunStep::MarkerWritten, false, "MarkerWrittenNoPrevious"},
+                      Interrupcao{RunStep::TempWritten, true, "TempWritten"},
                       Interrupcao{RunStep::TempWritten, false, "TempWrittenNoPrevious"},
                       Interrupcao{RunStep::OldSetAside, true, "OldSetAside"},
                       Interrupcao{RunStep::NewInPlace, true, "NewInPlace"},
                       Interrupcao{RunStep::NewInPlace, false, "NewInPlaceNoPrevious"},
                       Interrupcao{RunStep::BeforeCommit, true, "BeforeCommit"},
                       Interrupcao{RunStep::Committed, true, "Committed"},
-                      Interrupcao{RunStep::Committed, false, "CommittedNoPrevious"}),
+                      Interrupcao{RunStep::Committed, false, "CommittedNoPrevious"},
+                      Interrupcao{RunStep::OldRemoved, true, "OldRemoved"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A file another station wrote under the same name during the run (after this
@@ -749,5 +755,533 @@ TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)
     EXPECT_TRUE(std::get<RunError>(r).message.contains(q("foi criado em outra estação")));
     EXPECT_EQ(readFile(path), QByteArray("da outra estação\r\n"));
     EXPECT_EQ(sent(), before);
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+namespace {
+
+// A remittance run of condominium 7 stopped after a step, as a kill leaves it
+// (the transaction rolled back unless the step is past the commit).
+void paraEm(db::Connection &c, RunStep parada, const QString &path)
+{
+    EXPECT_THROW(runRemittance(c, itau(), false, abertosNaoEnviados().recibos, path, true,
+                               [parada](RunStep s) {
+                                   if (s == parada)
+                                       throw Parada{};
+                               }),
+                 Parada);
+}
+
+void grava(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Everything in the folder but the database and its journal, with contents:
+// what the recovery may not touch when it keeps a marker.
+QMap<QString, QByteArray> retrato(const QString &folder, const QString &database)
+{
+    QMap<QString, QByteArray> r;
+    const QString banco = QFileInfo(database).fileName();
+    for (const QFileInfo &fi :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System))
+        if (fi.fileName() != banco && fi.fileName() != banco + q("-journal"))
+            r.insert(fi.fileName(), fi.isSymLink() ? "link:" + fi.symLinkTarget().toUtf8()
+                                    : fi.isDir()   ? QByteArray("<pasta>")
+                                                   : readFile(fi.filePath()));
+    return r;
+}
+
+// The marker as a hand or a fault leaves it.
+struct Dano
+{
+    const char *name;
+    // Rewrites the marker; folder and database of the condominium.
+    void (*apply)(const QString &marker, const QString &folder, const QString &database);
+    bool kept; // the marker must be kept (otherwise the run may be settled)
+};
+
+RemittanceMarker marcador(const QString &marker)
+{
+    const auto m = RemittanceMarker::fromJson(readFile(marker));
+    EXPECT_TRUE(m.has_value());
+    return m.value_or(RemittanceMarker{});
+}
+
+// A marker whose remittance file name was replaced, with its check sum made
+// again, as a careful hand would: the names themselves must be refused.
+void reassinadoCom(const QString &marker, const QString &target)
+{
+    RemittanceMarker m = marcador(marker);
+    m.target = target;
+    grava(marker, m.toJson());
+}
+
+// The same name replaced in the text only: the check sum no longer holds.
+void editadoCom(const QString &marker, const QString &target)
+{
+    RemittanceMarker m = marcador(marker);
+    QByteArray bytes = readFile(marker);
+    bytes.replace(m.target.toUtf8(), target.toUtf8());
+    grava(marker, bytes);
+}
+
+const Dano Danos[] = {
+    {"Truncado",
+     [](const QString &m, const QString &, const QString &) {
+         grava(m, readFile(m).left(readFile(m).size() / 2));
+     },
+     true},
+    {"Vazio", [](const QString &m, const QString &, const QString &) { grava(m, {}); }, true},
+    {"Zerado",
+     [](const QString &m, const QString &, const QString &) {
+         grava(m, QByteArray(readFile(m).size(), '\0'));
+     },
+     true},
+    {"NaoJson",
+     [](const QString &m, const QString &, const QString &) {
+         grava(m, "isto não é um controle de remessa");
+     },
+     true},
+    {"Pasta",
+     [](const QString &m, const QString &, const QString &) {
+         QFile::remove(m);
+         QDir().mkdir(m);
+     },
+     true},
+    {"ListaDeRecibosEsvaziada",
+     [](const QString &m, const QString &, const QString &) {
+         QByteArray b = readFile(m);
+         b.insert(1, "\"recibos\":[],");
+         grava(m, b);
+     },
+     true},
+    {"AlvoNoBanco", [](const QString &m, const QString &, const QString &db) { editadoCom(m, db); },
+     true},
+    {"AlvoNoBancoReassinado",
+     [](const QString &m, const QString &, const QString &db) { reassinadoCom(m, db); }, true},
+    {"AlvoNoDiarioReassinado",
+     [](const QString &m, const QString &, const QString &db) {
+         reassinadoCom(m, db + q("-journal"));
+     },
+     true},
+    {"AlvoLigadoAoBancoReassinado",
+     [](const QString &m, const QString &folder, const QString &db) {
+         ASSERT_TRUE(QFile::link(db, folder + q("LIGADO.TXT")));
+         reassinadoCom(m, folder + q("LIGADO.TXT"));
+     },
+     true},
+    {"AlvoOutroArquivo",
+     [](const QString &m, const QString &folder, const QString &) {
+         grava(folder + q("OUTRO.TXT"), "de outro sistema\r\n");
+         editadoCom(m, folder + q("OUTRO.TXT"));
+     },
+     true},
+    {"AlvoOutroArquivoReassinado",
+     [](const QString &m, const QString &folder, const QString &) {
+         grava(folder + q("OUTRO.TXT"), "de outro sistema\r\n");
+         reassinadoCom(m, folder + q("OUTRO.TXT"));
+     },
+     true},
+    {"AlvoForaDaPasta",
+     [](const QString &m, const QString &, const QString &) {
+         editadoCom(m, u"/tmp/outra-pasta/SANTR007.TXT"_qs);
+     },
+     true},
+    {"AlvoSubindoDePastaReassinado",
+     [](const QString &m, const QString &folder, const QString &) {
+         reassinadoCom(m, folder + q("sub/../SANTR007.TXT"));
+     },
+     true},
+    {"AlvoRelativoReassinado",
+     [](const QString &m, const QString &, const QString &) {
+         reassinadoCom(m, u"SANTR007.TXT"_qs);
+     },
+     true},
+    {"TamanhoAlterado",
+     [](const QString &m, const QString &, const QString &) {
+         QByteArray b = readFile(m);
+         const int at = b.indexOf("\"tamanho\":");
+         b.insert(at + 10, "1");
+         grava(m, b);
+     },
+     true},
+    // Another run's identifier with a valid check sum: whatever the
+    // recovery then does, file and marks agree or the marker is kept.
+    {"OutroIdReassinado",
+     [](const QString &m, const QString &, const QString &) {
+         RemittanceMarker k = marcador(m);
+         k.id = QString(32, u'a');
+         grava(m, k.toJson());
+     },
+     false},
+};
+
+struct CasoDano
+{
+    Interrupcao parada;
+    Dano dano;
+};
+
+class DamagedMarker : public BankRuns, public ::testing::WithParamInterface<CasoDano>
+{
+};
+
+// A marker damaged or edited after a stop at each step. The database stays
+// sound and its marks as the stop left them; a marker that cannot be trusted
+// is kept with one message naming it, nothing beside it renamed or removed,
+// and the bank window still opens; otherwise file and marks agree. The
+// previous file is never lost.
+TEST_P(DamagedMarker, IsKeptAndReportedOrFileAndMarksAgree)
+{
+    const CasoDano &k = GetParam();
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QByteArray anterior("arquivo anterior\r\n");
+    if (k.parada.previousFile) {
+        ASSERT_NO_FATAL_FAILURE(grava(path, anterior));
+    }
+    paraEm(*c, k.parada.step, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    ASSERT_TRUE(QFileInfo(marker).isFile());
+    k.dano.apply(marker, folder.path(), c->path());
+    const QString marcas = sent();
+    const auto antes = retrato(folder.path(), c->path());
+
+    frmBcoDiversos &f = window();
+    EXPECT_TRUE(f.carregado());
+    EXPECT_EQ(f.txtNomeR->text(), q("SANTR007"));
+    EXPECT_EQ(qvtest::integrityCheck(c->path()), q("ok"));
+    EXPECT_EQ(sent(), marcas);
+
+    if (k.dano.kept || QFileInfo::exists(marker)) {
+        EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        ASSERT_EQ(boxes->shown().size(), 1) << boxes->texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes->shown()[0].text.startsWith(
+            q("Uma geração de remessa foi interrompida e o seu controle %1 não pôde ser lido ou "
+              "não confere; nada foi concluído nem desfeito.")
+                .arg(marker)))
+            << boxes->shown()[0].text.toStdString();
+        EXPECT_TRUE(boxes->shown()[0].text.contains(q("pode não corresponder às marcas dos "
+                                                      "recibos enviados")));
+        EXPECT_EQ(boxes->shown()[0].icon, ui::Icon::Exclamation);
+        // Opened again, the same word; nothing moves until someone checks.
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->shown().size(), 1);
+        EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        return;
+    }
+    // Settled: the receipts marked are those of the file in place.
+    const QStringList marcados =
+        c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE demisbco "
+                    "= '2025-07-15' ORDER BY codigo)"))
+            .toString()
+            .split(u',', Qt::SkipEmptyParts);
+    if (marcados.isEmpty()) {
+        if (k.parada.previousFile)
+            EXPECT_EQ(readFile(path), anterior);
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+    } else {
+        EXPECT_EQ(recibosDoArquivo(readFile(path)), marcados);
+    }
+}
+
+std::vector<CasoDano> casosDano()
+{
+    const Interrupcao paradas[] = {
+        {RunStep::MarkerWritten, true, "MarkerWritten"},
+        {RunStep::TempWritten, true, "TempWritten"},
+        {RunStep::TempWritten, false, "TempWrittenNoPrevious"},
+        {RunStep::OldSetAside, true, "OldSetAside"},
+        {RunStep::NewInPlace, true, "NewInPlace"},
+        {RunStep::NewInPlace, false, "NewInPlaceNoPrevious"},
+        {RunStep::Committed, true, "Committed"},
+        {RunStep::Committed, false, "CommittedNoPrevious"},
+    };
+    std::vector<CasoDano> casos;
+    for (const Interrupcao &p : paradas)
+        for (const Dano &d : Danos)
+            casos.push_back({p, d});
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, DamagedMarker, ::testing::ValuesIn(casosDano()),
+                         [](const auto &info) {
+                             return std::string(info.param.parada.name) + "_"
+                                    + info.param.dano.name;
+                         });
+
+} // namespace
+
+// A marker that does not check out refuses the next remittance run with the
+// same message and leaves everything as it is; the barcode run tells it and
+// goes on. Removed after a check, the runs work again.
+TEST_F(BankRuns, UncheckedMarkerRefusesTheNextRemittanceUntilRemoved)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    paraEm(*c, RunStep::NewInPlace, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    grava(marker, QByteArray(40, '\0'));
+    frmBcoDiversos &f = window();
+    const QString aviso = boxes->texts().value(0);
+    EXPECT_EQ(aviso,
+              q("Uma geração de remessa foi interrompida e o seu controle %1 não pôde ser lido "
+                "ou não confere; nada foi concluído nem desfeito. O arquivo remessa que ela "
+                "gravava pode não corresponder às marcas dos recibos enviados: confira na pasta "
+                "das remessas esse arquivo e os arquivos terminados em \".novo\" e "
+                "\".anterior\", e os recibos marcados como enviados, antes de mandá-lo ao banco; "
+                "só então remova %1 para voltar a gerar remessas.")
+                  .arg(marker));
+    remittanceFields(f, q("341"));
+    f.cmdSelRec->click();
+    const auto antes = retrato(folder.path(), c->path());
+    const QString marcas = sent();
+    boxes->clear();
+    f.cmdGerarR->click();
+    EXPECT_EQ(boxes->texts(), QStringList{aviso});
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+    EXPECT_EQ(sent(), marcas);
+    // The run itself refuses the same way when called without the window.
+    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message, aviso);
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+
+    // The barcode run tells it and goes on: it touches no remittance file.
+    const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+    const auto barras = runBarcodes(*c, p, abertosNaoEnviados().recibos, QDate(2025, 7, 15));
+    ASSERT_TRUE(std::holds_alternative<BarcodeRun>(barras));
+    EXPECT_EQ(std::get<BarcodeRun>(barras).pendente.outcome, PendingRemittance::Outcome::Unchecked);
+    EXPECT_EQ(std::get<BarcodeRun>(barras).receipts, 3);
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+
+    // Checked and removed by hand: the next run replaces the file the
+    // operator agreed to replace.
+    QFile::remove(marker);
+    c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL, barrabco = "
+              "NULL, lindigbco = NULL WHERE codbco = '237'"));
+    f.cmdSelRec->click();
+    boxes->clear();
+    boxes->push(ui::Answer::Yes);
+    f.cmdGerarR->click();
+    EXPECT_EQ(boxes->texts().value(1),
+              q("Arquivo Finalizado, foram gerados 0003 recibos neste arquivo !"));
+}
+
+// Two condominiums whose remittances share a folder and a name: the stopped
+// run of condominium 7 finds condominium 8's finished file under the name.
+// It is left as it stands and the operator is told; 7's previous file is kept
+// beside it when the run is undone.
+struct Vizinho
+{
+    RunStep step;
+    const char *name;
+};
+class SharedRemittanceName : public BankRuns, public ::testing::WithParamInterface<Vizinho>
+{
+};
+
+TEST_P(SharedRemittanceName, AnotherCondominiumsFileIsLeftAlone)
+{
+    const QString path = folder.file(q("SANTR.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "remessa anterior do 7\r\n"));
+    paraEm(*c, GetParam().step, path);
+    const bool landed = GetParam().step >= RunStep::Committed;
+
+    // Condominium 8 sends its own receipts under the same name.
+    db::Connection oito(folder.makeCondominium(8));
+    oito.execRaw(q("INSERT INTO Aptos (codigo, nome, tuso, cpfpro, enderecopro, numeropro, "
+                   "bairropro, ceppro, cidadepro, ufpro) VALUES ('080101', 'Oito', '1', "
+                   "'123.456.789-01', 'Rua Dom Pedro II', '120', 'Jardim Botânico', "
+                   "'12345-678', 'São Paulo', 'SP');"
+                   "INSERT INTO Recibos (codigo, codap, demis, dvencto, situacao, vtotal) VALUES "
+                   "('000801', '080101', '2025-07-01', '2025-08-10', 'A', 1000000), "
+                   "('000802', '080101', '2025-07-01', '2025-08-10', 'A', 2000000)"));
+    const auto r8 = runRemittance(oito, itau(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r8));
+    EXPECT_EQ(std::get<RemittanceRun>(r8).receipts, 2);
+    const QByteArray arquivo8 = readFile(path);
+    EXPECT_EQ(recibosDoArquivo(arquivo8), (QStringList{q("000801"), q("000802")}));
+    const QString marcas = sent();
+
+    window();
+    ASSERT_EQ(boxes->shown().size(), 1);
+    const QString texto = boxes->texts().value(0);
+    EXPECT_EQ(boxes->shown()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(readFile(path), arquivo8);
+    EXPECT_EQ(sent(), marcas);
+    EXPECT_FALSE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+    if (landed) {
+        EXPECT_EQ(texto, q("Uma geração de remessa interrompida foi concluída: os recibos foram "
+                           "marcados como enviados, mas o arquivo %1 não é mais o que ela gravou "
+                           "(foi substituído ou removido depois) e foi deixado como está. "
+                           "Confira-o antes de mandá-lo ao banco: os recibos que não estiverem "
+                           "nele precisam de nova remessa.")
+                             .arg(path));
+        EXPECT_EQ(QDir(folder.path()).entryList({q("SANTR.TXT.*")}, QDir::Files), QStringList());
+    } else {
+        const QStringList guardado =
+            QDir(folder.path()).entryList({q("SANTR.TXT.*.anterior")}, QDir::Files);
+        ASSERT_EQ(guardado.size(), 1);
+        EXPECT_EQ(readFile(folder.file(guardado[0])), QByteArray("remessa anterior do 7\r\n"));
+        EXPECT_EQ(texto, q("Uma geração de remessa interrompida foi desfeita: nenhum recibo foi "
+                           "marcado. O arquivo %1 foi gravado depois por outra geração e foi "
+                           "deixado como está; o arquivo anterior ficou guardado como %2.")
+                             .arg(path, folder.file(guardado[0])));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SharedRemittanceName,
+                         ::testing::Values(Vizinho{RunStep::NewInPlace, "NewInPlace"},
+                                           Vizinho{RunStep::Committed, "Committed"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every run settles a stopped remittance first, whatever it then finds to do,
+// and says what became of it: a remittance that selects nothing, a barcode
+// run, a barcode run refused for a receipt.
+TEST_F(BankRuns, EveryRunSettlesAStoppedRemittanceFirst)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    frmBcoDiversos &f = window(); // opened before the stop: it found nothing
+    ASSERT_TRUE(boxes->texts().isEmpty());
+    PendingRemittance desfeita;
+    desfeita.outcome = PendingRemittance::Outcome::Undone;
+    desfeita.path = path;
+    const QString semAnterior =
+        q("Uma geração de remessa interrompida foi desfeita: nenhum recibo foi marcado e o "
+          "arquivo %1, que não existia antes dela, não foi criado.")
+            .arg(path);
+    EXPECT_EQ(pendingRemittanceMessage(desfeita), semAnterior);
+
+    // A remittance whose selection finds nothing.
+    paraEm(*c, RunStep::NewInPlace, path);
+    const Selecao vazia = singleReceipt(q("999999"));
+    const auto r = runRemittance(*c, itau(), false, vazia.recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).kind, RunError::Kind::NoRows);
+    EXPECT_EQ(pendingRemittanceMessage(std::get<RunError>(r).pendente), semAnterior);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+
+    // The barcode run, through the window: the stopped run's word, then its own.
+    paraEm(*c, RunStep::NewInPlace, path);
+    f.txtRBanco->setText(q("237"));
+    f.confereBanco();
+    f.txtCodAgR->setText(q("1234"));
+    f.txtCodCedente->setText(q("1234567"));
+    f.mskCarteiraR->setMaskedText(q("09"));
+    f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    f.cmdSelRec->click();
+    boxes->clear();
+    f.cmdCalcBarraG->click();
+    EXPECT_EQ(boxes->texts(), (QStringList{semAnterior, msg::BarrasCalculadas}));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+
+    // A barcode run refused for a receipt (no due date) settles first too.
+    c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL, barrabco = "
+              "NULL, lindigbco = NULL WHERE codbco = '237'"));
+    paraEm(*c, RunStep::NewInPlace, path);
+    c->exec(q("UPDATE Recibos SET dvencto = NULL WHERE codigo = '000102'"));
+    const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+    const auto recusada = runBarcodes(*c, p, abertosNaoEnviados().recibos, QDate(2025, 7, 15));
+    ASSERT_TRUE(std::holds_alternative<RunError>(recusada));
+    EXPECT_TRUE(std::get<RunError>(recusada).message.contains(q("000102")));
+    EXPECT_EQ(pendingRemittanceMessage(std::get<RunError>(recusada).pendente), semAnterior);
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+// A recovery stopped part-way (killed itself) is taken up again: each step
+// finds its work done, and the run is settled once.
+struct RecuperacaoParcial
+{
+    RunStep step;
+    bool previousFile;
+    const char *name;
+    // What the stopped recovery had done before it stopped.
+    void (*feito)(const RemittanceMarker &m);
+};
+class RecoveryStopped : public BankRuns, public ::testing::WithParamInterface<RecuperacaoParcial>
+{
+};
+
+TEST_P(RecoveryStopped, IsTakenUpAgain)
+{
+    const RecuperacaoParcial &k = GetParam();
+    const QString path = folder.file(q("SANTR007.TXT"));
+    if (k.previousFile) {
+        ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    }
+    const QString before = sent();
+    paraEm(*c, k.step, path);
+    k.feito(marcador(pendingRemittanceMarker(c->path())));
+
+    window();
+    EXPECT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].icon, ui::Icon::Information)
+        << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+    if (k.step >= RunStep::Committed) {
+        EXPECT_EQ(recibosDoArquivo(readFile(path)),
+                  (QStringList{q("000101"), q("000102"), q("000103")}));
+    } else {
+        EXPECT_EQ(sent(), before);
+        if (k.previousFile)
+            EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RecoveryStopped,
+    ::testing::Values(
+        RecuperacaoParcial{RunStep::NewInPlace, true, "PreviousFileRestored",
+                           [](const RemittanceMarker &m) {
+                               QFile::remove(m.target);
+                               QFile::rename(m.backupName(), m.target);
+                           }},
+        RecuperacaoParcial{RunStep::NewInPlace, false, "NewFileRemoved",
+                           [](const RemittanceMarker &m) { QFile::remove(m.target); }},
+        RecuperacaoParcial{RunStep::OldSetAside, true, "TemporaryRemoved",
+                           [](const RemittanceMarker &m) { QFile::remove(m.tempName()); }},
+        RecuperacaoParcial{RunStep::Committed, true, "BackupRemoved",
+                           [](const RemittanceMarker &m) { QFile::remove(m.backupName()); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A marker being written when the run stopped never took effect: it goes
+// without a word, and nothing else is touched.
+TEST_F(BankRuns, MarkerStoppedWhileWrittenIsDroppedQuietly)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    grava(path, "arquivo anterior\r\n");
+    const QString gravando = pendingRemittanceMarker(c->path()) + q(".gravando");
+    grava(gravando, "{\"versao\":1,\"id\":");
+    window();
+    EXPECT_TRUE(boxes->texts().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(gravando));
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+}
+
+// A condominium file of an earlier version, without the run's record in
+// Parametros: the run refuses before anything is written, and a marker found
+// beside it cannot be checked.
+TEST_F(BankRuns, DatabaseWithoutTheRunRecordRefusesTheRun)
+{
+    for (const char *coluna : {"RemessaId", "RemessaArquivo", "RemessaTamanho", "RemessaHash"})
+        c->execRaw(q("ALTER TABLE Parametros DROP COLUMN %1").arg(QString::fromLatin1(coluna)));
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString before = sent();
+    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message,
+              q("O banco de dados deste condomínio foi criado por uma versão anterior do sistema "
+                "e não guarda o controle das remessas; peça ao administrador o ajuste de versão "
+                "(menu Ajuda, Ajuste) antes de gerar a remessa !"));
+    EXPECT_EQ(sent(), before);
+    EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(sobras(folder.path()), QStringList());
 }

@@ -547,8 +547,16 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
                    .toInt()
                == 1;
     };
+    const auto remittanceColumns = [](db::Connection &k) {
+        return k.scalar(q("SELECT count(*) FROM pragma_table_info('Parametros') WHERE name IN "
+                          "('RemessaId', 'RemessaArquivo', 'RemessaTamanho', 'RemessaHash')"))
+            .toInt();
+    };
     c->exec(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
+    for (const char *column : {"RemessaId", "RemessaArquivo", "RemessaTamanho", "RemessaHash"})
+        c->exec(q("ALTER TABLE Parametros DROP COLUMN %1").arg(QLatin1String(column)));
     ASSERT_FALSE(hasColumn(*c));
+    ASSERT_EQ(remittanceColumns(*c), 0);
     db::Connection otherStation(gConexao);
     db::Statement lista(otherStation, q("SELECT * FROM Recibos ORDER BY codigo"));
     EXPECT_FALSE(lista.first({})->has(q("sacadobco")));
@@ -556,6 +564,8 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
     w = std::make_unique<frmBcoDiversos>();
     EXPECT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
     EXPECT_TRUE(hasColumn(*c));
+    // The remittance run's record in Parametros comes with it.
+    EXPECT_EQ(remittanceColumns(*c), 4);
     const auto row = lista.first({});
     ASSERT_TRUE(row);
     EXPECT_EQ(row->text(q("codigo")), q("000101"));
@@ -565,7 +575,7 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
     EXPECT_TRUE(again->has(q("sacadobco")));
     EXPECT_TRUE(again->isNull(q("sacadobco")));
     // The other station opening it too finds it there; nothing is added twice.
-    ensurePayerColumn(otherStation);
+    ensureBankColumns(otherStation);
     w = std::make_unique<frmBcoDiversos>();
     EXPECT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
     EXPECT_EQ(c->scalar(q("SELECT count(*) FROM Recibos WHERE sacadobco IS NULL")).toInt(), 3);

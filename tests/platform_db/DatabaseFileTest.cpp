@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace db;
 
@@ -89,4 +90,33 @@ TEST_F(DatabaseFile, RemovalTakesTheJournalToo)
     ASSERT_TRUE(QFile::copy(con2, con1 + QStringLiteral("-journal")));
     ASSERT_TRUE(removeDatabaseFile(con1, &error));
     EXPECT_FALSE(exists(QStringLiteral("Con001.mdb-journal")));
+}
+
+// A name read back from a file of our own is checked against the database
+// and its journal by name and by the file it reaches on disk.
+TEST_F(DatabaseFile, NamesOfTheDatabaseOrItsJournalAreRecognised)
+{
+    const QString pasta = folder.path();
+    ASSERT_TRUE(QFile::link(con1, pasta + QStringLiteral("LIGADO.TXT")));
+    ASSERT_EQ(::link(QFile::encodeName(con1).constData(),
+                     QFile::encodeName(pasta + QStringLiteral("DURO.TXT")).constData()),
+              0);
+    const struct
+    {
+        QString name;
+        bool database;
+    } casos[] = {
+        {con1, true},
+        {journalOf(con1), true},
+        {pasta + QStringLiteral("sub/../Con001.mdb"), true},
+        {pasta + QStringLiteral("./Con001.mdb-journal"), true},
+        {pasta + QStringLiteral("LIGADO.TXT"), true},
+        {pasta + QStringLiteral("DURO.TXT"), true},
+        {con2, false},
+        {journalOf(con2), false},
+        {pasta + QStringLiteral("SANTR001.TXT"), false},
+        {con1 + QStringLiteral("-remessa"), false},
+    };
+    for (const auto &k : casos)
+        EXPECT_EQ(isDatabaseFileOrJournal(k.name, con1), k.database) << k.name.toStdString();
 }

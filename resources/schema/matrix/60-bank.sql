@@ -44,5 +44,15 @@ INSERT INTO RBalRec DEFAULT VALUES;
 -- The payer the bank holds for a receipt, written with its codes by the
 -- barcode run or the remittance: "P" the unit's owner, "I" its tenant. Null
 -- for a receipt coded before it was kept. A condominium file made before it
--- gets the column when the bank or statement window opens it.
+-- gets the column when the bank window opens it.
 ALTER TABLE Recibos ADD COLUMN sacadobco TEXT CHECK (length(sacadobco) <= 1);
+
+-- The last remittance run whose receipts' marks landed: its identifier and
+-- the file it put in place (path, size, BLAKE2b-256 in hex), written in the same
+-- transaction as the marks. A run stopped part-way is finished when this
+-- holds its identifier and undone when it does not. A file made before them
+-- gets these columns when the bank window opens it.
+ALTER TABLE Parametros ADD COLUMN RemessaId TEXT;
+ALTER TABLE Parametros ADD COLUMN RemessaArquivo TEXT;
+ALTER TABLE Parametros ADD COLUMN RemessaTamanho INTEGER;
+ALTER TABLE Parametros ADD COLUMN RemessaHash TEXT;

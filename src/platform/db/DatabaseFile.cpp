@@ -1,8 +1,10 @@
 #include "platform/db/DatabaseFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace db {
 
@@ -38,6 +40,23 @@ void settleJournal(const QString &file)
 QString journalOf(const QString &file)
 {
     return file + QStringLiteral("-journal");
+}
+
+bool isDatabaseFileOrJournal(const QString &path, const QString &databaseFile)
+{
+    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    struct stat seen;
+    const bool pExists = ::stat(QFile::encodeName(p).constData(), &seen) == 0;
+    for (const QString &f : {databaseFile, journalOf(databaseFile)}) {
+        const QString own = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
+        if (p == own)
+            return true;
+        struct stat s;
+        if (pExists && ::stat(QFile::encodeName(own).constData(), &s) == 0
+            && s.st_dev == seen.st_dev && s.st_ino == seen.st_ino)
+            return true;
+    }
+    return false;
 }
 
 bool removeDatabaseFile(const QString &file, QString *error)

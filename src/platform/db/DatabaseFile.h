@@ -15,6 +15,11 @@ namespace db {
 
 QString journalOf(const QString &file);
 
+// Whether path names the database file or its journal: by name, or as the same
+// file on disk under another name (a link). A name read back from a file of
+// our own (a run's marker) is checked here before anything is done to it.
+bool isDatabaseFileOrJournal(const QString &path, const QString &databaseFile);
+
 // Removes the file, then its journal. A journal that cannot be removed once the
 // file is gone is left to the creation below, which moves it aside: the answer
 // is about the database file alone.
