@@ -1,5 +1,10 @@
-// The automatic issue of 10,000 units, next to a plain SQLite bulk insert of
-// the same receipt rows in one transaction (one prepared statement, reused).
+// The automatic issue, next to a plain SQLite bulk insert of the same receipt
+// rows in one transaction (one prepared statement, reused), on the same file:
+//
+// - a new condominium of 10,000 units, without receipts;
+// - a condominium kept for ten years, 2,000 units times range(0) with their
+//   120 monthly receipts (240,000 receipts at 1, 960,000 at 4): the run must
+//   grow with the units it issues, not with the receipts already stored.
 //
 //   bench_auto_issue_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 // QV_APP_DIR may name the program folder holding Matrix.mdb (default: ../app
@@ -8,6 +13,7 @@
 #include "BenchSupport.h"
 #include "billing/EmissaoAutomatica.h"
 #include "billing/IssueParameters.h"
+#include "billing/ReceiptRules.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
@@ -19,20 +25,24 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
 
 using namespace bench;
 
-constexpr int Units = 10000;
+constexpr int NewUnits = 10000;
+constexpr int Months = 120;
 
-// A condominium of 10,000 units of two types, with fees, fixed events and the
-// fee filter on, made once; every measured run starts from a copy of it.
+// A condominium of `units` units of two types, with fees, fixed events and
+// the fee filter on, and `months` monthly issues already stored, made once;
+// every measured run starts from a copy of it.
 class Fixture
 {
 public:
-    Fixture()
+    Fixture(int units, int months) : m_units(units)
     {
         m_source = m_dir.path() + QStringLiteral("/Base.mdb");
         copiaMatriz(m_source);
@@ -46,25 +56,26 @@ public:
             "('001', 'Taxa Condominial', 'H', 0, 1, 0), ('002', 'Cabina', 'H', 0, 0, 0), "
             "('003', 'Fundo de Reserva', 'H', 0, 0, 0), ('010', 'Água', 'R', 0, 0, 0), "
             "('012', 'Desconto', 'D', 0, 0, 0);"));
-        for (int i = 0; i < Units; ++i) {
+        for (int i = 0; i < units; ++i) {
             const bool top = i % 2;
             c.exec(QStringLiteral("INSERT INTO Aptos (codigo, nome, tapto, tuso, situ, honor, "
                                   "honcb, honfr, refer, diavcto, tipcob, tipbolbco, nemis, demis, "
                                   "nrecibo) VALUES (?, ?, ?, '1', ?, ?, ?, ?, ?, ?, '1', 'B', '0', "
                                   "'2003-01-01', '000000')"),
-                   {QString::number(100001 + i), QStringLiteral("Condômino %1").arg(Units - i),
+                   {QString::number(100001 + i), QStringLiteral("Condômino %1").arg(units - i),
                     top ? QStringLiteral("2") : QStringLiteral("1"),
                     i % 10 == 0 ? QStringLiteral("1") : QStringLiteral("A"),
                     QVariant::fromValue(Money::fromCents(35000 + top * 15000)),
                     QVariant::fromValue(Money::fromCents(top ? 2000 : 0)),
                     QVariant::fromValue(Money::fromCents(3500)), 2.5, QString::number(1 + i % 31)});
         }
+        storeIssues(c, units, months);
         t.commit();
         billing::IssueParameters p = billing::readIssueParameters(c);
         p.fnemis = QStringLiteral("1");
         p.fdemis = QDate(2024, 2, 1);
         p.fmvcto = QStringLiteral("02/2024");
-        p.fnreci = QStringLiteral("000000");
+        p.fnreci = billing::receiptNumber(qint64(units) * months);
         p.fordem = QStringLiteral("A");
         p.fsempr = QStringLiteral("T");
         p.fhonor = true;
@@ -79,6 +90,8 @@ public:
         p.fvref[0] = Money::fromReais(100);
         billing::writeIssueParameters(c, p);
     }
+
+    int units() const { return m_units; }
 
     // A fresh copy of the generated condominium.
     QString freshCopy()
@@ -99,8 +112,10 @@ public:
                 db::Connection c(cs(file));
                 ui::ScriptedResponder yes({ui::Answer::Yes});
                 billing::Emissao_Automatica(c);
-                const db::Rows rows = c.query(QStringLiteral("SELECT ") + receiptColumns()
-                                              + QStringLiteral(" FROM Recibos"));
+                const db::Rows rows =
+                    c.query(QStringLiteral("SELECT ") + receiptColumns()
+                            + QStringLiteral(" FROM Recibos WHERE demis = '2024-02-01' "
+                                             "ORDER BY codauto"));
                 for (const db::Row &r : rows) {
                     QVariantList values;
                     for (int i = 0; i < r.size(); ++i)
@@ -129,21 +144,59 @@ public:
     }
 
 private:
+    // The monthly issues of the years before, numbered from 1, every unit
+    // marked as reached by the last of them, as the run leaves them.
+    static void storeIssues(db::Connection &c, int units, int months)
+    {
+        if (months == 0)
+            return;
+        db::Statement recibo(
+            c, QStringLiteral("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, drecbto, "
+                              "Tipcob, Tipbolbco, situacao, item0, comp0, refer0, valor0, item1, "
+                              "comp1, refer1, valor1, item2, comp2, refer2, valor2, vtoth, vtotr, "
+                              "vtott, vtotd, vtotal) VALUES (?, ?, '1', ?, ?, ?, '1', 'B', ?, "
+                              "'001', ?, 0, ?, '003', ?, 0, 35000000, '010', ?, 0, 255000, ?, "
+                              "255000, 0, 0, ?)"));
+        qint64 n = 0;
+        QDate emissao;
+        for (int m = 0; m < months; ++m) {
+            emissao = QDate(2024, 2, 1).addMonths(m - months);
+            const QString comp = emissao.toString(QStringLiteral("MM/yyyy"));
+            for (int u = 0; u < units; ++u) {
+                const bool aberto = m >= months - 10;
+                const qint64 taxa = (35000 + (u % 2) * 15000) * 100;
+                recibo.exec({billing::receiptNumber(++n), QString::number(100001 + u), emissao,
+                             emissao.addDays(9), aberto ? QVariant() : QVariant(emissao.addDays(7)),
+                             aberto ? QStringLiteral("A") : QStringLiteral("B"), comp, taxa, comp,
+                             comp, taxa + 3500 * 100, taxa + 3500 * 100 + 2550 * 100});
+            }
+        }
+        c.exec(QStringLiteral("UPDATE Aptos SET nemis = '1', demis = ?, nrecibo = ?"),
+               {emissao, billing::receiptNumber(n)});
+    }
+
     QTemporaryDir m_dir;
+    int m_units;
     QString m_source;
     int m_copies = 0;
     QVector<QVariantList> m_rows;
 };
 
-Fixture &fixture()
+// range(0) 0: the new condominium; n: the ten-year one of 2,000 × n units.
+Fixture &fixture(benchmark::State &state)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    const int n = int(state.range(0));
+    std::unique_ptr<Fixture> &f = made[n];
+    if (!f)
+        f = n == 0 ? std::make_unique<Fixture>(NewUnits, 0)
+                   : std::make_unique<Fixture>(2000 * n, Months);
+    return *f;
 }
 
 void BM_AutoIssue(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(state);
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = f.freshCopy();
@@ -154,13 +207,13 @@ void BM_AutoIssue(benchmark::State &state)
         const billing::AutoIssueResult r = billing::Emissao_Automatica(*c);
 
         state.PauseTiming();
-        if (r.issued != Units)
+        if (r.issued != f.units())
             state.SkipWithError("the run did not issue every unit");
         c.reset();
         f.discard(file);
         state.ResumeTiming();
     }
-    state.counters["units"] = Units;
+    state.counters["units"] = f.units();
 }
 
 void bind(sqlite3_stmt *st, int i, const QVariant &v)
@@ -179,7 +232,7 @@ void bind(sqlite3_stmt *st, int i, const QVariant &v)
 
 void BM_BulkInsertSameRows(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(state);
     const QVector<QVariantList> &rows = f.receiptRows();
     const QString sql = QStringLiteral("INSERT INTO Recibos (") + Fixture::receiptColumns()
                         + QStringLiteral(") VALUES (")
@@ -214,20 +267,20 @@ void BM_BulkInsertSameRows(benchmark::State &state)
     state.counters["rows"] = double(rows.size());
 }
 
-// The machine is shared: the fastest repetition is the steadiest figure.
-BENCHMARK(BM_BulkInsertSameRows)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_AutoIssue)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->ComputeStatistics("min", fastest);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Each size's plain insert, then its run, one size after the other. The
+    // machine is shared: the fastest repetition is the steadiest figure.
+    for (const int n : {0, 1, 2, 4})
+        for (const auto &[name, fn] : {std::pair{"BM_BulkInsertSameRows", &BM_BulkInsertSameRows},
+                                       std::pair{"BM_AutoIssue", &BM_AutoIssue}})
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0)
+                ->ComputeStatistics("min", fastest);
     return bench::roda(argc, argv);
 }

@@ -7,6 +7,8 @@
 // - the receipt picker over the open receipts, next to its plain query;
 // - the financial report fill with the event totals, next to the plain reads
 //   of the same items and rows;
+// - the annual receipt list of the last year (every receipt), next to its
+//   plain query;
 // - a search in the picker's list: sorting by a column, then the same search
 //   again (the list is already in that order);
 // - the financial report's layout and PDF at a quarter, half and all of the
@@ -22,7 +24,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_large_condominium_bench --benchmark_repetitions=3
 // QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
-// (default: ../app beside this executable). The counters give rows, the heap
+// (default: ../app beside this executable); QV_BENCH_SCALE multiplies the
+// units (2 and 4: 480,000 and 960,000 receipts). The counters give rows, the heap
 // a loaded list keeps (heapMB), the bytes of the rows' own values (rowsMB)
 // and the peak resident size during the run (peakMB).
 
@@ -37,6 +40,7 @@
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/SortableList.h"
 #include "settlement/PesquisaFinanceira.h"
+#include "settlement/Recebiveis.h"
 #include "shell/ModGeral.h"
 
 #include <QApplication>
@@ -60,9 +64,14 @@ namespace {
 
 using namespace bench;
 
-constexpr int Units = 2000;
+int scale()
+{
+    return std::max(1, qEnvironmentVariableIntValue("QV_BENCH_SCALE"));
+}
+
+const int Units = 2000 * scale();
 constexpr int Months = 120;
-constexpr int Receipts = Units * Months;
+const int Receipts = Units * Months;
 
 double heapBytes()
 {
@@ -357,6 +366,64 @@ void BM_FinancialReportFill_Plain(benchmark::State &state)
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(h);
     }
+    state.counters["peakMB"] = peakMB();
+}
+
+// ---- annual receipt list --------------------------------------------------------
+
+// The last year of the receipts, every one of them, in receipt order.
+constexpr int LastYear = 2024;
+
+void BM_AnnualList(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    state.counters["baseMB"] = residentMB();
+    double heap = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const double before = heapBytes();
+        std::optional<report::Report> r;
+        {
+            db::Connection c(fx.cs());
+            r = settlement::relacaoAnual(c, LastYear, billing::ReceiptState::Todos,
+                                         settlement::OrdemAnual::Recibo,
+                                         QStringLiteral("Relação de Recibos Anual"));
+        }
+        if (!r)
+            state.SkipWithError("no report");
+        state.PauseTiming();
+        // What the report keeps of its rows, the connection closed.
+        heap = heapBytes() - before;
+        rows = r ? r->table().rowCount() : 0;
+        r.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["heapMB"] = heap / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
+void BM_AnnualList_Plain(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    resetPeak();
+    state.counters["baseMB"] = residentMB();
+    double bytes = 0;
+    for (auto _ : state) {
+        sqlite3 *h = openPlain(fx.file());
+        bytes = readAll(
+            h,
+            QStringLiteral("SELECT Recibos.codigo, Recibos.demis, Recibos.dvencto, "
+                           "Recibos.drecbto, Recibos.vtotal, Recibos.Tipcob, Recibos.codap, "
+                           "Aptos.nome FROM Recibos INNER JOIN Aptos ON Recibos.codap = "
+                           "Aptos.codigo WHERE Recibos.demis >= ? AND Recibos.demis <= ? ORDER "
+                           "BY Recibos.codigo"),
+            {QStringLiteral("%1-01-01").arg(LastYear), QStringLiteral("%1-12-31").arg(LastYear)},
+            state);
+        sqlite3_close(h);
+    }
+    state.counters["rowsMB"] = bytes / 1e6;
     state.counters["peakMB"] = peakMB();
 }
 
@@ -689,6 +756,8 @@ BENCHMARK(BM_FinancialReportFill_Plain)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FinancialReportFill)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_AnnualList_Plain)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_AnnualList)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_FinancialReportLayout)
     ->Arg(Receipts / 4)
     ->Arg(Receipts / 2)

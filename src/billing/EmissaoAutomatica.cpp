@@ -5,7 +5,6 @@
 #include "platform/ui/MessageBox.h"
 #include "units/UnitRecords.h"
 
-#include <QScopeGuard>
 #include <stdexcept>
 
 namespace billing {
@@ -106,6 +105,38 @@ QVariant stored(Money m)
     return QVariant(qlonglong(m.units()));
 }
 
+// A connection setting (a PRAGMA of the program's own) changed for the run
+// and put back after it.
+class RunSetting
+{
+public:
+    RunSetting(db::Connection &c, const QString &name, qint64 value)
+        : m_c(c), m_name(name), m_before(c.scalar(QStringLiteral("PRAGMA ") + name).toLongLong())
+    {
+        set(value);
+    }
+    ~RunSetting()
+    {
+        try {
+            set(m_before);
+        } catch (const db::DbError &) {
+            // Only how the engine works: the run's outcome stands.
+        }
+    }
+    RunSetting(const RunSetting &) = delete;
+    RunSetting &operator=(const RunSetting &) = delete;
+
+private:
+    void set(qint64 value)
+    {
+        m_c.execRaw(QStringLiteral("PRAGMA ") + m_name + QStringLiteral(" = ")
+                    + QString::number(value));
+    }
+    db::Connection &m_c;
+    const QString m_name;
+    const qint64 m_before;
+};
+
 // The run itself, once confirmed. Every unit is a savepoint inside the run's
 // transaction: a unit that fails is undone alone and ends the pass, and the
 // units before it are committed with the receipt counter they advanced.
@@ -120,16 +151,15 @@ public:
     {
         // The run changes a page of every unit; keeping them in memory until the
         // commit spares writing them to the file (and syncing its journal) midway.
-        const QVariant cacheSize = m_c.scalar(QStringLiteral("PRAGMA cache_size"));
-        m_c.execRaw(QStringLiteral("PRAGMA cache_size = -32768"));
-        const auto restoreCache = qScopeGuard([&] {
-            try {
-                m_c.execRaw(QStringLiteral("PRAGMA cache_size = ")
-                            + QString::number(cacheSize.toLongLong()));
-            } catch (const db::DbError &) {
-                // Only a memory setting: the run's outcome stands.
-            }
-        });
+        const RunSetting cache(m_c, QStringLiteral("cache_size"), -32768);
+        // A unit's savepoint keeps the pages the unit changes, to undo it; in
+        // memory they are dropped as soon as the unit is kept. Left to a
+        // temporary file (the engine's choice once one unit needed more than
+        // 64 KiB, as the deeper indexes of a file of many receipts do), every
+        // later unit would write its pages to disk: a run slower per unit the
+        // more receipts the file holds. Set before the transaction begins,
+        // when the engine reads it.
+        const RunSetting undo(m_c, QStringLiteral("temp_store"), 2);
         db::Transaction t(m_c);
         // The last number as it stands now that the run holds the database:
         // another station may have issued receipts while the operator read

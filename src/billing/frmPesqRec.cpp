@@ -1,6 +1,7 @@
 #include "billing/frmPesqRec.h"
 
 #include "billing/ReceiptPicker.h"
+#include "platform/ui/DateText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
@@ -25,31 +26,6 @@ const QStringList &titulos()
         QStringLiteral("Recbto"),   QStringLiteral("Apto."),        QStringLiteral("LC"),
         QStringLiteral("Nr.Banco"), QStringLiteral("Proprietário"), QStringLiteral("Valor")};
     return t;
-}
-
-// A date as the list shows it, "dd/mm/yyyy", written into `buffer` (ten
-// characters); empty for no date.
-QStringView dataTexto(const QDate &d, char16_t *buffer, QString &outra)
-{
-    int ano = 0, mes = 0, dia = 0;
-    d.getDate(&ano, &mes, &dia);
-    if (!d.isValid())
-        return {};
-    if (ano < 1000 || ano > 9999) {
-        outra = d.toString(QStringLiteral("dd/MM/yyyy"));
-        return outra;
-    }
-    const auto dois = [](char16_t *at, int n) {
-        at[0] = char16_t(u'0' + n / 10);
-        at[1] = char16_t(u'0' + n % 10);
-    };
-    dois(buffer, dia);
-    buffer[2] = u'/';
-    dois(buffer + 3, mes);
-    buffer[5] = u'/';
-    dois(buffer + 6, ano / 100);
-    dois(buffer + 8, ano % 100);
-    return QStringView(buffer, 10);
 }
 
 } // namespace
@@ -150,7 +126,7 @@ bool frmPesqRec::carrega()
         // columns; its texts pass through buffers kept from row to row.
         std::array<int, 9> col{};
         std::array<QString, 9> textos;
-        std::array<char16_t, 3 * 10> datas{};
+        std::array<ui::DateText, 3> datas;
         QString valor;
         c.each(m_lista.sql, m_lista.params, [&](const db::RowView &r) {
             if (linhas.rowCount() == 0) {
@@ -164,7 +140,7 @@ bool frmPesqRec::carrega()
             for (int i : {Recibo, Apto, LC, NrBanco, Proprietario})
                 celulas[i] = r.text(col[i], textos[i]);
             for (int i : {Emissao, Vencto, Recbto})
-                celulas[i] = dataTexto(r.date(col[i]), &datas[(i - Emissao) * 10], textos[i]);
+                celulas[i] = datas[i - Emissao](r.date(col[i]));
             const Money v = r.money(col[Valor]);
             total += v;
             valor = v.toString();

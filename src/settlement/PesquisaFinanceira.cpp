@@ -1,6 +1,7 @@
 #include "settlement/PesquisaFinanceira.h"
 
 #include "billing/ReceiptRules.h"
+#include "platform/ui/DateText.h"
 #include "shell/Relatorios.h"
 #include "units/UnitRecords.h"
 
@@ -185,10 +186,10 @@ std::optional<report::Report> relatorioFinanceiro(db::Connection &c, const Recei
     // drecbto, vtotal, tipcob, CodAp, Nome.
     // The texts pass through buffers kept from row to row.
     std::array<QString, 5> b;
-    lista.each(s.params, [&t, &b](const db::RowView &row) {
-        t.addRow({row.text(0, b[0]), row.date(1), row.date(3), dataTexto(row.date(4)),
-                  row.text(7, b[1]), row.text(6, b[2]), row.text(8, b[3]), row.money(5),
-                  row.text(2, b[4])});
+    ui::DateText pago;
+    lista.each(s.params, [&t, &b, &pago](const db::RowView &row) {
+        t.addRow({row.text(0, b[0]), row.date(1), row.date(3), pago(row.date(4)), row.text(7, b[1]),
+                  row.text(6, b[2]), row.text(8, b[3]), row.money(5), row.text(2, b[4])});
     });
     if (t.rowCount() == 0) {
         if (escrita)

@@ -1,9 +1,11 @@
 #include "settlement/Recebiveis.h"
 
+#include "platform/ui/DateText.h"
 #include "shell/ModGeral.h"
 #include "shell/Relatorios.h"
 
 #include <QFileInfo>
+#include <array>
 
 using billing::ReceiptState;
 using report::Field;
@@ -182,27 +184,26 @@ std::optional<report::Report> relacaoAnual(const db::Connection &c, int ano, Rec
         sql += QStringLiteral(" ORDER BY Aptos.codigo, Recibos.codigo");
         break;
     }
-    const db::Rows rows = c.query(sql, params);
-    if (rows.isEmpty())
-        return std::nullopt;
     report::Report r = Abre_Relatorio(QStringLiteral("RAnual.rpt"));
-    r.table().setFields({{QStringLiteral("codigo"), FieldKind::Text},
-                         {QStringLiteral("demis"), FieldKind::Date},
-                         {QStringLiteral("dvencto"), FieldKind::Date},
-                         {QStringLiteral("drecbto"), FieldKind::Text},
-                         {QStringLiteral("vtotal"), FieldKind::Currency},
-                         {QStringLiteral("tipcob"), FieldKind::Text},
-                         {QStringLiteral("CodAp"), FieldKind::Text},
-                         {QStringLiteral("Nome"), FieldKind::Text}});
-    for (const db::Row &row : rows) {
-        const QDate pago = row.date(QStringLiteral("drecbto"));
-        r.table().addRow({row.text(QStringLiteral("codigo")), row.date(QStringLiteral("demis")),
-                          row.date(QStringLiteral("dvencto")),
-                          pago.isValid() ? pago.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
-                          QVariant::fromValue(row.money(QStringLiteral("vtotal"))),
-                          row.text(QStringLiteral("tipcob")), row.text(QStringLiteral("CodAp")),
-                          row.text(QStringLiteral("Nome"))});
-    }
+    report::Table &t = r.table();
+    t.setFields({{QStringLiteral("codigo"), FieldKind::Text},
+                 {QStringLiteral("demis"), FieldKind::Date},
+                 {QStringLiteral("dvencto"), FieldKind::Date},
+                 {QStringLiteral("drecbto"), FieldKind::Text},
+                 {QStringLiteral("vtotal"), FieldKind::Currency},
+                 {QStringLiteral("tipcob"), FieldKind::Text},
+                 {QStringLiteral("CodAp"), FieldKind::Text},
+                 {QStringLiteral("Nome"), FieldKind::Text}});
+    // Read row by row straight into the report's columns, in the statement's
+    // order; the texts pass through buffers kept from row to row.
+    std::array<QString, 4> b;
+    ui::DateText pago;
+    c.each(sql, params, [&t, &b, &pago](const db::RowView &row) {
+        t.addRow({row.text(0, b[0]), row.date(1), row.date(2), pago(row.date(3)), row.money(4),
+                  row.text(5, b[1]), row.text(6, b[2]), row.text(7, b[3])});
+    });
+    if (t.rowCount() == 0)
+        return std::nullopt;
     r.setFormula(QStringLiteral("Titu"), titulo);
     Formulas_Padrao(r);
     return r;

@@ -707,3 +707,33 @@ TEST_F(AutoIssueFixture, EachReferenceGroupUsesItsOwnValue)
     EXPECT_EQ(fee("010102"), QStringLiteral("3|120,00"));
     EXPECT_EQ(fee("020201"), QStringLiteral("1.5|11,25"));
 }
+
+// A unit's savepoint keeps its undo pages in memory (never a temporary file
+// every later unit would write to), and the connection's settings come back
+// after the run, whether it completes or stops at a unit.
+TEST_F(AutoIssueFixture, UndoPagesStayInMemoryAndTheSettingsComeBack)
+{
+    const auto setting = [this](const char *name) {
+        return c->scalar(QStringLiteral("PRAGMA ") + QLatin1String(name)).toLongLong();
+    };
+    c->execRaw(QStringLiteral("PRAGMA temp_store = 1"));
+    const qint64 cache = setting("cache_size");
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "stopped" : "completed");
+        QList<qint64> during;
+        const AutoIssueResult res = run({Answer::Yes}, [&](const QString &, int position) {
+            during << setting("temp_store");
+            if (fails && position == 1)
+                throw db::DbError(QStringLiteral("disco cheio"));
+        });
+        EXPECT_EQ(res.outcome, fails ? Outcome::Interrupted : Outcome::Completed);
+        ASSERT_FALSE(during.isEmpty());
+        EXPECT_EQ(during, QList<qint64>(during.size(), 2));
+        EXPECT_EQ(setting("temp_store"), 1);
+        EXPECT_EQ(setting("cache_size"), cache);
+        // The next pass finds units to issue again.
+        c->exec(QStringLiteral("DELETE FROM Recibos"));
+        c->exec(QStringLiteral("UPDATE Aptos SET nemis = '0'"));
+        c->exec(QStringLiteral("UPDATE Parametros SET fnreci = '000120'"));
+    }
+}

@@ -1,5 +1,8 @@
 #include "platform/ui/ListRows.h"
 
+#include "platform/ui/DateText.h"
+#include "platform/ui/TextColumn.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -105,4 +108,54 @@ TEST(ListRows, CellsReadAsGivenThroughChanges)
     for (int r = 0; r < back.size(); ++r)
         for (int c = 0; c < rows.columnCount(); ++c)
             ASSERT_EQ(back[r].value(c), plain[r].value(c));
+}
+
+// A date as lists and prints show it, from one buffer kept from row to row:
+// each call writes the whole text again.
+TEST(DateText, DayMonthYearInOneBuffer)
+{
+    ui::DateText texto;
+    const struct
+    {
+        QDate data;
+        const char *mostra;
+    } casos[] = {
+        {QDate(2024, 2, 5), "05/02/2024"},
+        {QDate(1999, 12, 31), "31/12/1999"},
+        {QDate(), ""},
+        {QDate(2026, 10, 1), "01/10/2026"},
+        {QDate(1000, 1, 1), "01/01/1000"},
+        {QDate(999, 7, 9), "09/07/0999"},
+        {QDate(2024, 2, 5), "05/02/2024"},
+    };
+    for (const auto &k : casos) {
+        const QStringView v = texto(k.data);
+        EXPECT_EQ(v.toString(), q(k.mostra)) << k.mostra;
+        EXPECT_EQ(v.toString(), k.data.toString(QStringLiteral("dd/MM/yyyy"))) << k.mostra;
+    }
+}
+
+// A column keeps each repeated text once even when thousands of texts come
+// before the first repeat (a list in receipt order meets every owner of a
+// large condominium before the second month); texts that never repeat (the
+// receipt numbers) are no longer looked up and are kept as they come.
+TEST(TextColumn, RepeatsSeenLateAreStillKeptOnce)
+{
+    constexpr int Owners = 9000, Months = 8;
+    ui::TextColumn owners;
+    for (int m = 0; m < Months; ++m)
+        for (int u = 0; u < Owners; ++u)
+            owners.append(QStringLiteral("Proprietário %1").arg(u));
+    EXPECT_EQ(owners.size(), Owners * Months);
+    EXPECT_EQ(owners.textCount(), 1 + Owners);
+    EXPECT_EQ(owners.id(5), owners.id(Owners * (Months - 1) + 5));
+    EXPECT_EQ(owners.at(Owners * 3 + 7), QStringLiteral("Proprietário 7"));
+
+    ui::TextColumn numbers;
+    constexpr int Receipts = 70000;
+    for (int n = 1; n <= Receipts; ++n)
+        numbers.append(QString::number(n));
+    numbers.append(QStringLiteral("17"));
+    EXPECT_EQ(numbers.textCount(), 1 + Receipts + 1);
+    EXPECT_EQ(numbers.at(Receipts), QStringLiteral("17"));
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/SortableList.h"
 
+#include "platform/db/Collation.h"
+
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -247,4 +249,103 @@ TEST_F(ListTest, RowsAlreadyInOrderAreNotSortedAgain)
         list.sortBy(1, Qt::AscendingOrder);
         EXPECT_EQ(column(list, 1), k.expected);
     }
+}
+
+// A search looks at each distinct text of a column once, however many rows
+// repeat it, and finds what a comparison row by row under the collation finds:
+// case folded, an accent never taken for its base letter, a prefix cut where
+// the typed text ends (a decomposed accent is whole only when typed whole).
+TEST_F(ListTest, SearchesFoldCaseAndKeepAccentsAsTheCollationDoes)
+{
+    const QStringList nomes = {
+        q("Zulmira Lopes"), q("Álvaro Dias"),  q("alvaro dias"), q("ÁLVARO DIAS"),
+        q("José Reis"),     q("JOSE REIS"),    q("Élson Melo"),  q("e\u0301lson melo"),
+        q("Ângela Paz"),    q("angela paz"),   q("STRASSE"),     q("Straße"),
+        q("𝒜na Lima"),      q("João D'Ávila"), QString(),        q("Ana Lima"),
+    };
+    const QStringList valores = {q("1.234,50"), q("7,00"), q("abc"), QString()};
+    // Every text three times, the copies apart and in a different order, so a
+    // text is met again after other texts.
+    QVector<QStringList> linhas;
+    for (int copia = 0; copia < 3; ++copia)
+        for (int i = 0; i < nomes.size(); ++i) {
+            const int k = (i * (2 * copia + 1) * 5) % int(nomes.size());
+            linhas.append({QString::number(linhas.size() + 1), nomes[k],
+                           valores[(i + copia) % valores.size()]});
+        }
+    list.setRows(linhas);
+    list.setSortKind(2, SortableList::SortKind::Number);
+
+    // The rule as it stands, row by row.
+    const auto porLinha = [&](int coluna, const QString &chave, bool prefixo) {
+        for (int r = 0; r < list.rowCount(); ++r) {
+            const QString c = list.cell(r, coluna);
+            if (db::comparePtBr(prefixo ? c.left(chave.size()) : c, chave) == 0)
+                return r;
+        }
+        return -1;
+    };
+    const auto nome = [&](int r) { return r < 0 ? q("-") : list.cell(r, 1); };
+
+    const struct
+    {
+        const char *chave;
+        const char *prefixo; // the name found by its beginning, "-" for none
+        const char *inteiro; // the name found whole
+    } casos[] = {
+        {"alv", "alvaro dias", "-"},
+        {"ÁLV", "ÁLVARO DIAS", "-"},
+        {"álvaro dias", "ÁLVARO DIAS", "ÁLVARO DIAS"},
+        {"ALVARO DIAS", "alvaro dias", "alvaro dias"},
+        {"jose", "JOSE REIS", "-"},
+        {"JOSÉ", "José Reis", "-"},
+        {"é", "Élson Melo", "-"},
+        {"e\u0301", "e\u0301lson melo", "-"},
+        // Whole, the decomposed accent is the same letter; cut, it is not.
+        {"élson melo", "Élson Melo", "e\u0301lson melo"},
+        {"ÂNGELA", "Ângela Paz", "-"},
+        {"angela paz", "angela paz", "angela paz"},
+        {"strasse", "STRASSE", "STRASSE"},
+        {"straß", "Straße", "-"},
+        {"𝒜", "𝒜na Lima", "-"},
+        {"joão d'á", "João D'Ávila", "-"},
+        {"ana", "Ana Lima", "-"},
+        {"zz", "-", "-"},
+    };
+    for (const auto &k : casos) {
+        const QString chave = q(k.chave);
+        SCOPED_TRACE(k.chave);
+        EXPECT_EQ(nome(list.findPrefix(1, chave)), q(k.prefixo));
+        EXPECT_EQ(nome(list.findRow(1, chave)), q(k.inteiro));
+        EXPECT_EQ(list.findPrefix(1, chave), porLinha(1, chave, true));
+        EXPECT_EQ(list.findRow(1, chave), porLinha(1, chave, false));
+    }
+    // The empty text: the first row by its beginning, the first empty name whole.
+    EXPECT_EQ(list.findPrefix(1, QString()), 0);
+    EXPECT_EQ(list.findRow(1, QString()), porLinha(1, QString(), false));
+    EXPECT_EQ(list.cell(list.findRow(1, QString()), 1), QString());
+
+    // Sorted by the name, as a search by name first does: the first of the
+    // equal names in their new order.
+    list.sortBy(1, Qt::DescendingOrder);
+    for (const auto &k : casos) {
+        const QString chave = q(k.chave);
+        SCOPED_TRACE(k.chave);
+        EXPECT_EQ(list.findPrefix(1, chave), porLinha(1, chave, true));
+        EXPECT_EQ(list.findRow(1, chave), porLinha(1, chave, false));
+    }
+
+    // Numbers by value, a key that is no number as text; the first row of
+    // the list that holds it.
+    const auto primeiro = [&](const QString &valor) {
+        for (int r = 0; r < list.rowCount(); ++r)
+            if (list.cell(r, 2) == valor)
+                return r;
+        return -1;
+    };
+    for (const char *chave : {"1234,5", " 1.234,50 ", "1.234,5"})
+        EXPECT_EQ(list.findRow(2, q(chave)), primeiro(q("1.234,50"))) << chave;
+    EXPECT_EQ(list.findRow(2, q("7")), primeiro(q("7,00")));
+    EXPECT_EQ(list.findRow(2, q(" abc ")), primeiro(q("abc")));
+    EXPECT_EQ(list.findRow(2, q("8")), -1);
 }

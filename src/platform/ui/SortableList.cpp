@@ -188,9 +188,9 @@ private:
     const ListModel *m_model;
 };
 
-std::optional<double> numberOf(const QString &cell)
+std::optional<double> numberOf(QStringView cell)
 {
-    QString t = cell.trimmed();
+    QString t = cell.trimmed().toString();
     if (t.isEmpty())
         return std::nullopt;
     t.remove(u'.');
@@ -200,9 +200,9 @@ std::optional<double> numberOf(const QString &cell)
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-QDate dateOf(const QString &cell)
+QDate dateOf(QStringView cell)
 {
-    return QDate::fromString(cell.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return QDate::fromString(cell.trimmed().toString(), QStringLiteral("dd/MM/yyyy"));
 }
 
 // A date as an operator types it into a search: "05/03/2026", "5/3/2026",
@@ -237,6 +237,25 @@ int compareDates(const QDate &x, const QDate &y)
     if (!x.isValid() || !y.isValid())
         return int(x.isValid()) - int(y.isValid());
     return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// The first row, in the current order, whose text in the column passes the
+// test. The test runs once per distinct text of the column, not once per row:
+// a long list repeats its names and dates, and folding a name's accents costs
+// far more than looking at a row.
+int firstRow(const ListRows &rows, int column, const std::function<bool(QStringView)> &passes)
+{
+    enum : std::uint8_t { Unknown, Yes, No };
+    std::vector<std::uint8_t> seen(std::size_t(rows.textCount(column)), Unknown);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const std::uint32_t id = rows.textId(r, column);
+        std::uint8_t &s = seen[id];
+        if (s == Unknown)
+            s = passes(rows.text(column, id)) ? Yes : No;
+        if (s == Yes)
+            return r;
+    }
+    return -1;
 }
 
 } // namespace
@@ -442,57 +461,82 @@ void SortableList::sortBy(int column, Qt::SortOrder order)
     // each text it repeats once); the rows are then ordered by their text's
     // rank (lists repeat dates, units, names).
     std::vector<int> rank(n);
+    int ranks = 0;
     {
         const int m = rows.textCount(column);
+        const auto text = [&rows, column](int t) { return rows.text(column, std::uint32_t(t)); };
         std::function<int(int, int)> compare;
-        std::vector<db::PtBrKey> keys;
+        std::vector<bool> ascii;
+        std::vector<std::optional<db::PtBrKey>> keys;
         std::vector<std::optional<double>> numbers;
         std::vector<QDate> dates;
         switch (sortKind(column)) {
         case SortKind::Text:
-            keys.reserve(m);
-            for (int t = 0; t < m; ++t)
-                keys.push_back(db::keyPtBr(rows.text(column, std::uint32_t(t))));
-            compare = [&keys](int a, int b) { return db::compareKeys(keys[a], keys[b]); };
+            // Two plain ASCII texts compare by folding their case as they go;
+            // a key is made only for a text compared with one that is not (a
+            // column of receipt numbers holds as many texts as rows).
+            ascii.resize(m);
+            for (int t = 0; t < m; ++t) {
+                const QStringView v = text(t);
+                ascii[t] =
+                    std::all_of(v.begin(), v.end(), [](QChar c) { return c.unicode() < 0x80; });
+            }
+            keys.resize(m);
+            compare = [&](int a, int b) {
+                if (ascii[a] && ascii[b])
+                    return db::comparePtBr(text(a), text(b));
+                for (const int t : {a, b})
+                    if (!keys[t])
+                        keys[t] = db::keyPtBr(text(t));
+                return db::compareKeys(*keys[a], *keys[b]);
+            };
             break;
         case SortKind::Number:
             numbers.reserve(m);
             for (int t = 0; t < m; ++t)
-                numbers.push_back(numberOf(rows.text(column, std::uint32_t(t)).toString()));
+                numbers.push_back(numberOf(text(t)));
             compare = [&numbers](int a, int b) { return compareNumbers(numbers[a], numbers[b]); };
             break;
         case SortKind::Date:
             dates.reserve(m);
             for (int t = 0; t < m; ++t)
-                dates.push_back(dateOf(rows.text(column, std::uint32_t(t)).toString()));
+                dates.push_back(dateOf(text(t)));
             compare = [&dates](int a, int b) { return compareDates(dates[a], dates[b]); };
             break;
         }
+        // The texts are numbered as first met: a list read in a column's
+        // order has them in order already.
         std::vector<int> byKey(m);
         std::iota(byKey.begin(), byKey.end(), 0);
-        std::sort(byKey.begin(), byKey.end(),
-                  [&compare](int a, int b) { return compare(a, b) < 0; });
+        const auto less = [&compare](int a, int b) { return compare(a, b) < 0; };
+        if (!std::is_sorted(byKey.begin(), byKey.end(), less))
+            std::sort(byKey.begin(), byKey.end(), less);
         // Texts the collation holds equal share a rank.
         std::vector<int> rankOf(m);
-        for (int i = 0, k = 0; i < m; ++i) {
+        for (int i = 0; i < m; ++i) {
             if (i > 0 && compare(byKey[i - 1], byKey[i]) != 0)
-                ++k;
-            rankOf[byKey[i]] = k;
+                ++ranks;
+            rankOf[byKey[i]] = ranks;
         }
-        for (int r = 0; r < n; ++r)
-            rank[r] = rankOf[rows.textId(r, column)];
+        ++ranks;
+        // Descending: the last rank first.
+        const bool descending = order == Qt::DescendingOrder;
+        for (int r = 0; r < n; ++r) {
+            const int k = rankOf[rows.textId(r, column)];
+            rank[r] = descending ? ranks - 1 - k : k;
+        }
     }
-    std::vector<int> at(n);
-    std::iota(at.begin(), at.end(), 0);
-    const auto compare = [&rank](int a, int b) { return rank[a] - rank[b]; };
-    const auto before = [&compare, order](int a, int b) {
-        const int c = compare(a, b);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    };
-    // A stable sort leaves rows already in order where they are.
-    if (std::is_sorted(at.begin(), at.end(), before))
+    if (std::is_sorted(rank.begin(), rank.end()))
         return;
-    std::stable_sort(at.begin(), at.end(), before);
+    // Ranked rows are counted into place in linear time, stably: equal rows
+    // keep their order.
+    std::vector<int> start(std::size_t(ranks) + 1, 0);
+    for (int r = 0; r < n; ++r)
+        ++start[std::size_t(rank[r]) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> at(n);
+    for (int r = 0; r < n; ++r)
+        at[std::size_t(start[std::size_t(rank[r])]++)] = r;
     emit m_model->layoutAboutToBeChanged();
     rows.reorder(at);
     emit m_model->layoutChanged();
@@ -505,32 +549,32 @@ void SortableList::sortAgain()
 
 int SortableList::findRow(int column, const QString &key) const
 {
-    const SortKind kind = sortKind(column);
-    for (int r = 0; r < rowCount(); ++r) {
-        const QString c = cell(r, column);
-        if (kind == SortKind::Number) {
-            const auto x = numberOf(c), y = numberOf(key);
-            if (x && y ? *x == *y : c.trimmed() == key.trimmed())
-                return r;
-        } else if (kind == SortKind::Date) {
-            const QDate k = typedDate(key);
-            if (k.isValid() ? dateOf(c) == k : c.trimmed() == key.trimmed())
-                return r;
-        } else if (db::comparePtBr(c, key) == 0) {
-            return r;
-        }
+    std::function<bool(QStringView)> equals;
+    switch (sortKind(column)) {
+    case SortKind::Number:
+        if (const auto k = numberOf(key))
+            equals = [k](QStringView c) { return numberOf(c) == k; };
+        else
+            equals = [k = key.trimmed()](QStringView c) { return c.trimmed() == k; };
+        break;
+    case SortKind::Date:
+        if (const QDate k = typedDate(key); k.isValid())
+            equals = [k](QStringView c) { return dateOf(c) == k; };
+        else
+            equals = [k = key.trimmed()](QStringView c) { return c.trimmed() == k; };
+        break;
+    case SortKind::Text:
+        equals = [&key](QStringView c) { return db::comparePtBr(c, key) == 0; };
+        break;
     }
-    return -1;
+    return firstRow(m_model->rows, column, equals);
 }
 
 int SortableList::findPrefix(int column, const QString &text) const
 {
-    const ListRows &rows = m_model->rows;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        if (db::comparePtBr(rows.cell(r, column).left(text.size()), text) == 0)
-            return r;
-    }
-    return -1;
+    return firstRow(m_model->rows, column, [&text](QStringView c) {
+        return db::comparePtBr(c.left(text.size()), text) == 0;
+    });
 }
 
 int SortableList::position(int column, const QString &key)

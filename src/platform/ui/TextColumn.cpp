@@ -46,6 +46,7 @@ std::uint32_t TextColumn::add(QStringView t)
         return m_ids.constLast();
     if (!m_shared)
         return store(t);
+    ++m_given;
     const std::size_t distinct = m_starts.size() - 2;
     if ((distinct + 1) * 2 > m_lookup.size())
         grow();
@@ -57,7 +58,9 @@ std::uint32_t TextColumn::add(QStringView t)
     const std::uint32_t id = store(t);
     m_lookup[at] = id;
     // Texts that hardly repeat (numbers, amounts) are not looked up any more.
-    if (++m_added >= 4096 && distinct * 4 >= std::size_t(m_added) * 3) {
+    // Judged on enough rows to see a text come back: a list in receipt order
+    // repeats its owners only from the second month on, thousands of rows in.
+    if (m_given >= SampleRows && distinct * 4 >= std::size_t(m_given) * 3) {
         m_shared = false;
         m_lookup = {};
     }

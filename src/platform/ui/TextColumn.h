@@ -50,8 +50,10 @@ private:
     QList<std::uint32_t> m_starts;       // text i is m_chars[m_starts[i], m_starts[i + 1])
     QList<std::uint32_t> m_ids;          // each row's text
     std::vector<std::uint32_t> m_lookup; // open addressing over text numbers; 0 is free
-    std::uint32_t m_added = 0;           // texts given while looking them up
+    std::uint32_t m_given = 0;           // texts given while looking them up
     bool m_shared = true;                // repeated texts are looked up and kept once
+    // The texts given before a column's repeats are judged.
+    static constexpr std::uint32_t SampleRows = 65536;
 
     std::uint32_t add(QStringView text);
     std::uint32_t store(QStringView text);
