@@ -165,7 +165,8 @@ void BM_BarcodeRun(benchmark::State &state)
         auto c = std::make_unique<db::Connection>(cs(file));
         state.ResumeTiming();
 
-        const auto r = bank::runBarcodes(*c, Bradesco, openNotSent().recibos, QDate(2025, 7, 15));
+        const auto r =
+            bank::runBarcodes(*c, Bradesco, false, openNotSent().recibos, QDate(2025, 7, 15));
 
         state.PauseTiming();
         const auto *done = std::get_if<bank::BarcodeRun>(&r);

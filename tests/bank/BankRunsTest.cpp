@@ -1052,7 +1052,7 @@ TEST_F(BankRuns, UncheckedMarkerRefusesTheNextRemittanceUntilRemoved)
 
     // The barcode run tells it and goes on: it touches no remittance file.
     const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    const auto barras = runBarcodes(*c, p, abertosNaoEnviados().recibos, QDate(2025, 7, 15));
+    const auto barras = runBarcodes(*c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15));
     ASSERT_TRUE(std::holds_alternative<BarcodeRun>(barras));
     EXPECT_EQ(std::get<BarcodeRun>(barras).pendente.outcome, PendingRemittance::Outcome::Unchecked);
     EXPECT_EQ(std::get<BarcodeRun>(barras).receipts, 3);
@@ -1187,7 +1187,8 @@ TEST_F(BankRuns, EveryRunSettlesAStoppedRemittanceFirst)
     paraEm(*c, RunStep::NewInPlace, path);
     c->exec(q("UPDATE Recibos SET dvencto = NULL WHERE codigo = '000102'"));
     const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    const auto recusada = runBarcodes(*c, p, abertosNaoEnviados().recibos, QDate(2025, 7, 15));
+    const auto recusada =
+        runBarcodes(*c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15));
     ASSERT_TRUE(std::holds_alternative<RunError>(recusada));
     EXPECT_TRUE(std::get<RunError>(recusada).message.contains(q("000102")));
     EXPECT_EQ(pendingRemittanceMessage(std::get<RunError>(recusada).pendente), semAnterior);

@@ -548,8 +548,9 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
                == 1;
     };
     const auto remittanceColumns = [](db::Connection &k) {
-        return k.scalar(q("SELECT count(*) FROM pragma_table_info('Parametros') WHERE name IN "
-                          "('RemessaId', 'RemessaArquivo', 'RemessaTamanho', 'RemessaHash')"))
+        return k
+            .scalar(q("SELECT count(*) FROM pragma_table_info('Parametros') WHERE name IN "
+                      "('RemessaId', 'RemessaArquivo', 'RemessaTamanho', 'RemessaHash')"))
             .toInt();
     };
     c->exec(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
