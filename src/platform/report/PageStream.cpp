@@ -256,13 +256,13 @@ Pagination::Pagination(std::shared_ptr<const Template> t, ReportData data) : m_p
             [this](const Page &p) {
                 if (m_stop.load())
                     return false;
-                QMutexLocker locker(&m_lock);
+                const std::lock_guard locker(m_lock);
                 m_pages.append(p);
-                m_changed.wakeAll();
+                m_changed.notify_all();
                 return true;
             },
             &error, [this](double part) { m_progress.store(part); });
-        QMutexLocker locker(&m_lock);
+        const std::lock_guard locker(m_lock);
         if (paper) {
             for (const Overflow &o : paper->overflows)
                 qWarning("%s, linha %d: texto maior que a sua caixa: %s", qPrintable(t->fileName),
@@ -271,7 +271,7 @@ Pagination::Pagination(std::shared_ptr<const Template> t, ReportData data) : m_p
             m_progress.store(1);
         }
         m_state = paper ? State::Finished : State::Cancelled;
-        m_changed.wakeAll();
+        m_changed.notify_all();
     });
 }
 
@@ -289,39 +289,38 @@ void Pagination::cancel()
 
 void Pagination::wait() const
 {
-    QMutexLocker locker(&m_lock);
-    while (m_state == State::Running)
-        m_changed.wait(&m_lock);
+    std::unique_lock locker(m_lock);
+    m_changed.wait(locker, [this] { return m_state != State::Running; });
 }
 
 void Pagination::waitFor(int pages) const
 {
-    QMutexLocker locker(&m_lock);
-    while (m_state == State::Running && m_pages.size() < pages)
-        m_changed.wait(&m_lock);
+    std::unique_lock locker(m_lock);
+    m_changed.wait(locker,
+                   [this, pages] { return m_state != State::Running || m_pages.size() >= pages; });
 }
 
 Pagination::State Pagination::state() const
 {
-    QMutexLocker locker(&m_lock);
+    const std::lock_guard locker(m_lock);
     return m_state;
 }
 
 int Pagination::size() const
 {
-    QMutexLocker locker(&m_lock);
+    const std::lock_guard locker(m_lock);
     return m_pages.size();
 }
 
 int Pagination::total() const
 {
-    QMutexLocker locker(&m_lock);
+    const std::lock_guard locker(m_lock);
     return m_state == State::Finished ? m_pages.size() : 0;
 }
 
 Page Pagination::page(int index) const
 {
-    QMutexLocker locker(&m_lock);
+    const std::lock_guard locker(m_lock);
     return m_state == State::Finished ? m_pages.page(index) : m_pages.pageAsLaidOut(index);
 }
 

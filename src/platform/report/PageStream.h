@@ -11,12 +11,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -171,8 +171,10 @@ public:
 
 private:
     Document m_paper;
-    mutable QMutex m_lock;
-    mutable QWaitCondition m_changed;
+    // Standard primitives rather than Qt's, so that the thread sanitizer
+    // sees every hand-over between the threads.
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
     PageStore m_pages; // guarded by m_lock while the thread runs
     State m_state = State::Running;
     std::atomic<bool> m_stop = false;
