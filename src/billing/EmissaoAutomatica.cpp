@@ -142,16 +142,11 @@ public:
 
     void issue(const QStringList &selection, AutoIssueResult &res)
     {
-        // The run changes a page of every unit; keeping them in memory until the
-        // commit spares writing them to the file (and syncing its journal) midway.
-        const RunSetting cache(m_c, QStringLiteral("cache_size"), -32768);
-        // What a statement changes is kept to undo it, and the pages the units
-        // before it changed are copied again for that. In memory they are
-        // dropped as soon as the statement ends. Left to a temporary file (the
-        // engine's choice once one statement needed more than 64 KiB, as the
-        // deeper indexes of a file of many receipts do), every later unit would
-        // write its pages to disk: a run slower per unit the more receipts the
-        // file holds. Set before the transaction begins, when the engine reads it.
+        // The copies of pages the engine keeps to undo a statement (and the
+        // pass's savepoint) stay in memory: left to a temporary file (the
+        // engine's choice once they pass 64 KiB, as the deeper indexes of a
+        // file of many receipts make them), every later unit would write them
+        // to disk. Set before the transaction begins, when the engine reads it.
         const RunSetting undo(m_c, QStringLiteral("temp_store"), 2);
         db::Transaction t(m_c);
         // The last number as it stands now that the run holds the database:
