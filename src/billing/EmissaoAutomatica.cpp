@@ -200,7 +200,7 @@ public:
 private:
     struct Failure
     {
-        int position = -1; // the unit that failed, -1 when none did
+        int position = -1;  // the unit that failed, -1 when none did
         bool wrote = false; // after writing some of its rows
     };
 
@@ -228,7 +228,6 @@ private:
         return {};
     }
 
-private:
     // What a unit's receipt takes from the unit, as it stood when the run took
     // the database.
     struct Unit
@@ -248,49 +247,49 @@ private:
     // station. Nothing else changes them until the commit.
     void readUnits()
     {
-        QHash<QString, QByteArray> dueByDay;
+        enum {
+            Codauto,
+            Codigo,
+            Tipcob,
+            Tipbolbco,
+            Situ,
+            Honor,
+            Honcb,
+            Honfr,
+            Refer,
+            Diavcto,
+            Nemis,
+            Demis
+        };
         const auto text = [](const db::RowView &r, int i) {
             return r.isNull(i) ? QString() : r.text(i);
         };
+        QHash<QString, QByteArray> dueByDay;
+        const auto readUnit = [&](const db::RowView &r) {
+            Unit u;
+            u.codauto = r.integer(Codauto);
+            u.tipcob = r.isNull(Tipcob) ? QByteArray("1") : r.text(Tipcob).toUtf8();
+            u.tipbolbco = r.isNull(Tipbolbco) ? QByteArray("") : r.text(Tipbolbco).toUtf8();
+            // Every unit of a due day falls due on the same date.
+            const QString diavcto = text(r, Diavcto);
+            auto due = dueByDay.constFind(diavcto);
+            if (due == dueByDay.cend())
+                due = dueByDay.insert(diavcto, isoDate(dueDate(diavcto, m_p.fmvcto)).toUtf8());
+            u.due = *due;
+            u.situ = text(r, Situ);
+            u.honor = r.money(Honor);
+            u.honcb = r.money(Honcb);
+            u.honfr = r.money(Honfr);
+            u.refer = r.value(Refer).toDouble();
+            // The selection left out the units this issue had reached; one
+            // reached since then was issued by another station.
+            u.reached =
+                m_p.fhonor && alreadyIssued(text(r, Nemis), r.date(Demis), m_p.fnemis, m_p.fdemis);
+            m_units.insert(r.text(Codigo), u);
+        };
         m_c.each(QStringLiteral("SELECT codauto, codigo, tipcob, tipbolbco, situ, honor, honcb, "
                                 "honfr, refer, diavcto, nemis, demis FROM Aptos"),
-                 {}, [&](const db::RowView &r) {
-                     enum {
-                         Codauto,
-                         Codigo,
-                         Tipcob,
-                         Tipbolbco,
-                         Situ,
-                         Honor,
-                         Honcb,
-                         Honfr,
-                         Refer,
-                         Diavcto,
-                         Nemis,
-                         Demis
-                     };
-                     Unit u;
-                     u.codauto = r.integer(Codauto);
-                     u.tipcob = r.isNull(Tipcob) ? QByteArray("1") : r.text(Tipcob).toUtf8();
-                     u.tipbolbco = r.isNull(Tipbolbco) ? QByteArray("") : r.text(Tipbolbco).toUtf8();
-                     const QString diavcto = text(r, Diavcto);
-                     auto due = dueByDay.constFind(diavcto);
-                     if (due == dueByDay.cend())
-                         due = dueByDay.insert(diavcto,
-                                               isoDate(dueDate(diavcto, m_p.fmvcto)).toUtf8());
-                     u.due = *due;
-                     u.situ = text(r, Situ);
-                     u.honor = r.money(Honor);
-                     u.honcb = r.money(Honcb);
-                     u.honfr = r.money(Honfr);
-                     u.refer = r.value(Refer).toDouble();
-                     // The selection left out the units this issue had reached;
-                     // one reached since then was issued by another station.
-                     u.reached = m_p.fhonor
-                                 && alreadyIssued(text(r, Nemis), r.date(Demis), m_p.fnemis,
-                                                  m_p.fdemis);
-                     m_units.insert(r.text(Codigo), u);
-                 });
+                 {}, readUnit);
     }
 
     // The numbers this run may give that a receipt already holds, read once
@@ -330,8 +329,6 @@ private:
         m_fee[0] = {feeCode(m_p.fEvTc), m_p.fCpTc.trimmed().toUtf8()};
         m_fee[1] = {feeCode(m_p.fEvCb), m_p.fCpCb.trimmed().toUtf8()};
         m_fee[2] = {feeCode(m_p.fEvFr), m_p.fCpFr.trimmed().toUtf8()};
-        for (FeeItem &fee : m_fee)
-            fee.wanted = !fee.code.isEmpty();
         for (int k = 0; k < 4; ++k) {
             if (!fixedEventApplies(m_p, k))
                 continue;
@@ -346,9 +343,8 @@ private:
 
     struct FeeItem
     {
-        QByteArray code;
+        QByteArray code; // empty: the item is not wanted
         QByteArray comp;
-        bool wanted = false; // a code is set
     };
 
     struct FixedItem
@@ -359,8 +355,7 @@ private:
     };
 
     // Binds one item into its slot of the receipt.
-    void bindItem(int &slot, QByteArrayView code, QByteArrayView comp, double quantity,
-                  Money value)
+    void bindItem(int &slot, QByteArrayView code, QByteArrayView comp, double quantity, Money value)
     {
         const int at = 8 + 4 * slot++;
         m_insert->bindText(at, code);
@@ -374,7 +369,7 @@ private:
     void addFee(int &slot, Subtotals &s, const FeeItem &fee, Money unitFee, Money value,
                 double quantity = 0.0)
     {
-        if (!fee.wanted || unitFee <= Money())
+        if (fee.code.isEmpty() || unitFee <= Money())
             return;
         bindItem(slot, fee.code, fee.comp, quantity, value);
         s.h += value;

@@ -666,9 +666,8 @@ TEST_F(AutoIssueFixture, FailureAfterASkippedUnitKeepsWhatCameBefore)
                                        "(SELECT * FROM Recibos ORDER BY codigo)"))
                   .toString(),
               QStringLiteral("000121:010101"));
-    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM Aptos WHERE codigo = '010102'"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        c->scalar(QStringLiteral("SELECT count(*) FROM Aptos WHERE codigo = '010102'")).toInt(), 0);
     const auto third = c->first(QStringLiteral("SELECT * FROM Aptos WHERE codigo = '020201'"));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->text(QStringLiteral("nrecibo")), QStringLiteral("000000"));
@@ -811,7 +810,7 @@ TEST_F(AutoIssueFixture, EachReferenceGroupUsesItsOwnValue)
     EXPECT_EQ(fee("020201"), QStringLiteral("1.5|11,25"));
 }
 
-// A unit's savepoint keeps its undo pages in memory (never a temporary file
+// The run keeps its undo pages in memory (never a temporary file
 // every later unit would write to), and the connection's settings come back
 // after the run, whether it completes or stops at a unit.
 TEST_F(AutoIssueFixture, UndoPagesStayInMemoryAndTheSettingsComeBack)
