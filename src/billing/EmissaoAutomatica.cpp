@@ -5,6 +5,9 @@
 #include "platform/ui/MessageBox.h"
 #include "units/UnitRecords.h"
 
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <stdexcept>
 
 namespace billing {
@@ -13,14 +16,6 @@ namespace {
 
 const QString TitleAtencao = QStringLiteral("Atenção...");
 constexpr int ItemSlots = 10;
-
-struct Item
-{
-    QString code;
-    QString comp;
-    double quantity = 0.0;
-    Money value;
-};
 
 // A unit that must not be written, with the reason shown to the operator.
 struct UnitRefused : std::runtime_error
@@ -57,12 +52,12 @@ bool fixedEventApplies(const IssueParameters &p, int k)
     return !p.fvlev[k].isZero() && units::leadingNumber(p.fevnt[k]) > 0;
 }
 
-// The units of the run, in its order. Built from constants; every value bound.
-db::Rows selectUnits(const db::Connection &c, const IssueParameters &p)
+// The codes of the units of the run, in its order. Built from constants;
+// every value bound.
+QStringList selectUnits(const db::Connection &c, const IssueParameters &p)
 {
     db::Params params;
-    QString sql =
-        QStringLiteral("SELECT codauto, codigo, nome FROM Aptos WHERE ") + daSituacao(p, params);
+    QString sql = QStringLiteral("SELECT codigo FROM Aptos WHERE ") + daSituacao(p, params);
     if (p.fhonor) {
         bool fixedInUse = false;
         for (int k = 0; k < 4; ++k)
@@ -78,7 +73,9 @@ db::Rows selectUnits(const db::Connection &c, const IssueParameters &p)
     // order of the name index, so no sort is needed.
     sql += p.fordem == QLatin1String("A") ? QStringLiteral(" ORDER BY nome, codauto")
                                           : QStringLiteral(" ORDER BY codigo");
-    return c.query(sql, params);
+    QStringList codes;
+    c.each(sql, params, [&codes](const db::RowView &r) { codes << r.text(0); });
+    return codes;
 }
 
 const QString &insertStatement()
@@ -98,11 +95,6 @@ const QString &insertStatement()
                + QStringLiteral(") VALUES (") + marks + u')';
     }();
     return sql;
-}
-
-QVariant stored(Money m)
-{
-    return QVariant(qlonglong(m.units()));
 }
 
 // A connection setting (a PRAGMA of the program's own) changed for the run
@@ -137,28 +129,24 @@ private:
     const qint64 m_before;
 };
 
-// The run itself, once confirmed. Every unit is a savepoint inside the run's
-// transaction: a unit that fails is undone alone and ends the pass, and the
-// units before it are committed with the receipt counter they advanced.
+// The run itself, once confirmed, in one transaction: a unit that fails is
+// undone alone and ends the pass, and the units before it are committed with
+// the receipt counter advanced to the last of them.
 class Run
 {
 public:
     Run(db::Connection &c, const IssueParameters &p, const UnitHook &hook)
-        : m_c(c), m_p(p), m_hook(hook), m_issueDate(isoDate(p.fdemis))
+        : m_c(c), m_p(p), m_hook(hook), m_fnemis(p.fnemis.toUtf8()),
+          m_issueDate(isoDate(p.fdemis).toUtf8())
     {}
 
-    void issue(const db::Rows &selection, AutoIssueResult &res)
+    void issue(const QStringList &selection, AutoIssueResult &res)
     {
-        // The run changes a page of every unit; keeping them in memory until the
-        // commit spares writing them to the file (and syncing its journal) midway.
-        const RunSetting cache(m_c, QStringLiteral("cache_size"), -32768);
-        // A unit's savepoint keeps the pages the unit changes, to undo it; in
-        // memory they are dropped as soon as the unit is kept. Left to a
-        // temporary file (the engine's choice once one unit needed more than
-        // 64 KiB, as the deeper indexes of a file of many receipts do), every
-        // later unit would write its pages to disk: a run slower per unit the
-        // more receipts the file holds. Set before the transaction begins,
-        // when the engine reads it.
+        // The copies of pages the engine keeps to undo a statement (and the
+        // pass's savepoint) stay in memory: left to a temporary file (the
+        // engine's choice once they pass 64 KiB, as the deeper indexes of a
+        // file of many receipts make them), every later unit would write them
+        // to disk. Set before the transaction begins, when the engine reads it.
         const RunSetting undo(m_c, QStringLiteral("temp_store"), 2);
         db::Transaction t(m_c);
         // The last number as it stands now that the run holds the database:
@@ -166,48 +154,162 @@ public:
         // the confirmation.
         const QString fnreci =
             m_c.scalar(QStringLiteral("SELECT fnreci FROM Parametros WHERE codigo = 1")).toString();
-        m_next = nextReceiptNumber(fnreci).value_or(MaxReceiptNumber + 1);
+        const qint64 first = nextReceiptNumber(fnreci).value_or(MaxReceiptNumber + 1);
+        m_next = first;
         res.fnreci = fnreci;
         prepareItems();
         prepareStatements();
-        for (int i = 0; i < selection.size(); ++i) {
-            const QString code = selection[i].text(QStringLiteral("codigo"));
-            try {
-                db::Savepoint unit(m_c, QStringLiteral("emissao_unidade"));
-                const UnitOutcome outcome = issueUnit(code, i);
-                if (outcome == UnitOutcome::Vanished) {
-                    ++res.vanished;
-                    continue;
-                }
-                if (outcome == UnitOutcome::IssuedElsewhere) {
-                    ++res.issuedElsewhere;
-                    continue;
-                }
-                unit.release();
-            } catch (const std::exception &e) {
-                res.failedUnit = code;
-                res.error = errorText(e);
-                break;
+        readUnits();
+        readTakenNumbers(selection.size());
+
+        // One savepoint for the whole pass: opened before anything is written,
+        // it costs next to nothing, where one per unit would copy, for every
+        // unit, the pages the units before it changed. A unit that fails after
+        // writing undoes the pass, and the units before it are written again,
+        // as they were the first time.
+        db::Savepoint pass(m_c, QStringLiteral("emissao"));
+        const Failure failure = issueUnits(selection, int(selection.size()), res);
+        if (failure.position >= 0 && failure.wrote && m_c.inTransaction()) {
+            m_c.execRaw(QStringLiteral("ROLLBACK TO emissao"));
+            const QString failedUnit = res.failedUnit, error = res.error;
+            res.issued = res.vanished = res.issuedElsewhere = 0;
+            m_next = first;
+            const Failure again = issueUnits(selection, failure.position, res);
+            res.failedUnit = failedUnit;
+            res.error = error;
+            // The units before the failed one failing now: nothing is kept.
+            if (again.position >= 0)
+                throw UnitRefused(error);
+        }
+        // A transaction the engine has ended by itself (a full disk) fails the
+        // commit: nothing of the run stays.
+        if (m_c.inTransaction()) {
+            pass.release();
+            // The counter advances once, to the last unit kept.
+            if (res.issued > 0) {
+                const QByteArray last = receiptNumber(m_next - 1).toUtf8();
+                m_advance->bindText(0, last);
+                m_advance->execBound();
             }
-            ++res.issued;
-            ++m_next;
         }
         t.commit();
-        // fnreci was advanced with each unit kept, so it now holds this.
         if (res.issued > 0)
             res.fnreci = lastNumberAfterRun(fnreci, m_next);
     }
 
 private:
+    struct Failure
+    {
+        int position = -1;  // the unit that failed, -1 when none did
+        bool wrote = false; // after writing some of its rows
+    };
+
+    // Issues the units before `end`, in order, until one fails.
+    Failure issueUnits(const QStringList &selection, int end, AutoIssueResult &res)
+    {
+        for (int i = 0; i < end; ++i) {
+            const QString &code = selection[i];
+            bool wrote = false;
+            try {
+                switch (issueUnit(code, i, wrote)) {
+                case UnitOutcome::Vanished: ++res.vanished; break;
+                case UnitOutcome::IssuedElsewhere: ++res.issuedElsewhere; break;
+                case UnitOutcome::Issued:
+                    ++res.issued;
+                    ++m_next;
+                    break;
+                }
+            } catch (const std::exception &e) {
+                res.failedUnit = code;
+                res.error = errorText(e);
+                return {i, wrote};
+            }
+        }
+        return {};
+    }
+
+    // What a unit's receipt takes from the unit, as it stood when the run took
+    // the database.
+    struct Unit
+    {
+        qint64 codauto = 0;
+        QByteArray tipcob;    // Null: "1"
+        QByteArray tipbolbco; // Null: empty
+        QByteArray due;       // the due date, stored form
+        QString situ;
+        Money honor, honcb, honfr;
+        double refer = 0.0;
+        bool reached = false; // by this issue (with the fee filter on)
+    };
+
+    // Read again, all at once, now that the run holds the database: a unit
+    // may have changed or gone since the selection, or been issued by another
+    // station. Nothing else changes them until the commit.
+    void readUnits()
+    {
+        enum {
+            Codauto,
+            Codigo,
+            Tipcob,
+            Tipbolbco,
+            Situ,
+            Honor,
+            Honcb,
+            Honfr,
+            Refer,
+            Diavcto,
+            Nemis,
+            Demis
+        };
+        const auto text = [](const db::RowView &r, int i) {
+            return r.isNull(i) ? QString() : r.text(i);
+        };
+        QHash<QString, QByteArray> dueByDay;
+        const auto readUnit = [&](const db::RowView &r) {
+            Unit u;
+            u.codauto = r.integer(Codauto);
+            u.tipcob = r.isNull(Tipcob) ? QByteArray("1") : r.text(Tipcob).toUtf8();
+            u.tipbolbco = r.isNull(Tipbolbco) ? QByteArray("") : r.text(Tipbolbco).toUtf8();
+            // Every unit of a due day falls due on the same date.
+            const QString diavcto = text(r, Diavcto);
+            auto due = dueByDay.constFind(diavcto);
+            if (due == dueByDay.cend())
+                due = dueByDay.insert(diavcto, isoDate(dueDate(diavcto, m_p.fmvcto)).toUtf8());
+            u.due = *due;
+            u.situ = text(r, Situ);
+            u.honor = r.money(Honor);
+            u.honcb = r.money(Honcb);
+            u.honfr = r.money(Honfr);
+            u.refer = r.value(Refer).toDouble();
+            // The selection left out the units this issue had reached; one
+            // reached since then was issued by another station.
+            u.reached =
+                m_p.fhonor && alreadyIssued(text(r, Nemis), r.date(Demis), m_p.fnemis, m_p.fdemis);
+            m_units.insert(r.text(Codigo), u);
+        };
+        m_c.each(QStringLiteral("SELECT codauto, codigo, tipcob, tipbolbco, situ, honor, honcb, "
+                                "honfr, refer, diavcto, nemis, demis FROM Aptos"),
+                 {}, readUnit);
+    }
+
+    // The numbers this run may give that a receipt already holds, read once
+    // for the whole run (the run's transaction keeps them as they are).
+    void readTakenNumbers(qint64 units)
+    {
+        if (m_next > MaxReceiptNumber || units == 0)
+            return;
+        const qint64 last = std::min(m_next + units - 1, MaxReceiptNumber);
+        // Every number of the run has the same width, so the text order of
+        // the range is its numeric order.
+        m_c.each(QStringLiteral("SELECT codigo FROM Recibos WHERE codigo BETWEEN ? AND ?"),
+                 {receiptNumber(m_next), receiptNumber(last)},
+                 [this](const db::RowView &r) { m_taken.insert(r.text(0)); });
+    }
+
     // Prepared once for the whole run: preparing them again for every unit
     // would cost more than running them.
     void prepareStatements()
     {
-        m_numberTaken = std::make_unique<db::Statement>(
-            m_c, QStringLiteral("SELECT codauto FROM Recibos WHERE codigo = ?"));
-        m_reread = std::make_unique<db::Statement>(
-            m_c, QStringLiteral("SELECT codauto, tipcob, tipbolbco, situ, honor, honcb, honfr, "
-                                "refer, diavcto, nemis, demis FROM Aptos WHERE codigo = ?"));
         m_markUnit = std::make_unique<db::Statement>(
             m_c, QStringLiteral("UPDATE Aptos SET nemis = ?, demis = ?, nrecibo = ? "
                                 "WHERE codauto = ?"));
@@ -222,15 +324,15 @@ private:
     {
         const auto feeCode = [](const QString &digits) {
             const qint64 code = units::leadingNumber(digits);
-            return code > 0 ? zeroPadded(code, 3) : QString();
+            return code > 0 ? zeroPadded(code, 3).toUtf8() : QByteArray();
         };
-        m_fee[0] = {feeCode(m_p.fEvTc), m_p.fCpTc.trimmed()};
-        m_fee[1] = {feeCode(m_p.fEvCb), m_p.fCpCb.trimmed()};
-        m_fee[2] = {feeCode(m_p.fEvFr), m_p.fCpFr.trimmed()};
+        m_fee[0] = {feeCode(m_p.fEvTc), m_p.fCpTc.trimmed().toUtf8()};
+        m_fee[1] = {feeCode(m_p.fEvCb), m_p.fCpCb.trimmed().toUtf8()};
+        m_fee[2] = {feeCode(m_p.fEvFr), m_p.fCpFr.trimmed().toUtf8()};
         for (int k = 0; k < 4; ++k) {
             if (!fixedEventApplies(m_p, k))
                 continue;
-            m_fixed.push_back({m_p.fevnt[k], m_p.fcpev[k], 0.0, m_p.fvlev[k]});
+            m_fixed.push_back({m_p.fevnt[k].toUtf8(), m_p.fcpev[k].toUtf8(), m_p.fvlev[k]});
             // Looked up once: the run's transaction keeps Eventos as it is.
             if (const auto type = eventType(m_c, m_p.fevnt[k]))
                 m_fixedSums.add(*type, m_p.fvlev[k]);
@@ -241,18 +343,35 @@ private:
 
     struct FeeItem
     {
-        QString code; // empty: the item is not wanted
-        QString comp;
+        QByteArray code; // empty: the item is not wanted
+        QByteArray comp;
     };
+
+    struct FixedItem
+    {
+        QByteArray code;
+        QByteArray comp;
+        Money value;
+    };
+
+    // Binds one item into its slot of the receipt.
+    void bindItem(int &slot, QByteArrayView code, QByteArrayView comp, double quantity, Money value)
+    {
+        const int at = 8 + 4 * slot++;
+        m_insert->bindText(at, code);
+        m_insert->bindText(at + 1, comp);
+        m_insert->bindReal(at + 2, quantity);
+        m_insert->bindInteger(at + 3, value.units());
+    }
 
     // A fee item is added when its code is set and the unit's fee is above 0;
     // it counts as condominium fee whatever its event says.
-    static void addFee(QVector<Item> &items, Subtotals &s, const FeeItem &fee, Money unitFee,
-                       Money value, double quantity = 0.0)
+    void addFee(int &slot, Subtotals &s, const FeeItem &fee, Money unitFee, Money value,
+                double quantity = 0.0)
     {
         if (fee.code.isEmpty() || unitFee <= Money())
             return;
-        items.push_back({fee.code, fee.comp, quantity, value});
+        bindItem(slot, fee.code, fee.comp, quantity, value);
         s.h += value;
         s.total += value;
     }
@@ -260,95 +379,71 @@ private:
     enum class UnitOutcome { Issued, Vanished, IssuedElsewhere };
 
     // Writes one unit's receipt, unless the unit is no longer there or another
-    // station has issued it for this issue since the selection.
-    UnitOutcome issueUnit(const QString &code, int position)
+    // station has issued it for this issue since the selection. `wrote` tells
+    // whether a failure found some of the unit's rows written.
+    UnitOutcome issueUnit(const QString &code, int position, bool &wrote)
     {
-        // Read again: the unit may have changed or gone since the selection.
-        const auto row = m_reread->first({code});
-        if (!row)
+        const auto found = m_units.constFind(code);
+        if (found == m_units.cend())
             return UnitOutcome::Vanished;
-        enum {
-            Codauto,
-            Tipcob,
-            Tipbolbco,
-            Situ,
-            Honor,
-            Honcb,
-            Honfr,
-            Refer,
-            Diavcto,
-            Nemis,
-            Demis
-        };
-        const auto text = [&row](int i) {
-            const QVariant v = row->value(i);
-            return v.isNull() ? QString() : v.toString();
-        };
-        const auto money = [&row](int i) {
-            const QVariant v = row->value(i);
-            return v.isNull() ? Money() : Money::fromUnits(v.toLongLong());
-        };
-        // The selection left out the units this issue had reached; one reached
-        // since then was issued by another station.
-        if (m_p.fhonor
-            && alreadyIssued(text(Nemis), db::dateFromStorage(row->value(Demis)), m_p.fnemis,
-                             m_p.fdemis))
+        const Unit &u = *found;
+        if (u.reached)
             return UnitOutcome::IssuedElsewhere;
         if (m_next > MaxReceiptNumber)
             throw UnitRefused(msg::NumeracaoEsgotada);
         const QString number = receiptNumber(m_next);
-        if (m_numberTaken->first({number}))
+        if (m_taken.contains(number))
             throw UnitRefused(QStringLiteral("O recibo nr. %1 já está cadastrado, confira o "
                                              "Nr. Último Recibo !")
                                   .arg(number));
+        const QByteArray numberText = number.toUtf8();
+        const QByteArray codeText = code.toUtf8();
         // Marked as reached by this issue before its receipt is stored, as
-        // both land together or not at all.
-        m_markUnit->exec({m_p.fnemis, m_issueDate, number, row->value(Codauto)});
+        // both land together or not at all. A unit deleted while the run went
+        // on is no longer there to mark.
+        m_markUnit->bindText(0, m_fnemis);
+        m_markUnit->bindText(1, m_issueDate);
+        m_markUnit->bindText(2, numberText);
+        m_markUnit->bindInteger(3, u.codauto);
+        if (m_markUnit->execBound() == 0)
+            return UnitOutcome::Vanished;
+        wrote = true;
 
-        const QString situ = text(Situ);
-        const Money honor = money(Honor);
-        const double refer = row->value(Refer).toDouble();
-        const QDate due = dueDate(text(Diavcto), m_p.fmvcto);
-
-        QVector<Item> items;
-        items.reserve(ItemSlots);
         Subtotals s;
+        int slot = 0;
         // Units of the groups "1" to "3" pay their reference quantity times
         // the group's reference value.
-        const qint64 group = situ.size() == 1 ? units::leadingNumber(situ) : 0;
+        const qint64 group = u.situ.size() == 1 ? units::leadingNumber(u.situ) : 0;
         if (group >= 1 && group <= 3)
-            addFee(items, s, m_fee[0], honor, priceByReference(refer, m_p.fvref[group - 1]), refer);
+            addFee(slot, s, m_fee[0], u.honor, priceByReference(u.refer, m_p.fvref[group - 1]),
+                   u.refer);
         else
-            addFee(items, s, m_fee[0], honor, honor);
-        addFee(items, s, m_fee[1], money(Honcb), money(Honcb));
-        addFee(items, s, m_fee[2], money(Honfr), money(Honfr));
-        items += m_fixed;
+            addFee(slot, s, m_fee[0], u.honor, u.honor);
+        addFee(slot, s, m_fee[1], u.honcb, u.honcb);
+        addFee(slot, s, m_fee[2], u.honfr, u.honfr);
+        for (const FixedItem &it : m_fixed)
+            if (slot < ItemSlots)
+                bindItem(slot, it.code, it.comp, 0.0, it.value);
+        for (int at = 8 + 4 * slot; at < 8 + 4 * ItemSlots; ++at)
+            m_insert->bindNull(at);
         s.h += m_fixedSums.h;
         s.r += m_fixedSums.r;
         s.t += m_fixedSums.t;
         s.d += m_fixedSums.d;
         s.total += m_fixedSums.total;
 
-        db::Params params;
-        params.reserve(8 + 4 * ItemSlots + 5);
-        params << number << code << m_p.fnemis << m_issueDate << isoDate(due)
-               << (row->value(Tipcob).isNull() ? QStringLiteral("1") : text(Tipcob))
-               << (row->value(Tipbolbco).isNull() ? QStringLiteral("") : text(Tipbolbco))
-               << QStringLiteral("A");
-        for (int i = 0; i < ItemSlots; ++i) {
-            if (i < items.size()) {
-                const Item &it = items.at(i);
-                params << (it.code.isNull() ? QStringLiteral("") : it.code)
-                       << (it.comp.isNull() ? QStringLiteral("") : it.comp) << it.quantity
-                       << stored(it.value);
-            } else {
-                params << QVariant() << QVariant() << QVariant() << QVariant();
-            }
-        }
-        params << stored(s.h) << stored(s.r) << stored(s.t) << stored(s.d) << stored(s.total);
-        m_insert->exec(params);
-
-        m_advance->exec({number});
+        m_insert->bindText(0, numberText);
+        m_insert->bindText(1, codeText);
+        m_insert->bindText(2, m_fnemis);
+        m_insert->bindText(3, m_issueDate);
+        m_insert->bindText(4, u.due);
+        m_insert->bindText(5, u.tipcob);
+        m_insert->bindText(6, u.tipbolbco);
+        m_insert->bindText(7, "A");
+        const Money totals[] = {s.h, s.r, s.t, s.d, s.total};
+        for (int i = 0; i < 5; ++i)
+            m_insert->bindInteger(8 + 4 * ItemSlots + i, totals[i].units());
+        m_insert->execBound();
 
         if (m_hook)
             m_hook(code, position);
@@ -358,12 +453,15 @@ private:
     db::Connection &m_c;
     const IssueParameters &m_p;
     const UnitHook &m_hook;
-    const QString m_issueDate;
+    const QByteArray m_fnemis;
+    const QByteArray m_issueDate;
     qint64 m_next = 1;
     FeeItem m_fee[3];
-    QVector<Item> m_fixed;
+    QVector<FixedItem> m_fixed;
     Subtotals m_fixedSums;
-    std::unique_ptr<db::Statement> m_reread, m_numberTaken, m_markUnit, m_insert, m_advance;
+    QHash<QString, Unit> m_units;
+    QSet<QString> m_taken;
+    std::unique_ptr<db::Statement> m_markUnit, m_insert, m_advance;
 };
 
 } // namespace
@@ -380,7 +478,7 @@ AutoIssueResult Emissao_Automatica(db::Connection &c, const UnitHook &hook)
             return res;
         }
 
-        const db::Rows selection = selectUnits(c, p);
+        const QStringList selection = selectUnits(c, p);
         res.selected = selection.size();
         if (selection.isEmpty()) {
             ui::msgBox(msg::NadaParaEmitir, ui::Buttons::Ok, ui::Icon::None, std::nullopt,

@@ -40,7 +40,8 @@ struct AutoIssueResult
 
 // Called for each unit after its receipt and columns are written and before
 // they are kept; an exception thrown here fails that unit (tests use it to
-// make a chosen unit fail).
+// make a chosen unit fail). When a unit fails, the units before it are written
+// again and the hook called again for each.
 using UnitHook = std::function<void(const QString &unitCode, int position)>;
 
 // Runs the issue on the condominium connection from the settings row just

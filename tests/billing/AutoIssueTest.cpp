@@ -572,6 +572,108 @@ TEST_F(AutoIssueFixture, UnitDeletedDuringTheRunIsSkippedAndReported)
     EXPECT_EQ(fnreci(), QStringLiteral("000122"));
 }
 
+// A number already stored stops the run at the unit that would take it,
+// wherever it falls in the run's numbers; numbers outside them never stop it.
+TEST_F(AutoIssueFixture, StoredNumberStopsTheRunAtTheUnitThatWouldTakeIt)
+{
+    struct Case
+    {
+        const char *stored;
+        int issued;
+        const char *failedUnit; // empty: the run completes
+        const char *fnreci;
+    };
+    const Case cases[] = {
+        {"000121", 0, "010101", "000120"}, {"000123", 2, "020201", "000122"},
+        {"000120", 3, "", "000123"},       {"000124", 3, "", "000123"},
+        {"12345", 3, "", "000123"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.stored);
+        Condominium fresh;
+        c = fresh.c.get();
+        c->exec(QStringLiteral("INSERT INTO Recibos (codigo, codap, situacao) VALUES "
+                               "(?, '999999', 'B')"),
+                {QString::fromLatin1(k.stored)});
+        const AutoIssueResult res = run();
+        const bool stops = *k.failedUnit != '\0';
+        EXPECT_EQ(res.outcome, stops ? Outcome::Interrupted : Outcome::Completed);
+        EXPECT_EQ(res.issued, k.issued);
+        EXPECT_EQ(res.failedUnit, QString::fromLatin1(k.failedUnit));
+        if (stops) {
+            EXPECT_TRUE(res.error.contains(QString::fromLatin1(k.stored)));
+        }
+        EXPECT_EQ(receipts(), k.issued + 1);
+        EXPECT_EQ(fnreci(), QString::fromLatin1(k.fnreci));
+        c = condo.c.get();
+    }
+}
+
+// While the operator reads the confirmation, a unit's fee and payment place
+// change and another unit is deleted: the run writes each unit as it stands
+// when the run begins, and reports the deleted one as not issued.
+TEST_F(AutoIssueFixture, UnitsAreWrittenAsTheyStandWhenTheRunBegins)
+{
+    db::Connection other(
+        db::connectionString(condo.folder.path(), QStringLiteral("Con001.mdb"), QString()));
+    ui::ScriptedResponder r({Answer::Yes, Answer::Yes});
+    r.whileShown([&](const ui::ShownBox &box) {
+        if (!box.text.startsWith(QStringLiteral("Foram selecionados")))
+            return;
+        other.exec(QStringLiteral("UPDATE Aptos SET honor = 4000000, tipcob = '3', "
+                                  "tipbolbco = NULL WHERE codigo = '010101'"));
+        other.exec(QStringLiteral("DELETE FROM Aptos WHERE codigo = '010102'"));
+    });
+    const AutoIssueResult res = Emissao_Automatica(*c);
+    EXPECT_EQ(res.outcome, Outcome::Completed);
+    EXPECT_EQ(res.selected, 3);
+    EXPECT_EQ(res.issued, 2);
+    EXPECT_EQ(res.vanished, 1);
+    EXPECT_EQ(r.texts().last(), QStringLiteral("1 apartamento(s) selecionado(s) não foram "
+                                               "emitidos: deixaram de estar cadastrados "
+                                               "durante a emissão."));
+    EXPECT_EQ(issuedUnits(), (QStringList{"010101", "020201"}));
+    const auto first = c->first(QStringLiteral("SELECT * FROM Recibos WHERE codap = '010101'"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text(QStringLiteral("codigo")), QStringLiteral("000121"));
+    EXPECT_EQ(first->money(QStringLiteral("valor0")), m("400"));
+    EXPECT_EQ(first->money(QStringLiteral("vtoth")), m("455"));
+    EXPECT_EQ(first->text(QStringLiteral("Tipcob")), QStringLiteral("3"));
+    EXPECT_EQ(first->text(QStringLiteral("Tipbolbco")), QString());
+    EXPECT_FALSE(first->isNull(QStringLiteral("Tipbolbco")));
+    EXPECT_EQ(fnreci(), QStringLiteral("000122"));
+}
+
+// A unit that fails after a unit was deleted during the run: the units
+// before it stay as the run left them (the deleted one still gone and not
+// counted as issued), nothing of the failed one stays.
+TEST_F(AutoIssueFixture, FailureAfterASkippedUnitKeepsWhatCameBefore)
+{
+    c->execRaw(QStringLiteral("CREATE TRIGGER falha BEFORE INSERT ON Recibos "
+                              "WHEN NEW.codap = '020201' "
+                              "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+    db::Connection &conn = *c;
+    const AutoIssueResult res = run({Answer::Yes}, [&conn](const QString &, int position) {
+        if (position == 0)
+            conn.exec(QStringLiteral("DELETE FROM Aptos WHERE codigo = '010102'"));
+    });
+    EXPECT_EQ(res.outcome, Outcome::Interrupted);
+    EXPECT_EQ(res.issued, 1);
+    EXPECT_EQ(res.vanished, 1);
+    EXPECT_EQ(res.failedUnit, QStringLiteral("020201"));
+    EXPECT_EQ(res.fnreci, QStringLiteral("000121"));
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo || ':' || codap) FROM "
+                                       "(SELECT * FROM Recibos ORDER BY codigo)"))
+                  .toString(),
+              QStringLiteral("000121:010101"));
+    EXPECT_EQ(
+        c->scalar(QStringLiteral("SELECT count(*) FROM Aptos WHERE codigo = '010102'")).toInt(), 0);
+    const auto third = c->first(QStringLiteral("SELECT * FROM Aptos WHERE codigo = '020201'"));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->text(QStringLiteral("nrecibo")), QStringLiteral("000000"));
+    EXPECT_EQ(fnreci(), QStringLiteral("000121"));
+}
+
 // While the operator reads the confirmation, another station issues this
 // issue: unit 010101 alone, or the whole run. Those units are skipped and
 // said to be issued elsewhere (not "left without receipt"), and the others are
@@ -708,7 +810,7 @@ TEST_F(AutoIssueFixture, EachReferenceGroupUsesItsOwnValue)
     EXPECT_EQ(fee("020201"), QStringLiteral("1.5|11,25"));
 }
 
-// A unit's savepoint keeps its undo pages in memory (never a temporary file
+// The run keeps its undo pages in memory (never a temporary file
 // every later unit would write to), and the connection's settings come back
 // after the run, whether it completes or stops at a unit.
 TEST_F(AutoIssueFixture, UndoPagesStayInMemoryAndTheSettingsComeBack)

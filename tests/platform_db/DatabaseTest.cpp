@@ -172,6 +172,58 @@ TEST_F(DbFixture, FailedSavepointIsUndoneAloneInsideTheRun)
     EXPECT_EQ(r[0].text(QStringLiteral("nome")), QStringLiteral("kept"));
 }
 
+// Values bound one by one land with their types (an empty text stays a
+// text, never Null), each run starts from no values, and a failure reaches
+// the caller without leaving the statement unusable.
+TEST_F(DbFixture, ValuesBoundOneByOneLandAsTyped)
+{
+    Statement insert(*c,
+                     QStringLiteral("INSERT INTO t (id, nome, valor, dia) VALUES (?, ?, ?, ?)"));
+    const QByteArray name = QStringLiteral("Conceição").toUtf8();
+    insert.bindInteger(0, 1);
+    insert.bindText(1, name);
+    insert.bindInteger(2, std::numeric_limits<qint64>::max());
+    insert.bindReal(3, 2.5);
+    EXPECT_EQ(insert.execBound(), 1);
+    insert.bindInteger(0, 2);
+    insert.bindText(1, QByteArray());
+    insert.bindNull(2);
+    EXPECT_EQ(insert.execBound(), 1);
+    insert.bindInteger(0, 3); // the rest as no value
+    EXPECT_EQ(insert.execBound(), 1);
+    insert.bindInteger(0, 1);
+    EXPECT_THROW(insert.execBound(), DbError); // the key is taken
+    insert.bindInteger(0, 4);
+    EXPECT_EQ(insert.execBound(), 1);
+
+    QStringList got;
+    for (const Row &r : c->query(QStringLiteral(
+             "SELECT id, nome, typeof(nome), valor, typeof(valor), dia, typeof(dia) FROM t")))
+        got << QStringList({r.text("id"), r.value(1).toString(), r.value(2).toString(),
+                            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(),
+                            r.value(6).toString()})
+                   .join(u'|');
+    EXPECT_EQ(got,
+              (QStringList{"1|Conceição|text|9223372036854775807|integer|2.5|text",
+                           "2||text||null||null", "3||null||null||null", "4||null||null||null"}));
+    Statement changed(*c, QStringLiteral("UPDATE t SET valor = 1 WHERE id > ?"));
+    changed.bindInteger(0, 2);
+    EXPECT_EQ(changed.execBound(), 2);
+}
+
+// The transaction a failure of the engine ended is seen as ended.
+TEST_F(DbFixture, ConnectionTellsWhetherATransactionIsOpen)
+{
+    EXPECT_FALSE(c->inTransaction());
+    {
+        Transaction tx(*c);
+        EXPECT_TRUE(c->inTransaction());
+        c->execRaw(QStringLiteral("ROLLBACK"));
+        EXPECT_FALSE(c->inTransaction());
+    }
+    EXPECT_FALSE(c->inTransaction());
+}
+
 TEST_F(DbFixture, EngineErrorsReachTheCaller)
 {
     EXPECT_THROW(c->exec(QStringLiteral("INSERT INTO nao_existe VALUES (1)")), DbError);

@@ -435,6 +435,11 @@ sqlite3 *engineHandle(const QString &connectionName)
 }
 } // namespace
 
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(engineHandle(m_name)) == 0;
+}
+
 void Connection::execRaw(const QString &sql)
 {
     // Straight to the engine; the statements that open and close transactions
@@ -735,6 +740,43 @@ int Statement::exec(const Params &params)
     ResetGuard guard{m_stmt};
     if (!bindRaw(m_stmt, params, keep))
         fail(DbError::Step::Write);
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(DbError::Step::Write);
+    return sqlite3_changes(sqlite3_db_handle(m_stmt));
+}
+
+void Statement::bindNull(int i)
+{
+    if (sqlite3_bind_null(m_stmt, i + 1) != SQLITE_OK)
+        fail(DbError::Step::Write);
+}
+
+void Statement::bindInteger(int i, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, i + 1, value) != SQLITE_OK)
+        fail(DbError::Step::Write);
+}
+
+void Statement::bindReal(int i, double value)
+{
+    if (sqlite3_bind_double(m_stmt, i + 1, value) != SQLITE_OK)
+        fail(DbError::Step::Write);
+}
+
+void Statement::bindText(int i, QByteArrayView utf8)
+{
+    // An empty text is a text, never Null.
+    const char *bytes = utf8.data() ? utf8.data() : "";
+    if (sqlite3_bind_text(m_stmt, i + 1, bytes, int(utf8.size()), SQLITE_STATIC) != SQLITE_OK)
+        fail(DbError::Step::Write);
+}
+
+int Statement::execBound()
+{
+    ResetGuard guard{m_stmt};
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }

@@ -180,6 +180,9 @@ public:
     // Runs a statement and returns the number of rows it changed.
     int exec(const QString &sql, const Params &params = {});
     qint64 lastInsertId() const;
+    // A transaction is open (the engine may end one by itself on a failure
+    // such as a full disk).
+    bool inTransaction() const;
 
     // Raw statements without parameters (transactions, savepoints).
     void execRaw(const QString &sql);
@@ -212,6 +215,18 @@ public:
     // As Connection::each.
     void each(const Params &params, const RowVisitor &visit);
     int exec(const Params &params = {});
+
+    // Values bound one by one (positions from 0), without a QVariant each,
+    // for the loops where converting a list of values costs more than storing
+    // them; execBound() then runs the statement with them. A text is read in
+    // place: it must stay as it is until execBound() returns.
+    void bindNull(int i);
+    void bindInteger(int i, qint64 value);
+    void bindReal(int i, double value);
+    void bindText(int i, QByteArrayView utf8);
+    // Runs the statement with the values bound since the last run and clears
+    // them; returns the number of rows it changed.
+    int execBound();
 
 private:
     [[noreturn]] void fail(DbError::Step step) const;
