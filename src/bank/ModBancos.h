@@ -31,6 +31,8 @@ QString So_Digitos(const QString &valor);
 // Accented Latin letters to plain ones and the apostrophe to a blank; the
 // length never changes, so fixed-width records keep their columns.
 QString Tira_Acentos(const QString &texto);
+// The same for one character.
+QChar semAcento(QChar c);
 
 // ---- barcode and typeable line ---------------------------------------------
 // Days from 07/10/1997 to the due date, kept within four digits: the banks

@@ -3,11 +3,13 @@
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
 
+#include <algorithm>
+
 using namespace bankfields;
 
 namespace remittance {
 
-RecordBuilder &RecordBuilder::field(const QString &value, int width, const QString &what)
+RecordBuilder &RecordBuilder::field(QStringView value, int width, const QString &what)
 {
     if (m_error.isEmpty() && value.size() != width) {
         m_error = QStringLiteral("O campo %1 (colunas %2 a %3) ficaria com %4 caracteres em vez de "
@@ -20,47 +22,55 @@ RecordBuilder &RecordBuilder::field(const QString &value, int width, const QStri
     }
     // Keep the columns after a refused field where they belong, so a later
     // message names the right ones.
-    m_line += value.leftJustified(width, u' ', true);
+    return text(value, width);
+}
+
+RecordBuilder &RecordBuilder::literal(QStringView text)
+{
+    m_line.append(text);
     return *this;
 }
 
-RecordBuilder &RecordBuilder::literal(const QString &text)
+RecordBuilder &RecordBuilder::text(QStringView value, int width)
 {
-    m_line += text;
-    return *this;
-}
-
-RecordBuilder &RecordBuilder::text(const QString &value, int width)
-{
-    m_line += value.leftJustified(width, u' ', true);
+    // Written in place: a record is built for every receipt of a run.
+    const QStringView kept = value.left(width);
+    m_line.append(kept);
+    if (kept.size() < width)
+        m_line.resize(m_line.size() + width - kept.size(), u' ');
     return *this;
 }
 
 RecordBuilder &RecordBuilder::blanks(int count)
 {
-    m_line += QString(count, u' ');
+    m_line.resize(m_line.size() + count, u' ');
     return *this;
 }
 
 RecordBuilder &RecordBuilder::zeros(int count)
 {
-    m_line += QString(count, u'0');
+    m_line.resize(m_line.size() + count, u'0');
     return *this;
 }
 
-BankResult<QString> RecordBuilder::finish(int sequence) const
+BankResult<QString> RecordBuilder::finish(int sequence)
 {
     if (!m_error.isEmpty())
         return BankError{m_error};
-    const BankResult<QString> seq = sequenceField(sequence);
-    if (!seq)
-        return seq;
-    const QString record = Tira_Acentos(m_line) + *seq;
-    if (record.size() != RemittanceRecordWidth)
+    if (sequence < 1 || sequence > 999'999)
+        return sequenceField(sequence);
+    // Accents removed in place; the length never changes.
+    for (QChar &c : m_line)
+        c = semAcento(c);
+    if (m_line.size() + 6 != RemittanceRecordWidth)
         return BankError{QStringLiteral("O registro da remessa ficaria com %1 colunas em vez de "
                                         "400, o arquivo remessa não pode ser gerado !")
-                             .arg(record.size())};
-    return record;
+                             .arg(m_line.size() + 6)};
+    char16_t seq[6];
+    for (int i = 5, n = sequence; i >= 0; --i, n /= 10)
+        seq[i] = char16_t(u'0' + n % 10);
+    m_line.append(QStringView(seq, 6));
+    return std::exchange(m_line, QString());
 }
 
 BankResult<QString> sequenceField(int sequence)
@@ -158,8 +168,8 @@ BankError receiptError(const RemittanceReceipt &receipt, const QString &message)
 
 BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading)
 {
-    const QString stored = receipt.payer->cpf;
-    if (digitsOf(stored).isEmpty())
+    const QString &stored = receipt.payer->cpf;
+    if (std::none_of(stored.begin(), stored.end(), isDigit))
         return QString(); // the empty mask "___.___.___-__" or nothing at all
     const QString first9 =
         (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
@@ -181,6 +191,13 @@ std::optional<QString> payerCharacter(const RemittanceReceipt &receipt)
         {&p.cep, "CEP"},   {&p.city, "Cidade"},     {&p.state, "UF"},
     };
     for (const auto &[value, caption] : fields) {
+        // Most texts hold only characters of the code page's first half and
+        // its Latin letters, which the bank takes with or without accents.
+        if (std::all_of(value->begin(), value->end(), [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF);
+            }))
+            continue;
         for (const char32_t u : Tira_Acentos(*value).toUcs4()) {
             if ((u >= 0x20 && u < 0x7F)
                 || (u <= 0xFFFF && bankfields::cp1252Byte(char16_t(u)) >= 0))

@@ -15,7 +15,7 @@ namespace remittance {
 // and a run asks for them twice for each of thousands of receipts: the last
 // answer is kept for the same parameters.
 template <typename Fields, typename Compute>
-BankResult<Fields> sameFields(const RemittanceParams &p, Compute compute)
+const BankResult<Fields> &sameFields(const RemittanceParams &p, Compute compute)
 {
     thread_local std::optional<std::pair<RemittanceParams, BankResult<Fields>>> last;
     if (!last || !(last->first == p))
@@ -31,18 +31,19 @@ class RecordBuilder
 public:
     RecordBuilder() { m_line.reserve(RemittanceRecordWidth); }
     // A value that must already be width characters long.
-    RecordBuilder &field(const QString &value, int width, const QString &what);
+    RecordBuilder &field(QStringView value, int width, const QString &what);
     // A fixed text whose width is its length.
-    RecordBuilder &literal(const QString &text);
+    RecordBuilder &literal(QStringView text);
     // A text cut to width and filled with blanks up to it.
-    RecordBuilder &text(const QString &value, int width);
+    RecordBuilder &text(QStringView value, int width);
     RecordBuilder &blanks(int count);
     RecordBuilder &zeros(int count);
 
     int column() const { return int(m_line.size()) + 1; }
 
     // Columns 1-394 complete: accents removed, the sequence number appended.
-    BankResult<QString> finish(int sequence) const;
+    // The builder is left empty.
+    BankResult<QString> finish(int sequence);
 
 private:
     QString m_line;
