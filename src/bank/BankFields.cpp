@@ -35,12 +35,7 @@ QString fromCp1252(const QByteArray &bytes)
     return text;
 }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool allDigits(const QString &text)
+bool allDigits(QStringView text)
 {
     for (QChar c : text) {
         if (!isDigit(c))

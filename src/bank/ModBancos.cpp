@@ -198,8 +198,9 @@ namespace {
 QString keepNumberCharacters(const QString &valor, bool keepMinus)
 {
     QString out;
+    out.reserve(valor.size());
     bool commaTaken = false;
-    for (QChar c : valor.trimmed()) {
+    for (QChar c : QStringView(valor).trimmed()) {
         if (isDigit(c) || c == u':' || (keepMinus && c == u'-')) {
             out += c;
         } else if (c == u',' && !commaTaken) {

@@ -150,16 +150,11 @@ BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,
     return file;
 }
 
-BankResult<qint64> encodeRemittance(const QStringList &records,
-                                    const std::function<void(QByteArrayView)> &write)
+BankResult<QByteArray> encodeRemittance(const QStringList &records)
 {
-    // One small buffer, reused: a file of ten thousand records is four
-    // million characters, and a buffer of that size costs more to come by
-    // than to fill.
-    constexpr qsizetype Piece = 64 * 1024;
-    char buffer[Piece];
-    char *out = buffer;
-    qint64 total = 0;
+    // Written straight into the file's bytes, sized once.
+    QByteArray bytes(records.size() * (RemittanceRecordWidth + 2), Qt::Uninitialized);
+    char *out = bytes.data();
     for (qsizetype line = 0; line < records.size(); ++line) {
         const QString &record = records.at(line);
         if (record.size() != RemittanceRecordWidth)
@@ -167,11 +162,6 @@ BankResult<qint64> encodeRemittance(const QStringList &records,
                                             "de 400, o arquivo não foi gravado !")
                                  .arg(line + 1)
                                  .arg(record.size())};
-        if (out + RemittanceRecordWidth + 2 > buffer + Piece) {
-            write(QByteArrayView(buffer, out - buffer));
-            total += out - buffer;
-            out = buffer;
-        }
         const QChar *in = record.constData();
         for (qsizetype i = 0; i < RemittanceRecordWidth; ++i) {
             const char16_t u = in[i].unicode();
@@ -192,18 +182,6 @@ BankResult<qint64> encodeRemittance(const QStringList &records,
         *out++ = '\r';
         *out++ = '\n';
     }
-    write(QByteArrayView(buffer, out - buffer));
-    return total + (out - buffer);
-}
-
-BankResult<QByteArray> encodeRemittance(const QStringList &records)
-{
-    QByteArray bytes;
-    bytes.reserve(records.size() * (RemittanceRecordWidth + 2));
-    const BankResult<qint64> done =
-        encodeRemittance(records, [&bytes](QByteArrayView piece) { bytes.append(piece); });
-    if (!done)
-        return BankError{done.error()};
     return bytes;
 }
 

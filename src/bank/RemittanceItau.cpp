@@ -59,10 +59,17 @@ BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const Remittance
     if (!codigo)
         return BankError{codigo.error()};
     const QString &ag = f->common.agency;
-    const QString nn8 = zeroFill(*codigo, 8);
-    const QString dac = DV_Modulo10(ag + f->cc6.left(5) + f->cart + nn8);
-    return receiptSlip(QStringLiteral("341"), receipt, nn8 + dac,
-                       f->cart + nn8 + dac + ag + f->cc6 + QStringLiteral("000"));
+    // One text for the check digit's digits and another for the free field.
+    QString checked;
+    checked.reserve(ag.size() + 5 + f->cart.size() + 8);
+    checked.append(ag).append(QStringView(f->cc6).left(5)).append(f->cart);
+    checked.append(u"00").append(*codigo);
+    const QString dac = DV_Modulo10(checked);
+    QString nn = checked.right(8) + dac;
+    QString freeField;
+    freeField.reserve(25);
+    freeField.append(f->cart).append(nn).append(ag).append(f->cc6).append(u"000");
+    return receiptSlip(QStringLiteral("341"), receipt, std::move(nn), freeField);
 }
 
 BankResult<QString> remittance::itauHeader(const RemittanceParams &params)

@@ -25,32 +25,36 @@ RecordBuilder &RecordBuilder::field(QStringView value, int width, const QString 
     return text(value, width);
 }
 
+QChar *RecordBuilder::room(qsizetype count)
+{
+    if (m_size + count > m_line.size())
+        m_line.resize(m_size + count);
+    QChar *at = m_line.data() + m_size;
+    m_size += count;
+    return at;
+}
+
+RecordBuilder &RecordBuilder::fill(qsizetype count, char16_t c)
+{
+    if (count > 0)
+        std::fill_n(room(count), count, QChar(c));
+    return *this;
+}
+
 RecordBuilder &RecordBuilder::literal(QStringView text)
 {
-    m_line.append(text);
+    // Accents are removed as the text is copied; the length never changes.
+    QChar *at = room(text.size());
+    for (const QChar c : text)
+        *at++ = c.unicode() >= 192 || c == u'\'' ? semAcento(c) : c;
     return *this;
 }
 
 RecordBuilder &RecordBuilder::text(QStringView value, int width)
 {
-    // Written in place: a record is built for every receipt of a run.
     const QStringView kept = value.left(width);
-    m_line.append(kept);
-    if (kept.size() < width)
-        m_line.resize(m_line.size() + width - kept.size(), u' ');
-    return *this;
-}
-
-RecordBuilder &RecordBuilder::blanks(int count)
-{
-    m_line.resize(m_line.size() + count, u' ');
-    return *this;
-}
-
-RecordBuilder &RecordBuilder::zeros(int count)
-{
-    m_line.resize(m_line.size() + count, u'0');
-    return *this;
+    literal(kept);
+    return fill(width - kept.size(), u' ');
 }
 
 BankResult<QString> RecordBuilder::finish(int sequence)
@@ -59,17 +63,14 @@ BankResult<QString> RecordBuilder::finish(int sequence)
         return BankError{m_error};
     if (sequence < 1 || sequence > 999'999)
         return sequenceField(sequence);
-    // Accents removed in place; the length never changes.
-    for (QChar &c : m_line)
-        c = semAcento(c);
-    if (m_line.size() + 6 != RemittanceRecordWidth)
+    if (m_size + 6 != RemittanceRecordWidth)
         return BankError{QStringLiteral("O registro da remessa ficaria com %1 colunas em vez de "
                                         "400, o arquivo remessa não pode ser gerado !")
-                             .arg(m_line.size() + 6)};
-    char16_t seq[6];
-    for (int i = 5, n = sequence; i >= 0; --i, n /= 10)
-        seq[i] = char16_t(u'0' + n % 10);
-    m_line.append(QStringView(seq, 6));
+                             .arg(m_size + 6)};
+    QChar *c = m_line.data();
+    for (qsizetype i = RemittanceRecordWidth - 1, n = sequence; i >= m_size; --i, n /= 10)
+        c[i] = QChar(char16_t(u'0' + n % 10));
+    m_size = 0;
     return std::exchange(m_line, QString());
 }
 
@@ -171,9 +172,23 @@ BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading readin
     const QString &stored = receipt.payer->cpf;
     if (std::none_of(stored.begin(), stored.end(), isDigit))
         return QString(); // the empty mask "___.___.___-__" or nothing at all
-    const QString first9 =
-        (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
-    const QString cpf = first9 + stored.trimmed().right(2);
+    // The first nine characters So_Numeros (or the digits) keep, and the
+    // last two of the text, in one buffer.
+    const QStringView trimmed = QStringView(stored).trimmed();
+    QString cpf;
+    cpf.reserve(11);
+    bool commaTaken = false;
+    for (const QChar c : trimmed) {
+        if (cpf.size() == 9)
+            break;
+        if (isDigit(c) || (reading == CpfReading::SoNumeros && (c == u':' || c == u'-')))
+            cpf += c;
+        else if (reading == CpfReading::SoNumeros && c == u',' && !commaTaken) {
+            cpf += c;
+            commaTaken = true;
+        }
+    }
+    cpf += trimmed.right(2);
     if (cpf.size() != 11 || !allDigits(cpf))
         return BankError{QStringLiteral("O CPF do sacado do Apto %1 (%2) está incompleto, "
                                         "corrija o cadastro da unidade !")
@@ -213,12 +228,23 @@ std::optional<QString> payerCharacter(const RemittanceReceipt &receipt)
 
 BankResult<QString> payerState(const RemittanceReceipt &receipt)
 {
-    const QString state = receipt.payer->state.trimmed();
+    const QStringView state = QStringView(receipt.payer->state).trimmed();
     if (state.size() > 2)
         return BankError{QStringLiteral("A UF do sacado do Apto %1 (%2) tem mais de 2 letras, "
                                         "corrija o cadastro da unidade !")
                              .arg(receipt.unit, state)};
-    return state.leftJustified(2, u' ');
+    QString out(2, u' ');
+    std::copy(state.begin(), state.end(), out.begin());
+    return out;
+}
+
+QString amount13(qint64 cents)
+{
+    QString out(13, u'0');
+    QChar *c = out.data();
+    for (int i = 12; i >= 0 && cents > 0; --i, cents /= 10)
+        c[i] = QChar(char16_t(u'0' + cents % 10));
+    return out;
 }
 
 } // namespace
@@ -247,7 +273,7 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReadi
         return receiptError(receipt, *refused);
     return DetailFields{*codigo,
                         shortDate(receipt.dueDate),
-                        QString::number(receipt.amount.cents()).rightJustified(13, u'0'),
+                        amount13(receipt.amount.cents()),
                         *receipt.payer,
                         *cpf,
                         *state};
@@ -266,18 +292,33 @@ BankResult<SlipCodes> receiptSlip(const QString &bank, const RemittanceReceipt &
 
 QString payerAddress(const Payer &payer)
 {
-    QString street = payer.street.trimmed().left(34);
+    QStringView street = QStringView(payer.street).trimmed().left(34);
     // Street, comma and house number must fit the 40 columns; the number is
     // what the post office needs, so the street gives way.
     const qsizetype room = 40 - 1 - payer.number.size();
     if (street.size() > room)
         street = street.left(std::max<qsizetype>(room, 0));
-    return (street + u',' + payer.number).leftJustified(40, u' ', true);
+    QString out;
+    out.reserve(std::max<qsizetype>(40, street.size() + 1 + payer.number.size()));
+    out.append(street).append(u',').append(payer.number);
+    if (out.size() > 40)
+        out.truncate(40);
+    else
+        out.resize(40, u' ');
+    return out;
 }
 
 QString payerCep(const Payer &payer)
 {
-    return (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
+    const QStringView cep(payer.cep);
+    QString out;
+    out.reserve(8);
+    out.append(cep.left(5)).append(cep.right(3));
+    if (out.size() > 8)
+        out.truncate(8);
+    else
+        out.resize(8, u' ');
+    return out;
 }
 
 QString payerInscription(const QString &cpf)

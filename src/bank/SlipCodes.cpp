@@ -15,8 +15,11 @@ BankResult<SlipCodes> slipFromFreeField(const QString &bank, const QString &free
         Monta_Codigo_Barras(bank, QStringLiteral("9"), amount, *factor, freeField);
     if (!barcode)
         return BankError{barcode.error()};
+    QString head;
+    head.reserve(bank.size() + 1 + freeField.size());
+    head.append(bank).append(u'9').append(freeField);
     const BankResult<QString> line =
-        Monta_Linha_Digitavel(bank, bank + u'9' + freeField, barcode->mid(4, 1), amount, *factor);
+        Monta_Linha_Digitavel(bank, head, barcode->mid(4, 1), amount, *factor);
     if (!line)
         return BankError{line.error()};
     return SlipCodes{{}, freeField, *factor, *barcode, *line};

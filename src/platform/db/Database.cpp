@@ -743,6 +743,44 @@ int Statement::exec(const Params &params)
     return sqlite3_changes(sqlite3_db_handle(m_stmt));
 }
 
+int Statement::execTexts(std::initializer_list<QStringView> texts)
+{
+    ResetGuard guard{m_stmt};
+    if (qsizetype(texts.size()) != sqlite3_bind_parameter_count(m_stmt))
+        throw DbError(QStringLiteral("Número de valores diferente do número de parâmetros."));
+    if (m_texts.size() < texts.size())
+        m_texts.resize(texts.size());
+    int i = 0;
+    for (const QStringView t : texts) {
+        int rc;
+        if (t.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, i + 1);
+        } else {
+            // Plain ASCII, most of what is stored, is copied as it is into a
+            // buffer that keeps its room from run to run.
+            QByteArray &bytes = m_texts[i];
+            bytes.resize(t.size());
+            char *out = bytes.data();
+            qsizetype k = 0;
+            for (; k < t.size() && t[k].unicode() < 0x80; ++k)
+                out[k] = char(t[k].unicode());
+            if (k < t.size())
+                bytes = t.toUtf8();
+            rc = sqlite3_bind_text(m_stmt, i + 1, bytes.constData(), int(bytes.size()),
+                                   SQLITE_STATIC);
+        }
+        if (rc != SQLITE_OK)
+            fail(DbError::Step::Write);
+        ++i;
+    }
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(DbError::Step::Write);
+    return sqlite3_changes(sqlite3_db_handle(m_stmt));
+}
+
 void Statement::each(const Params &params, const RowVisitor &visit)
 {
     std::vector<QByteArray> keep;
