@@ -271,12 +271,9 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReadi
         return receiptError(receipt, state.error());
     if (const auto refused = payerCharacter(receipt))
         return receiptError(receipt, *refused);
-    return DetailFields{*codigo,
-                        shortDate(receipt.dueDate),
-                        amount13(receipt.amount.cents()),
-                        *receipt.payer,
-                        *cpf,
-                        *state};
+    return DetailFields{
+        *codigo, shortDate(receipt.dueDate), amount13(receipt.amount.cents()), *receipt.payer, *cpf,
+        *state};
 }
 
 BankResult<SlipCodes> receiptSlip(const QString &bank, const RemittanceReceipt &receipt,

@@ -222,7 +222,7 @@ private:
     [[noreturn]] void fail(DbError::Step step) const;
     QString m_path;
     sqlite3_stmt *m_stmt = nullptr;
-    std::vector<QByteArray> m_texts; // execTexts' UTF-8, kept from run to run
+    std::vector<QByteArray> m_texts;          // execTexts' UTF-8, kept from run to run
     std::shared_ptr<const Columns> m_columns; // result columns, read once
 };
 
