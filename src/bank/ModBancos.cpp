@@ -322,8 +322,8 @@ BankResult<QString> Monta_Codigo_Barras(const QString &banco, const QString &moe
     return QString(reinterpret_cast<const QChar *>(barcode), 44);
 }
 
-BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &cabeca,
-                                          const QString &dvBarra, Money valor, int fator)
+BankResult<QString> Monta_Linha_Digitavel(const QString &banco, QStringView cabeca,
+                                          QStringView dvBarra, Money valor, int fator)
 {
     Q_UNUSED(banco);
     if (cabeca.size() != 29 || !allDigits(cabeca))
@@ -340,7 +340,7 @@ BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &c
     // Three fields of the head (9, 10 and 10 digits), each split by a point
     // after its fifth digit and closed by its check digit, then the
     // barcode's digit, the factor and the amount: 54 characters.
-    const QStringView head(cabeca);
+    const QStringView head = cabeca;
     char16_t line[54];
     char16_t *out = line;
     const auto field = [&out](QStringView f) {

@@ -64,8 +64,9 @@ BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const Remittance
     checked.reserve(ag.size() + 5 + f->cart.size() + 8);
     checked.append(ag).append(QStringView(f->cc6).left(5)).append(f->cart);
     checked.append(u"00").append(*codigo);
-    const QString dac = DV_Modulo10(checked);
-    QString nn = checked.right(8) + dac;
+    QString nn;
+    nn.reserve(9);
+    nn.append(QStringView(checked).right(8)).append(DV_Modulo10(checked));
     QString freeField;
     freeField.reserve(25);
     freeField.append(f->cart).append(nn).append(ag).append(f->cc6).append(u"000");

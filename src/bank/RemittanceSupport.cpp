@@ -260,9 +260,10 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReadi
                              .arg(receipt.unit)};
     if (!receipt.dueDate.isValid())
         return receiptError(receipt, QStringLiteral("o recibo não tem data de vencimento !"));
-    const auto amount = amountField(receipt.amount);
-    if (!amount)
-        return receiptError(receipt, amount.error());
+    // Checked as the barcode checks it; the text is made only for its refusal.
+    if (receipt.amount < Money() || receipt.amount.cents() > 9'999'999'999LL)
+        if (const auto amount = amountField(receipt.amount); !amount)
+            return receiptError(receipt, amount.error());
     const auto cpf = payerCpf(receipt, reading);
     if (!cpf)
         return receiptError(receipt, cpf.error());
