@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <sodium.h>
@@ -109,11 +110,14 @@ quint16 nulosDe(const db::RowView &r, const Posicoes &p)
     return n;
 }
 
+// Kept in pieces that never move: a selection of thousands grows without
+// copying what was read nor holding room it does not use.
+using Lidos = std::deque<ReciboLido>;
+
 // The receipts of the selection, in its order, read as they stream by.
-std::vector<ReciboLido> leRecibos(db::Connection &c, const db::Query &selection)
+Lidos leRecibos(db::Connection &c, const db::Query &selection)
 {
-    std::vector<ReciboLido> lidos;
-    lidos.reserve(1024);
+    Lidos lidos;
     std::optional<Posicoes> p;
     QString buffer, situacao;
     c.each(selection.sql, selection.params, [&](const db::RowView &r) {
@@ -171,7 +175,7 @@ struct Conferencia
     QList<int> kept;
     QList<LeftOut> leftOut;
 };
-Conferencia confereDeNovo(db::Connection &c, const std::vector<ReciboLido> &first)
+Conferencia confereDeNovo(db::Connection &c, const Lidos &first)
 {
     Conferencia r;
     if (first.empty())
@@ -261,7 +265,7 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     // A stopped remittance run is settled whatever this run then finds to do;
     // one that cannot be checked is told, and does not hold the slips back.
     const PendingRemittance pendente = finishPendingRemittance(c);
-    const std::vector<ReciboLido> lidos = leRecibos(c, selection);
+    const Lidos lidos = leRecibos(c, selection);
     if (lidos.empty())
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
@@ -284,7 +288,10 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
         BankResult<SlipCodes> codes = slipCodes(params, SlipReceipt{codigo, r.vencimento, r.valor});
         if (!codes)
             return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error()), pendente};
-        items.emplace_back(Item{r.codigo, std::move(*codes), payers.value(r.codap, PayerOwner)});
+        // The free field is not stored: its room goes back for the next receipt.
+        codes.value().freeField = QString();
+        items.emplace_back(
+            Item{r.codigo, std::move(codes.value()), payers.value(r.codap, PayerOwner)});
     }
 
     if (afterStep)
@@ -327,14 +334,18 @@ bool writeSynced(const QString &file, const QByteArray &bytes)
     return ok;
 }
 
-// Writes the remittance file's bytes to a new file of the run's own and
-// forces them to the disk.
-bool writeRecords(const QString &file, const QByteArray &bytes)
+// Writes the remittance records to a new file of the run's own and forces
+// them to the disk (the records were checked before).
+bool writeRecords(const QString &file, const QStringList &records)
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    const bool ok = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+    bool ok = true;
+    encodeRemittance(records, [&f, &ok](QByteArrayView piece) {
+        ok = ok && f.write(piece.data(), piece.size()) == piece.size();
+    });
+    ok = ok && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
     return ok;
 }
@@ -816,7 +827,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
                                        "(menu Ajuda, Ajuste) antes de gerar a remessa !"),
                         pendente};
 
-    const std::vector<ReciboLido> lidos = leRecibos(c, selection);
+    const Lidos lidos = leRecibos(c, selection);
     if (lidos.empty())
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
@@ -878,12 +889,14 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         if (!file)
             return RunError{RunError::Kind::Refused, file.error(), pendente};
     }
-    // Encoded, checked and hashed here, written to the disk after the marker.
-    const BankResult<QByteArray> bytes = encodeRemittance(file->records);
-    if (!bytes)
-        return RunError{RunError::Kind::Refused, bytes.error(), pendente};
+    // Checked and hashed here, written to the disk after the marker.
     Hash conteudo;
-    conteudo.add(bytes->constData(), bytes->size());
+    const BankResult<qint64> tamanho =
+        encodeRemittance(file->records, [&conteudo](QByteArrayView piece) {
+            conteudo.add(piece.data(), piece.size());
+        });
+    if (!tamanho)
+        return RunError{RunError::Kind::Refused, tamanho.error(), pendente};
     const auto recusa = [&pendente](const QString &why) {
         return RunError{RunError::Kind::Refused, why, pendente};
     };
@@ -891,7 +904,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     RemittanceMarker m;
     m.id = QUuid::createUuid().toString(QUuid::Id128);
     m.target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    m.fresh = {bytes->size(), conteudo.hex()};
+    m.fresh = {*tamanho, conteudo.hex()};
     if (!nomesConferem(m, c.path()))
         return recusa(QStringLiteral("O arquivo remessa não pode ser gravado como %1; escolha "
                                      "outro nome ou outra pasta !")
@@ -956,7 +969,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         }
         return recusa(why);
     };
-    if (!writeRecords(m.tempName(), *bytes) || !syncFolderOf(m.tempName()))
+    if (!writeRecords(m.tempName(), file->records) || !syncFolderOf(m.tempName()))
         return desfaz(QStringLiteral("Não foi possível gravar o arquivo remessa %1 !").arg(path));
     step(RunStep::TempWritten);
     if (m.previous) {

@@ -150,11 +150,16 @@ BankResult<RemittanceFile> buildRemittance(const RemittanceParams &params,
     return file;
 }
 
-BankResult<QByteArray> encodeRemittance(const QStringList &records)
+BankResult<qint64> encodeRemittance(const QStringList &records,
+                                    const std::function<void(QByteArrayView)> &write)
 {
-    // Written straight into the file's bytes, sized once.
-    QByteArray bytes(records.size() * (RemittanceRecordWidth + 2), Qt::Uninitialized);
-    char *out = bytes.data();
+    // One small buffer, reused: a file of ten thousand records is four
+    // million characters, and a buffer of that size costs more to come by
+    // than to fill.
+    constexpr qsizetype Piece = 64 * 1024;
+    char buffer[Piece];
+    char *out = buffer;
+    qint64 total = 0;
     for (qsizetype line = 0; line < records.size(); ++line) {
         const QString &record = records.at(line);
         if (record.size() != RemittanceRecordWidth)
@@ -162,6 +167,11 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
                                             "de 400, o arquivo não foi gravado !")
                                  .arg(line + 1)
                                  .arg(record.size())};
+        if (out + RemittanceRecordWidth + 2 > buffer + Piece) {
+            write(QByteArrayView(buffer, out - buffer));
+            total += out - buffer;
+            out = buffer;
+        }
         const char16_t *in = reinterpret_cast<const char16_t *>(record.constData());
         // Most records are printable ASCII throughout: checked and narrowed
         // in two plain loops the compiler runs over many characters at once.
@@ -195,6 +205,18 @@ BankResult<QByteArray> encodeRemittance(const QStringList &records)
         *out++ = '\r';
         *out++ = '\n';
     }
+    write(QByteArrayView(buffer, out - buffer));
+    return total + (out - buffer);
+}
+
+BankResult<QByteArray> encodeRemittance(const QStringList &records)
+{
+    QByteArray bytes;
+    bytes.reserve(records.size() * (RemittanceRecordWidth + 2));
+    const BankResult<qint64> done =
+        encodeRemittance(records, [&bytes](QByteArrayView piece) { bytes.append(piece); });
+    if (!done)
+        return BankError{done.error()};
     return bytes;
 }
 

@@ -133,6 +133,12 @@ BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QStri
 // The records as Windows-1252 bytes, each followed by CR LF. Refused when a
 // record is not 400 columns or holds a character the file cannot carry.
 BankResult<QByteArray> encodeRemittance(const QStringList &records);
+// The same bytes handed to write a piece at a time, without the whole file
+// in memory; answers their count. A refusal stops it at the record refused,
+// after the pieces before it: check the records once before writing a file.
+BankResult<qint64> encodeRemittance(const QStringList &records,
+                                    const std::function<void(QByteArrayView)> &write);
+
 // Writes the records to path in one step: the file appears whole or an
 // existing file stays as it was. Returns the bytes written.
 BankResult<qint64> writeRemittanceFile(const QString &path, const QStringList &records);
