@@ -35,12 +35,7 @@ QString fromCp1252(const QByteArray &bytes)
     return text;
 }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool allDigits(const QString &text)
+bool allDigits(QStringView text)
 {
     for (QChar c : text) {
         if (!isDigit(c))
@@ -119,6 +114,9 @@ BankResult<QString> agency(const QString &text)
 
 BankResult<QString> receiptNumber(const QString &codigo)
 {
+    // Stored numbers are six digits already: kept as they are.
+    if (codigo.size() == 6 && allDigits(codigo))
+        return codigo;
     const BankResult<QString> digits = typedDigits(codigo, 6, QStringLiteral("o número do recibo"));
     if (!digits)
         return digits;
@@ -127,7 +125,15 @@ BankResult<QString> receiptNumber(const QString &codigo)
 
 QString shortDate(const QDate &date)
 {
-    return date.toString(QStringLiteral("ddMMyy"));
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999)
+        return date.toString(QStringLiteral("ddMMyy"));
+    // Written digit by digit: every detail record of a run takes two.
+    const char16_t text[6] = {char16_t(u'0' + d / 10),       char16_t(u'0' + d % 10),
+                              char16_t(u'0' + m / 10),       char16_t(u'0' + m % 10),
+                              char16_t(u'0' + y % 100 / 10), char16_t(u'0' + y % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 6);
 }
 
 } // namespace bankfields

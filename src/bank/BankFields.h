@@ -12,8 +12,11 @@
 
 namespace bankfields {
 
-bool isDigit(QChar c);
-bool allDigits(const QString &text);
+inline bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool allDigits(QStringView text);
 
 // The value trimmed and filled with "0" on the left up to width; a longer
 // value comes back as it is, so the caller checks the width before.

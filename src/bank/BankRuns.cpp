@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <sodium.h>
@@ -109,19 +110,29 @@ quint16 nulosDe(const db::RowView &r, const Posicoes &p)
     return n;
 }
 
+// Kept in pieces that never move: a selection of thousands grows without
+// copying what was read nor holding room it does not use.
+using Lidos = std::deque<ReciboLido>;
+
 // The receipts of the selection, in its order, read as they stream by.
-std::vector<ReciboLido> leRecibos(db::Connection &c, const db::Query &selection)
+Lidos leRecibos(db::Connection &c, const db::Query &selection)
 {
-    std::vector<ReciboLido> lidos;
-    lidos.reserve(1024);
+    Lidos lidos;
     std::optional<Posicoes> p;
+    QString buffer, situacao;
     c.each(selection.sql, selection.params, [&](const db::RowView &r) {
         if (!p)
             p = posicoes(r);
         ReciboLido &l = lidos.emplace_back();
         l.codigo = r.text((*p)[ReciboLido::Codigo]);
         l.codap = r.text((*p)[ReciboLido::Codap]);
-        l.situacao = r.text((*p)[ReciboLido::Situacao]);
+        // Nearly every receipt has the state of the one before: shared.
+        if (!r.isNull((*p)[ReciboLido::Situacao])) {
+            const QStringView agora = r.text((*p)[ReciboLido::Situacao], buffer);
+            if (situacao.isNull() || agora != situacao)
+                situacao = agora.toString();
+            l.situacao = situacao;
+        }
         for (int i = 0; i < 5; ++i)
             l.marcas[i] = r.text((*p)[ReciboLido::Nrbco + i]);
         l.vencimento = r.date((*p)[ReciboLido::Dvencto]);
@@ -139,15 +150,18 @@ QString changeOf(const ReciboLido &first, const db::RowView &now, const Posicoes
 {
     const quint16 nulos = nulosDe(now, p);
     const auto nulo = [&](int i) { return (nulos ^ first.nulos) & (1u << i); };
-    if (nulo(ReciboLido::Situacao) || now.text(p[ReciboLido::Situacao], buffer) != first.situacao)
+    // A column Null then and now is the same; its text is not read.
+    const auto texto = [&](int i) {
+        return (nulos & (1u << i)) ? QStringView() : now.text(p[i], buffer);
+    };
+    if (nulo(ReciboLido::Situacao) || texto(ReciboLido::Situacao) != first.situacao)
         return now.text(p[ReciboLido::Situacao]).trimmed() == u"B" ? QStringLiteral("baixado")
                                                                    : QStringLiteral("reaberto");
     for (int i = 0; i < 5; ++i)
-        if (nulo(ReciboLido::Nrbco + i)
-            || now.text(p[ReciboLido::Nrbco + i], buffer) != first.marcas[i])
+        if (nulo(ReciboLido::Nrbco + i) || texto(ReciboLido::Nrbco + i) != first.marcas[i])
             return QStringLiteral("enviado");
     if (nulo(ReciboLido::Codap) || nulo(ReciboLido::Dvencto) || nulo(ReciboLido::Vtotal)
-        || now.text(p[ReciboLido::Codap], buffer) != first.codap
+        || texto(ReciboLido::Codap) != first.codap
         || now.date(p[ReciboLido::Dvencto]) != first.vencimento
         || now.money(p[ReciboLido::Vtotal]) != first.valor)
         return QStringLiteral("alterado");
@@ -161,7 +175,7 @@ struct Conferencia
     QList<int> kept;
     QList<LeftOut> leftOut;
 };
-Conferencia confereDeNovo(db::Connection &c, const std::vector<ReciboLido> &first)
+Conferencia confereDeNovo(db::Connection &c, const Lidos &first)
 {
     Conferencia r;
     if (first.empty())
@@ -251,7 +265,7 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     // A stopped remittance run is settled whatever this run then finds to do;
     // one that cannot be checked is told, and does not hold the slips back.
     const PendingRemittance pendente = finishPendingRemittance(c);
-    const std::vector<ReciboLido> lidos = leRecibos(c, selection);
+    const Lidos lidos = leRecibos(c, selection);
     if (lidos.empty())
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
@@ -271,11 +285,13 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     items.reserve(qsizetype(lidos.size()));
     for (const ReciboLido &r : lidos) {
         const QString codigo = bankfields::zeroFill(r.codigo, 6);
-        const BankResult<SlipCodes> codes =
-            slipCodes(params, SlipReceipt{codigo, r.vencimento, r.valor});
+        BankResult<SlipCodes> codes = slipCodes(params, SlipReceipt{codigo, r.vencimento, r.valor});
         if (!codes)
             return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error()), pendente};
-        items << Item{r.codigo, *codes, payers.value(r.codap, PayerOwner)};
+        // The free field is not stored: its room goes back for the next receipt.
+        codes.value().freeField = QString();
+        items.emplace_back(
+            Item{r.codigo, std::move(codes.value()), payers.value(r.codap, PayerOwner)});
     }
 
     if (afterStep)
@@ -283,9 +299,11 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     db::Transaction t(c);
     const Conferencia conferidos = confereDeNovo(c, lidos);
     db::Statement update(c, UpdateRecibo);
+    const QString data = db::toStorage(generationDate).toString();
     for (const int i : conferidos.kept)
-        update.exec({generationDate, items[i].codes.barcode, items[i].codes.typeableLine,
-                     items[i].codes.nossoNumero, params.bank, items[i].payer, items[i].codigo});
+        update.execTexts({data, items[i].codes.barcode, items[i].codes.typeableLine,
+                          items[i].codes.nossoNumero, params.bank, items[i].payer,
+                          items[i].codigo});
     t.commit();
     return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente};
 }
@@ -809,7 +827,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
                                        "(menu Ajuda, Ajuste) antes de gerar a remessa !"),
                         pendente};
 
-    const std::vector<ReciboLido> lidos = leRecibos(c, selection);
+    const Lidos lidos = leRecibos(c, selection);
     if (lidos.empty())
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
@@ -825,13 +843,14 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
 
     QList<RemittanceReceipt> receipts;
     receipts.reserve(lidos.size());
-    QHash<QString, QString> payerCodes; // by receipt: the payer its record registers
+    QList<QString> payerCodes; // by receipt, in its order: the payer its record registers
+    payerCodes.reserve(lidos.size());
     for (const ReciboLido &r : lidos) {
         const auto found = payers.constFind(r.codap);
         if (found == payers.constEnd())
             return RunError{RunError::Kind::MissingUnit, missingUnitMessage(r.codap), pendente};
-        receipts << RemittanceReceipt{r.codigo, r.codap, r.vencimento, r.valor, *found};
-        payerCodes.insert(bankfields::zeroFill(r.codigo, 6), unitPayerCodes.value(r.codap));
+        receipts.emplace_back(RemittanceReceipt{r.codigo, r.codap, r.vencimento, r.valor, *found});
+        payerCodes << unitPayerCodes.value(r.codap);
     }
     // Header and trailer included, the sequence number has six digits.
     if (receipts.size() + 2 > 999'999)
@@ -859,9 +878,13 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     if (!conferidos.leftOut.isEmpty()) {
         // The file of the receipts that stay (Safra numbers them in order).
         QList<RemittanceReceipt> kept;
-        for (const int i : conferidos.kept)
+        QList<QString> keptPayers;
+        for (const int i : conferidos.kept) {
             kept << receipts[i];
+            keptPayers << payerCodes[i];
+        }
         receipts = kept;
+        payerCodes = keptPayers;
         file = buildRemittance(params, receipts);
         if (!file)
             return RunError{RunError::Kind::Refused, file.error(), pendente};
@@ -905,10 +928,15 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         m.previous = RemittanceMarker::Content{old.size(), h.hex()};
     }
 
+    // The file holds one record per receipt, in their order.
+    Q_ASSERT(file->receipts.size() == payerCodes.size());
     db::Statement update(c, UpdateRecibo);
-    for (const RemittanceReceiptCodes &r : file->receipts)
-        update.exec({params.generationDate, r.codes.barcode, r.codes.typeableLine,
-                     r.codes.nossoNumero, params.bank, payerCodes.value(r.codigo), r.codigo});
+    const QString data = db::toStorage(params.generationDate).toString();
+    for (qsizetype i = 0; i < file->receipts.size(); ++i) {
+        const RemittanceReceiptCodes &r = file->receipts[i];
+        update.execTexts({data, r.codes.barcode, r.codes.typeableLine, r.codes.nossoNumero,
+                          params.bank, payerCodes[i], r.codigo});
+    }
     if (!file->lastNossoNumero.isEmpty())
         c.exec(QStringLiteral("UPDATE Parametros SET RitauNn = ? WHERE codigo = 1"),
                {file->lastNossoNumero});

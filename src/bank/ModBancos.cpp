@@ -2,7 +2,9 @@
 
 #include "bank/BankFields.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -16,9 +18,9 @@ int digitValue(QChar c)
 
 // The numeric test the check digits rely on: blanks around, an optional sign,
 // then digits with the decimal and thousands separators among them.
-bool isNumericText(const QString &text)
+bool isNumericText(QStringView text)
 {
-    QStringView s = QStringView(text).trimmed();
+    QStringView s = text.trimmed();
     if (!s.isEmpty() && (s.front() == u'+' || s.front() == u'-'))
         s = s.mid(1);
     bool digit = false;
@@ -33,7 +35,7 @@ bool isNumericText(const QString &text)
 
 // Sum of the characters weighted from the right; weights.size() weights
 // repeat as often as needed.
-template <std::size_t N> int weightedSum(const QString &text, const std::array<int, N> &weights)
+template <std::size_t N> int weightedSum(QStringView text, const std::array<int, N> &weights)
 {
     int sum = 0;
     std::size_t w = 0;
@@ -48,9 +50,9 @@ constexpr std::array<int, 8> Weights9to2{9, 8, 7, 6, 5, 4, 3, 2};
 constexpr std::array<int, 6> Weights2to7{2, 3, 4, 5, 6, 7};
 constexpr std::array<int, 8> Weights2to9{2, 3, 4, 5, 6, 7, 8, 9};
 
-QString digit(int d)
+QString digit(char16_t d)
 {
-    return QString(QChar(u'0' + d));
+    return d ? QString(QChar(d)) : QString();
 }
 
 QString dateText(const QDate &date)
@@ -58,12 +60,12 @@ QString dateText(const QDate &date)
     return date.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-} // namespace
-
-QString DV_Modulo10(const QString &texto)
+// The check digits as one character, 0 when the text is not a number; the
+// codes of a run take thousands of them.
+char16_t modulo10(QStringView texto)
 {
     if (!isNumericText(texto))
-        return {};
+        return 0;
     int sum = 0;
     int weight = 2;
     for (qsizetype i = texto.size() - 1; i >= 0; --i) {
@@ -72,15 +74,54 @@ QString DV_Modulo10(const QString &texto)
         weight = weight == 2 ? 1 : 2;
     }
     const int r = sum % 10;
-    return digit(r == 0 ? 0 : 10 - r);
+    return char16_t(u'0' + (r == 0 ? 0 : 10 - r));
+}
+
+char16_t barra(QStringView texto)
+{
+    if (!isNumericText(texto))
+        return 0;
+    const int r = weightedSum(texto, Weights9to2) % 11;
+    return char16_t(u'0' + (r == 0 || r == 10 ? 1 : r));
+}
+
+// Whole centavos in ten digits, or the refusal.
+std::optional<QString> amountRefusal(Money valor)
+{
+    if (valor < Money())
+        return QStringLiteral("O valor do boleto (R$ %1) não pode ser negativo !")
+            .arg(valor.toString());
+    if (valor.cents() > 9'999'999'999LL)
+        return QStringLiteral("O valor R$ %1 não cabe no código de barras "
+                              "(máximo R$ 99.999.999,99) !")
+            .arg(valor.toString());
+    return std::nullopt;
+}
+
+// Writes width digits of value, zero-filled, at out.
+char16_t *putDigits(char16_t *out, std::int64_t value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char16_t(u'0' + value % 10);
+    return out + width;
+}
+
+char16_t *put(char16_t *out, QStringView text)
+{
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
+    return out + text.size();
+}
+
+} // namespace
+
+QString DV_Modulo10(const QString &texto)
+{
+    return digit(modulo10(texto));
 }
 
 QString DV_Barra(const QString &texto)
 {
-    if (!isNumericText(texto))
-        return {};
-    const int r = weightedSum(texto, Weights9to2) % 11;
-    return digit(r == 0 || r == 10 ? 1 : r);
+    return digit(barra(texto));
 }
 
 QString DV_Modulo11(const QString &texto)
@@ -92,7 +133,7 @@ QString DV_Modulo11(const QString &texto)
         return QStringLiteral("0");
     if (v == 11)
         return QStringLiteral("1");
-    return digit(v);
+    return digit(char16_t(u'0' + v));
 }
 
 QString DV_Modulo11_9(const QString &texto)
@@ -100,7 +141,7 @@ QString DV_Modulo11_9(const QString &texto)
     if (!isNumericText(texto))
         return {};
     const int r = weightedSum(texto, Weights9to2) % 11;
-    return digit(r == 10 ? 0 : r);
+    return digit(char16_t(u'0' + (r == 10 ? 0 : r)));
 }
 
 QString DV_Modulo11_P(const QString &texto)
@@ -112,7 +153,7 @@ QString DV_Modulo11_P(const QString &texto)
         return QStringLiteral("P");
     if (v == 11)
         return QStringLiteral("0");
-    return digit(v);
+    return digit(char16_t(u'0' + v));
 }
 
 QString DV_Modulo11_7(const QString &texto)
@@ -120,7 +161,7 @@ QString DV_Modulo11_7(const QString &texto)
     if (!isNumericText(texto))
         return {};
     const int r = weightedSum(texto, Weights2to7) % 11;
-    return digit(r == 10 ? 0 : r);
+    return digit(char16_t(u'0' + (r == 10 ? 0 : r)));
 }
 
 QString DV_Modulo10_3791(const QString &texto)
@@ -148,7 +189,7 @@ QString DV_Modulo10_3791(const QString &texto)
         }
     }
     const int r = sum % 10;
-    return digit(r == 0 ? 0 : 10 - r);
+    return digit(char16_t(u'0' + (r == 0 ? 0 : 10 - r)));
 }
 
 // ---- character filters -----------------------------------------------------
@@ -157,8 +198,9 @@ namespace {
 QString keepNumberCharacters(const QString &valor, bool keepMinus)
 {
     QString out;
+    out.reserve(valor.size());
     bool commaTaken = false;
-    for (QChar c : valor.trimmed()) {
+    for (QChar c : QStringView(valor).trimmed()) {
         if (isDigit(c) || c == u':' || (keepMinus && c == u'-')) {
             out += c;
         } else if (c == u',' && !commaTaken) {
@@ -180,42 +222,47 @@ QString So_Digitos(const QString &valor)
     return keepNumberCharacters(valor, false);
 }
 
+QChar semAcento(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 192)
+        return u == u'\'' ? QChar(u' ') : c;
+    if (u <= 197)
+        return u'A';
+    if (u >= 200 && u <= 203)
+        return u'E';
+    if (u >= 204 && u <= 207)
+        return u'I';
+    if (u >= 210 && u <= 214)
+        return u'O';
+    if (u >= 217 && u <= 220)
+        return u'U';
+    if (u >= 224 && u <= 229)
+        return u'a';
+    if (u >= 232 && u <= 235)
+        return u'e';
+    if (u >= 236 && u <= 239)
+        return u'i';
+    if (u >= 242 && u <= 246)
+        return u'o';
+    if (u >= 249 && u <= 252)
+        return u'u';
+    if (u == 199)
+        return u'C';
+    if (u == 231)
+        return u'c';
+    if (u == 209)
+        return u'N';
+    if (u == 241)
+        return u'n';
+    return c;
+}
+
 QString Tira_Acentos(const QString &texto)
 {
     QString out = texto;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 192 && u <= 197)
-            c = u'A';
-        else if (u >= 200 && u <= 203)
-            c = u'E';
-        else if (u >= 204 && u <= 207)
-            c = u'I';
-        else if (u >= 210 && u <= 214)
-            c = u'O';
-        else if (u >= 217 && u <= 220)
-            c = u'U';
-        else if (u >= 224 && u <= 229)
-            c = u'a';
-        else if (u >= 232 && u <= 235)
-            c = u'e';
-        else if (u >= 236 && u <= 239)
-            c = u'i';
-        else if (u >= 242 && u <= 246)
-            c = u'o';
-        else if (u >= 249 && u <= 252)
-            c = u'u';
-        else if (u == 199)
-            c = u'C';
-        else if (u == 231)
-            c = u'c';
-        else if (u == 209)
-            c = u'N';
-        else if (u == 241)
-            c = u'n';
-        else if (u == u'\'')
-            c = u' ';
-    }
+    for (QChar &c : out)
+        c = semAcento(c);
     return out;
 }
 
@@ -236,15 +283,11 @@ BankResult<int> dueDateFactor(const QDate &vencimento)
 
 BankResult<QString> amountField(Money valor)
 {
-    if (valor < Money())
-        return BankError{QStringLiteral("O valor do boleto (R$ %1) não pode ser negativo !")
-                             .arg(valor.toString())};
-    const std::int64_t cents = valor.cents();
-    if (cents > 9'999'999'999LL)
-        return BankError{QStringLiteral("O valor R$ %1 não cabe no código de barras "
-                                        "(máximo R$ 99.999.999,99) !")
-                             .arg(valor.toString())};
-    return QString::number(cents).rightJustified(10, u'0');
+    if (const auto refused = amountRefusal(valor))
+        return BankError{*refused};
+    char16_t digits[10];
+    putDigits(digits, valor.cents(), 10);
+    return QString(reinterpret_cast<const QChar *>(digits), 10);
 }
 
 BankResult<QString> Monta_Codigo_Barras(const QString &banco, const QString &moeda, Money valor,
@@ -261,20 +304,26 @@ BankResult<QString> Monta_Codigo_Barras(const QString &banco, const QString &moe
         return BankError{QStringLiteral("O campo livre \"%1\" deve ter 25 números, o código de "
                                         "barras não pode ser montado !")
                              .arg(campoLivre)};
-    const BankResult<QString> amount = amountField(valor);
-    if (!amount)
-        return BankError{amount.error()};
+    if (const auto refused = amountRefusal(valor))
+        return BankError{*refused};
 
-    const QString joined = banco + moeda + QString::number(fator) + *amount + campoLivre;
-    const QString barcode = joined.left(4) + DV_Barra(joined) + joined.mid(4);
-    if (barcode.size() != 44 || !allDigits(barcode))
-        return BankError{
-            QStringLiteral("O código de barras calculado (%1) não tem 44 números !").arg(barcode)};
-    return barcode;
+    // Bank, currency, factor, amount and free field: 43 digits, every part
+    // checked above; the general check digit goes in after the currency.
+    char16_t joined[43];
+    char16_t *out = put(joined, banco);
+    out = put(out, moeda);
+    out = putDigits(out, fator, 4);
+    out = putDigits(out, valor.cents(), 10);
+    put(out, campoLivre);
+    char16_t barcode[44];
+    std::copy(joined, joined + 4, barcode);
+    barcode[4] = barra(QStringView(joined, 43));
+    std::copy(joined + 4, joined + 43, barcode + 5);
+    return QString(reinterpret_cast<const QChar *>(barcode), 44);
 }
 
-BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &cabeca,
-                                          const QString &dvBarra, Money valor, int fator)
+BankResult<QString> Monta_Linha_Digitavel(const QString &banco, QStringView cabeca,
+                                          QStringView dvBarra, Money valor, int fator)
 {
     Q_UNUSED(banco);
     if (cabeca.size() != 29 || !allDigits(cabeca))
@@ -285,19 +334,28 @@ BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &c
             QStringLiteral("O dígito do código de barras \"%1\" não é válido !").arg(dvBarra)};
     if (fator < 1000 || fator > 9999)
         return BankError{QStringLiteral("O fator de vencimento %1 não tem 4 dígitos !").arg(fator)};
-    const BankResult<QString> amount = amountField(valor);
-    if (!amount)
-        return BankError{amount.error()};
+    if (const auto refused = amountRefusal(valor))
+        return BankError{*refused};
 
-    const QString f1 = cabeca.left(9);
-    const QString f2 = cabeca.mid(9, 10);
-    const QString f3 = cabeca.right(10);
-    const QString line = f1.left(5) + u'.' + f1.mid(5) + DV_Modulo10(f1) + u' ' + f2.left(5) + u'.'
-                         + f2.right(5) + DV_Modulo10(f2) + u' ' + f3.left(5) + u'.' + f3.right(5)
-                         + DV_Modulo10(f3) + u' ' + dvBarra + u' ' + QString::number(fator)
-                         + *amount;
-    if (line.size() != 54)
-        return BankError{
-            QStringLiteral("A linha digitável calculada (%1) não tem 54 caracteres !").arg(line)};
-    return line;
+    // Three fields of the head (9, 10 and 10 digits), each split by a point
+    // after its fifth digit and closed by its check digit, then the
+    // barcode's digit, the factor and the amount: 54 characters.
+    const QStringView head = cabeca;
+    char16_t line[54];
+    char16_t *out = line;
+    const auto field = [&out](QStringView f) {
+        out = put(out, f.left(5));
+        *out++ = u'.';
+        out = put(out, f.mid(5));
+        *out++ = modulo10(f);
+        *out++ = u' ';
+    };
+    field(head.left(9));
+    field(head.mid(9, 10));
+    field(head.right(10));
+    *out++ = dvBarra.at(0).unicode();
+    *out++ = u' ';
+    out = putDigits(out, fator, 4);
+    putDigits(out, valor.cents(), 10);
+    return QString(reinterpret_cast<const QChar *>(line), 54);
 }

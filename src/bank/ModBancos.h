@@ -31,6 +31,8 @@ QString So_Digitos(const QString &valor);
 // Accented Latin letters to plain ones and the apostrophe to a blank; the
 // length never changes, so fixed-width records keep their columns.
 QString Tira_Acentos(const QString &texto);
+// The same for one character.
+QChar semAcento(QChar c);
 
 // ---- barcode and typeable line ---------------------------------------------
 // Days from 07/10/1997 to the due date, kept within four digits: the banks
@@ -51,5 +53,5 @@ BankResult<QString> Monta_Codigo_Barras(const QString &banco, const QString &moe
 // The 54-character typeable line. cabeca is the bank, the currency and the
 // free field (29 digits); dvBarra the barcode's 5th character. The bank
 // argument is kept for the callers' sake; the line takes nothing from it.
-BankResult<QString> Monta_Linha_Digitavel(const QString &banco, const QString &cabeca,
-                                          const QString &dvBarra, Money valor, int fator);
+BankResult<QString> Monta_Linha_Digitavel(const QString &banco, QStringView cabeca,
+                                          QStringView dvBarra, Money valor, int fator);

@@ -172,10 +172,23 @@ BankResult<qint64> encodeRemittance(const QStringList &records,
             total += out - buffer;
             out = buffer;
         }
-        const QChar *in = record.constData();
+        const char16_t *in = reinterpret_cast<const char16_t *>(record.constData());
+        // Most records are printable ASCII throughout: checked and narrowed
+        // in two plain loops the compiler runs over many characters at once.
+        bool ascii = true;
+        for (qsizetype i = 0; i < RemittanceRecordWidth; ++i)
+            ascii &= char16_t(in[i] - 0x20) < 0x5F;
+        if (ascii) {
+            for (qsizetype i = 0; i < RemittanceRecordWidth; ++i)
+                out[i] = char(in[i]);
+            out += RemittanceRecordWidth;
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
         for (qsizetype i = 0; i < RemittanceRecordWidth; ++i) {
-            const char16_t u = in[i].unicode();
-            if (u >= 0x20 && u < 0x7F) { // most of every record: no table to look at
+            const char16_t u = in[i];
+            if (u >= 0x20 && u < 0x7F) {
                 *out++ = char(u);
                 continue;
             }

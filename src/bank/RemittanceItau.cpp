@@ -38,7 +38,7 @@ BankResult<ItauFields> computeItauFields(const RemittanceParams &p)
     return ItauFields{*common, zeroFill(*cc, 6), zeroFill(*cart, 3)};
 }
 
-BankResult<ItauFields> itauFields(const RemittanceParams &p)
+const BankResult<ItauFields> &itauFields(const RemittanceParams &p)
 {
     return sameFields<ItauFields>(p, computeItauFields);
 }
@@ -52,22 +52,30 @@ QString companyDocumentKind(const CompanyInscription &company)
 
 BankResult<SlipCodes> itauCodes(const RemittanceParams &params, const RemittanceReceipt &receipt)
 {
-    const auto f = itauFields(params);
+    const auto &f = itauFields(params);
     if (!f)
         return BankError{f.error()};
     const auto codigo = receiptNumber(receipt.codigo);
     if (!codigo)
         return BankError{codigo.error()};
     const QString &ag = f->common.agency;
-    const QString nn8 = zeroFill(*codigo, 8);
-    const QString dac = DV_Modulo10(ag + f->cc6.left(5) + f->cart + nn8);
-    return receiptSlip(QStringLiteral("341"), receipt, nn8 + dac,
-                       f->cart + nn8 + dac + ag + f->cc6 + QStringLiteral("000"));
+    // One text for the check digit's digits and another for the free field.
+    QString checked;
+    checked.reserve(ag.size() + 5 + f->cart.size() + 8);
+    checked.append(ag).append(QStringView(f->cc6).left(5)).append(f->cart);
+    checked.append(u"00").append(*codigo);
+    QString nn;
+    nn.reserve(9);
+    nn.append(QStringView(checked).right(8)).append(DV_Modulo10(checked));
+    QString freeField;
+    freeField.reserve(25);
+    freeField.append(f->cart).append(nn).append(ag).append(f->cc6).append(u"000");
+    return receiptSlip(QStringLiteral("341"), receipt, std::move(nn), freeField);
 }
 
 BankResult<QString> remittance::itauHeader(const RemittanceParams &params)
 {
-    const auto f = itauFields(params);
+    const auto &f = itauFields(params);
     if (!f)
         return BankError{f.error()};
     return headerRecord(f->common,
@@ -79,7 +87,7 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
                                            const RemittanceReceipt &receipt, const SlipCodes &codes,
                                            int sequence)
 {
-    const auto f = itauFields(params);
+    const auto &f = itauFields(params);
     if (!f)
         return BankError{f.error()};
     const auto d = detailFields(receipt, CpfReading::SoNumeros);
@@ -87,15 +95,16 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
         return BankError{d.error()};
 
     const CommonFields &c = f->common;
-    const QString nn8 = codes.nossoNumero.left(8);
-    const QString dac = codes.nossoNumero.mid(8);
+    const QStringView nn8 = QStringView(codes.nossoNumero).left(8);
+    const QStringView dac = QStringView(codes.nossoNumero).mid(8);
     const QString n = QStringLiteral("nosso número");
 
     // The payer's columns are alike in both layouts but for the blanks after
     // the name and the width of the CPF.
     const auto payer = [&](RecordBuilder &r, int cpfWidth, int blanksAfterName) {
         // No CPF typed: all zeros.
-        r.field(zeroFill(d->payerCpf, cpfWidth), cpfWidth, QStringLiteral("CPF do sacado"))
+        r.zeros(cpfWidth - int(d->payerCpf.size()))
+            .literal(d->payerCpf)
             .text(d->payer.name, 30)
             .blanks(blanksAfterName)
             .field(payerAddress(d->payer), 40, QStringLiteral("endereço do sacado"))
@@ -116,7 +125,8 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
             .field(dac, 1, QStringLiteral("dígito do nosso número"))
             .literal(QStringLiteral("0    "))
             .field(d->amount13, 13, QStringLiteral("valor"))
-            .field(d->codigo + QString(4, u' '), 10, QStringLiteral("número do recibo"))
+            .field(d->codigo, 6, QStringLiteral("número do recibo"))
+            .blanks(4)
             .field(d->dueDate, 6, QStringLiteral("vencimento"))
             .field(zeroFill(c.species, 2), 2, QStringLiteral("espécie"))
             .literal(QStringLiteral("N"))
@@ -126,27 +136,30 @@ BankResult<QString> remittance::itauDetail(const RemittanceParams &params,
         r.blanks(34)
             .blanks(55)
             .blanks(55)
-            .field(c.company.isCnpj ? QStringLiteral("020") + c.company.digits
-                                    : QStringLiteral("010000") + c.company.digits,
-                   17, QStringLiteral("CPF/CNPJ da empresa"))
+            .literal(c.company.isCnpj ? u"020" : u"010000")
+            .field(c.company.digits, c.company.isCnpj ? 14 : 11,
+                   QStringLiteral("CPF/CNPJ da empresa"))
             .blanks(31);
     } else {
         r.literal(QStringLiteral("1"))
             .literal(companyDocumentKind(c.company))
-            .field(c.company.isCnpj ? c.company.digits : QStringLiteral("000") + c.company.digits,
-                   14, QStringLiteral("CPF/CNPJ da empresa"))
+            .literal(c.company.isCnpj ? u"" : u"000")
+            .field(c.company.digits, c.company.isCnpj ? 14 : 11,
+                   QStringLiteral("CPF/CNPJ da empresa"))
             .field(c.agency, 4, QStringLiteral("agência"))
             .literal(QStringLiteral("00"))
             .field(f->cc6, 6, QStringLiteral("conta"))
             .blanks(4)
             .zeros(4)
-            .field(d->codigo + QString(19, u' '), 25, QStringLiteral("número do recibo"))
-            .field(f->cart == u"109" ? nn8 : QString(8, u'0'), 8, n)
+            .field(d->codigo, 6, QStringLiteral("número do recibo"))
+            .blanks(19)
+            .field(f->cart == u"109" ? nn8 : u"00000000", 8, n)
             .blanks(13)
             .field(f->cart, 3, QStringLiteral("carteira"))
             .blanks(21)
             .literal(QStringLiteral("I01"))
-            .field(d->codigo + QString(4, u' '), 10, QStringLiteral("número do recibo"))
+            .field(d->codigo, 6, QStringLiteral("número do recibo"))
+            .blanks(4)
             .field(d->dueDate, 6, QStringLiteral("vencimento"))
             .field(d->amount13, 13, QStringLiteral("valor"))
             .literal(QStringLiteral("341"))

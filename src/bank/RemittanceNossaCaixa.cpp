@@ -42,7 +42,7 @@ BankResult<NossaCaixaFields> computeNossaCaixaFields(const RemittanceParams &p)
                             int(leadingNumber(*cart))};
 }
 
-BankResult<NossaCaixaFields> nossaCaixaFields(const RemittanceParams &p)
+const BankResult<NossaCaixaFields> &nossaCaixaFields(const RemittanceParams &p)
 {
     return sameFields<NossaCaixaFields>(p, computeNossaCaixaFields);
 }
@@ -58,7 +58,7 @@ QString numberPrefix(int carteira)
 BankResult<SlipCodes> nossaCaixaCodes(const RemittanceParams &params,
                                       const RemittanceReceipt &receipt)
 {
-    const auto f = nossaCaixaFields(params);
+    const auto &f = nossaCaixaFields(params);
     if (!f)
         return BankError{f.error()};
     const auto codigo = receiptNumber(receipt.codigo);
@@ -79,7 +79,7 @@ BankResult<SlipCodes> nossaCaixaCodes(const RemittanceParams &params,
 
 BankResult<QString> remittance::nossaCaixaHeader(const RemittanceParams &params)
 {
-    const auto f = nossaCaixaFields(params);
+    const auto &f = nossaCaixaFields(params);
     if (!f)
         return BankError{f.error()};
     return headerRecord(f->common,
@@ -91,7 +91,7 @@ BankResult<QString> remittance::nossaCaixaDetail(const RemittanceParams &params,
                                                  const RemittanceReceipt &receipt,
                                                  const SlipCodes &codes, int sequence)
 {
-    const auto f = nossaCaixaFields(params);
+    const auto &f = nossaCaixaFields(params);
     if (!f)
         return BankError{f.error()};
     const auto d = detailFields(receipt, CpfReading::Digits);

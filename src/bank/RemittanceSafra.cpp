@@ -32,7 +32,7 @@ BankResult<SafraFields> computeSafraFields(const RemittanceParams &p)
     return SafraFields{*common, zeroFill(*account, 9)};
 }
 
-BankResult<SafraFields> safraFields(const RemittanceParams &p)
+const BankResult<SafraFields> &safraFields(const RemittanceParams &p)
 {
     return sameFields<SafraFields>(p, computeSafraFields);
 }
@@ -53,7 +53,7 @@ BankResult<qint64> safraFirstCounter(const QString &lastNossoNumero, const QStri
 BankResult<SlipCodes> safraCodes(const RemittanceParams &params, const RemittanceReceipt &receipt,
                                  qint64 counter)
 {
-    const auto f = safraFields(params);
+    const auto &f = safraFields(params);
     if (!f)
         return BankError{f.error()};
     if (counter < 0 || counter > SafraLastCounter)
@@ -68,7 +68,7 @@ BankResult<SlipCodes> safraCodes(const RemittanceParams &params, const Remittanc
 
 BankResult<QString> remittance::safraHeader(const RemittanceParams &params)
 {
-    const auto f = safraFields(params);
+    const auto &f = safraFields(params);
     if (!f)
         return BankError{f.error()};
     return headerRecord(f->common, u'0' + f->common.agency + f->account + QString(6, u' '),
@@ -79,7 +79,7 @@ BankResult<QString> remittance::safraDetail(const RemittanceParams &params,
                                             const RemittanceReceipt &receipt,
                                             const SlipCodes &codes, int sequence)
 {
-    const auto f = safraFields(params);
+    const auto &f = safraFields(params);
     if (!f)
         return BankError{f.error()};
     const auto d = detailFields(receipt, CpfReading::Digits);

@@ -3,11 +3,13 @@
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
 
+#include <algorithm>
+
 using namespace bankfields;
 
 namespace remittance {
 
-RecordBuilder &RecordBuilder::field(const QString &value, int width, const QString &what)
+RecordBuilder &RecordBuilder::field(QStringView value, int width, const QString &what)
 {
     if (m_error.isEmpty() && value.size() != width) {
         m_error = QStringLiteral("O campo %1 (colunas %2 a %3) ficaria com %4 caracteres em vez de "
@@ -20,47 +22,56 @@ RecordBuilder &RecordBuilder::field(const QString &value, int width, const QStri
     }
     // Keep the columns after a refused field where they belong, so a later
     // message names the right ones.
-    m_line += value.leftJustified(width, u' ', true);
-    return *this;
+    return text(value, width);
 }
 
-RecordBuilder &RecordBuilder::literal(const QString &text)
+QChar *RecordBuilder::room(qsizetype count)
 {
-    m_line += text;
-    return *this;
+    if (m_size + count > m_line.size())
+        m_line.resize(m_size + count);
+    QChar *at = m_line.data() + m_size;
+    m_size += count;
+    return at;
 }
 
-RecordBuilder &RecordBuilder::text(const QString &value, int width)
+RecordBuilder &RecordBuilder::fill(qsizetype count, char16_t c)
 {
-    m_line += value.leftJustified(width, u' ', true);
+    if (count > 0)
+        std::fill_n(room(count), count, QChar(c));
     return *this;
 }
 
-RecordBuilder &RecordBuilder::blanks(int count)
+RecordBuilder &RecordBuilder::literal(QStringView text)
 {
-    m_line += QString(count, u' ');
+    // Accents are removed as the text is copied; the length never changes.
+    QChar *at = room(text.size());
+    for (const QChar c : text)
+        *at++ = c.unicode() >= 192 || c == u'\'' ? semAcento(c) : c;
     return *this;
 }
 
-RecordBuilder &RecordBuilder::zeros(int count)
+RecordBuilder &RecordBuilder::text(QStringView value, int width)
 {
-    m_line += QString(count, u'0');
-    return *this;
+    const QStringView kept = value.left(width);
+    literal(kept);
+    return fill(width - kept.size(), u' ');
 }
 
-BankResult<QString> RecordBuilder::finish(int sequence) const
+BankResult<QString> RecordBuilder::finish(int sequence)
 {
     if (!m_error.isEmpty())
         return BankError{m_error};
-    const BankResult<QString> seq = sequenceField(sequence);
-    if (!seq)
-        return seq;
-    const QString record = Tira_Acentos(m_line) + *seq;
-    if (record.size() != RemittanceRecordWidth)
+    if (sequence < 1 || sequence > 999'999)
+        return sequenceField(sequence);
+    if (m_size + 6 != RemittanceRecordWidth)
         return BankError{QStringLiteral("O registro da remessa ficaria com %1 colunas em vez de "
                                         "400, o arquivo remessa não pode ser gerado !")
-                             .arg(record.size())};
-    return record;
+                             .arg(m_size + 6)};
+    QChar *c = m_line.data();
+    for (qsizetype i = RemittanceRecordWidth - 1, n = sequence; i >= m_size; --i, n /= 10)
+        c[i] = QChar(char16_t(u'0' + n % 10));
+    m_size = 0;
+    return std::exchange(m_line, QString());
 }
 
 BankResult<QString> sequenceField(int sequence)
@@ -158,12 +169,26 @@ BankError receiptError(const RemittanceReceipt &receipt, const QString &message)
 
 BankResult<QString> payerCpf(const RemittanceReceipt &receipt, CpfReading reading)
 {
-    const QString stored = receipt.payer->cpf;
-    if (digitsOf(stored).isEmpty())
+    const QString &stored = receipt.payer->cpf;
+    if (std::none_of(stored.begin(), stored.end(), isDigit))
         return QString(); // the empty mask "___.___.___-__" or nothing at all
-    const QString first9 =
-        (reading == CpfReading::SoNumeros ? So_Numeros(stored) : digitsOf(stored)).left(9);
-    const QString cpf = first9 + stored.trimmed().right(2);
+    // The first nine characters So_Numeros (or the digits) keep, and the
+    // last two of the text, in one buffer.
+    const QStringView trimmed = QStringView(stored).trimmed();
+    QString cpf;
+    cpf.reserve(11);
+    bool commaTaken = false;
+    for (const QChar c : trimmed) {
+        if (cpf.size() == 9)
+            break;
+        if (isDigit(c) || (reading == CpfReading::SoNumeros && (c == u':' || c == u'-')))
+            cpf += c;
+        else if (reading == CpfReading::SoNumeros && c == u',' && !commaTaken) {
+            cpf += c;
+            commaTaken = true;
+        }
+    }
+    cpf += trimmed.right(2);
     if (cpf.size() != 11 || !allDigits(cpf))
         return BankError{QStringLiteral("O CPF do sacado do Apto %1 (%2) está incompleto, "
                                         "corrija o cadastro da unidade !")
@@ -181,6 +206,13 @@ std::optional<QString> payerCharacter(const RemittanceReceipt &receipt)
         {&p.cep, "CEP"},   {&p.city, "Cidade"},     {&p.state, "UF"},
     };
     for (const auto &[value, caption] : fields) {
+        // Most texts hold only characters of the code page's first half and
+        // its Latin letters, which the bank takes with or without accents.
+        if (std::all_of(value->begin(), value->end(), [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF);
+            }))
+            continue;
         for (const char32_t u : Tira_Acentos(*value).toUcs4()) {
             if ((u >= 0x20 && u < 0x7F)
                 || (u <= 0xFFFF && bankfields::cp1252Byte(char16_t(u)) >= 0))
@@ -196,12 +228,23 @@ std::optional<QString> payerCharacter(const RemittanceReceipt &receipt)
 
 BankResult<QString> payerState(const RemittanceReceipt &receipt)
 {
-    const QString state = receipt.payer->state.trimmed();
+    const QStringView state = QStringView(receipt.payer->state).trimmed();
     if (state.size() > 2)
         return BankError{QStringLiteral("A UF do sacado do Apto %1 (%2) tem mais de 2 letras, "
                                         "corrija o cadastro da unidade !")
                              .arg(receipt.unit, state)};
-    return state.leftJustified(2, u' ');
+    QString out(2, u' ');
+    std::copy(state.begin(), state.end(), out.begin());
+    return out;
+}
+
+QString amount13(qint64 cents)
+{
+    QString out(13, u'0');
+    QChar *c = out.data();
+    for (int i = 12; i >= 0 && cents > 0; --i, cents /= 10)
+        c[i] = QChar(char16_t(u'0' + cents % 10));
+    return out;
 }
 
 } // namespace
@@ -217,9 +260,10 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReadi
                              .arg(receipt.unit)};
     if (!receipt.dueDate.isValid())
         return receiptError(receipt, QStringLiteral("o recibo não tem data de vencimento !"));
-    const auto amount = amountField(receipt.amount);
-    if (!amount)
-        return receiptError(receipt, amount.error());
+    // Checked as the barcode checks it; the text is made only for its refusal.
+    if (receipt.amount < Money() || receipt.amount.cents() > 9'999'999'999LL)
+        if (const auto amount = amountField(receipt.amount); !amount)
+            return receiptError(receipt, amount.error());
     const auto cpf = payerCpf(receipt, reading);
     if (!cpf)
         return receiptError(receipt, cpf.error());
@@ -228,12 +272,9 @@ BankResult<DetailFields> detailFields(const RemittanceReceipt &receipt, CpfReadi
         return receiptError(receipt, state.error());
     if (const auto refused = payerCharacter(receipt))
         return receiptError(receipt, *refused);
-    return DetailFields{*codigo,
-                        shortDate(receipt.dueDate),
-                        QString::number(receipt.amount.cents()).rightJustified(13, u'0'),
-                        *receipt.payer,
-                        *cpf,
-                        *state};
+    return DetailFields{
+        *codigo, shortDate(receipt.dueDate), amount13(receipt.amount.cents()), *receipt.payer, *cpf,
+        *state};
 }
 
 BankResult<SlipCodes> receiptSlip(const QString &bank, const RemittanceReceipt &receipt,
@@ -249,18 +290,33 @@ BankResult<SlipCodes> receiptSlip(const QString &bank, const RemittanceReceipt &
 
 QString payerAddress(const Payer &payer)
 {
-    QString street = payer.street.trimmed().left(34);
+    QStringView street = QStringView(payer.street).trimmed().left(34);
     // Street, comma and house number must fit the 40 columns; the number is
     // what the post office needs, so the street gives way.
     const qsizetype room = 40 - 1 - payer.number.size();
     if (street.size() > room)
         street = street.left(std::max<qsizetype>(room, 0));
-    return (street + u',' + payer.number).leftJustified(40, u' ', true);
+    QString out;
+    out.reserve(std::max<qsizetype>(40, street.size() + 1 + payer.number.size()));
+    out.append(street).append(u',').append(payer.number);
+    if (out.size() > 40)
+        out.truncate(40);
+    else
+        out.resize(40, u' ');
+    return out;
 }
 
 QString payerCep(const Payer &payer)
 {
-    return (payer.cep.left(5) + payer.cep.right(3)).leftJustified(8, u' ', true);
+    const QStringView cep(payer.cep);
+    QString out;
+    out.reserve(8);
+    out.append(cep.left(5)).append(cep.right(3));
+    if (out.size() > 8)
+        out.truncate(8);
+    else
+        out.resize(8, u' ');
+    return out;
 }
 
 QString payerInscription(const QString &cpf)

@@ -15,7 +15,7 @@ namespace remittance {
 // and a run asks for them twice for each of thousands of receipts: the last
 // answer is kept for the same parameters.
 template <typename Fields, typename Compute>
-BankResult<Fields> sameFields(const RemittanceParams &p, Compute compute)
+const BankResult<Fields> &sameFields(const RemittanceParams &p, Compute compute)
 {
     thread_local std::optional<std::pair<RemittanceParams, BankResult<Fields>>> last;
     if (!last || !(last->first == p))
@@ -29,23 +29,31 @@ BankResult<Fields> sameFields(const RemittanceParams &p, Compute compute)
 class RecordBuilder
 {
 public:
-    RecordBuilder() { m_line.reserve(RemittanceRecordWidth); }
+    // One buffer of the record's width, written in place.
+    RecordBuilder() : m_line(RemittanceRecordWidth, Qt::Uninitialized) {}
     // A value that must already be width characters long.
-    RecordBuilder &field(const QString &value, int width, const QString &what);
+    RecordBuilder &field(QStringView value, int width, const QString &what);
     // A fixed text whose width is its length.
-    RecordBuilder &literal(const QString &text);
+    RecordBuilder &literal(QStringView text);
     // A text cut to width and filled with blanks up to it.
-    RecordBuilder &text(const QString &value, int width);
-    RecordBuilder &blanks(int count);
-    RecordBuilder &zeros(int count);
+    RecordBuilder &text(QStringView value, int width);
+    RecordBuilder &blanks(int count) { return fill(count, u' '); }
+    RecordBuilder &zeros(int count) { return fill(count, u'0'); }
 
-    int column() const { return int(m_line.size()) + 1; }
+    int column() const { return int(m_size) + 1; }
 
-    // Columns 1-394 complete: accents removed, the sequence number appended.
-    BankResult<QString> finish(int sequence) const;
+    // Columns 1-394 complete (accents removed as they were written): the
+    // sequence number appended.
+    // The builder is left empty.
+    BankResult<QString> finish(int sequence);
 
 private:
+    // Room for count more characters, the buffer grown when a record would
+    // pass its width (refused in finish).
+    QChar *room(qsizetype count);
+    RecordBuilder &fill(qsizetype count, char16_t c);
     QString m_line;
+    qsizetype m_size = 0;
     QString m_error;
 };
 

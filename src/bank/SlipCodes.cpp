@@ -3,6 +3,8 @@
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
 
+#include <algorithm>
+
 using namespace bankfields;
 
 BankResult<SlipCodes> slipFromFreeField(const QString &bank, const QString &freeField, Money amount,
@@ -15,8 +17,14 @@ BankResult<SlipCodes> slipFromFreeField(const QString &bank, const QString &free
         Monta_Codigo_Barras(bank, QStringLiteral("9"), amount, *factor, freeField);
     if (!barcode)
         return BankError{barcode.error()};
-    const BankResult<QString> line =
-        Monta_Linha_Digitavel(bank, bank + u'9' + freeField, barcode->mid(4, 1), amount, *factor);
+    // Bank, currency and free field (their widths checked with the barcode),
+    // on the stack: a run computes thousands.
+    char16_t cabeca[29];
+    std::copy_n(bank.utf16(), 3, cabeca);
+    cabeca[3] = u'9';
+    std::copy_n(freeField.utf16(), 25, cabeca + 4);
+    const BankResult<QString> line = Monta_Linha_Digitavel(
+        bank, QStringView(cabeca, 29), QStringView(*barcode).mid(4, 1), amount, *factor);
     if (!line)
         return BankError{line.error()};
     return SlipCodes{{}, freeField, *factor, *barcode, *line};

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,49 @@ const SlipCase SlipCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SlipCodesByBank, ::testing::ValuesIn(SlipCases));
+
+// Every code of many receipts per bank, kept as one digest: numbers typed
+// short or with blanks, due dates on both sides of the factor's restart,
+// amounts from zero to ten digits.
+TEST(SlipCodes, ManyReceiptsGiveTheSameCodesInEveryBank)
+{
+    const struct
+    {
+        SlipBankParams params;
+        const char *digest;
+    } rows[] = {
+        {{u"237"_qs, u"1234"_qs, u"1234567"_qs, {}, u"09_"_qs},
+         "97fd0428ef05f51ba1994c231374a61e985505d698e72c3e5cbfba98d86ad9e8"},
+        {{u"237"_qs, u"57"_qs, u"7654321-0"_qs, {}, u"06_"_qs},
+         "241cb3098dfbd9db69c02b4b0951ccb9ded1b4f11ac8f02942dd6a9d8f9df516"},
+        {{u"104"_qs, u"1234"_qs, u"12345678"_qs, u"870"_qs, u"00_"_qs},
+         "172928e9933fcfc76edba454302c600b18e1a08c8cb0bb73ed03c5ba5d3e7733"},
+        {{u"409"_qs, u"1234"_qs, u"12345678"_qs, u"1234567"_qs, u"___"_qs},
+         "b2c48a87d7858f53da97758b817b601079879954abb52f32cb73574c2e66081a"},
+        {{u"001"_qs, u"1234"_qs, u"12345678"_qs, u"1234567"_qs, u"17_"_qs},
+         "1c635683b371af912bccee3e3986481d4647fe0aa1cb109ef1f3367886eed8da"},
+    };
+    for (const auto &row : rows) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        for (int i = 0; i < 300; ++i) {
+            const QString n = QString::number(1 + i * 331);
+            const QString codigo = i % 7 == 0    ? n
+                                   : i % 11 == 0 ? u' ' + n
+                                                 : n.rightJustified(6, u'0');
+            const auto codes = slipCodes(
+                row.params, {codigo, QDate(2000, 7, 3).addDays(i * 37),
+                             Money::fromCents(qint64(i) * i * i * 104729 % 9'999'999'999LL)});
+            ASSERT_TRUE(codes.ok()) << codes.error().toStdString();
+            h.addData(QStringList{codes->nossoNumero, codes->freeField,
+                                  QString::number(codes->factor), codes->barcode,
+                                  codes->typeableLine}
+                          .join(u'|')
+                          .toUtf8());
+        }
+        EXPECT_EQ(h.result().toHex().toStdString(), std::string(row.digest))
+            << row.params.bank.toStdString();
+    }
+}
 
 TEST(SlipCodes, Bank237ReceiptGivesTheSlipOf10March2008)
 {

@@ -4,6 +4,7 @@
 #include "bank/ModBancos.h"
 #include "platform/db/Database.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -203,6 +204,128 @@ const GoldenCase GoldenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Banks, GoldenRemittance, ::testing::ValuesIn(GoldenCases));
+
+// ---- many receipts, every layout --------------------------------------------
+
+// Receipts enough to pass through every branch of the records: numbers typed
+// short or with blanks, due dates on both sides of the factor's restart,
+// amounts from zero to eleven digits, and payers with accents, apostrophes,
+// empty masks, texts longer than their columns and states typed loosely.
+QList<RemittanceReceipt> manyReceipts()
+{
+    const char *const names[] = {"José D'Ávila Conceição",
+                                 "Maria Antônia Müller Sobrinho de "
+                                 "Albuquerque Melo",
+                                 "Ana Lúcia Öztürk",
+                                 "ÂNGELA ÇÃO ÑUÑEZ",
+                                 "",
+                                 "O'Brien"};
+    const char *const cpfs[] = {"123.456.789-01", "___.___.___-__", "", "012.345.678-01",
+                                "987.654.321-00"};
+    const char *const streets[] = {"Rua Dom Pedro II",
+                                   "  Avenida Presidente Juscelino "
+                                   "Kubitschek de Oliveira",
+                                   "Travessa Ê", "", "Rua Coronel Joaquim Antônio de Albuquerq"};
+    const char *const numbers[] = {"120", "1500", "7-A", "", "123456"};
+    const char *const districts[] = {"Jardim Botânico", "Consolação", "Centro", ""};
+    const char *const ceps[] = {"12345-678", "_____-___", "01001-000", ""};
+    const char *const cities[] = {"São Paulo", "Santa Bárbara d'Oeste", "Ribeirão Preto", ""};
+    const char *const states[] = {"SP", " rj ", "", "M"};
+    QList<RemittanceReceipt> out;
+    for (int i = 0; i < 240; ++i) {
+        const QString n = QString::number(101 + i * 37);
+        const QString codigo = i % 7 == 0    ? n
+                               : i % 11 == 0 ? u' ' + n + u' '
+                                             : n.rightJustified(6, u'0');
+        const auto pick = [i](const auto &list, int step) {
+            return QString::fromUtf8(list[(i * step) % std::size(list)]);
+        };
+        out << RemittanceReceipt{codigo, pick(numbers, 1) + QString::number(i),
+                                 QDate(2000, 7, 3).addDays(i * 41),
+                                 Money::fromCents(qint64(i) * i * i * 7919 % 10'000'000'000LL),
+                                 Payer{pick(names, 1),
+                                       pick(cpfs, 3),
+                                       pick(streets, 2),
+                                       pick(numbers, 3),
+                                       pick(districts, 5),
+                                       pick(ceps, 7),
+                                       pick(cities, 11),
+                                       pick(states, 13),
+                                       {}}};
+    }
+    return out;
+}
+
+// Every byte of a long file and every receipt's codes, kept as one digest.
+QByteArray digestOf(const RemittanceFile &file)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const auto bytes = encodeRemittance(file.records);
+    h.addData(bytes.ok() ? *bytes : QByteArray("refused"));
+    for (const RemittanceReceiptCodes &r : file.receipts)
+        h.addData(QStringList{r.codigo, r.codes.nossoNumero, r.codes.freeField,
+                              QString::number(r.codes.factor), r.codes.barcode,
+                              r.codes.typeableLine}
+                      .join(u'|')
+                      .toUtf8());
+    h.addData(file.lastNossoNumero.toUtf8());
+    return h.result().toHex();
+}
+
+TEST(ManyReceipts, FileAndCodesStayByteForByteInEveryLayout)
+{
+    const struct
+    {
+        const char *bank;
+        std::function<void(RemittanceParams &)> change;
+        const char *digest;
+    } rows[] = {
+        {"341", {}, "48978693721700d6b84b941f7aa0614cd1c5f5f0de20c1edca14185dbe8bafea"},
+        {"341", [](RemittanceParams &p) { p.carteira = u"174"_qs, p.species = u"5 Recibo"_qs; },
+         "a8594b925b884e05415728f05b709efbd7ddc5d46614175c91aff435148acfa2"},
+        {"341",
+         [](RemittanceParams &p) {
+             p.carteira = u"112"_qs, p.cnpj = u"__.___.___/____-__"_qs,
+             p.cpf = u"123.456.789-01"_qs, p.instruction2 = u"2"_qs;
+         },
+         "add6469c82bde78a46b87628709ad784729616d3a056c21cb9e770bc5f9c4832"},
+        {"341",
+         [](RemittanceParams &p) {
+             p.carteira = u"175"_qs, p.cnpj = u"__.___.___/____-__"_qs,
+             p.cpf = u"123.456.789-01"_qs;
+         },
+         "d52825913184f54b1f73bc31780221785c4ba23ca1c8f9d5d861dae195a7741d"},
+        {"422", {}, "aecbe90ed7f8d169fa319eb8d6d2b384d31666c97dede5c856aa8d5fcee27fc3"},
+        {"422",
+         [](RemittanceParams &p) { p.lastNossoNumero.clear(), p.cnpj = u"12.345.678/0001-95"_qs; },
+         "eed51d8994ecf4f213d8bed0e220d58929b6555c061de963dc189f63765cb8e1"},
+        {"151", {}, "868fd632cdd03b04a1fbfc308b621ecf4180b5717057923753b95ce11a1a9c84"},
+        {"151", [](RemittanceParams &p) { p.carteira = u"1__"_qs; },
+         "26d7cc5371df368ea6b4fa0cbc8117b1f61244e3b438fabeb5de97f7532687f1"},
+        {"151", [](RemittanceParams &p) { p.carteira = u"2__"_qs; },
+         "25be9167bc2fd64c580c00686522091bb142883b3b5cd73963194671ce4d986d"},
+        {"151", [](RemittanceParams &p) { p.carteira = u"___"_qs; },
+         "4ab9e784c21455f905a31e79ed397e03b5034f5d330c8443176c31c4d0402b3a"},
+        {"151",
+         [](RemittanceParams &p) {
+             p.carteira = u"01_"_qs, p.cnpj = u"__.___.___/____-__"_qs,
+             p.cpf = u"123.456.789-01"_qs;
+         },
+         "887a9a4a44796a2c6e72bc233da5d56f27808017691bc2dfe77ef58f069dc018"},
+    };
+    const QList<RemittanceReceipt> receipts = manyReceipts();
+    int row = 0;
+    for (const auto &r : rows) {
+        Fixture f = fixture(QString::fromLatin1(r.bank));
+        if (r.change)
+            r.change(f.params);
+        const auto file = buildRemittance(f.params, receipts);
+        ASSERT_TRUE(file.ok()) << row << ": " << file.error().toStdString();
+        ASSERT_EQ(file->records.size(), receipts.size() + 2);
+        EXPECT_EQ(digestOf(*file).toStdString(), std::string(r.digest)) << "row " << row;
+        ++row;
+    }
+}
 
 // ---- the columns each bank's rules fill ------------------------------------
 

@@ -774,6 +774,33 @@ void Statement::bindText(int i, QByteArrayView utf8)
         fail(DbError::Step::Write);
 }
 
+int Statement::execTexts(std::initializer_list<QStringView> texts)
+{
+    if (qsizetype(texts.size()) != sqlite3_bind_parameter_count(m_stmt))
+        throw DbError(QStringLiteral("Número de valores diferente do número de parâmetros."));
+    if (m_texts.size() < texts.size())
+        m_texts.resize(texts.size());
+    int i = 0;
+    for (const QStringView t : texts) {
+        if (t.isNull()) {
+            bindNull(i++);
+            continue;
+        }
+        // Plain ASCII, most of what is stored, is copied as it is into a
+        // buffer that keeps its room from run to run.
+        QByteArray &bytes = m_texts[i];
+        bytes.resize(t.size());
+        char *out = bytes.data();
+        qsizetype k = 0;
+        for (; k < t.size() && t[k].unicode() < 0x80; ++k)
+            out[k] = char(t[k].unicode());
+        if (k < t.size())
+            bytes = t.toUtf8();
+        bindText(i++, bytes);
+    }
+    return execBound();
+}
+
 int Statement::execBound()
 {
     ResetGuard guard{m_stmt};

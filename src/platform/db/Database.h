@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -215,6 +216,10 @@ public:
     // As Connection::each.
     void each(const Params &params, const RowVisitor &visit);
     int exec(const Params &params = {});
+    // The same for a statement whose values are all texts (a null text binds
+    // Null), bound as they are: an update run for every receipt of a long
+    // list converts no value on the way.
+    int execTexts(std::initializer_list<QStringView> texts);
 
     // Values bound one by one (positions from 0), without a QVariant each,
     // for the loops where converting a list of values costs more than storing
@@ -232,6 +237,7 @@ private:
     [[noreturn]] void fail(DbError::Step step) const;
     QString m_path;
     sqlite3_stmt *m_stmt = nullptr;
+    std::vector<QByteArray> m_texts;          // execTexts' UTF-8, kept from run to run
     std::shared_ptr<const Columns> m_columns; // result columns, read once
 };
 
