@@ -4,6 +4,7 @@
 // copy of it, the connection string of a database file, the fastest-run
 // statistic and the run of the benchmarks named on the command line.
 
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <vector>
 
 namespace bench {
@@ -46,6 +48,17 @@ inline void copiaMatriz(const QString &destino)
     if (!QFile::copy(appDir() + QStringLiteral("Matrix.mdb"), destino))
         qFatal("Matrix.mdb not found in %s", qPrintable(appDir()));
     QFile::setPermissions(destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A plain SQLite handle on `file` with the program's collation, for the
+// baselines written against the engine alone; sqlite3_close ends it.
+inline sqlite3 *openPlain(const QString &file)
+{
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(h));
+    db::registerCollation(h);
+    return h;
 }
 
 // The machine is shared: the fastest repetition is the steadiest figure.

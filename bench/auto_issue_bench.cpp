@@ -241,9 +241,7 @@ void BM_BulkInsertSameRows(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = f.freshCopy();
-        sqlite3 *h = nullptr;
-        sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        db::registerCollation(h);
+        sqlite3 *h = openPlain(file);
         state.ResumeTiming();
 
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);

@@ -189,14 +189,6 @@ billing::ReceiptFilter todos()
 
 // ---- the plain queries ----------------------------------------------------------
 
-sqlite3 *openPlain(const QString &file)
-{
-    sqlite3 *h = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    db::registerCollation(h);
-    return h;
-}
-
 // Steps through the statement reading every column as the engine holds it;
 // returns the bytes of the values read (the rows' own size).
 double readAll(sqlite3 *h, const QString &sql, const QStringList &params, benchmark::State &state)

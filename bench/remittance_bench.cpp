@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -126,7 +127,9 @@ Fixture &fixture()
     return f;
 }
 
-void BM_RemittanceRun(benchmark::State &state)
+// Every iteration on a fresh copy of the condominium; opening and cleaning
+// up are not timed. `run` says whether the program wrote every receipt.
+void onCopies(benchmark::State &state, const std::function<bool(db::Connection &)> &run)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
@@ -135,12 +138,10 @@ void BM_RemittanceRun(benchmark::State &state)
         auto c = std::make_unique<db::Connection>(cs(file));
         state.ResumeTiming();
 
-        const auto r =
-            bank::runRemittance(*c, itau(), false, openNotSent().recibos, f.outputPath());
+        const bool whole = run(*c);
 
         state.PauseTiming();
-        const auto *done = std::get_if<bank::RemittanceRun>(&r);
-        if (!done || done->receipts != Receipts)
+        if (!whole)
             state.SkipWithError("the run did not write every receipt");
         c.reset();
         f.discard(file);
@@ -148,6 +149,36 @@ void BM_RemittanceRun(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["receipts"] = Receipts;
+}
+
+// The same for the plain baselines, on the engine alone.
+void onPlainCopies(benchmark::State &state, const std::function<void(sqlite3 *)> &run)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = f.freshCopy();
+        sqlite3 *h = openPlain(file);
+        state.ResumeTiming();
+
+        run(h);
+
+        state.PauseTiming();
+        sqlite3_close(h);
+        f.discard(file);
+        f.discard(f.outputPath());
+        state.ResumeTiming();
+    }
+}
+
+void BM_RemittanceRun(benchmark::State &state)
+{
+    onCopies(state, [](db::Connection &c) {
+        const auto r =
+            bank::runRemittance(c, itau(), false, openNotSent().recibos, fixture().outputPath());
+        const auto *done = std::get_if<bank::RemittanceRun>(&r);
+        return done && done->receipts == Receipts;
+    });
 }
 
 void bindText(sqlite3_stmt *st, int i, const QString &v)
@@ -158,25 +189,12 @@ void bindText(sqlite3_stmt *st, int i, const QString &v)
 
 void BM_BarcodeRun(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString file = f.freshCopy();
-        auto c = std::make_unique<db::Connection>(cs(file));
-        state.ResumeTiming();
-
+    onCopies(state, [](db::Connection &c) {
         const auto r =
-            bank::runBarcodes(*c, Bradesco, false, openNotSent().recibos, QDate(2025, 7, 15));
-
-        state.PauseTiming();
+            bank::runBarcodes(c, Bradesco, false, openNotSent().recibos, QDate(2025, 7, 15));
         const auto *done = std::get_if<bank::BarcodeRun>(&r);
-        if (!done || done->receipts != Receipts)
-            state.SkipWithError("the run did not write every receipt");
-        c.reset();
-        f.discard(file);
-        state.ResumeTiming();
-    }
-    state.counters["receipts"] = Receipts;
+        return done && done->receipts == Receipts;
+    });
 }
 
 // The same updates, one prepared statement in one plain transaction.
@@ -204,42 +222,21 @@ void plainUpdates(sqlite3 *h, const QList<RemittanceReceiptCodes> &receipts, con
 
 void BM_PlainUpdates(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString file = f.freshCopy();
-        sqlite3 *h = nullptr;
-        sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        db::registerCollation(h);
-        state.ResumeTiming();
-
+    onPlainCopies(state, [&state](sqlite3 *h) {
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        plainUpdates(h, f.slips(), "237", state);
+        plainUpdates(h, fixture().slips(), "237", state);
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-
-        state.PauseTiming();
-        sqlite3_close(h);
-        f.discard(file);
-        state.ResumeTiming();
-    }
-    state.counters["receipts"] = double(f.slips().size());
+    });
+    state.counters["receipts"] = double(fixture().slips().size());
 }
 
 void BM_PlainFileAndUpdates(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    const RemittanceFile &rem = f.file();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString file = f.freshCopy();
-        sqlite3 *h = nullptr;
-        sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        db::registerCollation(h);
-        state.ResumeTiming();
-
+    const RemittanceFile &rem = fixture().file();
+    onPlainCopies(state, [&state, &rem](sqlite3 *h) {
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         plainUpdates(h, rem.receipts, "341", state);
-        QSaveFile out(f.outputPath());
+        QSaveFile out(fixture().outputPath());
         out.open(QIODevice::WriteOnly);
         for (const QString &line : rem.records) {
             out.write(line.toLatin1());
@@ -247,13 +244,7 @@ void BM_PlainFileAndUpdates(benchmark::State &state)
         }
         out.commit();
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-
-        state.PauseTiming();
-        sqlite3_close(h);
-        f.discard(file);
-        f.discard(f.outputPath());
-        state.ResumeTiming();
-    }
+    });
     state.counters["lines"] = double(rem.records.size());
 }
 
