@@ -189,7 +189,11 @@ public:
             if (res.issued > 0) {
                 const QByteArray last = receiptNumber(m_next - 1).toUtf8();
                 m_advance->bindText(0, last);
-                m_advance->execBound();
+                // Receipts kept without their counter would give their numbers
+                // again: nothing of the run is kept.
+                if (m_advance->execBound() == 0)
+                    throw db::DbError(QStringLiteral(
+                        "o número do último recibo não pôde ser gravado nos parâmetros."));
             }
         }
         t.commit();

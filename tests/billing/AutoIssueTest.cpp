@@ -674,6 +674,22 @@ TEST_F(AutoIssueFixture, FailureAfterASkippedUnitKeepsWhatCameBefore)
     EXPECT_EQ(fnreci(), QStringLiteral("000121"));
 }
 
+// The counter the run advances is gone by the time it is written: the
+// receipts would keep numbers the next run gives again, so none is kept.
+TEST_F(AutoIssueFixture, CounterThatCannotBeWrittenKeepsNothing)
+{
+    db::Connection &conn = *c;
+    const AutoIssueResult res = run({Answer::Yes}, [&conn](const QString &, int position) {
+        if (position == 0)
+            conn.exec(QStringLiteral("DELETE FROM Parametros"));
+    });
+    EXPECT_EQ(res.outcome, Outcome::Failed);
+    EXPECT_EQ(res.issued, 0);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM Recibos")).toInt(), 0);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM Parametros")).toInt(), 1);
+    EXPECT_EQ(fnreci(), QStringLiteral("000120"));
+}
+
 // While the operator reads the confirmation, another station issues this
 // issue: unit 010101 alone, or the whole run. Those units are skipped and
 // said to be issued elsewhere (not "left without receipt"), and the others are
