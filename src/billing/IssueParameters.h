@@ -75,17 +75,17 @@ inline QString naoAlcancadas(const IssueParameters &p, db::Params &params)
 
 // The condition that takes the units of the run's situation (fsempr): "T"
 // every unit but the inactive ones, "A" the active ones, a group's digit
-// that group. A unit with no situation (Null or blank, as older files hold)
-// is "Ativo", as the windows show it.
+// that group. A unit with no situation stored (Null, as older files hold) is
+// "Ativo", as the windows show it; a blank situation is not "A" and stays
+// out of "Ativos" (it is no inactive unit either, so "T" takes it).
 inline QString daSituacao(const IssueParameters &p, db::Params &params)
 {
-    const QString situ = QStringLiteral("COALESCE(TRIM(situ), '')");
     if (p.fsempr == QLatin1String("T"))
-        return situ + QStringLiteral(" <> 'I'");
+        return QStringLiteral("COALESCE(TRIM(situ), '') <> 'I'");
     if (p.fsempr == QLatin1String("A"))
-        return situ + QStringLiteral(" IN ('', 'A')");
+        return QStringLiteral("(situ IS NULL OR TRIM(situ) = 'A')");
     params << p.fsempr;
-    return situ + QStringLiteral(" = ?");
+    return QStringLiteral("TRIM(situ) = ?");
 }
 
 } // namespace billing

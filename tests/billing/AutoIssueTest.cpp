@@ -1,5 +1,6 @@
 #include "billing/EmissaoAutomatica.h"
 #include "billing/IssueParameters.h"
+#include "billing/ReciboManual.h"
 #include "platform/ui/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -376,6 +377,84 @@ TEST_F(AutoIssueFixture, UnitWithoutSituationIsActive)
         issued.sort();
         EXPECT_EQ(issued, k.units);
     }
+}
+
+// The situation rule of both runs, as a table: "Todos" takes every unit but
+// the inactive ones (a blank situation too), "Ativos" takes "A" and no
+// situation at all (Null, shown as "Ativo") but not a blank or a space, a
+// group takes its own digit. The automatic run selects, counts (in the
+// question the operator answers) and issues exactly these; the manual
+// issue's unit list holds the same.
+TEST_F(AutoIssueFixture, SituationRuleOfBothRuns)
+{
+    c->exec(QStringLiteral("DELETE FROM Aptos"));
+    const struct
+    {
+        const char *codigo;
+        QVariant situ;
+    } units[] = {
+        {"010101", QVariant()},          {"010102", QStringLiteral("")},
+        {"010103", QStringLiteral(" ")}, {"010104", QStringLiteral("A")},
+        {"010105", QStringLiteral("I")}, {"010106", QStringLiteral("1")},
+        {"010107", QStringLiteral("2")},
+    };
+    for (const auto &u : units) {
+        addUnit(u.codigo, "Unidade", 1000000, 0, 0);
+        c->exec(QStringLiteral("UPDATE Aptos SET situ = ? WHERE codigo = ?"),
+                {u.situ, QString::fromLatin1(u.codigo)});
+    }
+    const struct
+    {
+        const char *fsempr;
+        const char *fnemis; // a new issue each time: every unit is yet to be reached
+        QStringList units;
+    } cases[] = {
+        {"T", "1", {"010101", "010102", "010103", "010104", "010106", "010107"}},
+        {"A", "2", {"010101", "010104"}},
+        {"1", "3", {"010106"}},
+        {"2", "4", {"010107"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.fsempr);
+        setParameter(QStringLiteral("fsempr"), QString::fromLatin1(k.fsempr));
+        setParameter(QStringLiteral("fnemis"), QString::fromLatin1(k.fnemis));
+
+        const db::Query manual = unidadesDaEmissao(readIssueParameters(*c));
+        QStringList listed;
+        for (const db::Row &r : c->query(manual.sql, manual.params))
+            listed << r.text(QStringLiteral("codigo"));
+        EXPECT_EQ(listed, k.units);
+
+        const QStringList before = issuedUnits();
+        const AutoIssueResult res = run();
+        EXPECT_EQ(res.selected, k.units.size());
+        EXPECT_EQ(res.issued, k.units.size());
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Foram selecionados %1 recibos para esta "
+                                                       "condição, inicia a emissão ?")
+                                            .arg(k.units.size())});
+        EXPECT_EQ(issuedUnits().mid(before.size()), k.units);
+    }
+}
+
+// A unit that carries this issue's number but no date (as an interrupted
+// older program could leave it) was not reached by this issue: both runs take
+// it, and the automatic run issues its receipt.
+TEST_F(AutoIssueFixture, UnitWithThisNumberButNoDateIsIssued)
+{
+    c->exec(QStringLiteral("UPDATE Aptos SET nemis = '1', demis = NULL WHERE codigo = '010102'"));
+    const QStringList all = {QStringLiteral("010101"), QStringLiteral("010102"),
+                             QStringLiteral("020201")};
+
+    const db::Query manual = unidadesDaEmissao(readIssueParameters(*c));
+    QStringList listed;
+    for (const db::Row &r : c->query(manual.sql, manual.params))
+        listed << r.text(QStringLiteral("codigo"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("010102"))) << listed.join(u' ').toStdString();
+
+    const AutoIssueResult res = run();
+    EXPECT_EQ(res.selected, 3);
+    EXPECT_EQ(res.issued, 3);
+    EXPECT_EQ(issuedUnits(), all);
 }
 
 // A stored date with a time after it ("2024-02-01 00:00:00", as older files
