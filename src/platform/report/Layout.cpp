@@ -105,7 +105,9 @@ LinesLayout linesLayout(const ItemDef &it, const QStringList &lines)
         longest = std::max(longest, widthPerPoint(it.font, l));
     const double pitch = linePitch(it.font);
     LinesLayout best;
-    for (int columns = 1; columns <= it.lineColumns; ++columns) {
+    // More columns than lines would only narrow them.
+    const int most = int(std::min<qsizetype>(it.lineColumns, std::max<qsizetype>(lines.size(), 1)));
+    for (int columns = 1; columns <= most; ++columns) {
         LinesLayout l;
         l.columns = columns;
         l.rows = int((lines.size() + columns - 1) / columns);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace report {
 
@@ -102,6 +103,7 @@ public:
         m_tok = tokens;
         m_pos = 0;
         const QString word = keyword();
+        m_statement = word;
         if (word == u"begin")
             beginSubreport();
         else if (word == u"end")
@@ -168,6 +170,7 @@ private:
     QList<Token> m_tok;
     int m_pos = 0;
     int m_line = 0;
+    QString m_statement; // the line's first word, as messages name it
     bool m_inSub = false;
     Definition *m_sub = nullptr;
     int m_band = -1; // index of the open band in def()
@@ -200,16 +203,42 @@ private:
         return m_tok[m_pos++].text;
     }
 
-    double number(const QString &what)
+    // A value read from the template, checked against its range before
+    // anything converts or counts with it (NaN, infinities and numbers past
+    // the range are refused, never clipped).
+    double numberIn(const QString &what, double lowest, double highest, const QString &unit,
+                    bool whole = false)
     {
         if (atEnd())
             fail(QStringLiteral("falta %1").arg(what));
         const Token &t = m_tok[m_pos++];
         bool ok = false;
         const double v = t.text.toDouble(&ok);
-        if (!ok || t.quoted || v < 0)
-            fail(QStringLiteral("número esperado para %1 em lugar de \"%2\"").arg(what, t.text));
+        if (!ok || t.quoted || !std::isfinite(v) || v < lowest || v > highest
+            || (whole && v != std::floor(v)))
+            fail(QStringLiteral("\"%1\": %2 deve ser um número%3 de %4 a %5%6, não \"%7\"")
+                     .arg(m_statement, what, whole ? QStringLiteral(" inteiro") : QString(),
+                          QString::number(lowest), QString::number(highest),
+                          unit.isEmpty() ? QString() : QStringLiteral(" ") + unit, t.text));
         return v;
+    }
+
+    // A position or a size, in millimetres.
+    double number(const QString &what, double lowest = 0)
+    {
+        return numberIn(what, lowest, limits::MaxMm, QStringLiteral("mm"));
+    }
+
+    // A font size, in points.
+    double points(const QString &what)
+    {
+        return numberIn(what, limits::MinPoints, limits::MaxPoints, QStringLiteral("pontos"));
+    }
+
+    // A number of columns.
+    int count(const QString &what)
+    {
+        return int(numberIn(what, 1, limits::MaxColumns, QString(), true));
     }
 
     void noMore()
@@ -268,10 +297,8 @@ private:
             m_t.pageSize = QPageSize(named.value(w.toLower()));
         } else {
             --m_pos;
-            const double width = number(QStringLiteral("a largura do papel"));
-            const double height = number(QStringLiteral("a altura do papel"));
-            if (width <= 0 || height <= 0)
-                fail(QStringLiteral("papel sem medida"));
+            const double width = number(QStringLiteral("a largura do papel"), 1);
+            const double height = number(QStringLiteral("a altura do papel"), 1);
             m_t.pageSize = QPageSize(QSizeF(width, height), QPageSize::Millimeter);
         }
         if (!atEnd()) {
@@ -381,9 +408,7 @@ private:
                 else
                     fail(QStringLiteral("esperado \"newpage before\" ou \"newpage after\""));
             } else if (opt == u"columns" && b.kind == BandKind::Detail) {
-                b.columns = int(number(QStringLiteral("o número de colunas")));
-                if (b.columns < 1)
-                    fail(QStringLiteral("número de colunas inválido"));
+                b.columns = count(QStringLiteral("o número de colunas"));
             } else if (opt == u"width" && b.kind == BandKind::Detail) {
                 b.columnWidth = number(QStringLiteral("a largura da coluna"));
             } else if (opt == u"gap" && b.kind == BandKind::Detail) {
@@ -547,7 +572,7 @@ private:
             } else if (opt == u"font")
                 it.font.family = quoted(QStringLiteral("o nome da fonte"));
             else if (opt == u"size")
-                it.font.size = number(QStringLiteral("o tamanho da fonte"));
+                it.font.size = points(QStringLiteral("o tamanho da fonte"));
             else if (opt == u"bold")
                 it.font.bold = true;
             else if (opt == u"italic")
@@ -555,7 +580,7 @@ private:
             else if (opt == u"wrap")
                 it.wrap = true;
             else if (opt == u"shrink")
-                it.minSize = number(QStringLiteral("o tamanho mínimo da fonte"));
+                it.minSize = points(QStringLiteral("o tamanho mínimo da fonte"));
             else if (opt == u"grow")
                 it.wrap = it.grow = true;
             else if (opt == u"format")
@@ -586,9 +611,9 @@ private:
         if (it.kind != ItemDef::Kind::Lines)
             return false;
         if (opt == u"minsize")
-            it.minSize = number(QStringLiteral("o menor tamanho da fonte"));
+            it.minSize = points(QStringLiteral("o menor tamanho da fonte"));
         else if (opt == u"columns")
-            it.lineColumns = int(number(QStringLiteral("o número de colunas")));
+            it.lineColumns = count(QStringLiteral("o número de colunas"));
         else if (opt == u"gap")
             it.columnGap = number(QStringLiteral("o espaço entre colunas"));
         else
@@ -606,8 +631,6 @@ private:
     {
         if (it.width <= 0 || it.height <= 0)
             fail(QStringLiteral("\"lines\" sem \"width\" e \"height\""));
-        if (it.lineColumns < 1)
-            fail(QStringLiteral("número de colunas inválido"));
         if (it.font.size <= 0 || it.minSize <= 0 || it.minSize > it.font.size)
             fail(QStringLiteral("\"lines\" pede \"size\" (o maior) e \"minsize\" (o menor, "
                                 "até o maior)"));

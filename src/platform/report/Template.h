@@ -16,6 +16,16 @@
 
 namespace report {
 
+// The ranges a template's numbers are checked against when it is read, far
+// beyond any real report (FORMAT.md lists them): no page, loop or conversion
+// of the engine ever meets a value it cannot hold.
+namespace limits {
+inline constexpr double MaxMm = 5000;  // positions and sizes: a sheet of 5 m
+inline constexpr double MinPoints = 1; // font sizes
+inline constexpr double MaxPoints = 1000;
+inline constexpr int MaxColumns = 1000; // columns of labels or of a block of lines
+} // namespace limits
+
 // Where an item takes a value from: a field of one of the report's tables, or
 // a formula (its value set by the program, else the template's own text).
 struct ValueRef
