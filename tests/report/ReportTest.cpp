@@ -862,6 +862,10 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     ASSERT_GE(at, 0);
     EXPECT_TRUE(conteudo.mid(at, 200).contains(esperado));
 
+    // The closed dialogs handed the activation back (offscreen, nobody
+    // does it for the window).
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::keyClick(alvo, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
@@ -1229,8 +1233,13 @@ TEST(ReportWindow, InterruptedOrClosedMidLayoutLeavesNoWorkBehind)
     const int laidOut = w->preview()->pageCount();
     ASSERT_GE(laidOut, 1);
     if (interrompida) {
-        EXPECT_EQ(shownTotal(w), QStringLiteral("de %1 (paginação interrompida)").arg(laidOut));
+        // Short in the toolbar, said in full under the page.
+        EXPECT_EQ(shownTotal(w), QStringLiteral("de %1*").arg(laidOut));
         EXPECT_FALSE(w->findChild<QProgressBar *>(QStringLiteral("barProgresso"))->isVisible());
+        const auto *estado = w->findChild<QLabel *>(QStringLiteral("lblEstado"));
+        EXPECT_TRUE(estado->isVisible());
+        EXPECT_TRUE(estado->text().startsWith(
+            QStringLiteral("Paginação interrompida com %1 páginas prontas").arg(laidOut)));
     }
     QTest::qWait(300);
     EXPECT_EQ(w->preview()->pageCount(), laidOut);

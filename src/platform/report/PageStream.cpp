@@ -5,14 +5,16 @@
 
 namespace report {
 
+PageRange pageRange(const QPrinter &printer)
+{
+    if (printer.printRange() != QPrinter::PageRange)
+        return {};
+    return {std::max(1, printer.fromPage()), std::max(0, printer.toPage())};
+}
+
 bool printPages(const PageFeed &feed, QPrinter &printer, QString *error)
 {
-    int from = 1;
-    int to = 0;
-    if (printer.printRange() == QPrinter::PageRange) {
-        from = std::max(1, printer.fromPage());
-        to = printer.toPage();
-    }
+    const auto [from, to] = pageRange(printer);
     int n = 0;
     bool past = false;
     return paintPages(

@@ -76,6 +76,15 @@ bool writePdf(const Document &paper, const PageFeed &feed, const QString &path, 
 // those of its page range; the pages after the range are not asked for.
 bool printPages(const PageFeed &feed, QPrinter &printer, QString *error);
 
+// The pages a printer set up by the operator asks for: first and last
+// (1-based; 0 as the last: to the end).
+struct PageRange
+{
+    int from = 1;
+    int to = 0;
+};
+PageRange pageRange(const QPrinter &printer);
+
 // Every page of a report, packed: a few bytes an item (its text, its top and
 // the index of its place, font and kind among those already met), about a
 // tenth of the laid-out pages. A page is unpacked, its page count in place,

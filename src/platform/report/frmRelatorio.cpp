@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -93,13 +95,13 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         a->setShortcutContext(Qt::WindowShortcut);
         hint(a, k);
     };
-    key(add("cmdImprimir", QStringLiteral("&Imprimir"), [this] { imprimir(); }),
-        QKeySequence(Qt::CTRL | Qt::Key_P));
-    add("cmdConfigurar", QStringLiteral("&Configurar Impressora"),
-        [this] { configurarImpressora(); });
-    add("cmdAtualizar", QStringLiteral("A&tualizar"), [this] { atualizar(); });
-    key(add("cmdPdf", QStringLiteral("Salvar como &PDF"), [this] { salvarPdf(); }),
-        QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saidas << add("cmdImprimir", QStringLiteral("&Imprimir"), [this] { imprimir(); });
+    key(m_saidas.last(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_saidas << add("cmdConfigurar", QStringLiteral("&Configurar Impressora"),
+                    [this] { configurarImpressora(); });
+    m_saidas << add("cmdAtualizar", QStringLiteral("A&tualizar"), [this] { atualizar(); });
+    m_saidas << add("cmdPdf", QStringLiteral("Salvar como &PDF"), [this] { salvarPdf(); });
+    key(m_saidas.last(), QKeySequence(Qt::CTRL | Qt::Key_S));
     bar->addSeparator();
     add("cmdZoomMais", QStringLiteral("Aumentar &Zoom"), [this] { m_preview->zoomIn(); });
     add("cmdZoomMenos", QStringLiteral("&Diminuir Zoom"), [this] { m_preview->zoomOut(); });
@@ -130,23 +132,27 @@ frmRelatorio::frmRelatorio(QWidget *parent)
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, [this, k] { m_preview->navigate(k); });
     }
-    // Under the page while the rest of the pages are laid out.
+    // Under the page while the rest of the pages are laid out, while a
+    // print or a PDF waits for them or is drawn, and once a layout was
+    // interrupted.
     m_paginacao = new QWidget(this);
+    m_paginacao->setObjectName(QStringLiteral("faixaProgresso"));
     m_progresso = new QProgressBar(m_paginacao);
     m_progresso->setObjectName(QStringLiteral("barProgresso"));
-    m_progresso->setRange(0, 1000);
-    m_progresso->setFormat(QStringLiteral("Paginando… %p%"));
+    m_estado = new QLabel(m_paginacao);
+    m_estado->setObjectName(QStringLiteral("lblEstado"));
     m_interromper = new QPushButton(QStringLiteral("Interr&omper"), m_paginacao);
     m_interromper->setObjectName(QStringLiteral("cmdInterromper"));
-    m_interromper->setToolTip(QStringLiteral("Interrompe a paginação: as páginas já prontas "
-                                             "continuam na tela"));
     connect(m_interromper, &QPushButton::clicked, this, [this] { interromper(); });
     auto *linha = new QHBoxLayout(m_paginacao);
     linha->setContentsMargins(6, 3, 6, 3);
     linha->addWidget(m_progresso, 1);
+    linha->addWidget(m_estado, 1);
     linha->addWidget(m_interromper);
     m_paginacao->hide();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_tarefa != Tarefa::Nenhuma)
+            interromper();
         if (m_pages)
             m_pages->cancel();
     });
@@ -179,9 +185,16 @@ frmRelatorio::~frmRelatorio()
 }
 
 // A closed window lays out nothing more, even when its deletion comes only
-// after the program's end.
+// after the program's end. Closed during a print or a PDF, it stops them
+// first and closes once they have ended.
 void frmRelatorio::closeEvent(QCloseEvent *event)
 {
+    if (m_tarefa != Tarefa::Nenhuma) {
+        m_fecharDepois = true;
+        interromper();
+        event->ignore();
+        return;
+    }
     if (m_pages)
         m_pages->cancel();
     QWidget::closeEvent(event);
@@ -227,7 +240,11 @@ void frmRelatorio::refreshPreview(std::unique_ptr<report::Pagination> pages)
     // view no longer reads them.
     m_preview->setPages(nullptr);
     m_pages = std::move(pages);
-    report::preparePrinter(*m_printer, m_pages->paper());
+    // A printer that is printing takes the new paper once it is done.
+    if (m_tarefa == Tarefa::Imprimindo)
+        m_prepararImpressora = true;
+    else
+        report::preparePrinter(*m_printer, m_pages->paper());
     m_pages->waitFor(1);
     m_preview->setPages(m_pages.get());
     acompanhar();
@@ -240,24 +257,60 @@ void frmRelatorio::acompanhar()
     const State state = m_pages ? m_pages->state() : State::Finished;
     const int pages = std::max(1, m_preview->pageCount());
     mostrarPagina(currentPage());
+    const bool desenhando = m_tarefa == Tarefa::Gravando || m_tarefa == Tarefa::Imprimindo;
+    if (!desenhando) {
+        m_progresso->setRange(0, 1000);
+        m_progresso->setFormat(m_tarefa == Tarefa::Aguardando
+                                   ? QStringLiteral("Aguardando a paginação… %p%")
+                                   : QStringLiteral("Paginando… %p%"));
+    }
     if (state == State::Running) {
         m_total->setText(QStringLiteral(" de … "));
-        m_progresso->setValue(int(m_pages->progress() * 1000));
+        m_total->setToolTip(QString());
+        if (!desenhando)
+            m_progresso->setValue(int(m_pages->progress() * 1000));
         if (!m_acompanha->isActive())
             m_acompanha->start();
     } else {
-        m_total->setText(state == State::Finished
-                             ? QStringLiteral(" de %1 ").arg(pages)
-                             : QStringLiteral(" de %1 (paginação interrompida) ").arg(pages));
+        // Kept short, so that the toolbar keeps every button: the strip says
+        // what the star stands for.
+        const bool inteira = state == State::Finished;
+        m_total->setText(QStringLiteral(" de %1%2 ").arg(pages).arg(inteira ? "" : "*"));
+        m_total->setToolTip(inteira ? QString()
+                                    : QStringLiteral("Paginação interrompida: o relatório tem "
+                                                     "mais páginas"));
+        m_estado->setText(QStringLiteral("Paginação interrompida com %1 páginas prontas: "
+                                         "imprimir ou salvar como PDF pagina o relatório "
+                                         "inteiro de novo.")
+                              .arg(pages));
         m_acompanha->stop();
         // The count now known takes the place of "…" on the page shown.
         m_preview->viewport()->update();
     }
-    m_paginacao->setVisible(state == State::Running);
+    const bool emCurso = m_tarefa != Tarefa::Nenhuma || state == State::Running;
+    m_interromper->setToolTip(m_tarefa == Tarefa::Nenhuma
+                                  ? QStringLiteral("Interrompe a paginação: as páginas já "
+                                                   "prontas continuam na tela")
+                                  : m_tarefa == Tarefa::Aguardando
+                                  ? QStringLiteral("Desiste de esperar a paginação; ela "
+                                                   "continua")
+                                  : QStringLiteral("Interrompe a gravação"));
+    m_progresso->setVisible(emCurso);
+    m_interromper->setVisible(emCurso);
+    m_estado->setVisible(!emCurso && state == State::Cancelled);
+    m_paginacao->setVisible(emCurso || state == State::Cancelled);
+    if (m_espera && (state != State::Running || m_pages.get() != m_aguardada))
+        m_espera->quit();
 }
 
 void frmRelatorio::interromper()
 {
+    if (m_tarefa != Tarefa::Nenhuma) {
+        m_parar = true;
+        if (m_espera)
+            m_espera->quit();
+        return;
+    }
     if (!m_pages)
         return;
     m_pages->cancel();
@@ -279,13 +332,90 @@ bool frmRelatorio::paginaCompleta()
         }
         refreshPreview(std::move(fresh));
     }
-    ui::setBusy(true);
-    m_pages->wait();
-    ui::setBusy(false);
-    acompanhar();
+    if (!aguardarPaginacao())
+        return false;
     if (again)
         irParaPagina(page);
     return m_pages->state() == report::Pagination::State::Finished;
+}
+
+bool frmRelatorio::aguardarPaginacao()
+{
+    if (!paginando())
+        return true;
+    iniciarTarefa(Tarefa::Aguardando);
+    m_aguardada = m_pages.get();
+    QEventLoop espera;
+    m_espera = &espera;
+    // acompanhar() ends it once the layout has ended; "Interromper", a close
+    // or another report in the window end it too.
+    acompanhar();
+    // A quit before exec() would be lost: the layout may have ended already.
+    // While it runs, the strip's timer looks at it again.
+    if (paginando())
+        espera.exec();
+    m_espera = nullptr;
+    const bool pronta = !m_parar && m_pages.get() == m_aguardada;
+    m_aguardada = nullptr;
+    terminarTarefa();
+    return pronta;
+}
+
+void frmRelatorio::iniciarTarefa(Tarefa t)
+{
+    m_tarefa = t;
+    m_parar = false;
+    for (QAction *a : std::as_const(m_saidas))
+        a->setEnabled(false);
+    if (t != Tarefa::Aguardando) {
+        m_progresso->setFormat(t == Tarefa::Gravando ? QStringLiteral("Gravando página %v de %m")
+                                                     : QStringLiteral("Imprimindo página %v de %m"));
+    }
+    acompanhar();
+}
+
+void frmRelatorio::terminarTarefa()
+{
+    m_tarefa = Tarefa::Nenhuma;
+    m_parar = false;
+    for (QAction *a : std::as_const(m_saidas))
+        a->setEnabled(true);
+    if (m_prepararImpressora && m_pages) {
+        m_prepararImpressora = false;
+        report::preparePrinter(*m_printer, m_pages->paper());
+    }
+    acompanhar();
+    if (m_fecharDepois) {
+        m_fecharDepois = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+report::PageFeed frmRelatorio::acompanhado(int from, int to)
+{
+    const std::shared_ptr<const report::Pagination> pages = m_pages;
+    const int size = pages->store().size();
+    const int first = std::max(1, from);
+    const int last = (to <= 0 || to > size) ? size : to;
+    m_progresso->setRange(0, std::max(0, last - first + 1));
+    m_progresso->setValue(0);
+    return [this, pages, first, last](const report::PageSink &draw, QString *error) {
+        int n = 0;
+        return pages->store().feed(first, last)(
+            [&](const report::Page &page) {
+                m_progresso->setValue(++n);
+                // The window is painted and answers between pages: a stop
+                // asked for meanwhile ends the pages here.
+                QCoreApplication::processEvents();
+                if (m_parar) {
+                    if (m_tarefa == Tarefa::Imprimindo)
+                        m_printer->abort();
+                    return false;
+                }
+                return draw(page);
+            },
+            error);
+    };
 }
 
 void frmRelatorio::irParaPagina(int page)
@@ -306,7 +436,7 @@ void frmRelatorio::mostrarPagina(int page)
 
 void frmRelatorio::imprimir()
 {
-    if (!m_report || !paginaCompleta())
+    if (!m_report || m_tarefa != Tarefa::Nenhuma || !paginaCompleta())
         return;
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
@@ -317,13 +447,28 @@ void frmRelatorio::imprimir()
         return;
     m_printer->setFullPage(true);
     // A page at a time from the packed pages, only those of the range asked for.
-    if (!report::printPages(pages().feed(), *m_printer, nullptr))
+    const report::PageRange range = report::pageRange(*m_printer);
+    iniciarTarefa(Tarefa::Imprimindo);
+    const bool impresso = report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
+    const bool parado = m_parar;
+    terminarTarefa();
+    if (parado) {
+        // A print into a file leaves no part of a file; what a printer has
+        // already taken is its own.
+        if (m_printer->outputFormat() == QPrinter::PdfFormat
+            && !m_printer->outputFileName().isEmpty())
+            QFile::remove(m_printer->outputFileName());
+        return;
+    }
+    if (!impresso)
         report::showError(QStringLiteral("A impressora \"%1\" não aceitou o relatório.")
                               .arg(m_printer->printerName()));
 }
 
 void frmRelatorio::configurarImpressora()
 {
+    if (m_tarefa != Tarefa::Nenhuma)
+        return;
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Configurar Impressora"));
     dlg.setOptions({});
@@ -334,7 +479,7 @@ void frmRelatorio::configurarImpressora()
 
 void frmRelatorio::atualizar()
 {
-    if (!m_report)
+    if (!m_report || m_tarefa != Tarefa::Nenhuma)
         return;
     report::Report fresh = *m_report;
     if (!fresh.reload())
@@ -351,8 +496,10 @@ void frmRelatorio::atualizar()
 
 bool frmRelatorio::salvarPdf(const QString &path)
 {
-    if (!m_report || !paginaCompleta())
+    if (!m_report || m_tarefa != Tarefa::Nenhuma)
         return false;
+    // The file first: the wait for the layout and the writing then need
+    // nobody at the keyboard.
     QString target = path;
     if (target.isEmpty()) {
         const QString proposto = pdfProposto();
@@ -366,12 +513,17 @@ bool frmRelatorio::salvarPdf(const QString &path)
             return false;
         target = dlg.selectedFiles().first();
     }
-    QString error;
-    if (!report::writePdf(pages().paper(), pages().feed(), target, &error, windowTitle())) {
-        report::showError(error);
+    if (!paginaCompleta())
         return false;
-    }
-    return true;
+    iniciarTarefa(Tarefa::Gravando);
+    QString error;
+    const bool gravado =
+        report::writePdf(pages().paper(), acompanhado(1, 0), target, &error, windowTitle());
+    const bool parado = m_parar;
+    terminarTarefa();
+    if (!gravado && !parado)
+        report::showError(error);
+    return gravado && !parado;
 }
 
 QString frmRelatorio::pdfProposto() const

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAction;
+class QEventLoop;
 class QLabel;
 class QPrinter;
 class QProgressBar;
@@ -87,7 +88,10 @@ private:
 // shown while it is open replaces the one it held, under its own caption.
 // It opens on the first page as soon as that page is laid out; the others
 // are laid out in the background ("de …" and, under the page, a progress bar
-// until the count is known), which "Interromper" stops.
+// until the count is known), which "Interromper" stops. A print or a PDF is
+// drawn a page at a time with the window alive: the strip under the page
+// shows it waiting for the layout, then the page it is at, and its
+// "Interromper" stops it.
 class frmRelatorio : public QWidget
 {
     Q_OBJECT
@@ -101,6 +105,10 @@ public:
     static frmRelatorio *novaJanela();
     ~frmRelatorio() override;
 
+    // What the window does for a print or a PDF: nothing, waiting for the
+    // layout, writing the PDF or printing.
+    enum class Tarefa { Nenhuma, Aguardando, Gravando, Imprimindo };
+
     // Shows the report whose pages are being laid out, once the first one is.
     void showReport(const report::Report &r, std::unique_ptr<report::Pagination> pages,
                     const QString &caption);
@@ -108,6 +116,7 @@ public:
     bool hasReport() const { return m_report.has_value(); }
     // Whether pages are still being laid out.
     bool paginando() const;
+    Tarefa tarefa() const { return m_tarefa; }
     // The pages shown, unpacked all at once, once every page is laid out (for
     // checks; the window keeps them packed).
     report::Document document() const;
@@ -119,14 +128,17 @@ public:
     void imprimir();
     void configurarImpressora();
     void atualizar();
-    // Asks for the file when no path is given; false when nothing was written.
-    // The PDF carries the window's caption as its title.
+    // Asks for the file when no path is given; false when nothing was written
+    // (a PDF stopped or failed leaves no file). The PDF carries the window's
+    // caption as its title.
     bool salvarPdf(const QString &path = {});
     // The file "Salvar como PDF" proposes: the caption as its name, in the
     // user's documents folder, or the home folder when there is none.
     QString pdfProposto() const;
     void irParaPagina(int page);
-    // Stops laying out pages: those laid out stay on the screen.
+    // "Interromper": stops the print or the PDF under way, or its wait for
+    // the layout; else stops laying out pages (those laid out stay on the
+    // screen).
     void interromper();
 
 protected:
@@ -140,17 +152,38 @@ private:
     // The page box: the page shown among those laid out.
     void mostrarPagina(int page);
     // Every page laid out (laid out again after an interruption), for a
-    // print or a PDF; false when the report could not be laid out.
+    // print or a PDF; false when the report could not be laid out, or the
+    // wait for it was stopped.
     bool paginaCompleta();
+    // Waits for the layout with the window alive ("Aguardando a
+    // paginação…"): false when stopped, closed, or when another report took
+    // the window meanwhile.
+    bool aguardarPaginacao();
+    // Pages `from` to `to` of the pages laid out (0: to the last), handed one
+    // at a time with the window alive between them, its progress in the
+    // strip ("Gravando página x de y"); a stop ends them. The pages stay
+    // alive while fed, even if another report takes the window.
+    report::PageFeed acompanhado(int from, int to);
+    void iniciarTarefa(Tarefa t);
+    // The strip shows the layout again; a close asked for meanwhile is done.
+    void terminarTarefa();
 
     std::optional<report::Report> m_report;
-    std::unique_ptr<report::Pagination> m_pages;
+    std::shared_ptr<report::Pagination> m_pages;
     std::unique_ptr<QPrinter> m_printer;
+    Tarefa m_tarefa = Tarefa::Nenhuma;
+    bool m_parar = false;             // the task was stopped
+    bool m_fecharDepois = false;      // closed during a task
+    bool m_prepararImpressora = false; // a new report's paper, once the printer is free
+    QEventLoop *m_espera = nullptr;   // the wait for the layout
+    const report::Pagination *m_aguardada = nullptr;
+    QList<QAction *> m_saidas; // print, PDF, printer set-up, refresh: off during a task
     report::PageView *m_preview = nullptr;
     QSpinBox *m_pagina = nullptr;
     QLabel *m_total = nullptr;
     QWidget *m_paginacao = nullptr;
     QProgressBar *m_progresso = nullptr;
+    QLabel *m_estado = nullptr; // an interrupted layout
     QPushButton *m_interromper = nullptr;
     QTimer *m_acompanha = nullptr;
 };
