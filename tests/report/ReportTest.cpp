@@ -31,6 +31,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -862,8 +864,8 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     ASSERT_GE(at, 0);
     EXPECT_TRUE(conteudo.mid(at, 200).contains(esperado));
 
-    // The closed dialogs handed the activation back (offscreen, nobody
-    // does it for the window).
+    // The dialogs took the activation with them: offscreen, no window
+    // manager hands it back.
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::keyClick(alvo, Qt::Key_Escape);
@@ -1275,6 +1277,212 @@ TEST(ReportWindow, InterruptedOrClosedMidLayoutLeavesNoWorkBehind)
     EXPECT_EQ(frmRelatorio::current(), nullptr);
     QTest::qWait(100);
     EXPECT_TRUE(responder.shown().isEmpty());
+}
+
+// Looks at the report window at every turn of the event loop while a print
+// or a PDF runs (between its pages), as the operator's eye would.
+class Watcher
+{
+public:
+    explicit Watcher(std::function<void()> look)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(look));
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QString progressText(const frmRelatorio *w)
+{
+    return w->findChild<QProgressBar *>(QStringLiteral("barProgresso"))->text();
+}
+
+QPushButton *stopButton(const frmRelatorio *w)
+{
+    return w->findChild<QPushButton *>(QStringLiteral("cmdInterromper"));
+}
+
+// A long PDF or print is drawn a page at a time with its window alive: the
+// strip under the page says which page it is at, the print and PDF buttons
+// are off meanwhile, and "Interromper", clicked while it runs, stops it and
+// leaves no file behind (nor the save's temporary one), with no message. A
+// window closed while it writes stops the same way, then closes. Left alone,
+// the PDF is written whole.
+TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 700); // 100 pages
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+    const QStringList antes = QDir(dir.path()).entryList(QDir::Files);
+
+    enum Via { Pdf, Print, Close };
+    for (Via via : {Pdf, Print, Close}) {
+        SCOPED_TRACE(int(via));
+        QStringList seen;
+        bool offMeanwhile = true;
+        Watcher watcher([&] {
+            if (!w || w->tarefa() == frmRelatorio::Tarefa::Nenhuma)
+                return;
+            const QString text = progressText(w);
+            if (seen.isEmpty() || seen.last() != text)
+                seen << text;
+            offMeanwhile = offMeanwhile
+                           && !w->findChild<QAction *>(QStringLiteral("cmdPdf"))->isEnabled()
+                           && !w->findChild<QAction *>(QStringLiteral("cmdImprimir"))->isEnabled();
+            if (seen.size() == 3) {
+                if (via == Close)
+                    w->close();
+                else
+                    QTest::mouseClick(stopButton(w), Qt::LeftButton);
+            }
+        });
+        const QString verb =
+            via == Print ? QStringLiteral("Imprimindo") : QStringLiteral("Gravando");
+        if (via == Print) {
+            ui::ModalScript script({[&](QDialog *d) {
+                auto *dlg = qobject_cast<QPrintDialog *>(d);
+                ASSERT_TRUE(dlg);
+                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dlg->printer()->setOutputFileName(pdf);
+                dlg->printer()->setPrintRange(QPrinter::AllPages);
+                d->setResult(QDialog::Accepted);
+            }});
+            w->imprimir();
+        } else {
+            EXPECT_FALSE(w->salvarPdf(pdf));
+        }
+        EXPECT_EQ(seen, (QStringList{verb + QStringLiteral(" página 1 de 100"),
+                                     verb + QStringLiteral(" página 2 de 100"),
+                                     verb + QStringLiteral(" página 3 de 100")}));
+        EXPECT_TRUE(offMeanwhile);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), antes);
+        if (via == Close) {
+            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w);
+            break;
+        }
+        EXPECT_EQ(w->tarefa(), frmRelatorio::Tarefa::Nenhuma);
+        EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("cmdPdf"))->isEnabled());
+        EXPECT_FALSE(w->findChild<QWidget *>(QStringLiteral("faixaProgresso"))->isVisible());
+        if (via == Pdf) {
+            // Left alone, every page.
+            QStringList all;
+            Watcher whole([&] {
+                if (w->tarefa() == frmRelatorio::Tarefa::Gravando)
+                    all << progressText(w);
+            });
+            ASSERT_TRUE(w->salvarPdf(pdf));
+            EXPECT_EQ(pdfPages(pdf), 100);
+            EXPECT_EQ(all.value(all.size() - 1), QStringLiteral("Gravando página 100 de 100"));
+            QFile::remove(pdf);
+        }
+    }
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.texts().join(u'|').toStdString();
+    closeReportWindow();
+}
+
+// A print or a PDF asked for while the pages are still laid out says that
+// it waits for them, under the page, with "Interromper": clicked, it gives up
+// the print or the PDF (no dialog, no file) and the layout goes on. Once the
+// layout ends by itself, the waiting PDF is written.
+TEST(ReportWindow, PrintOrPdfAskedDuringTheLayoutWaitsForIt)
+{
+    closeReportWindow();
+    ui::ScriptedResponder responder;
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 30000);
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->paginando()); // thousands of pages: the first is shown long before the last
+    const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+
+    for (bool print : {false, true}) {
+        SCOPED_TRACE(print);
+        QString waiting;
+        Watcher watcher([&] {
+            if (w->tarefa() != frmRelatorio::Tarefa::Aguardando || !waiting.isEmpty())
+                return;
+            waiting = progressText(w);
+            EXPECT_TRUE(stopButton(w)->isVisible());
+            QTest::mouseClick(stopButton(w), Qt::LeftButton);
+        });
+        ui::ModalScript script({[](QDialog *d) { d->reject(); }});
+        if (print)
+            w->imprimir();
+        else
+            EXPECT_FALSE(w->salvarPdf(pdf));
+        EXPECT_TRUE(waiting.startsWith(QStringLiteral("Aguardando a paginação…")))
+            << waiting.toStdString();
+        EXPECT_EQ(script.shownCount(), 0);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_TRUE(w->paginando());
+        EXPECT_TRUE(progressText(w).startsWith(QStringLiteral("Paginando…")));
+        EXPECT_EQ(shownTotal(w), QStringLiteral("de …"));
+    }
+
+    // A shorter report waited for to its end.
+    Report medio(fixture(QStringLiteral("lista.rpt")));
+    fillList(medio, 1400); // 200 pages
+    ASSERT_EQ(medio.preview(QStringLiteral("Lista")), Outcome::Done);
+    ASSERT_TRUE(w->salvarPdf(pdf));
+    EXPECT_EQ(pdfPages(pdf), 200);
+    EXPECT_EQ(shownTotal(w), QStringLiteral("de 200"));
+    EXPECT_TRUE(responder.shown().isEmpty()) << responder.texts().join(u'|').toStdString();
+    closeReportWindow();
+}
+
+// At 1024 pixels wide every button of the toolbar shows, none in its
+// overflow menu, while the pages are laid out, once they all are, and once
+// their layout was interrupted.
+TEST(ReportWindow, ToolbarKeepsEveryButtonAt1024Pixels)
+{
+    closeReportWindow();
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 30000);
+    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
+    QPointer<frmRelatorio> w = frmRelatorio::current();
+    ASSERT_TRUE(w);
+    w->showNormal();
+    w->resize(1024, 700);
+    auto *bar = w->findChild<QToolBar *>(QStringLiteral("barra"));
+    ASSERT_TRUE(bar);
+    const auto everyButtonShows = [&](const char *state) {
+        SCOPED_TRACE(state);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->width(), 1024);
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QWidget *b = bar->widgetForAction(a);
+            ASSERT_TRUE(b);
+            EXPECT_TRUE(b->isVisible())
+                << a->objectName().toStdString() << " " << a->text().toStdString();
+        }
+        const auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!more || !more->isVisible());
+    };
+    if (w->paginando())
+        everyButtonShows("paginando");
+    w->interromper();
+    everyButtonShows("interrompida");
+    Report medio(fixture(QStringLiteral("lista.rpt")));
+    fillList(medio, 7000); // 1000 pages
+    ASSERT_EQ(medio.preview(QStringLiteral("Lista")), Outcome::Done);
+    waitForAllPages(w);
+    everyButtonShows("completa");
+    closeReportWindow();
 }
 
 // As in any document viewer, Page Down, Page Up and the arrows scroll a page

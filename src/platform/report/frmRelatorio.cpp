@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -77,9 +78,12 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("barra"));
     // The caption carries its access key ("&Imprimir"): the button shows it
-    // underlined and Alt+letter presses it.
-    auto add = [&](const char *name, const QString &caption, auto slot) {
-        QAction *a = bar->addAction(QString(caption).remove(u'&'));
+    // underlined and Alt+letter presses it. Captions are short, so that every
+    // button fits a window 1024 pixels wide; the tooltip names the command
+    // in full.
+    auto add = [&](const char *name, const QString &caption, auto slot,
+                   const QString &fullName = {}) {
+        QAction *a = bar->addAction(fullName.isEmpty() ? QString(caption).remove(u'&') : fullName);
         a->setIconText(caption);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
@@ -97,23 +101,42 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     };
     m_saidas << add("cmdImprimir", QStringLiteral("&Imprimir"), [this] { imprimir(); });
     key(m_saidas.last(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    m_saidas << add("cmdConfigurar", QStringLiteral("&Configurar Impressora"),
-                    [this] { configurarImpressora(); });
+    m_saidas << add(
+        "cmdConfigurar", QStringLiteral("&Configurar"), [this] { configurarImpressora(); },
+        QStringLiteral("Configurar Impressora"));
     m_saidas << add("cmdAtualizar", QStringLiteral("A&tualizar"), [this] { atualizar(); });
     m_saidas << add("cmdPdf", QStringLiteral("Salvar como &PDF"), [this] { salvarPdf(); });
     key(m_saidas.last(), QKeySequence(Qt::CTRL | Qt::Key_S));
     bar->addSeparator();
-    add("cmdZoomMais", QStringLiteral("Aumentar &Zoom"), [this] { m_preview->zoomIn(); });
-    add("cmdZoomMenos", QStringLiteral("&Diminuir Zoom"), [this] { m_preview->zoomOut(); });
-    add("cmdLargura", QStringLiteral("Ajustar à &Largura"), [this] { m_preview->fitToWidth(); });
-    add("cmdPaginaInteira", QStringLiteral("Página I&nteira"), [this] { m_preview->fitInView(); });
+    add(
+        "cmdZoomMais", QStringLiteral("A&mpliar"), [this] { m_preview->zoomIn(); },
+        QStringLiteral("Aumentar o zoom"));
+    add(
+        "cmdZoomMenos", QStringLiteral("Re&duzir"), [this] { m_preview->zoomOut(); },
+        QStringLiteral("Diminuir o zoom"));
+    add(
+        "cmdLargura", QStringLiteral("&Largura"), [this] { m_preview->fitToWidth(); },
+        QStringLiteral("Ajustar à largura da janela"));
+    add(
+        "cmdPaginaInteira", QStringLiteral("I&nteira"), [this] { m_preview->fitInView(); },
+        QStringLiteral("Página inteira na janela"));
     bar->addSeparator();
-    // The buttons turn the page; their keys scroll a page taller than the
-    // window before they turn it, as in any document viewer.
-    hint(add("cmdPrimeira", QStringLiteral("P&rimeira"), [this] { irParaPagina(1); }),
+    // The buttons turn the page, shown as arrows as in any document viewer
+    // (their tooltips name them and their keys); the keys scroll a page
+    // taller than the window before they turn it.
+    const auto arrow = [this](QAction *a, QStyle::StandardPixmap icon) {
+        a->setIcon(style()->standardIcon(icon));
+        return a;
+    };
+    hint(arrow(add(
+                   "cmdPrimeira", QStringLiteral("Primeira"), [this] { irParaPagina(1); },
+                   QStringLiteral("Primeira página")),
+               QStyle::SP_MediaSkipBackward),
          QKeySequence(Qt::Key_Home));
-    hint(add("cmdAnterior", QStringLiteral("Ant&erior"),
-             [this] { irParaPagina(currentPage() - 1); }),
+    hint(arrow(add(
+                   "cmdAnterior", QStringLiteral("Anterior"),
+                   [this] { irParaPagina(currentPage() - 1); }, QStringLiteral("Página anterior")),
+               QStyle::SP_ArrowLeft),
          QKeySequence(Qt::Key_PageUp));
     m_pagina = new QSpinBox(this);
     m_pagina->setObjectName(QStringLiteral("spnPagina"));
@@ -122,10 +145,16 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     m_total = new QLabel(QStringLiteral(" de 1 "), this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
     bar->addWidget(m_total);
-    hint(add("cmdProxima", QStringLiteral("Pró&xima"), [this] { irParaPagina(currentPage() + 1); }),
+    hint(arrow(add(
+                   "cmdProxima", QStringLiteral("Próxima"),
+                   [this] { irParaPagina(currentPage() + 1); }, QStringLiteral("Próxima página")),
+               QStyle::SP_ArrowRight),
          QKeySequence(Qt::Key_PageDown));
-    hint(add("cmdUltima", QStringLiteral("Últim&a"),
-             [this] { irParaPagina(m_preview->pageCount()); }),
+    hint(arrow(add(
+                   "cmdUltima", QStringLiteral("Última"),
+                   [this] { irParaPagina(m_preview->pageCount()); },
+                   QStringLiteral("Última página")),
+               QStyle::SP_MediaSkipForward),
          QKeySequence(Qt::Key_End));
     for (const Qt::Key k : {Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End}) {
         auto *s = new QShortcut(QKeySequence(k), this);
@@ -288,13 +317,12 @@ void frmRelatorio::acompanhar()
         m_preview->viewport()->update();
     }
     const bool emCurso = m_tarefa != Tarefa::Nenhuma || state == State::Running;
-    m_interromper->setToolTip(m_tarefa == Tarefa::Nenhuma
-                                  ? QStringLiteral("Interrompe a paginação: as páginas já "
-                                                   "prontas continuam na tela")
-                                  : m_tarefa == Tarefa::Aguardando
-                                  ? QStringLiteral("Desiste de esperar a paginação; ela "
-                                                   "continua")
-                                  : QStringLiteral("Interrompe a gravação"));
+    m_interromper->setToolTip(
+        m_tarefa == Tarefa::Nenhuma ? QStringLiteral("Interrompe a paginação: as páginas já "
+                                                     "prontas continuam na tela")
+        : m_tarefa == Tarefa::Aguardando ? QStringLiteral("Desiste de esperar a paginação; ela "
+                                                          "continua")
+                                         : QStringLiteral("Interrompe a gravação"));
     m_progresso->setVisible(emCurso);
     m_interromper->setVisible(emCurso);
     m_estado->setVisible(!emCurso && state == State::Cancelled);
@@ -368,8 +396,9 @@ void frmRelatorio::iniciarTarefa(Tarefa t)
     for (QAction *a : std::as_const(m_saidas))
         a->setEnabled(false);
     if (t != Tarefa::Aguardando) {
-        m_progresso->setFormat(t == Tarefa::Gravando ? QStringLiteral("Gravando página %v de %m")
-                                                     : QStringLiteral("Imprimindo página %v de %m"));
+        m_progresso->setFormat(t == Tarefa::Gravando
+                                   ? QStringLiteral("Gravando página %v de %m")
+                                   : QStringLiteral("Imprimindo página %v de %m"));
     }
     acompanhar();
 }
@@ -449,7 +478,8 @@ void frmRelatorio::imprimir()
     // A page at a time from the packed pages, only those of the range asked for.
     const report::PageRange range = report::pageRange(*m_printer);
     iniciarTarefa(Tarefa::Imprimindo);
-    const bool impresso = report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
+    const bool impresso =
+        report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
     const bool parado = m_parar;
     terminarTarefa();
     if (parado) {

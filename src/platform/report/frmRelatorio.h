@@ -172,10 +172,10 @@ private:
     std::shared_ptr<report::Pagination> m_pages;
     std::unique_ptr<QPrinter> m_printer;
     Tarefa m_tarefa = Tarefa::Nenhuma;
-    bool m_parar = false;             // the task was stopped
-    bool m_fecharDepois = false;      // closed during a task
+    bool m_parar = false;              // the task was stopped
+    bool m_fecharDepois = false;       // closed during a task
     bool m_prepararImpressora = false; // a new report's paper, once the printer is free
-    QEventLoop *m_espera = nullptr;   // the wait for the layout
+    QEventLoop *m_espera = nullptr;    // the wait for the layout
     const report::Pagination *m_aguardada = nullptr;
     QList<QAction *> m_saidas; // print, PDF, printer set-up, refresh: off during a task
     report::PageView *m_preview = nullptr;
