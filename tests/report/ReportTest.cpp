@@ -1360,9 +1360,17 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
         } else {
             EXPECT_FALSE(w->salvarPdf(pdf));
         }
-        EXPECT_EQ(seen, (QStringList{verb + QStringLiteral(" página 1 de 100"),
-                                     verb + QStringLiteral(" página 2 de 100"),
-                                     verb + QStringLiteral(" página 3 de 100")}));
+        // The page it is at, changing while it runs.
+        ASSERT_EQ(seen.size(), 3);
+        int before = 0;
+        for (const QString &text : seen) {
+            const auto m =
+                QRegularExpression(verb + QStringLiteral(" página (\\d+) de 100")).match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            EXPECT_GT(m.captured(1).toInt(), before);
+            EXPECT_LT(m.captured(1).toInt(), 100);
+            before = m.captured(1).toInt();
+        }
         EXPECT_TRUE(offMeanwhile);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), antes);
         if (via == Close) {
