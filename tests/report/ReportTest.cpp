@@ -188,6 +188,15 @@ void fillList(Report &r, int rows)
         r.table().addRow(
             {QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')), QVariant(), QVariant(), false, 0});
 }
+
+// The list of `rows` rows previewed in the shared report window.
+frmRelatorio *previewList(Report &r, int rows)
+{
+    fillList(r, rows);
+    if (r.preview(QStringLiteral("Lista")) != Outcome::Done)
+        return nullptr;
+    return frmRelatorio::current();
+}
 } // namespace
 
 // Rows in order with each kind shown as the operator reads it, formulas as
@@ -1316,9 +1325,7 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
     ui::ScriptedResponder responder;
     QTemporaryDir dir;
     Report r(fixture(QStringLiteral("lista.rpt")));
-    fillList(r, 700); // 100 pages
-    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
-    QPointer<frmRelatorio> w = frmRelatorio::current();
+    QPointer<frmRelatorio> w = previewList(r, 700); // 100 pages
     ASSERT_TRUE(w);
     waitForAllPages(w);
     const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
@@ -1409,9 +1416,7 @@ TEST(ReportWindow, PrintOrPdfAskedDuringTheLayoutWaitsForIt)
     ui::ScriptedResponder responder;
     QTemporaryDir dir;
     Report r(fixture(QStringLiteral("lista.rpt")));
-    fillList(r, 30000);
-    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
-    QPointer<frmRelatorio> w = frmRelatorio::current();
+    QPointer<frmRelatorio> w = previewList(r, 30000);
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->paginando()); // thousands of pages: the first is shown long before the last
     const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
@@ -1442,8 +1447,7 @@ TEST(ReportWindow, PrintOrPdfAskedDuringTheLayoutWaitsForIt)
 
     // A shorter report waited for to its end.
     Report medio(fixture(QStringLiteral("lista.rpt")));
-    fillList(medio, 1400); // 200 pages
-    ASSERT_EQ(medio.preview(QStringLiteral("Lista")), Outcome::Done);
+    ASSERT_EQ(previewList(medio, 1400), w); // 200 pages
     ASSERT_TRUE(w->salvarPdf(pdf));
     EXPECT_EQ(pdfPages(pdf), 200);
     EXPECT_EQ(shownTotal(w), QStringLiteral("de 200"));
@@ -1458,9 +1462,7 @@ TEST(ReportWindow, ToolbarKeepsEveryButtonAt1024Pixels)
 {
     closeReportWindow();
     Report r(fixture(QStringLiteral("lista.rpt")));
-    fillList(r, 30000);
-    ASSERT_EQ(r.preview(QStringLiteral("Lista")), Outcome::Done);
-    QPointer<frmRelatorio> w = frmRelatorio::current();
+    QPointer<frmRelatorio> w = previewList(r, 30000);
     ASSERT_TRUE(w);
     w->showNormal();
     w->resize(1024, 700);
@@ -1486,8 +1488,7 @@ TEST(ReportWindow, ToolbarKeepsEveryButtonAt1024Pixels)
     w->interromper();
     everyButtonShows("interrompida");
     Report medio(fixture(QStringLiteral("lista.rpt")));
-    fillList(medio, 7000); // 1000 pages
-    ASSERT_EQ(medio.preview(QStringLiteral("Lista")), Outcome::Done);
+    ASSERT_EQ(previewList(medio, 7000), w); // 1000 pages
     waitForAllPages(w);
     everyButtonShows("completa");
     closeReportWindow();
