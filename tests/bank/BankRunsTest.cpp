@@ -632,16 +632,16 @@ TEST_F(BankRuns, EachReceiptKeepsThePayerOfItsOwnRecord)
 TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
 {
     const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    const auto r = runBarcodes(*c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15),
-                               [this](RunStep s) {
-                                   if (s != RunStep::Read)
-                                       return;
-                                   db::Connection outra(gConexao);
-                                   outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
-                                                "= '000101'"));
-                                   outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
-                                                "WHERE codigo = '000103'"));
-                               });
+    const auto r = runBarcodes(
+        *c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15), [this](RunStep s) {
+            if (s != RunStep::Read)
+                return;
+            db::Connection outra(gConexao);
+            outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
+                         "= '000101'"));
+            outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
+                         "WHERE codigo = '000103'"));
+        });
     ASSERT_TRUE(std::holds_alternative<BarcodeRun>(r));
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
     EXPECT_EQ(feito.receipts, 1);
