@@ -39,6 +39,15 @@ void ensureBankColumns(db::Connection &c)
         const char *tabela, *coluna, *tipo;
     } colunas[] = {
         {"Recibos", "sacadobco", "TEXT CHECK (length(sacadobco) <= 1)"},
+        {"Recibos", "sacadonomebco", "TEXT"},
+        {"Recibos", "sacadodocbco", "TEXT"},
+        {"Recibos", "sacadoendbco", "TEXT"},
+        {"Recibos", "sacadonumbco", "TEXT"},
+        {"Recibos", "sacadocompbco", "TEXT"},
+        {"Recibos", "sacadobairrobco", "TEXT"},
+        {"Recibos", "sacadocidadebco", "TEXT"},
+        {"Recibos", "sacadoufbco", "TEXT"},
+        {"Recibos", "sacadocepbco", "TEXT"},
         {"Parametros", "RemessaId", "TEXT"},
         {"Parametros", "RemessaArquivo", "TEXT"},
         {"Parametros", "RemessaTamanho", "INTEGER"},

@@ -49,10 +49,24 @@ const QString RecibosNaFaixa = RecibosDasRotinas
                                + QStringLiteral(" WHERE Recibos.codigo >= ? AND "
                                                 "Recibos.codigo <= ?");
 
-// The codes and the payer they were written for, which every later slip names.
+// The codes and the payer they were written for (whose of the unit, and its
+// name, document and address as they were), which every later slip names.
 const QString UpdateRecibo =
     QStringLiteral("UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, nrbco = ?, "
-                   "codbco = ?, sacadobco = ? WHERE codigo = ?");
+                   "codbco = ?, sacadobco = ?, sacadonomebco = ?, sacadodocbco = ?, "
+                   "sacadoendbco = ?, sacadonumbco = ?, sacadocompbco = ?, sacadobairrobco = ?, "
+                   "sacadocidadebco = ?, sacadoufbco = ?, sacadocepbco = ? WHERE codigo = ?");
+
+// One receipt's codes with its payer (none: a receipt whose unit was not
+// found keeps no payer, and its slips follow the unit's columns).
+void gravaCodigos(db::Statement &update, const QString &data, const SlipCodes &codes,
+                  const QString &bank, const QString &payerCode, const Payer *payer,
+                  const QString &codigo)
+{
+    const std::array<QString, 9> p = payer ? keptPayerTexts(*payer) : std::array<QString, 9>{};
+    update.execTexts({data, codes.barcode, codes.typeableLine, codes.nossoNumero, bank, payerCode,
+                      p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], codigo});
+}
 
 const QString SemRegistros = QStringLiteral("Não há registros para esta condição !");
 
@@ -270,16 +284,21 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
 
     // The payer each unit's slips name, as the remittance would register it.
-    QHash<QString, QString> payers;
-    if (tenantChosen)
-        for (const db::Row &u : c.query(QStringLiteral("SELECT codigo, tuso FROM Aptos")))
-            payers.insert(u.text(QStringLiteral("codigo")), registeredPayerCode(u, true));
+    struct Sacado
+    {
+        QString code;
+        Payer payer;
+    };
+    QHash<QString, Sacado> payers;
+    for (const db::Row &u : c.query(QStringLiteral("SELECT * FROM Aptos")))
+        payers.insert(u.text(QStringLiteral("codigo")),
+                      {registeredPayerCode(u, tenantChosen), registeredPayer(u, tenantChosen)});
 
     struct Item
     {
         QString codigo;
         SlipCodes codes;
-        QString payer;
+        const Sacado *payer; // null: the unit was not found
     };
     QList<Item> items;
     items.reserve(qsizetype(lidos.size()));
@@ -290,8 +309,9 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
             return RunError{RunError::Kind::Refused, comRecibo(codigo, codes.error()), pendente};
         // The free field is not stored: its room goes back for the next receipt.
         codes.value().freeField = QString();
-        items.emplace_back(
-            Item{r.codigo, std::move(codes.value()), payers.value(r.codap, PayerOwner)});
+        const auto sacado = payers.constFind(r.codap);
+        items.emplace_back(Item{r.codigo, std::move(codes.value()),
+                                sacado == payers.constEnd() ? nullptr : &*sacado});
     }
 
     if (afterStep)
@@ -300,10 +320,11 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     const Conferencia conferidos = confereDeNovo(c, lidos);
     db::Statement update(c, UpdateRecibo);
     const QString data = db::toStorage(generationDate).toString();
-    for (const int i : conferidos.kept)
-        update.execTexts({data, items[i].codes.barcode, items[i].codes.typeableLine,
-                          items[i].codes.nossoNumero, params.bank, items[i].payer,
-                          items[i].codigo});
+    for (const int i : conferidos.kept) {
+        const Sacado *sacado = items[i].payer;
+        gravaCodigos(update, data, items[i].codes, params.bank, sacado ? sacado->code : PayerOwner,
+                     sacado ? &sacado->payer : nullptr, items[i].codigo);
+    }
     t.commit();
     return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente};
 }
@@ -934,8 +955,9 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     const QString data = db::toStorage(params.generationDate).toString();
     for (qsizetype i = 0; i < file->receipts.size(); ++i) {
         const RemittanceReceiptCodes &r = file->receipts[i];
-        update.execTexts({data, r.codes.barcode, r.codes.typeableLine, r.codes.nossoNumero,
-                          params.bank, payerCodes[i], r.codigo});
+        // The payer its record registers, as the record was built from it.
+        gravaCodigos(update, data, r.codes, params.bank, payerCodes[i], &*receipts[i].payer,
+                     r.codigo);
     }
     if (!file->lastNossoNumero.isEmpty())
         c.exec(QStringLiteral("UPDATE Parametros SET RitauNn = ? WHERE codigo = 1"),

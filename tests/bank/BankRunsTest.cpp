@@ -579,6 +579,54 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
     EXPECT_EQ(sobras(folder.path()), QStringList());
 }
 
+// Each receipt the file sends keeps the payer its own record registers (the
+// letter, name, document and address), also when a receipt before it was
+// left out and the file was built again without it.
+TEST_F(BankRuns, EachReceiptKeepsThePayerOfItsOwnRecord)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const auto r =
+        runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
+            if (s == RunStep::Read)
+                db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo = '000101'"));
+        });
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    EXPECT_EQ(std::get<RemittanceRun>(r).leftOut.size(), 1);
+    QMap<QString, QByteArray> registros;
+    for (const QByteArray &line : readFile(path).split('\n'))
+        if (line.startsWith('1'))
+            registros.insert(QString::fromLatin1(line.mid(37, 6)), line);
+    const struct
+    {
+        const char *codigo, *letra, *nome, *cpf, *endereco, *noArquivo[3];
+    } esperados[] = {
+        {"000102",
+         "I",
+         "Ana Lúcia Öztürk",
+         "012.345.678-01",
+         "Travessa Ê",
+         {"Ana Lucia Ozturk", "01234567801", "Travessa E,7-A"}},
+        {"000103",
+         "P",
+         "Carlos Émerson",
+         "111.222.333-96",
+         "Rua das Flores",
+         {"Carlos Emerson", "11122233396", "Rua das Flores,9"}},
+    };
+    ASSERT_EQ(registros.keys(), (QStringList{q("000102"), q("000103")}));
+    for (const auto &e : esperados) {
+        SCOPED_TRACE(e.codigo);
+        const auto row = c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {q(e.codigo)});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(q("sacadobco")), q(e.letra));
+        EXPECT_EQ(row->text(q("sacadonomebco")), q(e.nome));
+        EXPECT_EQ(row->text(q("sacadodocbco")), q(e.cpf));
+        EXPECT_EQ(row->text(q("sacadoendbco")), q(e.endereco));
+        for (const char *t : e.noArquivo)
+            EXPECT_TRUE(registros.value(q(e.codigo)).contains(t)) << t;
+    }
+}
+
 // The barcode run the same way: a receipt settled or sent meanwhile keeps
 // what the other station stored.
 TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
