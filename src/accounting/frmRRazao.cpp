@@ -27,10 +27,10 @@ frmRRazao::frmRRazao(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Razão Analítico"));
 
     auto *frmTraz = new QGroupBox(QStringLiteral(" Tipo de Razão "), this);
-    optM = new QRadioButton(QStringLiteral("&Mensal"), frmTraz);
+    optM = new QRadioButton(QStringLiteral("Mensal"), frmTraz);
     optM->setObjectName(QStringLiteral("optM"));
     optM->setChecked(true);
-    optP = new QRadioButton(QStringLiteral("&Período"), frmTraz);
+    optP = new QRadioButton(QStringLiteral("Período"), frmTraz);
     optP->setObjectName(QStringLiteral("optP"));
     auto *tipo = new QHBoxLayout(frmTraz);
     tipo->addWidget(optM);
