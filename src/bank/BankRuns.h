@@ -84,12 +84,12 @@ struct BarcodeRun
 
 // Gives a file of an earlier version the bank columns (refused in words when
 // they cannot be added) and settles a stopped remittance run first (pendente
-// says how), then computes
-// the slip codes of every receipt of the selection and stores them
-// (demisbco, barrabco, lindigbco, nrbco, codbco, and in sacadobco the payer
-// its slips name: the tenant of a rented unit when tenantChosen) in one
-// transaction; the first receipt that cannot get codes stops the run before
-// anything is written. Receipts changed by another station meanwhile are left out.
+// says how), then computes the slip codes of every receipt of the selection and
+// stores them (demisbco, barrabco, lindigbco, nrbco, codbco, and in sacadobco
+// the payer its slips name: the tenant of a rented unit when tenantChosen) in
+// one transaction; the first receipt that cannot get codes stops the run before
+// anything is written. Receipts changed by another station meanwhile are left
+// out.
 std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBankParams &params,
                                                bool tenantChosen, const db::Query &selection,
                                                const QDate &generationDate,
@@ -103,23 +103,23 @@ struct RemittanceRun
     PendingRemittance pendente; // a stopped run settled first
 };
 
-// Writes the remittance file of the selection to path and marks its
-// receipts sent. A file of an earlier version gets the bank columns first
-// (refused in words when they cannot be added). A stopped run is settled first (pendente says how; a marker
-// that does not check out refuses the run). Every receipt and unit is read
-// and every record built first; then, inside one write transaction, the
-// receipts are read again (those another station changed meanwhile are left
-// out and the file is built again without them), the Recibos updates (and
-// Safra's counter) run with the run's record in Parametros (identifier, file,
-// size, hash), and the file is put in place before the commit. The marker
-// beside the database, written before any file is touched and locked by the
-// run until it removes it once the commit has landed, lets finishPendingRemittance finish or undo a run
-// stopped at any instant: either the previous file with the previous marks,
-// or the new file with the new marks. On any refusal or failure nothing is
-// marked and an existing file at path is left as it was. replaceAgreed: the
-// operator agreed to replace the file found at path; a file another station
-// wrote there since is never replaced unasked. afterStep is called after
-// each step (fault injection).
+// Writes the remittance file of the selection to path and marks its receipts
+// sent. A file of an earlier version gets the bank columns first (refused in
+// words when they cannot be added). A stopped run is settled first (pendente
+// says how; a marker that does not check out refuses the run). Every receipt
+// and unit is read and every record built first; then, inside one write
+// transaction, the receipts are read again (those another station changed
+// meanwhile are left out and the file is built again without them), the Recibos
+// updates (and Safra's counter) run with the run's record in Parametros
+// (identifier, file, size, hash), and the file is put in place before the
+// commit. The marker beside the database, written before any file is touched
+// and locked by the run until it removes it once the commit has landed, lets
+// finishPendingRemittance finish or undo a run stopped at any instant: either
+// the previous file with the previous marks, or the new file with the new
+// marks. On any refusal or failure nothing is marked and an existing file at
+// path is left as it was. replaceAgreed: the operator agreed to replace the
+// file found at path; a file another station wrote there since is never
+// replaced unasked. afterStep is called after each step (fault injection).
 std::variant<RemittanceRun, RunError>
 runRemittance(db::Connection &c, const RemittanceParams &params, bool tenantChosen,
               const db::Query &selection, const QString &path, bool replaceAgreed = true,

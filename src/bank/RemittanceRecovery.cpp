@@ -404,7 +404,8 @@ QStringList novosDeOutros(const QString &alvo, const QString &id)
          QDir(fi.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (!nome.startsWith(prefixo) || !nome.endsWith(sufixo))
             continue;
-        const QString outroId = nome.mid(prefixo.size(), nome.size() - prefixo.size() - sufixo.size());
+        const QString outroId =
+            nome.mid(prefixo.size(), nome.size() - prefixo.size() - sufixo.size());
         if (isHex(outroId, 32) && outroId != id)
             outros << fi.absolutePath() + u'/' + nome;
     }
@@ -722,8 +723,8 @@ std::optional<QString> RemittanceCommit::keepPrevious(const QString &shownPath)
 bool RemittanceCommit::record()
 {
     // Lands with the marks, or not at all: the recovery reads it back.
-    return m_c.exec(GravaRegistro, {m_m.id, m_m.target, m_m.fresh.size,
-                                    QString::fromLatin1(m_m.fresh.hash)})
+    return m_c.exec(GravaRegistro,
+                    {m_m.id, m_m.target, m_m.fresh.size, QString::fromLatin1(m_m.fresh.hash)})
            == 1;
 }
 
@@ -736,9 +737,9 @@ bool RemittanceCommit::writeMarker()
     lock->fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     // Locked before it takes the marker's name, so no station ever sees the
     // marker of a live run unlocked.
-    const bool ok = lock->fd >= 0 && ::write(lock->fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
-                    && ::fsync(lock->fd) == 0 && trava(lock->fd, F_WRLCK)
-                    && renameOver(gravando, m_marker);
+    const bool ok =
+        lock->fd >= 0 && ::write(lock->fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+        && ::fsync(lock->fd) == 0 && trava(lock->fd, F_WRLCK) && renameOver(gravando, m_marker);
     if (!ok) {
         lock.reset();
         QFile::remove(gravando);

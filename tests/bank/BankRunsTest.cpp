@@ -128,6 +128,17 @@ struct BankRuns : ::testing::Test
         }
     }
 
+    // The window's fields of a Bradesco barcode run.
+    void barcodeFields(frmBcoDiversos &f)
+    {
+        f.txtRBanco->setText(q("237"));
+        f.confereBanco();
+        f.txtCodAgR->setText(q("1234"));
+        f.txtCodCedente->setText(q("1234567"));
+        f.mskCarteiraR->setMaskedText(q("09"));
+        f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    }
+
     QStringList listed() const
     {
         QStringList codes;
@@ -362,12 +373,7 @@ TEST_F(BankRuns, RefusedRemittanceNamesReceiptUnitAndField)
 TEST_F(BankRuns, BarcodeRunStoresEachReceiptsCodes)
 {
     frmBcoDiversos &f = window();
-    f.txtRBanco->setText(q("237"));
-    f.confereBanco();
-    f.txtCodAgR->setText(q("1234"));
-    f.txtCodCedente->setText(q("1234567"));
-    f.mskCarteiraR->setMaskedText(q("09"));
-    f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    barcodeFields(f);
     EXPECT_TRUE(f.cmdCalcBarraG->isEnabled());
     EXPECT_FALSE(f.cmdGerarR->isEnabled());
 
@@ -585,16 +591,16 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
 TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
 {
     const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    const auto r = runBarcodes(
-        *c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15), [this](RunStep s) {
-            if (s != RunStep::Read)
-                return;
-            db::Connection outra(gConexao);
-            outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
-                         "= '000101'"));
-            outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
-                         "WHERE codigo = '000103'"));
-        });
+    const auto r = runBarcodes(*c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15),
+                               [this](RunStep s) {
+                                   if (s != RunStep::Read)
+                                       return;
+                                   db::Connection outra(gConexao);
+                                   outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
+                                                "= '000101'"));
+                                   outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
+                                                "WHERE codigo = '000103'"));
+                               });
     ASSERT_TRUE(std::holds_alternative<BarcodeRun>(r));
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
     EXPECT_EQ(feito.receipts, 1);
@@ -606,6 +612,27 @@ TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
         q("000102"));
     EXPECT_EQ(c->scalar(q("SELECT nrbco FROM Recibos WHERE codigo = '000103'")).toString(), q("9"));
 }
+
+namespace {
+
+// The remittance of the open receipts not yet sent run by a process of its
+// own on its own connection, as another station runs it; afterStep runs in
+// that process. It ends with 0 when the run wrote its file. The child's id.
+pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunStep)> &afterStep)
+{
+    const QString conexao = gConexao;
+    const Selecao selecao = abertosNaoEnviados();
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        db::Connection propria(conexao);
+        const auto r =
+            runRemittance(propria, itau(), false, selecao.recibos, path, true, afterStep);
+        ::_exit(std::holds_alternative<RemittanceRun>(r) ? 0 : 5);
+    }
+    return filho;
+}
+
+} // namespace
 
 // The remittance run stopped after each of its disk steps, as a killed
 // program would stop: the marks roll back with the transaction (or have
@@ -704,18 +731,11 @@ TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
     ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
     const RunStep parada = k.step;
-    const QString conexao = gConexao;
-    const Selecao selecao = abertosNaoEnviados();
-    const pid_t filho = ::fork();
+    const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
+        if (s == parada)
+            ::raise(SIGKILL);
+    });
     ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        db::Connection propria(conexao);
-        runRemittance(propria, itau(), false, selecao.recibos, path, true, [parada](RunStep s) {
-            if (s == parada)
-                ::raise(SIGKILL);
-        });
-        ::_exit(3); // the step never came
-    }
     int estado = 0;
     ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
@@ -1177,12 +1197,7 @@ TEST_F(BankRuns, EveryRunSettlesAStoppedRemittanceFirst)
 
     // The barcode run, through the window: the stopped run's word, then its own.
     paraEm(*c, RunStep::NewInPlace, path);
-    f.txtRBanco->setText(q("237"));
-    f.confereBanco();
-    f.txtCodAgR->setText(q("1234"));
-    f.txtCodCedente->setText(q("1234567"));
-    f.mskCarteiraR->setMaskedText(q("09"));
-    f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    barcodeFields(f);
     f.cmdSelRec->click();
     boxes->clear();
     f.cmdCalcBarraG->click();
@@ -1249,25 +1264,24 @@ TEST_P(RecoveryStopped, IsTakenUpAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, RecoveryStopped,
-    ::testing::Values(
-        RecuperacaoParcial{RunStep::NewInPlace, true, "PreviousFileRestored",
-                           [](const RemittanceMarker &m, const QString &db) {
-                               QFile::remove(remittanceFileOf(db, m.target));
-                               QFile::rename(remittanceFileOf(db, m.backupName()),
-                                             remittanceFileOf(db, m.target));
-                           }},
-        RecuperacaoParcial{RunStep::NewInPlace, false, "NewFileRemoved",
-                           [](const RemittanceMarker &m, const QString &db) {
-                               QFile::remove(remittanceFileOf(db, m.target));
-                           }},
-        RecuperacaoParcial{RunStep::OldSetAside, true, "TemporaryRemoved",
-                           [](const RemittanceMarker &m, const QString &db) {
-                               QFile::remove(remittanceFileOf(db, m.tempName()));
-                           }},
-        RecuperacaoParcial{RunStep::Committed, true, "BackupRemoved",
-                           [](const RemittanceMarker &m, const QString &db) {
-                               QFile::remove(remittanceFileOf(db, m.backupName()));
-                           }}),
+    ::testing::Values(RecuperacaoParcial{RunStep::NewInPlace, true, "PreviousFileRestored",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.target));
+                                             QFile::rename(remittanceFileOf(db, m.backupName()),
+                                                           remittanceFileOf(db, m.target));
+                                         }},
+                      RecuperacaoParcial{RunStep::NewInPlace, false, "NewFileRemoved",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.target));
+                                         }},
+                      RecuperacaoParcial{RunStep::OldSetAside, true, "TemporaryRemoved",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.tempName()));
+                                         }},
+                      RecuperacaoParcial{RunStep::Committed, true, "BackupRemoved",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.backupName()));
+                                         }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A marker being written when the run stopped never took effect: it goes
@@ -1335,12 +1349,7 @@ TEST_F(BankRuns, ColumnsThatCannotBeAddedAreToldInWords)
     EXPECT_EQ(std::get<RunError>(r).message, emUso);
 
     // The barcode run through the window, with its selection made first.
-    f.txtRBanco->setText(q("237"));
-    f.confereBanco();
-    f.txtCodAgR->setText(q("1234"));
-    f.txtCodCedente->setText(q("1234567"));
-    f.mskCarteiraR->setMaskedText(q("09"));
-    f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    barcodeFields(f);
     f.cmdSelRec->click();
     boxes->clear();
     f.cmdCalcBarraG->click();
@@ -1381,6 +1390,16 @@ QStringList marcadosEm(db::Connection &c, const QString &data)
                 {data})
         .toString()
         .split(u',', Qt::SkipEmptyParts);
+}
+
+// A run of the three open receipts that ended: the file and the receipts'
+// marks agree, and nothing of the run is left beside them.
+void terminouInteira(db::Connection &c, const QString &path)
+{
+    const QStringList noArquivo = recibosDoArquivo(readFile(path));
+    EXPECT_EQ(noArquivo, marcadosEm(c, q("2025-07-15")));
+    EXPECT_EQ(noArquivo.size(), 3);
+    EXPECT_EQ(sobras(QFileInfo(path).absolutePath()), QStringList());
 }
 
 } // namespace
@@ -1497,11 +1516,7 @@ TEST_F(BankRuns, RunStoppedDuringTheReadIsSettledUnderTheRunsLock)
     EXPECT_EQ(pendingRemittanceMessage(feito.pendente), desfeita(outroPath, true));
     EXPECT_EQ(readFile(outroPath), QByteArray("remessa anterior da outra estação\r\n"));
     EXPECT_EQ(QDir(folder.path()).entryList({q("SANTR007B.TXT.*")}, QDir::Files), QStringList());
-    EXPECT_EQ(recibosDoArquivo(readFile(path)), marcadosEm(*c, q("2025-07-15")));
-    EXPECT_EQ(sobras(folder.path()), QStringList());
-    boxes->clear();
-    window();
-    EXPECT_TRUE(boxes->texts().isEmpty());
+    terminouInteira(*c, path);
 }
 
 // A receipt left out part-way (settled by another station): the payer letter
@@ -1509,13 +1524,12 @@ TEST_F(BankRuns, RunStoppedDuringTheReadIsSettledUnderTheRunsLock)
 TEST_F(BankRuns, PayerLettersFollowTheReceiptsKept)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
-    const auto r = runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false,
-                                 [](RunStep s) {
-                                     if (s == RunStep::Read)
-                                         db::Connection(gConexao).exec(
-                                             q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
-                                               "= '000101'"));
-                                 });
+    const auto r =
+        runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
+            if (s == RunStep::Read)
+                db::Connection(gConexao).exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
+                                                "= '000101'"));
+        });
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
     EXPECT_EQ(std::get<RemittanceRun>(r).receipts, 2);
     QMap<QString, QByteArray> linhas;
@@ -1553,8 +1567,8 @@ TEST_P(LiveRunSeenFromAnotherStation, IsLeftAloneUnasked)
     const QString path = folder.file(q("SANTR007.TXT"));
     ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
     bool olhou = false;
-    const auto r = runRemittance(
-        *c, itau(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
+    const auto r =
+        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
             if (s != GetParam().step)
                 return;
             olhou = true;
@@ -1570,11 +1584,39 @@ TEST_P(LiveRunSeenFromAnotherStation, IsLeftAloneUnasked)
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
     EXPECT_EQ(std::get<RemittanceRun>(r).receipts, 3);
     EXPECT_EQ(std::get<RemittanceRun>(r).pendente.outcome, PendingRemittance::Outcome::None);
-    EXPECT_EQ(recibosDoArquivo(readFile(path)), marcadosEm(*c, q("2025-07-15")));
-    EXPECT_EQ(sobras(folder.path()), QStringList());
-    boxes->clear();
+    terminouInteira(*c, path);
+}
+
+// The same with the run in a process of its own, held at the step until the
+// other station has looked.
+TEST_P(LiveRunSeenFromAnotherStation, InAnotherProcessIsLeftAloneUnasked)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    int chegou[2], segue[2];
+    ASSERT_EQ(::pipe(chegou), 0);
+    ASSERT_EQ(::pipe(segue), 0);
+    const RunStep parada = GetParam().step;
+    const pid_t filho = remessaEmOutroProcesso(path, [&](RunStep s) {
+        char b = 0;
+        if (s == parada && (::write(chegou[1], &b, 1) != 1 || ::read(segue[0], &b, 1) != 1))
+            ::_exit(4);
+    });
+    ASSERT_GE(filho, 0);
+    char b = 0;
+    ASSERT_EQ(::read(chegou[0], &b, 1), 1);
+    const auto antes = retrato(folder.path(), c->path());
     window();
-    EXPECT_TRUE(boxes->texts().isEmpty());
+    EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+    w.reset();
+    ASSERT_EQ(::write(segue[1], &b, 1), 1);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    for (const int fd : {chegou[0], chegou[1], segue[0], segue[1]})
+        ::close(fd);
+    terminouInteira(*c, path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, LiveRunSeenFromAnotherStation,
@@ -1644,8 +1686,8 @@ TEST_F(BankRuns, FolderThisStationDoesNotSeeKeepsTheMarker)
     gPath = outraPasta;
     gConexao = db::connectionString(outraPasta, q("Con007.mdb"), QString());
     window();
-    const QString esperado = remittanceFileOf(outraPasta + q("Con007.mdb"),
-                                              QDir(folder.path()).relativeFilePath(path));
+    const QString esperado =
+        remittanceFileOf(outraPasta + q("Con007.mdb"), QDir(folder.path()).relativeFilePath(path));
     PendingRemittance p;
     p.outcome = PendingRemittance::Outcome::Unchecked;
     p.path = esperado;
