@@ -60,7 +60,9 @@ void saveSlipTextPath(db::Connection &c, const QString &arqway);
 // RemessaTamanho, RemessaHash) those columns, empty in every row. Safe with
 // the other station working on the file: the columns are looked for again
 // under the write lock, so two stations add them once, and its statements see
-// them at their next run.
+// them at their next run. Adding them waits for every station reading the
+// file: when one keeps reading, the DbError says in words that the file is in
+// use and names it.
 void ensureBankColumns(db::Connection &c);
 
 // ---- banks -----------------------------------------------------------------
