@@ -27,10 +27,10 @@ frmRRazao::frmRRazao(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Razão Analítico"));
 
     auto *frmTraz = new QGroupBox(QStringLiteral(" Tipo de Razão "), this);
-    optM = new QRadioButton(QStringLiteral("&Mensal"), frmTraz);
+    optM = new QRadioButton(QStringLiteral("Mensal"), frmTraz);
     optM->setObjectName(QStringLiteral("optM"));
     optM->setChecked(true);
-    optP = new QRadioButton(QStringLiteral("&Período"), frmTraz);
+    optP = new QRadioButton(QStringLiteral("Período"), frmTraz);
     optP->setObjectName(QStringLiteral("optP"));
     auto *tipo = new QHBoxLayout(frmTraz);
     tipo->addWidget(optM);
@@ -64,21 +64,21 @@ frmRRazao::frmRRazao(QWidget *parent) : QWidget(parent)
         l->setBuddy(campo);
         return l;
     };
-    selecao->addWidget(rotulo("Mês &Inicial:", txtMesini), 0, 0);
+    selecao->addWidget(rotulo("Mês Inicial:", txtMesini), 0, 0);
     selecao->addWidget(txtMesini, 0, 1);
-    selecao->addWidget(rotulo("Mês &Final:", txtMesfin), 0, 2);
+    selecao->addWidget(rotulo("Mês Final:", txtMesfin), 0, 2);
     selecao->addWidget(txtMesfin, 0, 3);
-    selecao->addWidget(rotulo("Ano &Base:", tdbAno), 0, 4);
+    selecao->addWidget(rotulo("Ano Base:", tdbAno), 0, 4);
     selecao->addWidget(tdbAno, 0, 5);
-    selecao->addWidget(rotulo("Conta I&nicial:", mskCIni), 1, 0);
+    selecao->addWidget(rotulo("Conta Inicial:", mskCIni), 1, 0);
     selecao->addWidget(mskCIni, 1, 1, 1, 2);
-    selecao->addWidget(rotulo("Conta Fina&l:", mskCFim), 1, 3, 1, 2);
+    selecao->addWidget(rotulo("Conta Final:", mskCFim), 1, 3, 1, 2);
     selecao->addWidget(mskCFim, 1, 5);
 
     auto *fraContas = new QGroupBox(QStringLiteral(" Opções"), this);
-    chkContinuo = new QCheckBox(QStringLiteral("Razão &Contínuo"), fraContas);
+    chkContinuo = new QCheckBox(QStringLiteral("Razão Contínuo"), fraContas);
     chkContinuo->setObjectName(QStringLiteral("chkContinuo"));
-    chkHistlongo = new QCheckBox(QStringLiteral("&Histórico Completo"), fraContas);
+    chkHistlongo = new QCheckBox(QStringLiteral("Histórico Completo"), fraContas);
     chkHistlongo->setObjectName(QStringLiteral("chkHistlongo"));
     auto *opcoes = new QVBoxLayout(fraContas);
     opcoes->addWidget(chkContinuo);

@@ -29,41 +29,32 @@ QString semMascara(const QString &t)
 struct Unidade
 {
     QString nome, end, num, comp, bairro, cidade, uf, cep, cpf;
+    QString enderecoBoleto; // street, number and complement as the slips print them
 };
 
 // The receipt's unit as its receipt or slip names it: the owner on a
 // receipt; on a slip the payer the bank holds for the receipt, as the bank
-// window's slip names it.
+// window's slip names it (the one kept with its codes, even when the unit
+// has gone since).
 Unidade unidade(db::Statement &aptos, const db::Row &recibo, Rodape rodape)
 {
-    Unidade u;
-    if (const auto a = aptos.first({recibo.text(QStringLiteral("codap"))})) {
-        const Payer p =
-            rodape == Rodape::Boleto ? slipPayer(*a, recibo, false) : registeredPayer(*a, false);
-        u.nome = p.name;
-        u.end = p.street;
-        u.num = p.number;
-        u.comp = p.complement;
-        u.bairro = p.district;
-        u.cidade = p.city;
-        u.uf = p.state;
-        u.cep = semMascara(p.cep);
-        u.cpf = semMascara(p.cpf);
-    }
-    return u;
-}
-
-// Street, number and complement as the slip prints them; a part left empty
-// takes its separator with it, so an empty address prints blank, not ", ".
-QString enderecoBoleto(const Unidade &u)
-{
-    QString s = u.end.trimmed();
-    const QString num = u.num.trimmed(), comp = u.comp.trimmed();
-    if (!num.isEmpty())
-        s += (s.isEmpty() ? QString() : QStringLiteral(", ")) + num;
-    if (!comp.isEmpty())
-        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + comp;
-    return s;
+    std::optional<Payer> p = rodape == Rodape::Boleto ? keptPayer(recibo) : std::nullopt;
+    if (!p)
+        if (const auto a = aptos.first({recibo.text(QStringLiteral("codap"))}))
+            p = rodape == Rodape::Boleto ? slipPayer(*a, recibo, false)
+                                         : registeredPayer(*a, false);
+    if (!p)
+        return {};
+    return Unidade{.nome = p->name,
+                   .end = p->street,
+                   .num = p->number,
+                   .comp = p->complement,
+                   .bairro = p->district,
+                   .cidade = p->city,
+                   .uf = p->state,
+                   .cep = semMascara(p->cep),
+                   .cpf = semMascara(p->cpf),
+                   .enderecoBoleto = bank::slipAddress(*p, false)};
 }
 
 QVariant moeda(Money m)
@@ -215,7 +206,11 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
     } else {
         // The bank's part as the bank window's slip of the same receipt prints it.
         const bank::BankParameters banco = bank::readBankParameters(c);
-        const QString carteira = bank::slipCarteira(banco.banco, banco.carteira);
+        // Without a bank saved there is no slip to follow: the carteira as
+        // saved, without the mask's prompts.
+        const QString carteira = banco.banco.trimmed().isEmpty()
+                                     ? QString(banco.carteira).remove(u'_').trimmed()
+                                     : bank::slipCarteira(banco.banco, banco.carteira);
         const auto parteBancaria = [&](const QString &codigoBanco, const QString &nossoNumero) {
             return bank::slipBankPart(codigoBanco, carteira, banco.agencia, banco.conta,
                                       banco.convenio, nossoNumero);
@@ -239,7 +234,7 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
                            hoje.toString(QStringLiteral("dd/MM/yyyy")),
                            codap,
                            u.nome,
-                           enderecoBoleto(u),
+                           u.enderecoBoleto,
                            u.cep,
                            u.cidade,
                            u.uf,
@@ -262,7 +257,7 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
             }
         }
         r.setFormula(QStringLiteral("Nome"), primeira.nome);
-        r.setFormula(QStringLiteral("End"), enderecoBoleto(primeira));
+        r.setFormula(QStringLiteral("End"), primeira.enderecoBoleto);
         r.setFormula(QStringLiteral("Bairro"), primeira.bairro);
         r.setFormula(QStringLiteral("Cpf"), primeira.cpf);
         const bank::SlipBankPart parte = parteBancaria(banco.banco, QString());

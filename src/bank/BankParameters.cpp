@@ -3,6 +3,8 @@
 #include "bank/BankFields.h"
 #include "platform/db/Database.h"
 
+#include <QFileInfo>
+
 namespace bank {
 
 namespace {
@@ -39,6 +41,15 @@ void ensureBankColumns(db::Connection &c)
         const char *tabela, *coluna, *tipo;
     } colunas[] = {
         {"Recibos", "sacadobco", "TEXT CHECK (length(sacadobco) <= 1)"},
+        {"Recibos", "sacadonomebco", "TEXT"},
+        {"Recibos", "sacadodocbco", "TEXT"},
+        {"Recibos", "sacadoendbco", "TEXT"},
+        {"Recibos", "sacadonumbco", "TEXT"},
+        {"Recibos", "sacadocompbco", "TEXT"},
+        {"Recibos", "sacadobairrobco", "TEXT"},
+        {"Recibos", "sacadocidadebco", "TEXT"},
+        {"Recibos", "sacadoufbco", "TEXT"},
+        {"Recibos", "sacadocepbco", "TEXT"},
         {"Parametros", "RemessaId", "TEXT"},
         {"Parametros", "RemessaArquivo", "TEXT"},
         {"Parametros", "RemessaTamanho", "INTEGER"},
@@ -58,14 +69,24 @@ void ensureBankColumns(db::Connection &c)
     };
     if (faltam().isEmpty())
         return;
-    db::Transaction t(c);
-    // Looked for again under the write lock: another station may have added them.
-    for (const int i : faltam())
-        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                   .arg(QString::fromLatin1(colunas[i].tabela),
-                        QString::fromLatin1(colunas[i].coluna),
-                        QString::fromLatin1(colunas[i].tipo)));
-    t.commit();
+    try {
+        db::Transaction t(c);
+        // Looked for again under the write lock: another station may have added them.
+        for (const int i : faltam())
+            c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(QString::fromLatin1(colunas[i].tabela),
+                            QString::fromLatin1(colunas[i].coluna),
+                            QString::fromLatin1(colunas[i].tipo)));
+        t.commit();
+    } catch (const db::DbError &e) {
+        // Adding a column waits for every station reading the file.
+        if (!e.inUse())
+            throw;
+        throw db::DbError(QStringLiteral("Não foi possível preparar o arquivo %1 para o banco: "
+                                         "ele está em uso por outra estação. Tente novamente "
+                                         "quando as outras estações liberarem o arquivo.")
+                              .arg(QFileInfo(c.path()).fileName()));
+    }
 }
 
 BankParameters readBankParameters(const db::Connection &c)

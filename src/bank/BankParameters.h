@@ -55,11 +55,14 @@ void saveInstructions(db::Connection &c, const std::array<QString, 6> &instrucoe
 void saveSlipTextPath(db::Connection &c, const QString &arqway);
 
 // Gives a condominium file made before receipts kept the payer of their
-// codes (Recibos.sacadobco) and before the remittance run kept its record in
-// Parametros (RemessaId, RemessaArquivo, RemessaTamanho, RemessaHash) those
-// columns, empty in every row. Safe with the other station working on the
-// file: the columns are looked for again under the write lock, so two
-// stations add them once, and its statements see them at their next run.
+// codes (Recibos.sacadobco, sacadonomebco .. sacadocepbco) and before the
+// remittance run kept its record in Parametros (RemessaId, RemessaArquivo,
+// RemessaTamanho, RemessaHash) those columns, empty in every row. Safe with
+// the other station working on the file: the columns are looked for again
+// under the write lock, so two stations add them once, and its statements see
+// them at their next run. Adding them waits for every station reading the
+// file: when one keeps reading, the DbError says in words that the file is in
+// use and names it.
 void ensureBankColumns(db::Connection &c);
 
 // ---- banks -----------------------------------------------------------------

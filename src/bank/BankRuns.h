@@ -7,6 +7,7 @@
 
 #include "bank/BankResult.h"
 #include "bank/Remittance.h"
+#include "bank/RemittanceRecovery.h"
 #include "bank/SlipCodes.h"
 #include "billing/ReceiptFilter.h"
 #include "platform/db/Query.h"
@@ -37,63 +38,6 @@ Selecao selectionOf(const billing::ReceiptFilter &filter);
 // The one receipt of "Calcula Barra", with the same columns as a selection.
 Selecao singleReceipt(const QString &codigo);
 
-// A remittance run that stopped part-way (the program killed, the machine
-// down) is finished when its marks landed, or undone when they did not.
-// Whether they landed is read from the database (the run's identifier,
-// stored with the new file's size and hash in the transaction that marks the
-// receipts), never from the marker, whose names are derived and checked and
-// whose files are touched only when their content is proven the run's own.
-// A marker that cannot be read or does not check out is kept and nothing is
-// touched. Runs inside a write transaction, so the live run of another
-// station is waited for, never taken for a stopped one.
-struct PendingRemittance
-{
-    enum class Outcome {
-        None,
-        Finished,  // the marks landed: the new file stays
-        Undone,    // they did not: the previous file (or none) stays
-        Unchecked, // the marker could not be trusted: kept, nothing touched
-    };
-    Outcome outcome = Outcome::None;
-    QString path;               // the remittance file it concerned (empty: unknown)
-    bool hadPrevious = false;   // a previous file stood under that name
-    bool targetNotOurs = false; // the file there now is not the run's: left as it is
-    QString keptPrevious;       // the previous file, kept under this name
-    QStringList leftAlone;      // files of the run that could not be proven, left
-    QString marker;             // Unchecked: the marker kept
-};
-PendingRemittance finishPendingRemittance(db::Connection &c);
-// What the operator is told about a settled or unchecked run.
-QString pendingRemittanceMessage(const PendingRemittance &p);
-// The marker of a run in progress on that database file.
-QString pendingRemittanceMarker(const QString &databaseFile);
-
-// The marker a remittance run writes beside the database before it touches a
-// file: the run's identifier, the remittance file, and the size and hash of
-// the new file and of the previous one. It carries a check sum of its own, so
-// damage or an edit is seen.
-struct RemittanceMarker
-{
-    struct Content
-    {
-        qint64 size = 0;
-        QByteArray hash; // BLAKE2b-256, hex
-        bool operator==(const Content &) const = default;
-    };
-    QString id;     // 32 hex digits
-    QString target; // absolute path of the remittance file
-    std::optional<Content> previous;
-    Content fresh;
-
-    QByteArray toJson() const;
-    // Empty when the text is not a whole, unaltered marker.
-    static std::optional<RemittanceMarker> fromJson(const QByteArray &bytes);
-    // The new file before it is put in place, and the previous file until
-    // the marks have landed: beside the remittance file, named by the run.
-    QString tempName() const;
-    QString backupName() const;
-};
-
 // The runs' outcome: done, or refused with the message and how to show it.
 struct RunError
 {
@@ -122,13 +66,13 @@ QString leftOutMessage(const QList<LeftOut> &leftOut, bool remittance);
 // afterStep (fault injection, another station's interleaving in tests).
 enum class RunStep {
     Read,          // selection read and everything computed; nothing written yet
-    MarkerWritten, // the marker in place beside the database; no file touched
+    MarkerWritten, // the marker in place beside the database, locked; no file touched
     TempWritten,   // the new file whole under a temporary name beside the target
     OldSetAside,   // the previous file renamed to its backup name (when there was one)
     NewInPlace,    // the new file renamed to the target name
     BeforeCommit,
-    Committed,  // the receipts' marks have landed
-    OldRemoved, // the previous file's backup removed; only the marker is left
+    Committed,  // the receipts' marks have landed; the marker still locked by the run
+    OldRemoved, // the previous file's backup removed; only the marker is left, locked
 };
 
 struct BarcodeRun
@@ -138,12 +82,14 @@ struct BarcodeRun
     PendingRemittance pendente; // a stopped remittance run settled first
 };
 
-// Settles a stopped remittance run first (pendente says how), then computes
-// the slip codes of every receipt of the selection and stores them
-// (demisbco, barrabco, lindigbco, nrbco, codbco, and in sacadobco the payer
-// its slips name: the tenant of a rented unit when tenantChosen) in one
-// transaction; the first receipt that cannot get codes stops the run before
-// anything is written. Receipts changed by another station meanwhile are left out.
+// Gives a file of an earlier version the bank columns (refused in words when
+// they cannot be added) and settles a stopped remittance run first (pendente
+// says how), then computes the slip codes of every receipt of the selection and
+// stores them (demisbco, barrabco, lindigbco, nrbco, codbco, and in sacadobco
+// the payer its slips name: the tenant of a rented unit when tenantChosen) in
+// one transaction; the first receipt that cannot get codes stops the run before
+// anything is written. Receipts changed by another station meanwhile are left
+// out.
 std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBankParams &params,
                                                bool tenantChosen, const db::Query &selection,
                                                const QDate &generationDate,
@@ -157,22 +103,23 @@ struct RemittanceRun
     PendingRemittance pendente; // a stopped run settled first
 };
 
-// Writes the remittance file of the selection to path and marks its
-// receipts sent. A stopped run is settled first (pendente says how; a marker
-// that does not check out refuses the run). Every receipt and unit is read
-// and every record built first; then, inside one write transaction, the
-// receipts are read again (those another station changed meanwhile are left
-// out and the file is built again without them), the Recibos updates (and
-// Safra's counter) run with the run's record in Parametros (identifier, file,
-// size, hash), and the file is put in place before the commit. The marker
-// beside the database, written before any file is touched and removed once
-// the commit has landed, lets finishPendingRemittance finish or undo a run
-// stopped at any instant: either the previous file with the previous marks,
-// or the new file with the new marks. On any refusal or failure nothing is
-// marked and an existing file at path is left as it was. replaceAgreed: the
-// operator agreed to replace the file found at path; a file another station
-// wrote there since is never replaced unasked. afterStep is called after
-// each step (fault injection).
+// Writes the remittance file of the selection to path and marks its receipts
+// sent. A file of an earlier version gets the bank columns first (refused in
+// words when they cannot be added). A stopped run is settled first (pendente
+// says how; a marker that does not check out refuses the run). Every receipt
+// and unit is read and every record built first; then, inside one write
+// transaction, the receipts are read again (those another station changed
+// meanwhile are left out and the file is built again without them), the Recibos
+// updates (and Safra's counter) run with the run's record in Parametros
+// (identifier, file, size, hash), and the file is put in place before the
+// commit. The marker beside the database, written before any file is touched
+// and locked by the run until it removes it once the commit has landed, lets
+// finishPendingRemittance finish or undo a run stopped at any instant: either
+// the previous file with the previous marks, or the new file with the new
+// marks. On any refusal or failure nothing is marked and an existing file at
+// path is left as it was. replaceAgreed: the operator agreed to replace the
+// file found at path; a file another station wrote there since is never
+// replaced unasked. afterStep is called after each step (fault injection).
 std::variant<RemittanceRun, RunError>
 runRemittance(db::Connection &c, const RemittanceParams &params, bool tenantChosen,
               const db::Query &selection, const QString &path, bool replaceAgreed = true,

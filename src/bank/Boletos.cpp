@@ -2,7 +2,6 @@
 
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
-#include "bank/Remittance.h"
 #include "platform/report/Report.h"
 #include "shell/ModGeral.h"
 
@@ -145,11 +144,30 @@ const QList<report::Field> &slipFields()
               << report::Field{QStringLiteral("refer%1").arg(n), K::Currency}
               << report::Field{QStringLiteral("valor%1").arg(n), K::Currency};
         for (const char *c : {"nome", "enderecopro", "numeropro", "complementopro", "bairropro",
-                              "cidadepro", "ufpro", "ceppro", "cpfpro", "codinterno"})
+                              "cidadepro", "ufpro", "ceppro", "cpfpro", "codinterno", "endereco"})
             f << report::Field{QString::fromLatin1(c), K::Text};
         return f;
     }();
     return campos;
+}
+
+QString slipAddress(const Payer &payer, bool withDistrict)
+{
+    QString linha;
+    const auto parte = [&linha](QStringView separador, const QString &texto) {
+        const QString t = texto.trimmed();
+        if (t.isEmpty())
+            return;
+        if (!linha.isEmpty())
+            linha += separador;
+        linha += t;
+    };
+    parte(u"", payer.street);
+    parte(u", ", payer.number);
+    parte(u" ", payer.complement);
+    if (withDistrict)
+        parte(u" - ", payer.district);
+    return linha;
 }
 
 QString slipNossoNumero(const QString &stored)
@@ -197,7 +215,7 @@ QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames
     v << sacado.name << sacado.street << sacado.number << sacado.complement << sacado.district
       << sacado.city << sacado.state << semMascaraVazia(sacado.cep, QStringLiteral("_____-___"))
       << semMascaraVazia(sacado.cpf, QStringLiteral("___.___.___-__"))
-      << r.text(QStringLiteral("codinterno"));
+      << r.text(QStringLiteral("codinterno")) << slipAddress(sacado, true);
     return v;
 }
 

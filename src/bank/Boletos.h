@@ -5,6 +5,7 @@
 // (one row per slip) and the formulas of its bank. Printing computes no code
 // again and writes nothing.
 
+#include "bank/Remittance.h"
 #include "platform/db/Database.h"
 #include "platform/report/Data.h"
 
@@ -20,13 +21,21 @@ namespace bank {
 // The template of a bank, or the empty text for a bank without slips.
 QString slipTemplate(const QString &bank);
 
-// The 60 columns of "BalRecItau", in order.
+// The 60 columns of "BalRecItau", in order, and after them "endereco", the
+// payer's address line as every slip prints it (slipAddress).
 const QList<report::Field> &slipFields();
+
+// The payer's address as the slips print it: street, ", " number, " "
+// complement and, withDistrict, " - " district. A part left empty (or blank)
+// takes its separator with it, and the line never begins with one: an empty
+// street prints "7-A - Centro", never ", 7-A - Centro".
+QString slipAddress(const Payer &payer, bool withDistrict);
 
 // One slip row from a selection row (receipt columns and the unit's owner,
 // tenant and use columns); eventNames maps an event code to its name. The
-// payer columns ("nome" .. "cpfpro") hold the payer the bank holds for the
-// receipt (slipPayer; tenantChosen for receipts coded before it was kept).
+// payer columns ("nome" .. "cpfpro", "endereco") hold the payer the bank
+// holds for the receipt (slipPayer; tenantChosen for receipts coded before
+// it was kept).
 QVariantList slipRow(const db::Row &receipt, const QHash<QString, QString> &eventNames,
                      bool tenantChosen);
 

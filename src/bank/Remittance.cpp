@@ -52,8 +52,37 @@ QString registeredPayerCode(const db::Row &unit, bool tenantChosen)
                                                                           : PayerOwner;
 }
 
+std::array<QString, 9> keptPayerTexts(const Payer &p)
+{
+    const auto texto = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+    return {texto(p.name),     texto(p.cpf),  texto(p.street), texto(p.number), texto(p.complement),
+            texto(p.district), texto(p.city), texto(p.state),  texto(p.cep)};
+}
+
+std::optional<Payer> keptPayer(const db::Row &receipt)
+{
+    std::array<QString, 9> t;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const QString column = QString::fromLatin1(KeptPayerColumns[i]);
+        if (!receipt.has(column) || (i == 0 && receipt.isNull(column)))
+            return std::nullopt;
+        t[i] = receipt.text(column);
+    }
+    return Payer{.name = t[0],
+                 .cpf = t[1],
+                 .street = t[2],
+                 .number = t[3],
+                 .district = t[5],
+                 .cep = t[8],
+                 .city = t[6],
+                 .state = t[7],
+                 .complement = t[4]};
+}
+
 Payer slipPayer(const db::Row &unit, const db::Row &receipt, bool tenantChosen)
 {
+    if (std::optional<Payer> kept = keptPayer(receipt))
+        return *std::move(kept);
     const QString column = QStringLiteral("sacadobco");
     const QString recorded = receipt.has(column) ? receipt.text(column) : QString();
     if (recorded == PayerTenant || recorded == PayerOwner)

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -101,10 +102,25 @@ inline const QString PayerTenant = QStringLiteral("I");
 inline const QString PayerOwner = QStringLiteral("P");
 QString registeredPayerCode(const db::Row &unit, bool tenantChosen);
 
-// The payer a slip of the receipt names: the one kept with its codes
-// (sacadobco of the receipt's row), so a reprint names whom the bank holds
-// whatever the window shows; a receipt coded before that was kept follows
-// registeredPayer. unit and receipt may be the same row of a selection.
+// The payer's name, document and address as the runs keep them with a
+// receipt's codes, in the order the runs bind them: the Recibos columns and
+// the payer's texts (a Null read as an empty text, so a kept payer is never
+// Null: a Null name is a receipt coded before the payer was kept).
+inline constexpr const char *KeptPayerColumns[] = {
+    "sacadonomebco",   "sacadodocbco",    "sacadoendbco", "sacadonumbco", "sacadocompbco",
+    "sacadobairrobco", "sacadocidadebco", "sacadoufbco",  "sacadocepbco"};
+std::array<QString, 9> keptPayerTexts(const Payer &payer);
+
+// The payer kept with the receipt's codes, when it was (a receipt coded
+// before, or in a file without the columns, has none).
+std::optional<Payer> keptPayer(const db::Row &receipt);
+
+// The payer a slip of the receipt names: the one kept with its codes, so a
+// reprint names whom the bank holds whatever the unit's columns or the
+// window show now; a receipt coded before that was kept names its unit's
+// owner or tenant as the letter kept with its codes says (sacadobco), and
+// without the letter follows registeredPayer. unit and receipt may be the
+// same row of a selection.
 Payer slipPayer(const db::Row &unit, const db::Row &receipt, bool tenantChosen);
 
 // The whole file for the receipts in the order given: every check first, so

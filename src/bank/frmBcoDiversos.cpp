@@ -446,11 +446,16 @@ void frmBcoDiversos::carrega()
         erroBanco(e.text());
         return;
     }
-    // A remittance run that stopped part-way (the program killed, the
-    // machine down) is finished or undone before anything else; a file made
-    // before receipts kept their payer gets the column the runs write.
+    // A file made before receipts kept their payer gets the columns the runs
+    // write (or is told, in words, why it cannot have them now); a remittance
+    // run that stopped part-way (the program killed, the machine down) is
+    // finished or undone before anything else.
     try {
         ensureBankColumns(*m_conexao);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+    }
+    try {
         avisaPendente(finishPendingRemittance(*m_conexao));
     } catch (const db::DbError &e) {
         erroBanco(e.text());

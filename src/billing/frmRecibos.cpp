@@ -7,6 +7,7 @@
 #include "billing/frmPesqEv.h"
 #include "billing/frmPesqRec.h"
 #include "billing/frmPesqRecSel.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/ItemGrid.h"
 #include "platform/ui/MessageBox.h"
@@ -206,7 +207,7 @@ void frmRecibos::montaJanela()
                                  cmdcancelar, cmdPula,      cmdGravaR,   cmdInterromper};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
-    setFocusProxy(cmdcancelar);
+    ui::setFirstField(this, cmdcancelar);
 
     m_kit = new ui::WindowKit(this);
     m_kit->setAllowedCharacters(txtTcob, QStringLiteral("0123456789,"));

@@ -2,6 +2,7 @@
 
 #include "billing/ImpressaoRecibo.h"
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
@@ -111,7 +112,7 @@ frmSpool::frmSpool(QWidget *parent) : QWidget(parent)
     setTabOrder(txtTit[2], txtMsg);
     setTabOrder(txtMsg, cmdImprimir);
     setTabOrder(cmdImprimir, cmdCancelar);
-    setFocusProxy(mskPRecibo);
+    ui::setFirstField(this, mskPRecibo);
 
     m_kit = new ui::WindowKit(this);
     m_kit->setDigitsOnly(mskPRecibo);

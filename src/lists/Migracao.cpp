@@ -12,11 +12,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sqlite3.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace migracao {
+
+const char *const ArquivoTrava = "Ajuste.trava";
 
 const TabelaSistema TabelasSistema[4] = {
     {"Eventos", 10}, {"Clientes", 30}, {"Plano", 40}, {"Usuarios", 50}};
@@ -47,7 +51,7 @@ bool removeBanco(const QString &arquivo, QString *erro)
     QString motivo;
     if (db::removeDatabaseFile(arquivo, &motivo))
         return true;
-    *erro = QStringLiteral("Erro número 0 Não foi possível remover %1: %2")
+    *erro = QStringLiteral("Erro número 0 Não foi possível remover %1: %2.")
                 .arg(nomeCurto(arquivo), motivo);
     return false;
 }
@@ -70,9 +74,9 @@ bool renomeiaBanco(const QString &de, const QString &para, QString *erro)
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(de).toStdString()),
                             std::filesystem::path(QFile::encodeName(para).toStdString()), ec);
     if (ec) {
-        *erro = QStringLiteral("Erro número %1 Não foi possível renomear %2 para %3: %4")
+        *erro = QStringLiteral("Erro número %1 Não foi possível renomear %2 para %3: %4.")
                     .arg(ec.value())
-                    .arg(nomeCurto(de), nomeCurto(para), QString::fromLocal8Bit(ec.message()));
+                    .arg(nomeCurto(de), nomeCurto(para), db::systemCause(ec.value()));
         return false;
     }
     return true;
@@ -90,10 +94,87 @@ bool sincroniza(const QString &caminho, QString *erro)
     const int e = errno;
     if (fd >= 0)
         ::close(fd);
-    *erro = QStringLiteral("Erro número %1 Não foi possível gravar %2 no disco: %3")
+    *erro = QStringLiteral("Erro número %1 Não foi possível gravar %2 no disco: %3.")
                 .arg(e)
-                .arg(caminho, QString::fromLocal8Bit(std::strerror(e)));
+                .arg(caminho, db::systemCause(e));
     return false;
+}
+
+// Copies a whole file and makes the copy reach the disk; the reason of a
+// failure is the system's, in words, with the file it concerns.
+bool copiaBytes(const QString &de, const QString &para, QString *erro)
+{
+    const int origem = ::open(QFile::encodeName(de).constData(), O_RDONLY | O_CLOEXEC);
+    if (origem < 0) {
+        const int e = errno;
+        *erro = QStringLiteral("Erro número %1 Não foi possível ler %2: %3.")
+                    .arg(e)
+                    .arg(nomeCurto(de), db::systemCause(e));
+        return false;
+    }
+    const int destino =
+        ::open(QFile::encodeName(para).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (destino < 0) {
+        const int e = errno;
+        ::close(origem);
+        *erro = QStringLiteral("Erro número %1 Não foi possível criar %2: %3.")
+                    .arg(e)
+                    .arg(nomeCurto(para), db::systemCause(e));
+        return false;
+    }
+    std::vector<char> bloco(1 << 20);
+    int falha = 0;
+    bool lendo = true;
+    for (;;) {
+        const ssize_t lidos = ::read(origem, bloco.data(), bloco.size());
+        if (lidos < 0 && errno == EINTR)
+            continue;
+        if (lidos <= 0) {
+            falha = lidos < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t feitos = 0; feitos < lidos && !falha;) {
+            const ssize_t n = ::write(destino, bloco.data() + feitos, size_t(lidos - feitos));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                falha = errno;
+            else
+                feitos += n;
+        }
+        if (falha) {
+            lendo = false;
+            break;
+        }
+    }
+    if (!falha && ::fsync(destino) != 0) {
+        falha = errno;
+        lendo = false;
+    }
+    if (::close(destino) != 0 && !falha) {
+        falha = errno;
+        lendo = false;
+    }
+    ::close(origem);
+    if (!falha)
+        return true;
+    *erro = lendo ? QStringLiteral("Erro número %1 Não foi possível ler %2: %3.")
+                        .arg(falha)
+                        .arg(nomeCurto(de), db::systemCause(falha))
+                  : QStringLiteral("Erro número %1 Não foi possível gravar %2: %3.")
+                        .arg(falha)
+                        .arg(nomeCurto(para), db::systemCause(falha));
+    return false;
+}
+
+// What tells whether a database file was written since it was read: its
+// header (the engine counts every commit there) and its size.
+QByteArray marcaDe(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(100) + QByteArray::number(f.size());
 }
 
 QString aspas(const QString &identificador)
@@ -138,13 +219,13 @@ QStringList colunas(db::Connection &c, const QString &schema, const QString &tab
 }
 
 // The engine's failure while the old file is read through the work copy: the
-// connection is the work copy's, but the file at fault is the old one.
+// connection is the work copy's, but a file in use is the old one, and a full
+// disk or a write that failed is the work copy's.
 QString textoDoMotor(const db::DbError &e, const QString &arquivo)
 {
     if (e.inUse())
-        return QStringLiteral("o banco de dados %1 está em uso por outra estação (%2)")
-            .arg(arquivo, e.engineText());
-    return e.engineText();
+        return QStringLiteral("o banco de dados %1 está em uso por outra estação").arg(arquivo);
+    return db::engineCause(e.engineCode());
 }
 
 // A row refused by one of the new file's rules (not a failure of the file).
@@ -301,8 +382,9 @@ bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
             uma.exec({rowid});
         } catch (const db::DbError &e) {
             if (!recusadaPelaRegra(e)) {
-                *erro = QStringLiteral("A tabela %1 de %2 não pôde ser copiada: %3")
-                            .arg(t.velha, t.arquivo, textoDoMotor(e, t.arquivo));
+                *erro =
+                    QStringLiteral("A tabela %1 de %2 não pôde ser copiada para %3: %4.")
+                        .arg(t.velha, t.arquivo, nomeCurto(c.path()), textoDoMotor(e, t.arquivo));
                 return false;
             }
             const db::Row linha = *c.first(
@@ -313,6 +395,36 @@ bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
         }
     }
     return true;
+}
+
+// A text with a NUL character inside reads, to the engine's length rules, as
+// the text before it: such a row would pass a width it breaks. It is refused.
+void recusaNulos(db::Connection &c, const Tabela &t, const QStringList &antigas,
+                 const QStringList &chave, QList<Recusa> *recusas)
+{
+    QStringList condicoes;
+    for (const QString &col : antigas)
+        condicoes << QStringLiteral("(typeof(%1) = 'text' AND instr(CAST(%1 AS BLOB), x'00') > 0)")
+                         .arg(aspas(col));
+    if (condicoes.isEmpty())
+        return;
+    qint64 posicao = 0;
+    for (const db::Row &linha :
+         c.query(QStringLiteral("SELECT * FROM (SELECT row_number() OVER (ORDER BY rowid) AS "
+                                "qv_posicao, * FROM velho.%1) WHERE %2")
+                     .arg(aspas(t.velha), condicoes.join(QStringLiteral(" OR "))))) {
+        posicao = linha.integer(QStringLiteral("qv_posicao"));
+        QStringList com;
+        for (const QString &col : antigas) {
+            const QVariant v = linha.value(col);
+            if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(u'\0')))
+                com << col;
+        }
+        *recusas << Recusa{
+            t.arquivo, t.velha, descreveLinha(linha, chave, posicao),
+            QStringLiteral("%1 com um caractere nulo no meio do texto")
+                .arg(com.isEmpty() ? QStringLiteral("texto") : com.join(QStringLiteral(", ")))};
+    }
 }
 
 // Copies every row of one table of the attached old file into the table of
@@ -338,6 +450,12 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
                                    .arg(velhas)};
         return true;
     }
+    // Legacy tables no window uses: empty, their columns do not matter, as
+    // when they are missing.
+    if (velhas == 0
+        && (t.nova.compare(QLatin1String("MovEnt"), Qt::CaseInsensitive) == 0
+            || t.nova.compare(QLatin1String("MovSai"), Qt::CaseInsensitive) == 0))
+        return true;
     const QStringList antigas = colunas(c, QStringLiteral("velho"), t.velha);
     const QStringList novas = colunas(c, QStringLiteral("main"), t.nova);
     // A column the new version requires and gives a default takes the
@@ -350,8 +468,10 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
                 r.text(QStringLiteral("dflt_value"));
     QStringList lista, valores, faltam;
     for (const QString &col : antigas) {
-        if (!novas.contains(col, Qt::CaseInsensitive))
+        if (!novas.contains(col, Qt::CaseInsensitive)) {
             faltam << col;
+            continue;
+        }
         lista << aspas(col);
         const QString padrao = padroes.value(col.toLower());
         valores << (padrao.isEmpty() ? aspas(col)
@@ -366,12 +486,16 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
                 ? QStringLiteral("a coluna %1 não existe na nova versão").arg(faltam.first())
                 : QStringLiteral("as colunas %1 não existem na nova versão")
                       .arg(faltam.join(QStringLiteral(", ")))};
-        return true;
+        // The rows are still checked against the columns both versions have,
+        // so that the office sees every refusal of the table at once.
+        if (lista.isEmpty())
+            return true;
     }
     t.colunas = lista.join(QStringLiteral(", "));
     t.valores = valores.join(QStringLiteral(", "));
     const int recusadasAntes = int(recusas->size());
     try {
+        recusaNulos(c, t, antigas, chaveDe(c, t.nova, novas), recusas);
         // The template's own rows give way to the old file's: the settings
         // tables hold the old rows alone, and elsewhere a template row stays
         // only where no old row holds its key. Old rows never give way.
@@ -407,8 +531,8 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
             return false;
         }
     } catch (const db::DbError &e) {
-        *erro = QStringLiteral("A tabela %1 de %2 não pôde ser copiada: %3")
-                    .arg(t.velha, arquivo, textoDoMotor(e, arquivo));
+        *erro = QStringLiteral("A tabela %1 de %2 não pôde ser copiada para %3: %4.")
+                    .arg(t.velha, arquivo, nomeCurto(c.path()), textoDoMotor(e, arquivo));
         return false;
     }
     return true;
@@ -419,7 +543,7 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
 // committed only when nothing was refused; then checks the whole file.
 bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringList &tabelas,
                 bool extras, const QStringList &esvaziar, const std::function<void()> &aposTabela,
-                QList<Recusa> *recusas, QString *erro)
+                QList<Recusa> *recusas, QByteArray *marca, QString *erro)
 {
     const QString arquivo = nomeCurto(pastaArquivo);
     try {
@@ -427,7 +551,7 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
         c.exec(QStringLiteral("ATTACH DATABASE ? AS velho"), {uriDe(pastaArquivo)});
     } catch (const db::DbError &e) {
         *erro =
-            QStringLiteral("Não foi possível abrir %1: %2").arg(arquivo, textoDoMotor(e, arquivo));
+            QStringLiteral("Não foi possível abrir %1: %2.").arg(arquivo, textoDoMotor(e, arquivo));
         return false;
     }
     bool ok = true;
@@ -454,11 +578,14 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
             if (aposTabela)
                 aposTabela();
         }
+        // Read while the old file is still held by this read: what was copied
+        // is exactly the file with this mark.
+        *marca = marcaDe(pastaArquivo);
         if (ok && recusas->size() == recusadasAntes)
             t.commit();
     } catch (const db::DbError &e) {
-        *erro = QStringLiteral("Não foi possível copiar os dados de %1: %2")
-                    .arg(arquivo, textoDoMotor(e, arquivo));
+        *erro = QStringLiteral("Não foi possível copiar os dados de %1 para %2: %3.")
+                    .arg(arquivo, nomeCurto(c.path()), textoDoMotor(e, arquivo));
         ok = false;
     }
     try {
@@ -471,13 +598,14 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
     try {
         const QString achado = c.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
         if (achado != QLatin1String("ok")) {
-            *erro = QStringLiteral("A cópia de %1 não passou na verificação do banco de dados: %2")
-                        .arg(arquivo, achado);
+            *erro = QStringLiteral("A cópia de %1 (%2) não passou na verificação do banco de "
+                                   "dados: ela está danificada.")
+                        .arg(arquivo, nomeCurto(c.path()));
             return false;
         }
     } catch (const db::DbError &e) {
-        *erro = QStringLiteral("A cópia de %1 não pôde ser verificada: %2")
-                    .arg(arquivo, e.engineText());
+        *erro = QStringLiteral("A cópia de %1 (%2) não pôde ser verificada: %3.")
+                    .arg(arquivo, nomeCurto(c.path()), db::engineCause(e.engineCode()));
         return false;
     }
     return true;
@@ -490,7 +618,7 @@ QString conexaoDe(const QString &pasta, const QString &arquivo)
 
 QString mensagemDoMotor(const db::DbError &e)
 {
-    return QStringLiteral("Erro número %1 %2").arg(e.engineCode()).arg(e.text());
+    return QStringLiteral("Erro número %1 %2").arg(e.engineCode()).arg(e.causeText());
 }
 
 // The tables, columns and indexes of a database, as the engine keeps them.
@@ -518,9 +646,10 @@ bool verificaBanco(const QString &caminho, QStringList *tabelas, QString *erro)
             *tabelas = esquema(c);
             return true;
         }
-        *erro = QStringLiteral("Erro número %1 O banco de dados %2 está danificado: %3")
+        *erro = QStringLiteral("Erro número %1 O banco de dados %2 está danificado: a "
+                               "verificação do banco de dados encontrou falhas nele.")
                     .arg(SQLITE_CORRUPT)
-                    .arg(nomeCurto(caminho), achado);
+                    .arg(nomeCurto(caminho));
     } catch (const db::DbError &e) {
         *erro = mensagemDoMotor(e);
     }
@@ -540,8 +669,8 @@ bool ArquivoDeTrabalho(const QString &nome)
     // what the engine writes beside each (its journal, a super-journal:
     // "-mj" + six hex digits + "9" + two).
     static const QRegularExpression trabalho(QStringLiteral(
-        "^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3})?)\\.mdb(?:\\.tmp)?|(?:Seg1207|Seg11[0-9]{3})\\.bak"
-        "\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
+        "^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3,})?)\\.mdb(?:\\.tmp)?|(?:Seg1207|Seg11[0-9]{3,})"
+        "\\.bak\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
     return trabalho.match(nome).hasMatch();
 }
 
@@ -649,19 +778,11 @@ bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *err
 {
     const QString temporario = para + QStringLiteral(".tmp");
     QFile::remove(temporario);
-    QFile origem(de);
-    if (!origem.copy(temporario)) {
-        *erro = QStringLiteral("Erro número %1 Não foi possível copiar %2 para %3: %4")
-                    .arg(int(origem.error()))
-                    .arg(nomeCurto(de), nomeCurto(para), origem.errorString());
+    if (!copiaBytes(de, temporario, erro)) {
         QFile::remove(temporario);
         return false;
     }
     marca(QStringLiteral("copiado"), temporario);
-    if (!sincroniza(temporario, erro)) {
-        QFile::remove(temporario);
-        return false;
-    }
     marca(QStringLiteral("gravado"), temporario);
     if (!renomeiaArquivo(temporario, para, erro)) {
         QFile::remove(temporario);
@@ -772,7 +893,8 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
     const int recusadasAntes = int(m_recusas.size());
     try {
         db::Connection c(conexaoDe(QString(), trabalho));
-        if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, &m_recusas, &erro)) {
+        if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, &m_recusas,
+                        &m_marcas[velho], &erro)) {
             m_erro = erro;
             return false;
         }
@@ -786,33 +908,122 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
     return true;
 }
 
-// Puts one finished copy in the place of its old file: the old file is copied
-// to its backup first, then the copy takes its name in one rename, so the
-// file is never missing.
-bool Migracao::troca(const QString &trabalho, const QString &vivo, const QString &backup)
+// One old file and the copy that takes its place.
+struct Migracao::Troca
 {
-    return passo([&](QString *e) { return copiaArquivo(vivo, backup, e); })
-           && passo([&](QString *e) { return renomeiaArquivo(trabalho, vivo, e); });
+    QString modelo;   // the new version's empty file the copy was made from
+    QString trabalho; // the finished copy
+    QString vivo;     // the old file
+    QString backup;
+    bool condominio = false;
+    // Held from before the check that the old file is unchanged until it is
+    // replaced: no other station writes it in between.
+    std::unique_ptr<db::Connection> velhoPreso;
+    // The new file, held from before it takes the old one's name until the
+    // last swap: while a swap may still be undone, no station writes it.
+    std::unique_ptr<db::Connection> novoPreso;
+    bool anteriorAfastado = false; // an earlier backup was moved aside by this run
+    bool backupEscrito = false;    // this run wrote the backup
+    bool trocado = false;          // the copy took the old file's name
+
+    QString anterior() const { return backup + QStringLiteral(".anterior"); }
+};
+
+namespace {
+// Holds a database file so that no other connection reads or writes it: a
+// station that tries is told the file is in use.
+bool prende(const QString &arquivo, std::unique_ptr<db::Connection> *preso, QString *erro)
+{
+    try {
+        auto c = std::make_unique<db::Connection>(conexaoDe(QString(), arquivo));
+        c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
+        *preso = std::move(c);
+        return true;
+    } catch (const db::DbError &e) {
+        *erro = mensagemDoMotor(e);
+        return false;
+    }
+}
+} // namespace
+
+// Holds every old file and checks it is the file its copy was made from.
+// False when the operator stopped the run at a file another station holds
+// (nothing is held then).
+bool Migracao::travaTodos(std::vector<Troca> &trocas)
+{
+    for (Troca &t : trocas)
+        if (!passo([&](QString *e) { return prende(t.vivo, &t.velhoPreso, e); })) {
+            for (Troca &u : trocas)
+                u.velhoPreso.reset();
+            return false;
+        }
+    return true;
 }
 
-// After a failed swap: each file already replaced takes back its old content
-// from its backup, in one rename.
-void Migracao::desfazTrocas(const QStringList &vivos, const QStringList &backups)
+// Puts one finished copy in the place of its old file, which is held: the old
+// file is copied to its backup first (an earlier backup kept aside), then
+// the copy takes its name in one rename, so the file is never missing.
+bool Migracao::troca(Troca &t)
+{
+    if (QFileInfo(t.backup).isFile() && !QFileInfo::exists(t.anterior())) {
+        if (!passo([&](QString *e) { return renomeiaArquivo(t.backup, t.anterior(), e); }))
+            return false;
+        t.anteriorAfastado = true;
+    }
+    const bool haviaBackup = QFileInfo(t.backup).isFile();
+    const bool copiado = passo([&](QString *e) { return copiaArquivo(t.vivo, t.backup, e); });
+    t.backupEscrito = copiado || (!haviaBackup && QFileInfo(t.backup).isFile());
+    if (!copiado || !passo([&](QString *e) { return prende(t.trabalho, &t.novoPreso, e); }))
+        return false;
+    const bool renomeado =
+        passo([&](QString *e) { return renomeiaArquivo(t.trabalho, t.vivo, e); });
+    // A copy no longer under its work name has taken the file's place (only
+    // the folder's write to disk failed after the rename).
+    t.trocado = renomeado || !QFileInfo::exists(t.trabalho);
+    if (t.trocado)
+        t.velhoPreso.reset();
+    return renomeado;
+}
+
+// After a failed swap: every file this run touched is put back as it was
+// before the run. A replaced file takes back its old content from its backup
+// in one rename, a backup this run wrote goes, an earlier backup returns.
+void Migracao::desfazTrocas(std::vector<Troca> &trocas)
 {
     QStringList ficaram;
-    for (qsizetype i = vivos.size() - 1; i >= 0; --i) {
+    for (auto it = trocas.rbegin(); it != trocas.rend(); ++it) {
+        Troca &t = *it;
         QString erro;
-        if (!renomeiaBanco(backups[i], vivos[i], &erro) || !sincroniza(m_pasta, &erro))
-            ficaram << QStringLiteral("%1 (o arquivo antigo está em %2)")
-                           .arg(nomeCurto(vivos[i]), nomeCurto(backups[i]));
+        if (t.trocado) {
+            if (!renomeiaBanco(t.backup, t.vivo, &erro) || !sincroniza(m_pasta, &erro))
+                ficaram << QStringLiteral("%1 (o arquivo antigo está em %2)")
+                               .arg(nomeCurto(t.vivo), nomeCurto(t.backup));
+            else
+                t.trocado = t.backupEscrito = false;
+        } else if (t.backupEscrito) {
+            if (!removeBanco(t.backup, &erro))
+                ficaram << QStringLiteral("%1 (cópia de %2 feita por este ajuste)")
+                               .arg(nomeCurto(t.backup), nomeCurto(t.vivo));
+            else
+                t.backupEscrito = false;
+        }
+        if (t.anteriorAfastado && !t.trocado && !t.backupEscrito) {
+            if (!renomeiaBanco(t.anterior(), t.backup, &erro) || !sincroniza(m_pasta, &erro))
+                ficaram << QStringLiteral("%1 (a cópia de segurança anterior está em %2)")
+                               .arg(nomeCurto(t.backup), nomeCurto(t.anterior()));
+        } else if (t.anteriorAfastado) {
+            ficaram << QStringLiteral("%1 (a cópia de segurança anterior está em %2)")
+                           .arg(nomeCurto(t.backup), nomeCurto(t.anterior()));
+        }
+        t.novoPreso.reset();
+        t.velhoPreso.reset();
     }
-    if (ficaram.isEmpty()) {
-        if (!vivos.isEmpty())
-            m_erro += QStringLiteral("\nOs arquivos já trocados voltaram a ser os antigos.");
+    if (ficaram.isEmpty())
         return;
-    }
-    m_erro += QStringLiteral("\nNão foi possível pôr de volta os arquivos antigos de: %1.")
+    m_erro += QStringLiteral("\n\nNão foi possível pôr de volta: %1. Os demais arquivos voltaram "
+                             "a ser como eram antes do ajuste.")
                   .arg(ficaram.join(QStringLiteral(", ")));
+    m_situacao = Situacao::Incompleta;
     m_erroMostrado = false;
 }
 
@@ -820,17 +1031,53 @@ bool Migracao::executa()
 {
     m_erro.clear();
     m_erroMostrado = false;
+    m_emOutraEstacao = false;
+    m_situacao = Situacao::Intacta;
     m_recusas.clear();
     m_migrados.clear();
     m_esquemas.clear();
+    m_marcas.clear();
     avisa(progresso, 0);
+    // One run at a time: another station's run is never touched.
+    db::ExclusiveFileLock trava;
+    QString motivo;
+    switch (trava.lock(m_pasta + QString::fromLatin1(ArquivoTrava), &motivo)) {
+    case db::ExclusiveFileLock::Result::Locked: break;
+    case db::ExclusiveFileLock::Result::HeldElsewhere:
+        m_emOutraEstacao = true;
+        m_erro = QStringLiteral("O ajuste dos arquivos já está sendo executado em outra estação. "
+                                "Aguarde o fim dele; nenhum arquivo foi alterado por esta "
+                                "estação.");
+        return false;
+    case db::ExclusiveFileLock::Result::Failed:
+        m_erro = QStringLiteral("Erro número 0 Não foi possível criar %1 na pasta do sistema, que "
+                                "impede dois ajustes ao mesmo tempo: %2.")
+                     .arg(QString::fromLatin1(ArquivoTrava), motivo);
+        return false;
+    }
+    if (!pendente()) {
+        // Finished at another station while this window stood open.
+        trava.removeAndUnlock();
+        m_erro = QStringLiteral("Este ajuste já foi feito !");
+        return false;
+    }
     // What a stopped run left is of no use: every copy is made afresh.
     removeTrabalho();
     const bool ok = executaPassos();
     removeTrabalho();
+    trava.removeAndUnlock();
     if (ok)
         avisa(progresso, 100);
     return ok;
+}
+
+void Migracao::limpaTrava() const
+{
+    db::ExclusiveFileLock trava;
+    QString motivo;
+    if (trava.lock(m_pasta + QString::fromLatin1(ArquivoTrava), &motivo)
+        == db::ExclusiveFileLock::Result::Locked)
+        trava.removeAndUnlock();
 }
 
 bool Migracao::executaPassos()
@@ -840,7 +1087,7 @@ bool Migracao::executaPassos()
         return false;
 
     // First every new file, in its work copy; the old files are only read.
-    QStringList trabalhos, vivos, backups;
+    std::vector<Troca> trocas;
     QList<int> trocados;
     bool sistemaFeito = false;
     if (!jaAjustado(m_pasta + Sistema, m_pasta + NovoSistema, &sistemaFeito))
@@ -861,9 +1108,13 @@ bool Migracao::executaPassos()
         const QString trabalho = m_pasta + trabalhoCondominio(codigo);
         if (!constroi(m_pasta + Modelo, trabalho, arquivo, true))
             return false;
-        trabalhos << trabalho;
-        vivos << arquivo;
-        backups << m_pasta + ArquivoBackupCondominio(codigo);
+        Troca t;
+        t.modelo = m_pasta + Modelo;
+        t.trabalho = trabalho;
+        t.vivo = arquivo;
+        t.backup = m_pasta + ArquivoBackupCondominio(codigo);
+        t.condominio = true;
+        trocas.push_back(std::move(t));
         trocados << codigo;
     }
     if (!m_recusas.isEmpty()) {
@@ -873,23 +1124,75 @@ bool Migracao::executaPassos()
     // The system is replaced last: until then "Razozoz.mdb" and the old
     // system database let a stopped run be finished by the next one.
     if (!sistemaFeito) {
-        trabalhos << m_pasta + TrabalhoSistema;
-        vivos << m_pasta + Sistema;
-        backups << m_pasta + BackupSistema;
+        Troca t;
+        t.modelo = m_pasta + NovoSistema;
+        t.trabalho = m_pasta + TrabalhoSistema;
+        t.vivo = m_pasta + Sistema;
+        t.backup = m_pasta + BackupSistema;
+        trocas.push_back(std::move(t));
     }
 
-    // Then the swap, with every copy ready.
-    for (qsizetype i = 0; i < trabalhos.size(); ++i) {
-        if (!troca(trabalhos[i], vivos[i], backups[i])) {
-            // A copy no longer under its work name has taken its file's place
-            // (only the folder's write to disk failed after the rename).
-            const qsizetype feitos = QFileInfo::exists(trabalhos[i]) ? i : i + 1;
-            desfazTrocas(vivos.mid(0, feitos), backups.mid(0, feitos));
+    // Every old file held, and each the file its copy was made from: one
+    // another station wrote since is copied again, the others staying free
+    // meanwhile.
+    constexpr int Tentativas = 3;
+    for (int vez = 1;; ++vez) {
+        if (!travaTodos(trocas))
+            return false;
+        std::vector<Troca *> mudados;
+        for (Troca &t : trocas)
+            if (marcaDe(t.vivo) != m_marcas.value(t.vivo))
+                mudados.push_back(&t);
+        if (mudados.empty())
+            break;
+        for (Troca &t : trocas)
+            t.velhoPreso.reset();
+        if (vez == Tentativas) {
+            m_erro = QStringLiteral("Erro número 0 Outra estação continua gravando em %1 enquanto "
+                                    "o ajuste copia esse arquivo. Feche o sistema nas outras "
+                                    "estações e execute o ajuste novamente; nenhum arquivo foi "
+                                    "alterado.")
+                         .arg(nomeCurto(mudados.front()->vivo));
+            return false;
+        }
+        for (Troca *t : mudados) {
+            marca(QStringLiteral("alterado por outra estação"), t->vivo);
+            if (!constroi(t->modelo, t->trabalho, t->vivo, t->condominio))
+                return false;
+        }
+        if (!m_recusas.isEmpty()) {
+            m_erro = mensagemRecusas(m_recusas);
             return false;
         }
     }
+
+    // Then the swap, with every copy ready and every old file held.
+    for (Troca &t : trocas) {
+        if (!troca(t)) {
+            desfazTrocas(trocas);
+            return false;
+        }
+    }
+    for (Troca &t : trocas) {
+        t.novoPreso.reset();
+        t.velhoPreso.reset();
+    }
     m_migrados = trocados;
-    // Only now is the migration done: without "Razozoz.mdb" it is not offered again.
+    m_situacao = Situacao::Concluida;
+    return finaliza(codigos);
+}
+
+// Every file is the new version's: the backups kept aside go, and only then
+// "Razozoz.mdb", without which the migration is not offered again. An
+// earlier run stopped after its swaps may have left its own aside.
+bool Migracao::finaliza(const QList<int> &codigos)
+{
+    QStringList anteriores{m_pasta + BackupSistema + QStringLiteral(".anterior")};
+    for (int codigo : codigos)
+        anteriores << m_pasta + ArquivoBackupCondominio(codigo) + QStringLiteral(".anterior");
+    for (const QString &a : anteriores)
+        if (QFileInfo(a).isFile() && !passo([&](QString *e) { return removeArquivo(a, e); }))
+            return false;
     return passo([&](QString *e) { return removeArquivo(m_pasta + NovoSistema, e); })
            && passo([&](QString *e) { return sincroniza(m_pasta, e); });
 }

@@ -17,10 +17,18 @@
 //   one of them, in every file, is gathered before anything is replaced and
 //   reported in one message, by file, table, key and codauto. The office
 //   mends them in the previous version and runs the upgrade again;
-// - only when every copy is ready are they swapped in: each old file is
-//   copied to its backup ("Seg11" + code + ".bak", "Seg1207.bak") and then
-//   replaced, in one rename, by its copy, so a file never goes missing. A
-//   failed step puts every file already replaced back from its backup;
+// - one run at a time: a run holds "Ajuste.trava" beside the system database
+//   locked from its first step to its last, and a run started meanwhile at
+//   another station is refused before it touches anything. The system lets
+//   the lock go when the run's process ends, however it ends;
+// - only when every copy is ready are they swapped in. Every old file is first
+//   held (no other station can write it) and found unchanged since its copy
+//   was made; one another station wrote meanwhile is copied again. Held, each
+//   old file is copied to its backup ("Seg11" + code + ".bak", "Seg1207.bak";
+//   an earlier backup under that name is kept aside until the run is over)
+//   and then replaced, in one rename, by its copy, so a file never goes
+//   missing. The new files stay held until the last swap. A failed step puts
+//   every file back as it was before the run, earlier backups included;
 // - the system database is replaced last and "Razozoz.mdb" removed only after
 //   that: a run stopped in the middle (a crash) is finished by the next one;
 // - a file already done is known by its own tables: it has exactly the tables
@@ -28,7 +36,8 @@
 //   backup, which holds the old file, is never written again;
 // - the work files of a stopped run go at the start and end of every run.
 // Tables missing in the old file are passed over (the new file keeps its own),
-// as are tables the old file lacks; tables of the old file that the list does
+// as are the legacy tables no window uses ("MovEnt", "MovSai") when empty,
+// whatever their columns; tables of the old file that the list does
 // not name (later journal years) are carried too when the new template has
 // them. A column only the new version has takes its default.
 
@@ -36,6 +45,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace migracao {
 
@@ -66,8 +76,19 @@ struct Recusa
 bool ArquivoDeTrabalho(const QString &nome);
 
 // How a failed file step is answered: try it again, or stop the run (the
-// files stay as they were before that step).
+// files stay as they were before the run, or, once every file was swapped,
+// the run ends with what is left undone).
 enum class Resposta { TentarDeNovo, Interromper };
+
+// Where a run stands, for what the operator is told when it stops.
+enum class Situacao {
+    Intacta,    // every file as it was before the run
+    Incompleta, // a file could not be put back: the message says which
+    Concluida,  // every file was swapped; only a last clean-up step failed
+};
+
+// The lock file that keeps a second run out while one is under way.
+extern const char *const ArquivoTrava;
 
 class Migracao
 {
@@ -77,6 +98,8 @@ public:
 
     // Whether there is a migration to do ("Razozoz.mdb" is present).
     bool pendente() const;
+    // Removes the lock file a stopped run left, unless a run holds it.
+    void limpaTrava() const;
 
     std::function<void(int)> progresso;
     // Asked when a file step fails; without it the run stops.
@@ -96,6 +119,9 @@ public:
     const QList<Recusa> &recusas() const { return m_recusas; }
     // Codes of the condominiums migrated by this run.
     QList<int> migrados() const { return m_migrados; }
+    Situacao situacao() const { return m_situacao; }
+    // Refused because another station is running the upgrade.
+    bool emOutraEstacao() const { return m_emOutraEstacao; }
 
 private:
     bool executaPassos();
@@ -103,8 +129,11 @@ private:
     bool jaAjustado(const QString &arquivo, const QString &novo, bool *sim);
     bool constroi(const QString &modelo, const QString &trabalho, const QString &velho,
                   bool condominio);
-    bool troca(const QString &trabalho, const QString &vivo, const QString &backup);
-    void desfazTrocas(const QStringList &vivos, const QStringList &backups);
+    struct Troca;
+    bool travaTodos(std::vector<Troca> &trocas);
+    bool troca(Troca &t);
+    void desfazTrocas(std::vector<Troca> &trocas);
+    bool finaliza(const QList<int> &codigos);
     bool passo(const std::function<bool(QString *)> &acao);
     bool copiaArquivo(const QString &de, const QString &para, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, QString *erro);
@@ -115,9 +144,13 @@ private:
     QString m_pasta;
     QString m_erro;
     bool m_erroMostrado = false;
+    bool m_emOutraEstacao = false;
+    Situacao m_situacao = Situacao::Intacta;
     QList<Recusa> m_recusas;
     QList<int> m_migrados;
     QHash<QString, QStringList> m_esquemas; // tables of each file, as read at the start
+    // Each old file's commit counter and size when its copy was made.
+    QHash<QString, QByteArray> m_marcas;
 };
 
 // The hidden repair of one condominium: every unit's internal code takes the

@@ -22,6 +22,22 @@ const QString TituloAtencao = QStringLiteral("Atenção");
 const QString ProblemaCondominio =
     QStringLiteral("Problemas com o condomínio escolhido, ajuste não realizado");
 
+// What a stopped run left, after its failure.
+QString posInterrupcao(migracao::Situacao situacao)
+{
+    switch (situacao) {
+    case migracao::Situacao::Intacta:
+        return QStringLiteral("\n\nO ajuste foi interrompido e os arquivos continuam como "
+                              "estavam; corrija o problema e execute o ajuste novamente.");
+    case migracao::Situacao::Incompleta:
+        return QStringLiteral("\n\nO ajuste foi interrompido: ponha de volta os arquivos "
+                              "indicados antes de usar o sistema.");
+    case migracao::Situacao::Concluida: break;
+    }
+    return QStringLiteral("\n\nTodos os arquivos já foram ajustados; execute o ajuste "
+                          "novamente para concluí-lo.");
+}
+
 // The input box of the hidden utility; empty when cancelled.
 QString perguntaCondominio(QWidget *parent)
 {
@@ -89,6 +105,8 @@ frmAjuste::frmAjuste(QWidget *parent) : QWidget(parent)
     connect(cmdAjuste, &QPushButton::clicked, this, &frmAjuste::Ajuste);
 
     if (!migracao::Migracao(gPath).pendente()) {
+        // A run stopped after its last step may have left its lock file.
+        migracao::Migracao(gPath).limpaTrava();
         ui::msgBox(QStringLiteral("Este ajuste já foi feito !"), ui::Buttons::Ok,
                    ui::Icon::Critical, std::nullopt, QStringLiteral("Atenção..."));
         cmdAjuste->setEnabled(false);
@@ -124,13 +142,16 @@ void frmAjuste::Ajuste()
         prbBarra->setValue(valor);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    m.falhaArquivo = [](const QString &mensagem) {
+    m.falhaArquivo = [&m](const QString &mensagem) {
         ui::setBusy(false);
-        const ui::Answer a = ui::msgBox(
-            mensagem
-                + QStringLiteral("\n\nRepetir tenta este passo de novo. Cancelar interrompe o "
-                                 "ajuste: os arquivos ficam como estavam antes dele."),
-            ui::Buttons::RetryCancel, ui::Icon::None, std::nullopt, QStringLiteral("Erro Fatal"));
+        const QString consequencia =
+            m.situacao() == migracao::Situacao::Concluida
+                ? QStringLiteral("\n\nTodos os arquivos já foram ajustados. Repetir tenta este "
+                                 "passo de novo. Cancelar deixa-o por fazer.")
+                : QStringLiteral("\n\nRepetir tenta este passo de novo. Cancelar interrompe o "
+                                 "ajuste: os arquivos ficam como estavam antes dele.");
+        const ui::Answer a = ui::msgBox(mensagem + consequencia, ui::Buttons::RetryCancel,
+                                        ui::Icon::None, std::nullopt, QStringLiteral("Erro Fatal"));
         ui::setBusy(true);
         return a == ui::Answer::Retry ? migracao::Resposta::TentarDeNovo
                                       : migracao::Resposta::Interromper;
@@ -138,15 +159,29 @@ void frmAjuste::Ajuste()
     const bool ok = m.executa();
     ui::setBusy(false);
     if (!ok) {
-        // Stopped at a failure the operator has just read: said once.
-        if (!m.erroMostrado()) {
-            const QString texto =
-                m.recusas().isEmpty()
-                    ? m.erro()
-                          + QStringLiteral("\n\nO ajuste foi interrompido e os arquivos continuam "
-                                           "como estavam; corrija o problema e execute o "
-                                           "ajuste novamente.")
-                    : m.erro();
+        if (!m.pendente()) {
+            // Done meanwhile, by another station or by this run up to its
+            // last step.
+            if (!m.erroMostrado())
+                ui::msgBox(m.situacao() == migracao::Situacao::Concluida
+                               ? m.erro()
+                                     + QStringLiteral("\n\nTodos os arquivos já foram "
+                                                      "ajustados.")
+                               : QStringLiteral("Este ajuste já foi feito !"),
+                           ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
+                           QStringLiteral("Atenção..."));
+            lbl1->setText(QStringLiteral("Ajuste já Efetuado !"));
+            lbl2->setText(QString());
+            return;
+        }
+        if (m.emOutraEstacao()) {
+            ui::msgBox(m.erro(), ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
+                       QStringLiteral("Atenção..."));
+        } else if (!m.erroMostrado()) {
+            // Stopped at a failure the operator has just read: said once.
+            QString texto = m.erro();
+            if (m.recusas().isEmpty())
+                texto += posInterrupcao(m.situacao());
             ui::msgBox(texto, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
                        QStringLiteral("Erro Fatal"));
         }

@@ -2,6 +2,7 @@
 
 #include "platform/db/RowChanges.h"
 #include "platform/report/Report.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/FieldWidth.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -107,9 +108,8 @@ void Cadastro::defineChave(QLineEdit *campo, const QList<QWidget *> &travadosCom
     m_travados.clear();
     for (QWidget *w : travadosComChave)
         m_travados << w;
-    // Focusing the window (the main window does it when it opens a child)
-    // focuses the key field.
-    setFocusProxy(campo);
+    // The window opens with the focus in the key field.
+    ui::setFirstField(this, campo);
     // The lookup is no check of a value: saving does not run it again.
     m_kit->onLeave(
         campo, [this] { return Consulta(); }, false);

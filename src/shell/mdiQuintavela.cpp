@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
+#include <memory>
 
 namespace {
 bool g_ending = false;
@@ -28,6 +29,14 @@ QHash<QString, mdiQuintavela::WindowFactory> &registry()
 {
     static QHash<QString, mdiQuintavela::WindowFactory> r;
     return r;
+}
+
+// A registered window that is a dialog, run modally under its name.
+int runModal(std::unique_ptr<QDialog> dialog, const QString &name)
+{
+    ui::setBusy(false);
+    dialog->setObjectName(name);
+    return ui::execModal(dialog.get());
 }
 
 bool askExit()
@@ -248,6 +257,13 @@ void mdiQuintavela::registerWindow(const QString &name, WindowFactory factory)
 bool mdiQuintavela::hasWindow(const QString &name)
 {
     return registry().contains(name);
+}
+
+QStringList mdiQuintavela::registeredWindows()
+{
+    QStringList names = registry().keys();
+    names.sort();
+    return names;
 }
 
 mdiQuintavela::mdiQuintavela(QWidget *parent) : QMainWindow(parent)
@@ -511,6 +527,10 @@ QWidget *mdiQuintavela::showChild(const QString &name)
         ui::setBusy(false);
         return nullptr;
     }
+    if (auto *dialog = qobject_cast<QDialog *>(w)) {
+        runModal(std::unique_ptr<QDialog>(dialog), name);
+        return nullptr;
+    }
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
     // A window that asked for a size (a list to show whole) gets at least that
@@ -541,12 +561,11 @@ int mdiQuintavela::showModal(const QString &name)
         return QDialog::Rejected;
     ui::setBusy(true);
     std::unique_ptr<QWidget> w(factory());
-    auto *dialog = qobject_cast<QDialog *>(w.get());
-    ui::setBusy(false);
-    if (!dialog)
+    if (!qobject_cast<QDialog *>(w.get())) {
+        ui::setBusy(false);
         return QDialog::Rejected;
-    w->setObjectName(name);
-    return ui::execModal(dialog);
+    }
+    return runModal(std::unique_ptr<QDialog>(static_cast<QDialog *>(w.release())), name);
 }
 
 void mdiQuintavela::trigger(const Entry &e)

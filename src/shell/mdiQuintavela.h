@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 
 class QMdiArea;
@@ -24,6 +25,8 @@ public:
     // disabled.
     static void registerWindow(const QString &name, WindowFactory factory);
     static bool hasWindow(const QString &name);
+    // The names of the registered windows, sorted.
+    static QStringList registeredWindows();
 
     // Runs the whole start-up against the given program folder. Returns false
     // when the program must end without showing the window.
@@ -36,7 +39,8 @@ public:
     // Toolbar button 1..14 (separators included, as numbered).
     QAction *button(int number) const;
 
-    // Opens a window as its menu entry does: single instance, hourglass.
+    // Opens a window as its menu entry does: single instance, hourglass. A
+    // registered dialog runs modally instead (showModal), and null comes back.
     QWidget *showChild(const QString &name);
     int showModal(const QString &name);
     QWidget *openChild(const QString &name) const;

@@ -1,5 +1,6 @@
 #include "units/frmMoradores.h"
 
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
@@ -130,7 +131,7 @@ frmMoradores::frmMoradores(QWidget *parent)
         txtAp, [this] { return Sai_Apartamento(); }, false);
     kit()->setLeavesUnchecked(cmdcancelar);
     kit()->setLeavesUnchecked(cmdSair);
-    setFocusProxy(cmdNovo);
+    ui::setFirstField(this, cmdNovo);
 }
 
 // ---- load -------------------------------------------------------------------

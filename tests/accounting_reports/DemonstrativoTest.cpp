@@ -784,6 +784,45 @@ TEST_F(JanelaBoleto, SlipAddressLeavesOutTheSeparatorsOfEmptyParts)
             EXPECT_FALSE(t.startsWith(u',') || t.endsWith(QStringLiteral(", "))) << t.toStdString();
 }
 
+// The statement slip's "Carteira" as the bank window's slip of the saved bank
+// prints it; with no bank saved, the carteira as saved (its mask's prompts
+// left out), never cut to two digits.
+TEST_F(JanelaBoleto, SlipCarteiraIsTheSavedOneWithoutABank)
+{
+    const struct
+    {
+        const char *banco, *salva, *impressa;
+    } casos[] = {
+        {"", "109", "109"},    {"", "1__", "1"},     {"", "___", ""},
+        {"341", "109", "109"}, {"237", "09_", "09"}, {"001", "18_", "18"},
+    };
+    const db::Rows recibos =
+        c->query(QStringLiteral("SELECT * FROM Recibos WHERE codigo = '000011'"));
+    for (const auto &k : casos) {
+        SCOPED_TRACE(std::string(k.banco) + " " + k.salva);
+        c->exec(QStringLiteral("UPDATE Parametros SET RBanco = ?, RitauCart = ?"),
+                {QString::fromLatin1(k.banco), QString::fromLatin1(k.salva)});
+        const auto doc = boleto::relatorioDemonstrativo(
+                             *c, boleto::Rodape::Boleto, demonstrativo::Linhas{}, recibos,
+                             QStringLiteral("Boleto"), QString(), QDate(2008, 5, 2))
+                             .layout();
+        ASSERT_TRUE(doc);
+        // The field under the caption "Carteira".
+        QRectF legenda;
+        for (const report::PageItem &i : doc->pages[0].items)
+            if (i.text == QStringLiteral("Carteira"))
+                legenda = i.rect;
+        ASSERT_FALSE(legenda.isNull());
+        QString impressa;
+        for (const report::PageItem &i : doc->pages[0].items)
+            if (i.kind == report::PageItem::Kind::Text
+                && qAbs(i.rect.left() - legenda.left()) < 0.01 && i.rect.top() > legenda.top()
+                && i.rect.top() < legenda.top() + 5)
+                impressa = i.text;
+        EXPECT_EQ(impressa, QString::fromLatin1(k.impressa));
+    }
+}
+
 TEST_F(JanelaBoleto, RefusesAnEmptyMonthAndAnEmptySelection)
 {
     ui::ScriptedResponder boxes;

@@ -12,14 +12,22 @@
 #include "shell/frmPesquisa.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QRadioButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using ui::Answer;
@@ -111,6 +119,80 @@ struct KeyboardDay : daykit::Day
             if (top->isVisible() && mnemonicKey(top->text()) != Qt::Key_unknown)
                 keys << mnemonicKey(top->text());
         return keys;
+    }
+
+    // What lets every window open with something to show: a unit type, the
+    // companies "(Nenhum)", a vehicle make, and an issue in order with a unit
+    // to propose (the manual issue window opens on it, its unit fields
+    // disabled but "F.Reserva" and "Cabina:").
+    void addWindowData()
+    {
+        db::Connection base(Conexao_Condominio(7));
+        base.execRaw(
+            q("INSERT INTO Aptos (codigo, nome, situ, honor, honfr, honcb, diavcto, tipcob) "
+              "VALUES ('020202', 'Marta Reis', 'A', 3500000, 200000, 100000, '10', '1');"
+              "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Apartamento', 1);"
+              "INSERT INTO PJuridica (codigo, nome, tipo) VALUES (0, '(Nenhum)', '0'), "
+              "(0, '(Nenhum)', '1');"
+              "INSERT INTO Tpveiculos (codgrupo, Grupo, Descri) VALUES ('01', 1, 'Fiat'), "
+              "('0101', 0, 'Uno');"
+              "UPDATE Parametros SET fnemis = '2', fdemis = '2024-03-01', fmvcto = '03/2024', "
+              "fnreci = '000020', fordem = 'N', fsempr = 'T', fhonor = 1, fEvTc = '1', "
+              "fspool = 1, fretit = 0;"));
+    }
+
+    // Every window the main window registers, opened as the program opens it
+    // (a dialog modally), with the check run on it while it is up.
+    void eachRegisteredWindow(mdiQuintavela &w, const std::function<void(QWidget *)> &check)
+    {
+        for (const QString &name : mdiQuintavela::registeredWindows()) {
+            SCOPED_TRACE(name.toStdString());
+            bool checked = false;
+            ui::ModalScript dialogs;
+            // A dialog the window opens while it loads (a picker) is closed.
+            for (int i = 0; i < 4; ++i)
+                dialogs.push([&](QDialog *d) {
+                    if (d->objectName() == name && !checked) {
+                        checked = true;
+                        QApplication::setActiveWindow(d);
+                        settle();
+                        check(d);
+                    }
+                    d->reject();
+                });
+            QWidget *child = w.showChild(name);
+            settle();
+            if (child && !checked) {
+                checked = true;
+                QApplication::setActiveWindow(&w);
+                settle();
+                check(child);
+            }
+            EXPECT_TRUE(checked) << "did not open: " << said().join(u'|').toStdString();
+            said();
+            closeAll(w);
+        }
+    }
+
+    // The report window as a print shows it (the unit list's), with the check
+    // run on it.
+    void reportWindow(mdiQuintavela &w, const std::function<void(QWidget *)> &check)
+    {
+        SCOPED_TRACE("frmRelatorio");
+        ASSERT_TRUE(folder.copyFromApp(q("RAptos.rpt")));
+        QWidget *lista = w.showChild(q("frmRAptos"));
+        ASSERT_TRUE(lista);
+        control<QAbstractButton>(lista, "cmdImprimir")->click();
+        settle();
+        frmRelatorio *r = frmRelatorio::current();
+        ASSERT_TRUE(r) << said().join(u'|').toStdString();
+        QApplication::setActiveWindow(r);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+        settle();
+        check(r);
+        r->close();
+        said();
+        closeAll(w);
     }
 
     static void closeAll(mdiQuintavela &w)
@@ -276,4 +358,285 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
     }
     EXPECT_EQ(legenda, q("Selecione o Recibo"));
     EXPECT_EQ(boxes.unexpected(), 0);
+}
+
+namespace {
+
+// The controls of a window the keyboard can reach now: enabled, shown and
+// taking Tab (a composite counts by the part that takes the focus).
+QList<QWidget *> reachable(QWidget *window)
+{
+    QList<QWidget *> out;
+    for (QWidget *c : window->findChildren<QWidget *>())
+        if (c->isEnabled() && c->isVisibleTo(window) && (c->focusPolicy() & Qt::TabFocus)
+            && !c->focusProxy() && c->window() == window->window())
+            out << c;
+    return out;
+}
+
+// A control by its name, or by the name of the control it is part of (a
+// list's rows).
+QString nameOf(const QWidget *w)
+{
+    if (!w)
+        return q("(nothing)");
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return p->objectName();
+    return q(w->metaObject()->className());
+}
+
+// Where a window sends the focus elsewhere on purpose, as its own rules say.
+struct Jump
+{
+    const char *window, *from, *to;
+};
+const Jump jumps[] = {
+    // Leaving the empty code cell of the item grid ends the typing of items:
+    // the focus goes to "&Gravar", by Tab and by Shift+Tab alike.
+    {"frmRecibos", "tdgItensView", "cmdGravaR"},
+    // Leaving the year field confirms the year and puts the focus in the
+    // entry number, whichever way it was left.
+    {"frmMov", "tdbAno", "mskCodigo"},
+    // Leaving the second field chooser blank goes straight to "Imprimir".
+    {"frmRelatArq", "cmbCampo1", "cmdImprimir"},
+    // A month taken by the trial balance on screen disables the month field
+    // and gives the list the focus, as the budget window does.
+    {"frmMov_BalctP", "tdbAnomes", "tdbPlano"},
+};
+
+bool isJump(const QWidget *window, const QWidget *from, const QWidget *to)
+{
+    return std::any_of(std::begin(jumps), std::end(jumps), [&](const Jump &j) {
+        return window->objectName() == q(j.window) && nameOf(from) == q(j.from)
+               && nameOf(to) == q(j.to);
+    });
+}
+
+// The control Tab (or Shift+Tab) reaches from `from` by the window's tab
+// order: the next one in its focus chain that the keyboard can reach now.
+QWidget *nextStop(QWidget *window, QWidget *from, bool forward)
+{
+    const QList<QWidget *> controls = reachable(window);
+    QWidget *n = from;
+    do
+        n = forward ? n->nextInFocusChain() : n->previousInFocusChain();
+    while (n != from && (!controls.contains(n) || from->isAncestorOf(n)));
+    return n;
+}
+
+// The reachable control that holds the focus (a grid's cell editor is the grid).
+QWidget *focusedControl(QWidget *window)
+{
+    const QList<QWidget *> controls = reachable(window);
+    QWidget *f = QApplication::focusWidget();
+    for (QWidget *p = f; p; p = p->parentWidget())
+        if (controls.contains(p))
+            return p;
+    return f;
+}
+
+// Options that exclude one another are one stop: Tab reaches the chosen one,
+// the arrow keys the others.
+QObject *optionGroup(QWidget *c)
+{
+    auto *option = qobject_cast<QRadioButton *>(c);
+    if (!option)
+        return nullptr;
+    if (option->group())
+        return option->group()->exclusive() ? option->group() : nullptr;
+    return option->autoExclusive() ? option->parent() : nullptr;
+}
+
+// Tab (or Shift+Tab) pressed from the control that has the focus until the
+// lap comes back to a control already met; each key must take the focus to
+// the next control in tab order. A jump the window makes on purpose is
+// followed later; first the lap goes on from the control the jump passed over.
+// Returns what went wrong: a key that skips controls, controls never met, the
+// focus leaving the window, a control the keys cannot leave.
+QStringList tabLap(QWidget *window, bool forward)
+{
+    const QList<QWidget *> controls = reachable(window);
+    if (controls.size() < 2)
+        return {};
+    const QString way = forward ? q("Tab") : q("Shift+Tab");
+    QStringList faults;
+    QList<QWidget *> met;
+    QList<QWidget *> later;
+    QWidget *current = focusedControl(window);
+    while (current) {
+        int still = 0;
+        for (int guard = 0; guard < 500; ++guard) {
+            met << current;
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            settle();
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || (focus != window && !window->isAncestorOf(focus))) {
+                faults << way + q(" from ") + nameOf(current) + q(" left the window for ")
+                              + nameOf(focus);
+                return faults;
+            }
+            QWidget *now = focusedControl(window);
+            if (now == current) {
+                if (++still > 60) {
+                    faults << way + q(" never leaves ") + nameOf(current);
+                    break;
+                }
+                continue;
+            }
+            still = 0;
+            QWidget *expected = nextStop(window, current, forward);
+            if (isJump(window, current, now)) {
+                later << now;
+                expected->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                settle();
+                now = focusedControl(window);
+            } else if (now != expected) {
+                faults << way + q(" from ") + nameOf(current) + q(" lands on ") + nameOf(now)
+                              + q(", not on ") + nameOf(expected);
+            }
+            if (met.contains(now))
+                break;
+            current = now;
+        }
+        current = nullptr;
+        while (!later.isEmpty() && !current)
+            if (QWidget *w = later.takeFirst(); !met.contains(w))
+                current = w;
+        if (current) {
+            current->setFocus(Qt::OtherFocusReason);
+            settle();
+        }
+    }
+    for (QWidget *c : controls) {
+        const bool reached =
+            met.contains(c)
+            || (optionGroup(c) && std::any_of(met.begin(), met.end(), [&](QWidget *m) {
+                    return optionGroup(m) == optionGroup(c);
+                }));
+        if (!reached)
+            faults << way + q(" never reaches ") + nameOf(c);
+    }
+    return faults;
+}
+
+} // namespace
+
+// Every window the main window registers: from the field that has the focus
+// when it opens, Tab and Shift+Tab each reach every enabled control of the
+// window and wrap around into the window's own fields (never into a control
+// that hands the focus on past them), without leaving the window.
+TEST_F(KeyboardDay, TabAndShiftTabReachEveryControlOfEveryWindow)
+{
+    addWindowData();
+    mdiQuintavela w;
+    ASSERT_TRUE(start(w));
+    int windows = 0;
+    const auto lap = [&](QWidget *window) {
+        ++windows;
+        const QPointer<QWidget> first = QApplication::focusWidget();
+        for (const bool forward : {true, false}) {
+            if (first && QApplication::focusWidget() != first) {
+                first->setFocus(Qt::OtherFocusReason);
+                settle();
+            }
+            EXPECT_EQ(tabLap(window, forward), QStringList())
+                << "from " << nameOf(first).toStdString();
+            said();
+        }
+    };
+    eachRegisteredWindow(w, lap);
+    EXPECT_EQ(windows, mdiQuintavela::registeredWindows().size());
+    reportWindow(w, lap);
+}
+
+namespace {
+
+// Access keys that two captions of a window share by the window's own texts:
+// the key then moves the focus between them.
+struct SharedKey
+{
+    const char *window;
+    Qt::Key key;
+    QStringList texts; // sorted
+};
+const QList<SharedKey> sharedKeys = {
+    // The bank window's selection tab beside its "&Sair".
+    {"frmBcoDiversos", Qt::Key_S, {q("&Sair"), q("&Selecionar")}},
+    {"frmBoleto", Qt::Key_S, {q("&Sair"), q("&Selecionar Recibos")}},
+    // The year button beside the entry's delete button.
+    {"frmMov", Qt::Key_A, {q("&Altera Ano"), q("&Apagar")}},
+    {"frmMovSaldini", Qt::Key_S, {q("&Sair"), q("&Somar Sintéticas")}},
+    {"frmMovpo", Qt::Key_S, {q("&Sair"), q("&Somar Sintéticas")}},
+    // The user search and the condominium search.
+    {"frmUsuarios", Qt::Key_P, {q("&Pesquisar"), q("&Pesquisar")}},
+};
+
+// The captions that give an access key in the window as it is shown now,
+// by key: buttons, check boxes and options, captions of fields, titled frames
+// and tab pages.
+QMap<int, QStringList> accessKeys(QWidget *window)
+{
+    QMap<int, QStringList> keys;
+    const auto add = [&](const QString &text) {
+        const Qt::Key k = mnemonicKey(text);
+        if (k != Qt::Key_unknown)
+            keys[k] << text;
+    };
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(window))
+            add(b->text());
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->isVisibleTo(window) && l->buddy())
+            add(l->text());
+    for (QGroupBox *g : window->findChildren<QGroupBox *>())
+        if (g->isVisibleTo(window))
+            add(g->title());
+    for (QTabBar *t : window->findChildren<QTabBar *>())
+        if (t->isVisibleTo(window))
+            for (int i = 0; i < t->count(); ++i)
+                add(t->tabText(i));
+    for (QStringList &texts : keys)
+        texts.sort();
+    return keys;
+}
+
+} // namespace
+
+// Every window the main window registers, each of its tab pages in front in
+// turn: no access key is given to two captions, but where the window's own
+// texts give it to both.
+TEST_F(KeyboardDay, NoInventedAccessKeyTakesALetterOfAnother)
+{
+    addWindowData();
+    mdiQuintavela w;
+    ASSERT_TRUE(start(w));
+    const auto check = [&](QWidget *window) {
+        QList<std::function<void()>> views{[] {}};
+        for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+            for (int i = 0; i < tabs->count(); ++i)
+                views << [tabs, i] { tabs->setCurrentIndex(i); };
+        QStringList shared;
+        for (const auto &show : views) {
+            show();
+            const QMap<int, QStringList> keys = accessKeys(window);
+            for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+                if (it.value().size() < 2)
+                    continue;
+                const bool own =
+                    std::any_of(sharedKeys.begin(), sharedKeys.end(), [&](const SharedKey &s) {
+                        return window->objectName() == q(s.window) && s.key == it.key()
+                               && s.texts == it.value();
+                    });
+                const QString line =
+                    QKeySequence(it.key()).toString() + q(": ") + it.value().join(q(", "));
+                if (!own && !shared.contains(line))
+                    shared << line;
+            }
+        }
+        EXPECT_EQ(shared, QStringList());
+    };
+    eachRegisteredWindow(w, check);
+    reportWindow(w, check);
 }

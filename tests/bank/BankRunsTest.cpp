@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -125,6 +126,17 @@ struct BankRuns : ::testing::Test
             f.txtConvenioR->setText(q("7"));
             f.mskCarteiraR->setMaskedText(q("5"));
         }
+    }
+
+    // The window's fields of a Bradesco barcode run.
+    void barcodeFields(frmBcoDiversos &f)
+    {
+        f.txtRBanco->setText(q("237"));
+        f.confereBanco();
+        f.txtCodAgR->setText(q("1234"));
+        f.txtCodCedente->setText(q("1234567"));
+        f.mskCarteiraR->setMaskedText(q("09"));
+        f.tdbDatagR->setDate(QDate(2025, 7, 15));
     }
 
     QStringList listed() const
@@ -361,12 +373,7 @@ TEST_F(BankRuns, RefusedRemittanceNamesReceiptUnitAndField)
 TEST_F(BankRuns, BarcodeRunStoresEachReceiptsCodes)
 {
     frmBcoDiversos &f = window();
-    f.txtRBanco->setText(q("237"));
-    f.confereBanco();
-    f.txtCodAgR->setText(q("1234"));
-    f.txtCodCedente->setText(q("1234567"));
-    f.mskCarteiraR->setMaskedText(q("09"));
-    f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    barcodeFields(f);
     EXPECT_TRUE(f.cmdCalcBarraG->isEnabled());
     EXPECT_FALSE(f.cmdGerarR->isEnabled());
 
@@ -579,21 +586,69 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
     EXPECT_EQ(sobras(folder.path()), QStringList());
 }
 
+// Each receipt the file sends keeps the payer its own record registers (the
+// letter, name, document and address), also when a receipt before it was
+// left out and the file was built again without it.
+TEST_F(BankRuns, EachReceiptKeepsThePayerOfItsOwnRecord)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const auto r =
+        runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
+            if (s == RunStep::Read)
+                db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo = '000101'"));
+        });
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    EXPECT_EQ(std::get<RemittanceRun>(r).leftOut.size(), 1);
+    QMap<QString, QByteArray> registros;
+    for (const QByteArray &line : readFile(path).split('\n'))
+        if (line.startsWith('1'))
+            registros.insert(QString::fromLatin1(line.mid(37, 6)), line);
+    const struct
+    {
+        const char *codigo, *letra, *nome, *cpf, *endereco, *noArquivo[3];
+    } esperados[] = {
+        {"000102",
+         "I",
+         "Ana Lúcia Öztürk",
+         "012.345.678-01",
+         "Travessa Ê",
+         {"Ana Lucia Ozturk", "01234567801", "Travessa E,7-A"}},
+        {"000103",
+         "P",
+         "Carlos Émerson",
+         "111.222.333-96",
+         "Rua das Flores",
+         {"Carlos Emerson", "11122233396", "Rua das Flores,9"}},
+    };
+    ASSERT_EQ(registros.keys(), (QStringList{q("000102"), q("000103")}));
+    for (const auto &e : esperados) {
+        SCOPED_TRACE(e.codigo);
+        const auto row = c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {q(e.codigo)});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(q("sacadobco")), q(e.letra));
+        EXPECT_EQ(row->text(q("sacadonomebco")), q(e.nome));
+        EXPECT_EQ(row->text(q("sacadodocbco")), q(e.cpf));
+        EXPECT_EQ(row->text(q("sacadoendbco")), q(e.endereco));
+        for (const char *t : e.noArquivo)
+            EXPECT_TRUE(registros.value(q(e.codigo)).contains(t)) << t;
+    }
+}
+
 // The barcode run the same way: a receipt settled or sent meanwhile keeps
 // what the other station stored.
 TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
 {
     const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
-    const auto r = runBarcodes(
-        *c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15), [this](RunStep s) {
-            if (s != RunStep::Read)
-                return;
-            db::Connection outra(gConexao);
-            outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
-                         "= '000101'"));
-            outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
-                         "WHERE codigo = '000103'"));
-        });
+    const auto r = runBarcodes(*c, p, false, abertosNaoEnviados().recibos, QDate(2025, 7, 15),
+                               [this](RunStep s) {
+                                   if (s != RunStep::Read)
+                                       return;
+                                   db::Connection outra(gConexao);
+                                   outra.exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
+                                                "= '000101'"));
+                                   outra.exec(q("UPDATE Recibos SET nrbco = '9', codbco = '341' "
+                                                "WHERE codigo = '000103'"));
+                               });
     ASSERT_TRUE(std::holds_alternative<BarcodeRun>(r));
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
     EXPECT_EQ(feito.receipts, 1);
@@ -605,6 +660,27 @@ TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
         q("000102"));
     EXPECT_EQ(c->scalar(q("SELECT nrbco FROM Recibos WHERE codigo = '000103'")).toString(), q("9"));
 }
+
+namespace {
+
+// The remittance of the open receipts not yet sent run by a process of its
+// own on its own connection, as another station runs it; afterStep runs in
+// that process. It ends with 0 when the run wrote its file. The child's id.
+pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunStep)> &afterStep)
+{
+    const QString conexao = gConexao;
+    const Selecao selecao = abertosNaoEnviados();
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        db::Connection propria(conexao);
+        const auto r =
+            runRemittance(propria, itau(), false, selecao.recibos, path, true, afterStep);
+        ::_exit(std::holds_alternative<RemittanceRun>(r) ? 0 : 5);
+    }
+    return filho;
+}
+
+} // namespace
 
 // The remittance run stopped after each of its disk steps, as a killed
 // program would stop: the marks roll back with the transaction (or have
@@ -647,7 +723,7 @@ protected:
         esperado.path = QFileInfo(path).absoluteFilePath();
         esperado.hadPrevious = k.previousFile;
         EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
-        EXPECT_EQ(sobras(folder.path()), QStringList());
+        EXPECT_EQ(sobras(QFileInfo(path).absolutePath()), QStringList());
 
         const QStringList marcados =
             c->scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE "
@@ -703,18 +779,11 @@ TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
     ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
     const RunStep parada = k.step;
-    const QString conexao = gConexao;
-    const Selecao selecao = abertosNaoEnviados();
-    const pid_t filho = ::fork();
+    const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
+        if (s == parada)
+            ::raise(SIGKILL);
+    });
     ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        db::Connection propria(conexao);
-        runRemittance(propria, itau(), false, selecao.recibos, path, true, [parada](RunStep s) {
-            if (s == parada)
-                ::raise(SIGKILL);
-        });
-        ::_exit(3); // the step never came
-    }
     int estado = 0;
     ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
     ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
@@ -858,31 +927,37 @@ const Dano Danos[] = {
          grava(m, b);
      },
      true},
-    {"AlvoNoBanco", [](const QString &m, const QString &, const QString &db) { editadoCom(m, db); },
+    {"AlvoNoBanco",
+     [](const QString &m, const QString &, const QString &db) {
+         editadoCom(m, QFileInfo(db).fileName());
+     },
      true},
     {"AlvoNoBancoReassinado",
-     [](const QString &m, const QString &, const QString &db) { reassinadoCom(m, db); }, true},
+     [](const QString &m, const QString &, const QString &db) {
+         reassinadoCom(m, QFileInfo(db).fileName());
+     },
+     true},
     {"AlvoNoDiarioReassinado",
      [](const QString &m, const QString &, const QString &db) {
-         reassinadoCom(m, db + q("-journal"));
+         reassinadoCom(m, QFileInfo(db).fileName() + q("-journal"));
      },
      true},
     {"AlvoLigadoAoBancoReassinado",
      [](const QString &m, const QString &folder, const QString &db) {
          ASSERT_TRUE(QFile::link(db, folder + q("LIGADO.TXT")));
-         reassinadoCom(m, folder + q("LIGADO.TXT"));
+         reassinadoCom(m, q("LIGADO.TXT"));
      },
      true},
     {"AlvoOutroArquivo",
      [](const QString &m, const QString &folder, const QString &) {
          grava(folder + q("OUTRO.TXT"), "de outro sistema\r\n");
-         editadoCom(m, folder + q("OUTRO.TXT"));
+         editadoCom(m, q("OUTRO.TXT"));
      },
      true},
     {"AlvoOutroArquivoReassinado",
      [](const QString &m, const QString &folder, const QString &) {
          grava(folder + q("OUTRO.TXT"), "de outro sistema\r\n");
-         reassinadoCom(m, folder + q("OUTRO.TXT"));
+         reassinadoCom(m, q("OUTRO.TXT"));
      },
      true},
     {"AlvoForaDaPasta",
@@ -891,13 +966,15 @@ const Dano Danos[] = {
      },
      true},
     {"AlvoSubindoDePastaReassinado",
-     [](const QString &m, const QString &folder, const QString &) {
-         reassinadoCom(m, folder + q("sub/../SANTR007.TXT"));
+     [](const QString &m, const QString &, const QString &) {
+         reassinadoCom(m, q("sub/../SANTR007.TXT"));
      },
      true},
-    {"AlvoRelativoReassinado",
-     [](const QString &m, const QString &, const QString &) {
-         reassinadoCom(m, u"SANTR007.TXT"_qs);
+    // The format before names relative to the database's folder was kept:
+    // an absolute name is not a name of this format.
+    {"AlvoAbsolutoReassinado",
+     [](const QString &m, const QString &folder, const QString &) {
+         reassinadoCom(m, folder + q("SANTR007.TXT"));
      },
      true},
     {"TamanhoAlterado",
@@ -1168,12 +1245,7 @@ TEST_F(BankRuns, EveryRunSettlesAStoppedRemittanceFirst)
 
     // The barcode run, through the window: the stopped run's word, then its own.
     paraEm(*c, RunStep::NewInPlace, path);
-    f.txtRBanco->setText(q("237"));
-    f.confereBanco();
-    f.txtCodAgR->setText(q("1234"));
-    f.txtCodCedente->setText(q("1234567"));
-    f.mskCarteiraR->setMaskedText(q("09"));
-    f.tdbDatagR->setDate(QDate(2025, 7, 15));
+    barcodeFields(f);
     f.cmdSelRec->click();
     boxes->clear();
     f.cmdCalcBarraG->click();
@@ -1202,8 +1274,9 @@ struct RecuperacaoParcial
     RunStep step;
     bool previousFile;
     const char *name;
-    // What the stopped recovery had done before it stopped.
-    void (*feito)(const RemittanceMarker &m);
+    // What the stopped recovery had done before it stopped, to the run's
+    // files beside that database.
+    void (*feito)(const RemittanceMarker &m, const QString &database);
 };
 class RecoveryStopped : public BankRuns, public ::testing::WithParamInterface<RecuperacaoParcial>
 {
@@ -1218,7 +1291,7 @@ TEST_P(RecoveryStopped, IsTakenUpAgain)
     }
     const QString before = sent();
     paraEm(*c, k.step, path);
-    k.feito(marcador(pendingRemittanceMarker(c->path())));
+    k.feito(marcador(pendingRemittanceMarker(c->path())), c->path());
 
     window();
     EXPECT_EQ(boxes->shown().size(), 1);
@@ -1239,18 +1312,24 @@ TEST_P(RecoveryStopped, IsTakenUpAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, RecoveryStopped,
-    ::testing::Values(
-        RecuperacaoParcial{RunStep::NewInPlace, true, "PreviousFileRestored",
-                           [](const RemittanceMarker &m) {
-                               QFile::remove(m.target);
-                               QFile::rename(m.backupName(), m.target);
-                           }},
-        RecuperacaoParcial{RunStep::NewInPlace, false, "NewFileRemoved",
-                           [](const RemittanceMarker &m) { QFile::remove(m.target); }},
-        RecuperacaoParcial{RunStep::OldSetAside, true, "TemporaryRemoved",
-                           [](const RemittanceMarker &m) { QFile::remove(m.tempName()); }},
-        RecuperacaoParcial{RunStep::Committed, true, "BackupRemoved",
-                           [](const RemittanceMarker &m) { QFile::remove(m.backupName()); }}),
+    ::testing::Values(RecuperacaoParcial{RunStep::NewInPlace, true, "PreviousFileRestored",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.target));
+                                             QFile::rename(remittanceFileOf(db, m.backupName()),
+                                                           remittanceFileOf(db, m.target));
+                                         }},
+                      RecuperacaoParcial{RunStep::NewInPlace, false, "NewFileRemoved",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.target));
+                                         }},
+                      RecuperacaoParcial{RunStep::OldSetAside, true, "TemporaryRemoved",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.tempName()));
+                                         }},
+                      RecuperacaoParcial{RunStep::Committed, true, "BackupRemoved",
+                                         [](const RemittanceMarker &m, const QString &db) {
+                                             QFile::remove(remittanceFileOf(db, m.backupName()));
+                                         }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A marker being written when the run stopped never took effect: it goes
@@ -1268,21 +1347,469 @@ TEST_F(BankRuns, MarkerStoppedWhileWrittenIsDroppedQuietly)
 }
 
 // A condominium file of an earlier version, without the run's record in
-// Parametros: the run refuses before anything is written, and a marker found
-// beside it cannot be checked.
-TEST_F(BankRuns, DatabaseWithoutTheRunRecordRefusesTheRun)
+// Parametros nor the payer of the codes: each run gives it the columns first
+// and goes on.
+TEST_F(BankRuns, DatabaseOfAnEarlierVersionGetsTheColumnsAtTheRun)
 {
     for (const char *coluna : {"RemessaId", "RemessaArquivo", "RemessaTamanho", "RemessaHash"})
         c->execRaw(q("ALTER TABLE Parametros DROP COLUMN %1").arg(QString::fromLatin1(coluna)));
+    c->execRaw(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    EXPECT_EQ(std::get<RemittanceRun>(r).receipts, 3);
+    EXPECT_EQ(recibosDoArquivo(readFile(path)),
+              (QStringList{q("000101"), q("000102"), q("000103")}));
+    EXPECT_EQ(c->scalar(q("SELECT RemessaArquivo FROM Parametros")).toString(), q("SANTR007.TXT"));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+
+    c->execRaw(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
+    const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+    const auto barras =
+        runBarcodes(*c, p, false, singleReceipt(q("000104")).recibos, QDate(2025, 7, 15));
+    ASSERT_TRUE(std::holds_alternative<BarcodeRun>(barras));
+    EXPECT_EQ(c->scalar(q("SELECT sacadobco FROM Recibos WHERE codigo = '000104'")).toString(),
+              q("P"));
+}
+
+// Another station reading the file for longer than the engine waits while
+// the columns would be added: the window and both runs say so in words,
+// naming the file, and never with the engine's text; nothing is written.
+TEST_F(BankRuns, ColumnsThatCannotBeAddedAreToldInWords)
+{
+    c->execRaw(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
+    c->execRaw(q("ALTER TABLE Parametros DROP COLUMN RemessaId"));
     const QString path = folder.file(q("SANTR007.TXT"));
     const QString before = sent();
+    const QString emUso =
+        q("Não foi possível preparar o arquivo Con007.mdb para o banco: ele está em uso por "
+          "outra estação. Tente novamente quando as outras estações liberarem o arquivo.");
+
+    db::Connection outra(gConexao);
+    outra.execRaw(q("BEGIN"));
+    ASSERT_EQ(outra.query(q("SELECT codigo FROM Recibos")).size(), 5);
+
+    frmBcoDiversos &f = window();
+    EXPECT_EQ(boxes->texts(), QStringList{emUso});
     const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RunError>(r));
-    EXPECT_EQ(std::get<RunError>(r).message,
-              q("O banco de dados deste condomínio foi criado por uma versão anterior do sistema "
-                "e não guarda o controle das remessas; peça ao administrador o ajuste de versão "
-                "(menu Ajuda, Ajuste) antes de gerar a remessa !"));
+    EXPECT_EQ(std::get<RunError>(r).kind, RunError::Kind::Refused);
+    EXPECT_EQ(std::get<RunError>(r).message, emUso);
+
+    // The barcode run through the window, with its selection made first.
+    barcodeFields(f);
+    f.cmdSelRec->click();
+    boxes->clear();
+    f.cmdCalcBarraG->click();
+    EXPECT_EQ(boxes->texts(), QStringList{emUso});
+    outra.execRaw(q("ROLLBACK"));
+
     EXPECT_EQ(sent(), before);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+namespace {
+
+// The message of a run undone, as the operator reads it.
+QString desfeita(const QString &path, bool hadPrevious, const QStringList &leftAlone = {})
+{
+    PendingRemittance p;
+    p.outcome = PendingRemittance::Outcome::Undone;
+    p.path = path;
+    p.hadPrevious = hadPrevious;
+    p.leftAlone = leftAlone;
+    return pendingRemittanceMessage(p);
+}
+
+QString concluida(const QString &path)
+{
+    PendingRemittance p;
+    p.outcome = PendingRemittance::Outcome::Finished;
+    p.path = path;
+    return pendingRemittanceMessage(p);
+}
+
+QStringList marcadosEm(db::Connection &c, const QString &data)
+{
+    return c
+        .scalar(q("SELECT group_concat(codigo) FROM (SELECT codigo FROM Recibos WHERE demisbco "
+                  "= ? ORDER BY codigo)"),
+                {data})
+        .toString()
+        .split(u',', Qt::SkipEmptyParts);
+}
+
+// A run of the three open receipts that ended: the file and the receipts'
+// marks agree, and nothing of the run is left beside them.
+void terminouInteira(db::Connection &c, const QString &path)
+{
+    const QStringList noArquivo = recibosDoArquivo(readFile(path));
+    EXPECT_EQ(noArquivo, marcadosEm(c, q("2025-07-15")));
+    EXPECT_EQ(noArquivo.size(), 3);
+    EXPECT_EQ(sobras(QFileInfo(path).absolutePath()), QStringList());
+}
+
+} // namespace
+
+// A completed run to the file, then another run to the same name stopped
+// before its commit: the database's record names the same file, but not this
+// run. It is undone, and the first run's file is back with its marks.
+TEST_F(BankRuns, LandedIsToldByTheRunNotByTheFileName)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const auto primeira = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(primeira));
+    const QByteArray arquivo = readFile(path);
+    const QString marcas = sent();
+
+    for (const RunStep parada : {RunStep::NewInPlace, RunStep::BeforeCommit}) {
+        RemittanceParams p = itau();
+        p.generationDate = QDate(2025, 7, 16);
+        EXPECT_THROW(runRemittance(*c, p, false, selectionOf({}).recibos, path, true,
+                                   [parada](RunStep s) {
+                                       if (s == parada)
+                                           throw Parada{};
+                                   }),
+                     Parada);
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+        EXPECT_EQ(readFile(path), arquivo);
+        EXPECT_EQ(sent(), marcas);
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+    }
+}
+
+// The new file of the run, cut short by the stop while it was written, is
+// the run's by its name, whatever its size: the undo removes it. A new file
+// of another run beside it is never removed, and is named to the operator.
+TEST_F(BankRuns, UndoRemovesOnlyTheRunsOwnNewFile)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString outro = path + u'.' + QString(32, u'a') + q(".novo");
+    for (const bool anterior : {false, true}) {
+        SCOPED_TRACE(anterior);
+        QFile::remove(path);
+        if (anterior) {
+            ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+        }
+        const QString marcas = sent();
+        paraEm(*c, RunStep::TempWritten, path);
+        const QString novo =
+            remittanceFileOf(c->path(), marcador(pendingRemittanceMarker(c->path())).tempName());
+        {
+            QFile f(novo);
+            ASSERT_TRUE(f.resize(f.size() / 3));
+        }
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, anterior)});
+        EXPECT_FALSE(QFileInfo::exists(novo));
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+        EXPECT_EQ(sent(), marcas);
+
+        // Another run's new file beside it stays.
+        ASSERT_NO_FATAL_FAILURE(grava(outro, "de outra geração\r\n"));
+        paraEm(*c, RunStep::NewInPlace, path);
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, anterior, {outro})});
+        EXPECT_EQ(readFile(outro), QByteArray("de outra geração\r\n"));
+        EXPECT_EQ(sobras(folder.path()), QStringList{QFileInfo(outro).fileName()});
+        QFile::remove(outro);
+        EXPECT_EQ(sent(), marcas);
+        if (anterior)
+            EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+// Without the settings row the run's record lands nowhere: the run is
+// refused before any file is touched, and nothing is marked.
+TEST_F(BankRuns, RunRecordWrittenToNoRowRefusesTheRun)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    c->exec(q("DELETE FROM Parametros"));
+    const QString marcas = sent();
+    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message,
+              q("A linha de parâmetros do condomínio não foi encontrada; nada foi gerado !"));
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), marcas);
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+// Another station's run stopped while this one read its receipts: settled
+// under this run's write lock before this run writes its marker, and told
+// with this run's result; its marker is never written over.
+TEST_F(BankRuns, RunStoppedDuringTheReadIsSettledUnderTheRunsLock)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString outroPath = folder.file(q("SANTR007B.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(outroPath, "remessa anterior da outra estação\r\n"));
+    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, false,
+                                 [&outroPath](RunStep s) {
+                                     if (s != RunStep::Read)
+                                         return;
+                                     db::Connection outra(gConexao);
+                                     paraEm(outra, RunStep::NewInPlace, outroPath);
+                                 });
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    const RemittanceRun &feito = std::get<RemittanceRun>(r);
+    EXPECT_EQ(feito.receipts, 3);
+    EXPECT_EQ(pendingRemittanceMessage(feito.pendente), desfeita(outroPath, true));
+    EXPECT_EQ(readFile(outroPath), QByteArray("remessa anterior da outra estação\r\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList({q("SANTR007B.TXT.*")}, QDir::Files), QStringList());
+    terminouInteira(*c, path);
+}
+
+// A receipt left out part-way (settled by another station): the payer letter
+// each kept receipt stores is the payer its record in the file registers.
+TEST_F(BankRuns, PayerLettersFollowTheReceiptsKept)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const auto r =
+        runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
+            if (s == RunStep::Read)
+                db::Connection(gConexao).exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
+                                                "= '000101'"));
+        });
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    EXPECT_EQ(std::get<RemittanceRun>(r).receipts, 2);
+    QMap<QString, QByteArray> linhas;
+    for (const QByteArray &line : readFile(path).split('\n'))
+        if (line.startsWith('1'))
+            linhas.insert(QString::fromLatin1(line.mid(37, 6)), line.toUpper());
+    ASSERT_EQ(linhas.keys(), (QStringList{q("000102"), q("000103")}));
+    // Owner and tenant of each unit, as the file writes them.
+    const QMap<QString, std::pair<QByteArray, QByteArray>> nomes{
+        {q("000102"), {"MARIA ANTONIA", "ANA LUCIA"}},
+        {q("000103"), {"CARLOS EMERSON", "NAO USADO"}}};
+    for (auto i = nomes.cbegin(); i != nomes.cend(); ++i) {
+        const QString letra =
+            c->scalar(q("SELECT sacadobco FROM Recibos WHERE codigo = ?"), {i.key()}).toString();
+        ASSERT_TRUE(letra == u"P" || letra == u"I") << i.key().toStdString();
+        const QByteArray &registrado = letra == u"I" ? i->second : i->first;
+        const QByteArray &outro = letra == u"I" ? i->first : i->second;
+        EXPECT_TRUE(linhas[i.key()].contains(registrado)) << i.key().toStdString();
+        EXPECT_FALSE(linhas[i.key()].contains(outro)) << i.key().toStdString();
+    }
+    EXPECT_EQ(c->scalar(q("SELECT sacadobco FROM Recibos WHERE codigo = '000102'")).toString(),
+              q("I"));
+}
+
+// The moment of each step of a live run, seen from another station: the
+// marker is the live run's (it holds its lock up to the marker's removal,
+// after its commit), so the other station leaves everything alone and says
+// nothing; the run then ends as if nobody had looked.
+class LiveRunSeenFromAnotherStation : public BankRuns, public ::testing::WithParamInterface<Vizinho>
+{
+};
+
+TEST_P(LiveRunSeenFromAnotherStation, IsLeftAloneUnasked)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    bool olhou = false;
+    const auto r =
+        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
+            if (s != GetParam().step)
+                return;
+            olhou = true;
+            EXPECT_TRUE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+            const auto antes = retrato(folder.path(), c->path());
+            db::Connection outra(gConexao);
+            EXPECT_EQ(finishPendingRemittance(outra).outcome, PendingRemittance::Outcome::None);
+            window(); // the bank window opened at the other station
+            EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join(u'|').toStdString();
+            EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        });
+    ASSERT_TRUE(olhou);
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+    EXPECT_EQ(std::get<RemittanceRun>(r).receipts, 3);
+    EXPECT_EQ(std::get<RemittanceRun>(r).pendente.outcome, PendingRemittance::Outcome::None);
+    terminouInteira(*c, path);
+}
+
+// The same with the run in a process of its own, held at the step until the
+// other station has looked.
+TEST_P(LiveRunSeenFromAnotherStation, InAnotherProcessIsLeftAloneUnasked)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    int chegou[2], segue[2];
+    ASSERT_EQ(::pipe(chegou), 0);
+    ASSERT_EQ(::pipe(segue), 0);
+    const RunStep parada = GetParam().step;
+    const pid_t filho = remessaEmOutroProcesso(path, [&](RunStep s) {
+        char b = 0;
+        if (s == parada && (::write(chegou[1], &b, 1) != 1 || ::read(segue[0], &b, 1) != 1))
+            ::_exit(4);
+    });
+    ASSERT_GE(filho, 0);
+    char b = 0;
+    ASSERT_EQ(::read(chegou[0], &b, 1), 1);
+    const auto antes = retrato(folder.path(), c->path());
+    window();
+    EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+    w.reset();
+    ASSERT_EQ(::write(segue[1], &b, 1), 1);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    for (const int fd : {chegou[0], chegou[1], segue[0], segue[1]})
+        ::close(fd);
+    terminouInteira(*c, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LiveRunSeenFromAnotherStation,
+                         ::testing::Values(Vizinho{RunStep::MarkerWritten, "MarkerWritten"},
+                                           Vizinho{RunStep::NewInPlace, "NewInPlace"},
+                                           Vizinho{RunStep::Committed, "Committed"},
+                                           Vizinho{RunStep::OldRemoved, "OldRemoved"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Every file of one folder copied into another, as a station that sees the
+// shared folder under another path finds it.
+void copiaPasta(const QString &de, const QString &para)
+{
+    ASSERT_TRUE(QDir().mkpath(para));
+    for (const QString &f : QDir(de).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(QDir(de).filePath(f), QDir(para).filePath(f))) << f.toStdString();
+}
+
+} // namespace
+
+// The folder of the database and the remittance seen under another path (a
+// copy of the folder stands in for the other station's mount): the recovery
+// finds the run's files there, and touches nothing under the path of the
+// station that ran.
+TEST_P(RemittanceStopped, IsSettledWithTheFolderUnderAnotherPath)
+{
+    const Interrupcao &k = GetParam();
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
+    const QString before = sent();
+    paraEm(*c, k.step, path);
+    c.reset();
+    const auto original = retrato(folder.path(), folder.file(q("Con007.mdb")));
+
+    QTemporaryDir outraMontagem;
+    const QString outraPasta = outraMontagem.path() + q("/compartilhada/");
+    ASSERT_NO_FATAL_FAILURE(copiaPasta(folder.path(), outraPasta));
+    gPath = outraPasta;
+    gConexao = db::connectionString(outraPasta, q("Con007.mdb"), QString());
+    c = std::make_unique<db::Connection>(gConexao);
+    ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(outraPasta + q("SANTR007.TXT"), before));
+    EXPECT_EQ(sobras(outraPasta), QStringList());
+    EXPECT_EQ(retrato(folder.path(), folder.file(q("Con007.mdb"))), original);
+}
+
+// A remittance folder outside the database's folder that this station does
+// not see: the marker is kept and the operator told where the files must be;
+// nothing is touched. Seen again where the folder is, the run is settled.
+TEST_F(BankRuns, FolderThisStationDoesNotSeeKeepsTheMarker)
+{
+    QTemporaryDir remessas;
+    const QString path = remessas.path() + q("/SANTR007.TXT");
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    const QString before = sent();
+    paraEm(*c, RunStep::NewInPlace, path);
+    EXPECT_EQ(marcador(pendingRemittanceMarker(c->path())).target,
+              QDir(folder.path()).relativeFilePath(path));
+    const auto pastaRemessas = retrato(remessas.path(), {});
+
+    QTemporaryDir outraMontagem;
+    const QString outraPasta = outraMontagem.path() + q("/mais/funda/");
+    ASSERT_NO_FATAL_FAILURE(copiaPasta(folder.path(), outraPasta));
+    const auto outra = retrato(outraPasta, outraPasta + q("Con007.mdb"));
+    const QString conexaoOriginal = gConexao;
+    gPath = outraPasta;
+    gConexao = db::connectionString(outraPasta, q("Con007.mdb"), QString());
+    window();
+    const QString esperado =
+        remittanceFileOf(outraPasta + q("Con007.mdb"), QDir(folder.path()).relativeFilePath(path));
+    PendingRemittance p;
+    p.outcome = PendingRemittance::Outcome::Unchecked;
+    p.path = esperado;
+    p.marker = outraPasta + q("Con007.mdb-remessa");
+    p.missingFolder = QFileInfo(esperado).absolutePath();
+    EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(p)});
+    EXPECT_TRUE(boxes->texts().value(0).contains(QFileInfo(esperado).absolutePath()));
+    EXPECT_EQ(retrato(outraPasta, outraPasta + q("Con007.mdb")), outra);
+    EXPECT_EQ(retrato(remessas.path(), {}), pastaRemessas);
+
+    // At the station that sees the folder it is undone.
+    w.reset();
+    gPath = folder.path();
+    gConexao = conexaoOriginal;
+    boxes->clear();
+    window();
+    EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), before);
+    EXPECT_EQ(QDir(remessas.path()).entryList(QDir::Files), QStringList{q("SANTR007.TXT")});
+}
+
+// A marker of the format before relative names, left by a run stopped
+// before the upgrade: its absolute name in this station's folder of the
+// database is settled as before; elsewhere it cannot be told where the files
+// are, and the marker is kept with nothing touched.
+TEST_F(BankRuns, MarkerOfTheEarlierFormat)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString marker = pendingRemittanceMarker(c->path());
+    const auto formatoAnterior = [&](const QString &alvo) {
+        RemittanceMarker m = marcador(marker);
+        m.version = 1;
+        m.target = alvo;
+        grava(marker, m.toJson());
+        // The record of a run that landed names the file as that format did.
+        c->exec(q("UPDATE Parametros SET RemessaArquivo = ? WHERE RemessaArquivo = ?"),
+                {alvo, q("SANTR007.TXT")});
+    };
+    const auto semMarcas = [this] {
+        c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE "
+                  "demisbco = '2025-07-15'"));
+    };
+    for (const RunStep parada : {RunStep::NewInPlace, RunStep::Committed}) {
+        SCOPED_TRACE(int(parada));
+        ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+        semMarcas();
+        const QString before = sent();
+        paraEm(*c, parada, path);
+        formatoAnterior(path);
+        boxes->clear();
+        window();
+        if (parada == RunStep::Committed) {
+            EXPECT_EQ(boxes->texts(), QStringList{concluida(path)});
+            EXPECT_EQ(recibosDoArquivo(readFile(path)), marcadosEm(*c, q("2025-07-15")));
+        } else {
+            EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+            EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+            EXPECT_EQ(sent(), before);
+        }
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+    }
+
+    // The same marker naming another station's folder.
+    semMarcas();
+    paraEm(*c, RunStep::NewInPlace, path);
+    formatoAnterior(q("/mnt/outra-estacao/SANTR007.TXT"));
+    const auto antes = retrato(folder.path(), c->path());
+    boxes->clear();
+    window();
+    ASSERT_EQ(boxes->texts().size(), 1);
+    EXPECT_TRUE(boxes->texts()[0].startsWith(
+        q("Uma geração de remessa foi interrompida e o seu controle %1 não pôde ser lido ou não "
+          "confere; nada foi concluído nem desfeito.")
+            .arg(marker)));
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
 }

@@ -1,5 +1,6 @@
 #include "QStringPrinter.h"
 #include "accounting_reports/BoletoDemonstrativo.h"
+#include "accounting_reports/frmBoleto.h"
 #include "bank/BankParameters.h"
 #include "bank/Boletos.h"
 #include "bank/ModBancos.h"
@@ -464,6 +465,14 @@ void rentOut(db::Connection &c)
              "ufinq = 'SP' WHERE codigo = '010101'"));
 }
 
+// Receipts coded before the payer's name, document and address were kept
+// with their codes.
+void forgetKeptPayer(db::Connection &c)
+{
+    for (const char *column : KeptPayerColumns)
+        c.exec(q("UPDATE Recibos SET %1 = NULL").arg(QLatin1String(column)));
+}
+
 // A reprint names the payer the bank registered for the receipt, whoever
 // prints it and whenever: from a window opened again (which shows
 // "Proprietário") or with the other choice made, the tenant a remittance or a
@@ -521,6 +530,7 @@ TEST_F(SlipPrint, ReprintAfterReopeningNamesThePayerTheBankRegistered)
     }
 
     // Codes stored before the payer was kept: the window's choice, as before.
+    forgetKeptPayer(*c);
     c->exec(q("UPDATE Recibos SET sacadobco = NULL"));
     for (const bool tenant : {true, false}) {
         w->optInqRe->setChecked(tenant);
@@ -535,17 +545,250 @@ TEST_F(SlipPrint, ReprintAfterReopeningNamesThePayerTheBankRegistered)
     }
 }
 
+// The bank slip's and the statement slip's pages of one receipt, reprinted
+// from windows opened afresh: the bank window with either payer choice, alone
+// and with the selection, and the statement window.
+struct Reprints
+{
+    QList<QStringList> bankSlips;
+    QStringList statementSlip;
+};
+
+// A payer as the remittance file registers it and as both slips print it.
+struct PrintedPayer
+{
+    const char *receipt;
+    QStringList inFile;        // what the remittance record of the receipt holds
+    QString district;          // and its district, but in Nossa Caixa's
+    QStringList bankSlip;      // the lines of the bank slip's "Sacado"
+    QStringList statementSlip; // those of the statement slip's
+};
+
+const PrintedPayer paulo{"101",
+                         {q("Paulo Tenorio"), q("98765432100"), q("Rua Augusta,77"), q("01305"),
+                          q("Sao Paulo"), q("SP")},
+                         q("Consolacao"),
+                         {q("Paulo Tenorio"), q("CPF: 987.654.321-00"),
+                          q("Rua Augusta, 77 fundos - Consolacao"),
+                          q("01305-000 Sao Paulo - SP     Apto. 010101 A-101")},
+                         {q("Paulo Tenorio  CPF: 987.654.321-00"), q("Rua Augusta, 77 fundos"),
+                          q("Consolacao  CEP 01305-000  Sao Paulo - SP")}};
+const PrintedPayer maria{
+    "102",
+    {q("Maria Antonia"), q("Avenida Paulista,1500"), q("Sao Paulo")},
+    q("Bela Vista"),
+    {q("Maria Antônia"), q("CPF: "), q("Avenida Paulista, 1500 - Bela Vista"),
+     q("São Paulo - SP     Apto. 010102 ")},
+    {q("Maria Antônia"), q("Avenida Paulista, 1500"), q("Bela Vista  São Paulo - SP")}};
+
+// The unit's data changed after the remittance: the tenant leaves (the unit
+// back to its owner's use, the tenant's columns cleared), a new tenant comes,
+// the other owner's name and address are corrected. What no slip may print
+// after them.
+const struct
+{
+    const char *sql;
+    const char *stranger;
+} unitChanges[] = {
+    {"UPDATE Aptos SET tuso = '1', inquilino = '', cpfinq = '___.___.___-__', enderecoinq = '', "
+     "numeroinq = '', complementoinq = '', bairroinq = '', cepinq = '_____-___', cidadeinq = '', "
+     "ufinq = '' WHERE codigo = '010101'",
+     ""},
+    {"UPDATE Aptos SET tuso = '2', inquilino = 'Ana Beatriz Lopes', cpfinq = '111.444.777-35', "
+     "enderecoinq = 'Rua Frei Caneca', numeroinq = '9', bairroinq = 'Bela Vista', cepinq = "
+     "'01307-001' WHERE codigo = '010101'",
+     "Ana Beatriz Lopes"},
+    {"UPDATE Aptos SET nome = 'Maria Antônia Prado', enderecopro = '', numeropro = '7-A', "
+     "bairropro = 'Centro' WHERE codigo = '010102'",
+     "Maria Antônia Prado"},
+};
+
+TEST_F(SlipPrint, ReprintAfterTheUnitChangesNamesThePayerOfTheRemittanceFile)
+{
+    rentOut(*c);
+    inquilino = true;
+    const auto reprint = [this](const char *receipt) {
+        Reprints r;
+        for (const bool tenant : {false, true}) {
+            w = std::make_unique<frmBcoDiversos>();
+            w->optInqRe->setChecked(tenant);
+            w->optProRe->setChecked(!tenant);
+            w->chkReemite->setChecked(true);
+            w->cmdSelRec->click();
+            r.bankSlips << printOne(*w, receipt).pages.value(0).texts();
+            closeReportWindow();
+            w->cmdImprTot->click();
+            if (w->ultimoRelatorio()) {
+                const auto doc = w->ultimoRelatorio()->layout();
+                for (const report::Page &p : doc->pages)
+                    if (p.texts().contains(q("000") + q(receipt)))
+                        r.bankSlips << p.texts();
+            }
+            closeReportWindow();
+        }
+        w.reset();
+        frmBoleto statement;
+        statement.optBoleto->setChecked(true);
+        statement.txtNrRecibo->setText(q(receipt));
+        EXPECT_TRUE(statement.Imprimir()) << boxes->texts().join(u'|').toStdString();
+        if (frmRelatorio *preview = frmRelatorio::current())
+            r.statementSlip = preview->document().pages.value(0).texts();
+        closeReportWindow();
+        return r;
+    };
+    for (const BankSetup *s : {&setups[4], &setups[6], &setups[2], &setups[3]}) {
+        SCOPED_TRACE(s->bank);
+        c->exec(q("DELETE FROM Aptos"));
+        c->execRaw(q("INSERT INTO Aptos (codigo, nome, codinterno, enderecopro, numeropro, "
+                     "bairropro, ceppro, cidadepro, ufpro, cpfpro) VALUES "
+                     "('010101', 'José D''Ávila', 'A-101', 'Rua Dom Pedro II', '120', 'Centro', "
+                     "'12345-678', 'São Paulo', 'SP', '123.456.789-01'),"
+                     "('010102', 'Maria Antônia', '', 'Avenida Paulista', '1500', 'Bela Vista', "
+                     "'_____-___', 'São Paulo', 'SP', '___.___.___-__');"));
+        rentOut(*c);
+        QFile::remove(folder.file(q("REM") + q(s->bank) + q(".TXT")));
+        coded(*s);
+        QByteArray file;
+        if (isRemittanceBank(q(s->bank))) {
+            QFile f(folder.file(q("REM") + q(s->bank) + q(".TXT")));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            file = f.readAll();
+        }
+        for (const auto &change : unitChanges) {
+            SCOPED_TRACE(change.sql);
+            c->exec(q(change.sql));
+            for (const PrintedPayer *payer : {&paulo, &maria}) {
+                SCOPED_TRACE(payer->receipt);
+                if (!file.isEmpty()) {
+                    for (const QString &t : payer->inFile)
+                        EXPECT_TRUE(file.contains(t.toLatin1())) << t.toStdString();
+                    EXPECT_EQ(file.contains(payer->district.toLatin1()),
+                              s->bank != std::string("151"));
+                }
+                const Reprints r = reprint(payer->receipt);
+                ASSERT_EQ(r.bankSlips.size(), 4);
+                for (const QStringList &page : r.bankSlips) {
+                    for (const QString &t : payer->bankSlip)
+                        EXPECT_TRUE(page.contains(t)) << t.toStdString() << "\n"
+                                                      << page.join(u'|').toStdString();
+                    if (*change.stranger) {
+                        EXPECT_FALSE(page.join(u'|').contains(q(change.stranger)));
+                    }
+                    EXPECT_EQ(page, r.bankSlips[0]);
+                }
+                for (const QString &t : payer->statementSlip)
+                    EXPECT_TRUE(r.statementSlip.contains(t))
+                        << t.toStdString() << "\n"
+                        << r.statementSlip.join(u'|').toStdString();
+                if (*change.stranger) {
+                    EXPECT_FALSE(r.statementSlip.join(u'|').contains(q(change.stranger)));
+                }
+            }
+        }
+    }
+
+    // Receipts coded before the payer was kept follow the unit's columns as
+    // they stand, by the letter kept with their codes: the new tenant, on
+    // both slips.
+    forgetKeptPayer(*c);
+    const Reprints r = reprint("101");
+    ASSERT_EQ(r.bankSlips.size(), 4);
+    for (const QStringList &page : r.bankSlips) {
+        EXPECT_TRUE(page.contains(q("Ana Beatriz Lopes"))) << page.join(u'|').toStdString();
+        EXPECT_TRUE(page.contains(q("Rua Frei Caneca, 9 - Bela Vista")));
+    }
+    EXPECT_TRUE(r.statementSlip.contains(q("Ana Beatriz Lopes  CPF: 111.444.777-35")));
+    EXPECT_TRUE(r.statementSlip.contains(q("Rua Frei Caneca, 9")));
+}
+
+// The payer kept with the codes is the payer's text as the unit held it,
+// never Null, so an empty column stays told from a receipt coded before.
+TEST_F(SlipPrint, BothRunsKeepThePayerWithTheCodes)
+{
+    rentOut(*c);
+    inquilino = true;
+    for (const BankSetup *s : {&setups[4], &setups[0]}) { // remittance, barcode run
+        SCOPED_TRACE(s->bank);
+        forgetKeptPayer(*c);
+        coded(*s);
+        const auto row = c->first(q("SELECT * FROM Recibos WHERE codigo = '000102'"));
+        ASSERT_TRUE(row);
+        const QStringList kept{
+            q("Maria Antônia"), q("___.___.___-__"), q("Avenida Paulista"), q("1500"),
+            QString(),          q("Bela Vista"),     q("São Paulo"),        q("SP"),
+            q("_____-___")};
+        for (int i = 0; i < kept.size(); ++i) {
+            EXPECT_FALSE(row->isNull(q(KeptPayerColumns[i]))) << KeptPayerColumns[i];
+            EXPECT_EQ(row->text(q(KeptPayerColumns[i])), kept[i]) << KeptPayerColumns[i];
+        }
+        EXPECT_EQ(stored("000101", "sacadonomebco"), q("Paulo Tenorio"));
+        EXPECT_EQ(stored("000103", "sacadocompbco"), q("fundos"));
+    }
+}
+
+// The payer's address drops the separator of every part left empty, on every
+// bank's slip and on the statement's: never ", 7-A - Centro".
+TEST(SlipRules, AddressLeavesOutTheSeparatorsOfEmptyParts)
+{
+    const struct
+    {
+        const char *street, *number, *complement, *district;
+        const char *withDistrict, *without;
+    } cases[] = {
+        {"Rua Augusta", "77", "fundos", "Consolacao", "Rua Augusta, 77 fundos - Consolacao",
+         "Rua Augusta, 77 fundos"},
+        {"", "7-A", "", "Centro", "7-A - Centro", "7-A"},
+        {"  ", "7-A", "bl 2", "Centro", "7-A bl 2 - Centro", "7-A bl 2"},
+        {"Rua Sete", "", "", "Centro", "Rua Sete - Centro", "Rua Sete"},
+        {"Rua Sete", "", "loja 2", "", "Rua Sete loja 2", "Rua Sete loja 2"},
+        {"", "", "", "Centro", "Centro", ""},
+        {"", "", "", "", "", ""},
+        {" Rua Sete ", " 9 ", "", " Vila ", "Rua Sete, 9 - Vila", "Rua Sete, 9"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.street) + "|" + k.number + "|" + k.complement + "|"
+                     + k.district);
+        Payer p;
+        p.street = q(k.street);
+        p.number = q(k.number);
+        p.complement = q(k.complement);
+        p.district = q(k.district);
+        EXPECT_EQ(slipAddress(p, true), q(k.withDistrict));
+        EXPECT_EQ(slipAddress(p, false), q(k.without));
+    }
+}
+
+// An empty street on the bank slip: the number and district alone.
+TEST_F(SlipPrint, EmptyStreetPrintsNoSeparator)
+{
+    c->exec(q("UPDATE Aptos SET enderecopro = '', numeropro = '7-A', bairropro = 'Centro' "
+              "WHERE codigo = '010101'"));
+    for (const BankSetup *s : {&setups[4], &setups[0]}) {
+        SCOPED_TRACE(s->bank);
+        const QStringList texts = printOne(coded(*s)).pages.value(0).texts();
+        EXPECT_TRUE(texts.contains(q("7-A - Centro"))) << texts.join(u'|').toStdString();
+        for (const QString &t : texts)
+            EXPECT_FALSE(t.startsWith(q(", "))) << t.toStdString();
+        closeReportWindow();
+    }
+}
+
 // A condominium file made before receipts kept their payer gets the column
 // when the bank window opens it, once, whichever station opens it first. The
 // other station's statements go on reading their columns as they were, and
 // its next statements see the new one.
 TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
 {
+    // The letter, and the payer's name, document and address.
     const auto hasColumn = [](db::Connection &k) {
-        return k.scalar(q("SELECT count(*) FROM pragma_table_info('Recibos') "
-                          "WHERE name = 'sacadobco'"))
-                   .toInt()
-               == 1;
+        int n = k.scalar(q("SELECT count(*) FROM pragma_table_info('Recibos') "
+                           "WHERE name = 'sacadobco'"))
+                    .toInt();
+        for (const char *column : KeptPayerColumns)
+            n += k.scalar(q("SELECT count(*) FROM pragma_table_info('Recibos') WHERE name = ?"),
+                          {q(column)})
+                     .toInt();
+        return n == 1 + int(std::size(KeptPayerColumns));
     };
     const auto remittanceColumns = [](db::Connection &k) {
         return k
@@ -554,6 +797,8 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
             .toInt();
     };
     c->exec(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
+    for (const char *column : KeptPayerColumns)
+        c->exec(q("ALTER TABLE Recibos DROP COLUMN %1").arg(QLatin1String(column)));
     for (const char *column : {"RemessaId", "RemessaArquivo", "RemessaTamanho", "RemessaHash"})
         c->exec(q("ALTER TABLE Parametros DROP COLUMN %1").arg(QLatin1String(column)));
     ASSERT_FALSE(hasColumn(*c));
@@ -586,6 +831,7 @@ TEST_F(SlipPrint, AnOlderFileGetsThePayerColumnWhenTheBankWindowOpens)
     rentOut(*c);
     coded(setups[4]);
     EXPECT_EQ(stored("000101", "sacadobco"), q("I"));
+    EXPECT_EQ(stored("000101", "sacadonomebco"), q("Paulo Tenorio"));
 }
 
 // The slip printed with the monthly statement shows the bank's part and the

@@ -7,6 +7,7 @@
 #include "units/RegisterWindowFixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QRadioButton>
 
 inline void PrintTo(const QStringList &l, std::ostream *os)
@@ -119,6 +120,43 @@ TEST_F(Eventos, AlterationKeepsThePriceOfAReferenceEvent)
     EXPECT_EQ(r->money(q("valor")), *Money::parse(q("3,75")));
     EXPECT_EQ(w.tdbEventos->cell(1, 2), q("T"));
     EXPECT_EQ(w.tdbEventos->cell(1, 5), q("3,75"));
+}
+
+// A save puts its row into the list without touching the columns: each keeps
+// its width and the last one still reaches the list's right edge.
+TEST_F(Eventos, ListKeepsItsColumnsAfterASave)
+{
+    ui::ScriptedResponder boxes({Answer::Yes});
+    QApplication::processEvents();
+    const QHeaderView *h = w.tdbEventos->header();
+    const auto larguras = [h] {
+        QList<int> l;
+        for (int c = 0; c < h->count(); ++c)
+            l << h->sectionSize(c);
+        return l;
+    };
+    const auto fillsTheList = [h] {
+        const int last = h->count() - 1;
+        return h->sectionPosition(last) + h->sectionSize(last) == h->viewport()->width();
+    };
+    ASSERT_TRUE(fillsTheList());
+    const QList<int> antes = larguras();
+
+    typeCode(q("020"));
+    w.optT->setChecked(true);
+    w.cmdGravaR->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.tdbEventos->cell(1, 2), q("T"));
+    EXPECT_EQ(larguras(), antes);
+    EXPECT_TRUE(fillsTheList());
+
+    typeCode(q("7"));
+    w.txtnome->setText(q("Multa"));
+    w.cmdGravaR->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.tdbEventos->rowCount(), 3);
+    EXPECT_EQ(larguras(), antes);
+    EXPECT_TRUE(fillsTheList());
 }
 
 // Ticking "Referência:" by the keyboard leaves the focus on the box: Enter

@@ -2,6 +2,7 @@
 
 #include "lists/frmAjuste.h"
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "support/TestSupport.h"
@@ -130,7 +131,8 @@ void confereSemTrabalho(const QString &pasta)
 {
     for (const QString &f : QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System))
         EXPECT_FALSE(f.startsWith(QStringLiteral("Aj")) || f.endsWith(QStringLiteral(".tmp"))
-                     || f.contains(QStringLiteral("-mj")))
+                     || f.contains(QStringLiteral("-mj"))
+                     || f.endsWith(QStringLiteral(".anterior")))
             << f.toStdString();
 }
 
@@ -324,7 +326,9 @@ TEST_F(MigracaoFixture, AFailedFileStepIsRetriedOrStopsTheRunWithEveryFileWhole)
     EXPECT_FALSE(m.executa());
     ASSERT_EQ(falhas.size(), 1);
     EXPECT_TRUE(falhas[0].startsWith(QStringLiteral("Erro número "))) << falhas[0].toStdString();
-    EXPECT_TRUE(falhas[0].contains(QStringLiteral("Seg11007.bak"))) << falhas[0].toStdString();
+    // Said in words, not in the system's own.
+    EXPECT_TRUE(falhas[0].contains(QStringLiteral("Seg11007.bak: existe uma pasta com esse nome")))
+        << falhas[0].toStdString();
     EXPECT_TRUE(m.erroMostrado());
     // Condominium 1 was already swapped in: it is put back, byte for byte.
     for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
@@ -375,10 +379,22 @@ void restaura(const QString &pasta, const Retrato &r)
 
 // The run stopped dead (as by a crash or a kill) after each step that
 // changes a file, then started again: every old row arrives once and every
-// backup holds the old file, wherever it stopped.
-TEST_F(MigracaoFixture, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothing)
+// backup holds the old file, wherever it stopped. The steps are shared out
+// among a few tests, each stopping at every fourth.
+struct MigracaoParada : MigracaoFixture, ::testing::WithParamInterface<int>
+{
+};
+constexpr int PartesDasParadas = 4;
+
+TEST_P(MigracaoParada, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothing)
 {
     // Two condominiums: a stop between their swaps leaves one new and one old.
+    // Backups of an earlier upgrade stand where the new ones go.
+    for (const char *b : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak"}) {
+        QFile f(folder.file(QString::fromLatin1(b)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ajuste anterior");
+    }
     const Retrato inicial = retrato(folder.path());
     QStringList passos;
     {
@@ -391,6 +407,7 @@ TEST_F(MigracaoFixture, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNoth
     // Backups, final renames and the folder's names made durable are among them.
     for (const char *p :
          {"renomeado Seg11001.bak", "renomeado Con001.mdb", "renomeado Con007.mdb",
+          "renomeado Seg11001.bak.anterior", "removido Seg11007.bak.anterior",
           "renomeado Seg1207.bak", "renomeado Con000.mdb", "gravado AjMatrix001.mdb.tmp",
           "pasta gravada Con001.mdb", "em cópia AjMatrix007.mdb", "preenchido AjRazozoz.mdb",
           "removido Razozoz.mdb"})
@@ -399,7 +416,7 @@ TEST_F(MigracaoFixture, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNoth
     EXPECT_LT(passos.indexOf(QStringLiteral("preenchido AjMatrix007.mdb")),
               passos.indexOf(QStringLiteral("renomeado Seg11001.bak")));
 
-    for (int parada = 0; parada < passos.size(); ++parada) {
+    for (int parada = GetParam(); parada < passos.size(); parada += PartesDasParadas) {
         SCOPED_TRACE(QStringLiteral("stopped after step %1: %2")
                          .arg(parada)
                          .arg(passos[parada])
@@ -422,16 +439,21 @@ TEST_F(MigracaoFixture, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNoth
         }
         restaura(pasta.path(), naParada);
 
-        // Once "Razozoz.mdb" is gone the window offers no second run.
+        // Once "Razozoz.mdb" is gone the window offers no second run (and
+        // clears the lock file a run stopped at its very end left).
         Migracao retoma(pasta.path());
         if (retoma.pendente()) {
             ASSERT_TRUE(retoma.executa()) << retoma.erro().toStdString();
+        } else {
+            retoma.limpaTrava();
         }
         confereMigrada(pasta.path(), inicial);
         if (HasFailure())
             break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paradas, MigracaoParada, ::testing::Range(0, PartesDasParadas));
 
 // A system or condominium file that is empty, not a database or damaged is
 // refused by name before any file is changed; the work files of an earlier
@@ -624,9 +646,22 @@ const Defeito Defeitos[] = {
      "codigo (em branco), codauto 18: codigo em branco (é obrigatório)"},
     {"Con001.mdb", "INSERT INTO Contas VALUES (100, 'Banco', 'Centro', '1')",
      "Con001.mdb, tabela Contas:", "codigo 100: codigo igual a 100 (deve estar entre 1 e 99)"},
-    // The second condominium: an unexpected column, an old MovEnt of its own.
+    // A NUL inside a name that the width rule would take for a short one.
+    {"Con001.mdb",
+     "INSERT INTO Aptos (codigo, nome, codauto) VALUES ('000106', 'Ana' || char(0) || "
+     "'Maria da Silva Pereira Souza Lima Costa Neto', 20)",
+     "Con001.mdb, tabela Aptos:",
+     "codigo 000106, codauto 20: nome com um caractere nulo no meio do texto"},
+    // The second condominium: an unexpected column, and a row of the same
+    // table the new rules refuse (listed beside it, not on the next run), an
+    // old MovEnt of its own.
     {"Con007.mdb", "ALTER TABLE Aptos ADD COLUMN apelido TEXT",
      "Con007.mdb, tabela Aptos: a coluna apelido não existe na nova versão", nullptr},
+    {"Con007.mdb",
+     "INSERT INTO Aptos (codigo, nome, codauto) VALUES ('000109', "
+     "'Condomínio Residencial Jardim das Águas Clar', 19)",
+     "Con007.mdb, tabela Aptos:",
+     "codigo 000109, codauto 19: nome com 44 caracteres (no máximo 40)"},
     {"Con007.mdb",
      "DROP TABLE MovEnt; CREATE TABLE MovEnt (codigo INTEGER PRIMARY KEY, data TEXT, "
      "valor INTEGER, historico TEXT); INSERT INTO MovEnt VALUES (1, '2007-12-01', 5, 'Entrada')",
@@ -718,10 +753,12 @@ TEST(MigracaoRecusas, EveryRefusalOfEveryFileIsListedInOneMessageAndTheMendedRun
         c.execRaw(QStringLiteral("UPDATE Aptos SET codigo = '000105' WHERE codauto = 18"));
         c.execRaw(QStringLiteral("UPDATE PJuridica SET codigo = 16 WHERE codauto = 21"));
         c.execRaw(QStringLiteral("UPDATE Contas SET codigo = 10 WHERE codigo = 100"));
+        c.execRaw(QStringLiteral("UPDATE Aptos SET nome = 'Ana Maria' WHERE codauto = 20"));
     }
     {
         db::Connection c(db::connectionString(pasta.path(), "Con007.mdb", QString()));
         c.execRaw(QStringLiteral("ALTER TABLE Aptos DROP COLUMN apelido"));
+        c.execRaw(QStringLiteral("UPDATE Aptos SET nome = 'Jardim das Águas' WHERE codauto = 19"));
         c.execRaw(QStringLiteral("DROP TABLE MovEnt"));
     }
     {
@@ -733,7 +770,7 @@ TEST(MigracaoRecusas, EveryRefusalOfEveryFileIsListedInOneMessageAndTheMendedRun
     ASSERT_TRUE(de_novo.executa()) << de_novo.erro().toStdString();
     confereMigrada(pasta.path(), emendados);
     db::Connection c(db::connectionString(pasta.path(), "Con001.mdb", QString()));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Aptos")).toInt(), 5);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Aptos")).toInt(), 6);
     // The staff member still finds the company it works for.
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT p.nome FROM Mobra m JOIN PJuridica p ON "
                                       "p.codauto = m.CodEmAp WHERE m.codigo = 2"))
@@ -873,4 +910,337 @@ TEST_F(MigracaoFixture, AnOldTableWithRowsTheNewVersionLacksStopsTheRun)
     EXPECT_EQ(bytes(QStringLiteral("Con007.mdb")), velho7);
     EXPECT_TRUE(m.pendente());
     EXPECT_FALSE(folder.exists(QStringLiteral("AjRazozoz.mdb")));
+}
+
+namespace {
+
+// Backups of an earlier upgrade, each with a content of its own.
+const QStringList BackupsAnteriores = {
+    QStringLiteral("Seg1207.bak"), QStringLiteral("Seg11001.bak"), QStringLiteral("Seg11007.bak")};
+
+void criaBackupsAnteriores(const qvtest::ProgramFolder &pasta)
+{
+    for (const QString &b : BackupsAnteriores) {
+        QFile f(pasta.file(b));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cópia de segurança do ajuste anterior: " + b.toUtf8());
+    }
+}
+
+// Every file in the folder, by name, with its bytes.
+QMap<QString, QByteArray> tudoDe(const QString &pasta)
+{
+    QMap<QString, QByteArray> r;
+    for (const QFileInfo &f :
+         QDir(pasta).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        r[f.fileName()] = f.isDir() ? QByteArray("(pasta)") : bytesDe(f.absoluteFilePath());
+    return r;
+}
+
+} // namespace
+
+// Two stations start the upgrade together: the second is refused at once, in
+// words, and changes nothing; the first carries everything. The lock a killed
+// run leaves behind blocks nobody.
+TEST_F(MigracaoFixture, ASecondRunAtTheSameTimeIsRefusedAndChangesNothing)
+{
+    int refusals = 0;
+    Migracao primeira(folder.path());
+    primeira.aposPasso = [&](const QString &passo) {
+        if (!passo.startsWith(QStringLiteral("em cópia AjMatrix"))
+            && passo != QStringLiteral("renomeado Seg11001.bak")
+            && passo != QStringLiteral("renomeado Con007.mdb"))
+            return;
+        const QMap<QString, QByteArray> antes = tudoDe(folder.path());
+        Migracao segunda(folder.path());
+        EXPECT_FALSE(segunda.executa()) << passo.toStdString();
+        EXPECT_TRUE(segunda.emOutraEstacao());
+        EXPECT_EQ(segunda.erro(),
+                  QStringLiteral("O ajuste dos arquivos já está sendo executado em outra estação. "
+                                 "Aguarde o fim dele; nenhum arquivo foi alterado por esta "
+                                 "estação."));
+        EXPECT_EQ(tudoDe(folder.path()), antes) << passo.toStdString();
+        ++refusals;
+    };
+    ASSERT_TRUE(primeira.executa()) << primeira.erro().toStdString();
+    EXPECT_EQ(refusals, 4);
+    confereMigracaoCompleta();
+    EXPECT_FALSE(folder.exists(QString::fromLatin1(migracao::ArquivoTrava)));
+
+    // Afterwards a run started from a window opened before the end is told
+    // it is done, and leaves nothing behind.
+    Migracao tarde(folder.path());
+    EXPECT_FALSE(tarde.executa());
+    EXPECT_EQ(tarde.erro(), QStringLiteral("Este ajuste já foi feito !"));
+    EXPECT_FALSE(folder.exists(QString::fromLatin1(migracao::ArquivoTrava)));
+}
+
+TEST_F(MigracaoFixture, TheLockFileOfAKilledRunBlocksNobody)
+{
+    QFile(folder.file(QString::fromLatin1(migracao::ArquivoTrava))).open(QIODevice::WriteOnly);
+    Migracao m(folder.path());
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    confereMigracaoCompleta();
+    EXPECT_FALSE(folder.exists(QString::fromLatin1(migracao::ArquivoTrava)));
+}
+
+// The window of the second station says so, and offers the run again.
+TEST_F(MigracaoFixture, WindowOfTheSecondStationSaysTheUpgradeRunsElsewhere)
+{
+    db::ExclusiveFileLock outraEstacao;
+    QString motivo;
+    ASSERT_EQ(outraEstacao.lock(folder.file(QString::fromLatin1(migracao::ArquivoTrava)), &motivo),
+              db::ExclusiveFileLock::Result::Locked);
+    ui::ScriptedResponder respostas;
+    frmAjuste janela;
+    janela.cmdAjuste->click();
+    ASSERT_EQ(respostas.shown().size(), 1);
+    EXPECT_TRUE(respostas.texts()[0].startsWith(
+        QStringLiteral("O ajuste dos arquivos já está sendo executado em outra estação.")));
+    EXPECT_EQ(respostas.shown()[0].title, QStringLiteral("Atenção..."));
+    EXPECT_TRUE(janela.cmdAjuste->isEnabled());
+    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
+}
+
+// Another station writes an old file after its copy was made: the copy is made
+// again and the new file has the write. While the files are swapped, a write
+// is refused (the file is in use), and a station that kept the old file open
+// across the swap cannot write into it: nothing lands where nobody will read it.
+TEST_F(MigracaoFixture, AWriteOfAnotherStationBetweenCopyAndSwapIsNeverLost)
+{
+    auto aberta = std::make_unique<db::Connection>(
+        db::connectionString(folder.path(), QStringLiteral("Con007.mdb"), QString()));
+    ASSERT_EQ(aberta->scalar(QStringLiteral("SELECT count(*) FROM Aptos")).toInt(), 2);
+
+    QStringList passos;
+    int recusadas = 0;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        passos << passo;
+        if (passo == QStringLiteral("preenchido AjMatrix001.mdb")
+            && !passos.contains(QStringLiteral("alterado por outra estação Con001.mdb"))) {
+            db::Connection outra(
+                db::connectionString(folder.path(), QStringLiteral("Con001.mdb"), QString()));
+            outra.exec(QStringLiteral("INSERT INTO Recibos (codigo) VALUES ('000901')"));
+        }
+        if (passo == QStringLiteral("renomeado Seg11001.bak")) {
+            for (const char *arquivo : {"Con001.mdb", "Con000.mdb"}) {
+                try {
+                    db::Connection outra(db::connectionString(
+                        folder.path(), QString::fromLatin1(arquivo), QString()));
+                    outra.execRaw(QStringLiteral("PRAGMA busy_timeout = 0"));
+                    outra.exec(QStringLiteral("INSERT INTO Eventos (codigo) VALUES ('998')"));
+                    ADD_FAILURE() << arquivo << " was written while the run held it";
+                } catch (const db::DbError &e) {
+                    EXPECT_TRUE(e.inUse()) << e.text().toStdString();
+                    ++recusadas;
+                }
+            }
+        }
+    };
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    EXPECT_EQ(recusadas, 2);
+    EXPECT_EQ(passos.count(QStringLiteral("alterado por outra estação Con001.mdb")), 1);
+    EXPECT_EQ(count("Con001.mdb", "SELECT count(*) FROM Recibos WHERE codigo = '000901'"), 1);
+    EXPECT_EQ(count("Seg11001.bak", "SELECT count(*) FROM Recibos WHERE codigo = '000901'"), 1);
+    EXPECT_EQ(count("Con001.mdb", "SELECT count(*) FROM Eventos WHERE codigo = '998'"), 0);
+
+    // The station that kept the old file open is refused, not written into
+    // a file that is gone.
+    EXPECT_THROW(aberta->exec(QStringLiteral("INSERT INTO Recibos (codigo) VALUES ('000902')")),
+                 db::DbError);
+    aberta.reset();
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Recibos WHERE codigo = '000902'"), 0);
+}
+
+// A station that keeps writing an old file while it is copied: after three
+// copies the run stops and nothing is replaced.
+TEST_F(MigracaoFixture, AFileWrittenOverAndOverStopsTheRunWithNothingReplaced)
+{
+    int n = 0;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        if (passo == QStringLiteral("preenchido AjMatrix007.mdb")) {
+            db::Connection outra(
+                db::connectionString(folder.path(), QStringLiteral("Con007.mdb"), QString()));
+            outra.exec(QStringLiteral("INSERT INTO Recibos (codigo) VALUES (?)"),
+                       {QStringLiteral("0009%1").arg(++n, 2, 10, QChar(u'0'))});
+        }
+    };
+    EXPECT_FALSE(m.executa());
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(m.erro().contains(QStringLiteral("Outra estação continua gravando em Con007.mdb")))
+        << m.erro().toStdString();
+    EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+    EXPECT_EQ(bytes(QStringLiteral("Con001.mdb")), velhos[QStringLiteral("Con001.mdb")]);
+    EXPECT_EQ(bytes(QStringLiteral("Con000.mdb")), velhos[QStringLiteral("Con000.mdb")]);
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Recibos WHERE codigo LIKE '0009%'"), 3);
+    EXPECT_TRUE(m.pendente());
+    confereSemTrabalho(folder.path());
+}
+
+// A swap that fails puts back every file as it was before the run: the old
+// databases, the backups of an earlier upgrade, and no file of the run's.
+TEST(MigracaoDesfaz, AFailedSwapRestoresEveryFileAndEveryEarlierBackup)
+{
+    struct Caso
+    {
+        const char *naoTroca; // the file whose swap fails
+        bool pastaNoCaminho;  // a folder named like its backup, else its rename fails
+    };
+    const Caso casos[] = {
+        {"Con001.mdb", false}, {"Con007.mdb", false}, {"Con000.mdb", false},
+        {"Con007.mdb", true},  {"Con000.mdb", true},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(std::string(caso.naoTroca) + (caso.pastaNoCaminho ? " pasta" : ""));
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        criaBackupsAnteriores(pasta);
+        const QString alvo = QString::fromLatin1(caso.naoTroca);
+        const QString backup = alvo == QLatin1String("Con000.mdb")
+                                   ? QStringLiteral("Seg1207.bak")
+                                   : QStringLiteral("Seg11%1.bak").arg(alvo.mid(3, 3));
+        if (caso.pastaNoCaminho) {
+            QFile::remove(pasta.file(backup));
+            ASSERT_TRUE(QDir(pasta.path()).mkpath(backup + QStringLiteral("/x")));
+        }
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        Migracao m(pasta.path());
+        QStringList falhas;
+        paraNaFalha(m, &falhas);
+        // A journal under the old file's name: its rename refuses to go on.
+        m.aposPasso = [&](const QString &passo) {
+            if (!caso.pastaNoCaminho && passo == QStringLiteral("renomeado ") + backup)
+                QFile(pasta.file(alvo + QStringLiteral("-journal"))).open(QIODevice::WriteOnly);
+        };
+        EXPECT_FALSE(m.executa());
+        ASSERT_EQ(falhas.size(), 1);
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta) << m.erro().toStdString();
+        QFile::remove(pasta.file(alvo + QStringLiteral("-journal")));
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
+    }
+}
+
+namespace {
+// The engine's writes to the work copy of condominium 7 find the disk full.
+struct DiscoCheio
+{
+    static inline sqlite3_vfs *original = nullptr;
+    static inline sqlite3_io_methods metodos{};
+    sqlite3_vfs vfs{};
+
+    static int grava(sqlite3_file *f, const void *dados, int n, sqlite3_int64 onde)
+    {
+        (void)f, (void)dados, (void)n, (void)onde;
+        return SQLITE_FULL;
+    }
+    static int abre(sqlite3_vfs *, const char *nome, sqlite3_file *f, int flags, int *saida)
+    {
+        const int rc = original->xOpen(original, nome, f, flags, saida);
+        if (rc == SQLITE_OK && nome && f->pMethods
+            && QString::fromUtf8(nome).endsWith(QStringLiteral("AjMatrix007.mdb"))) {
+            metodos = *f->pMethods;
+            metodos.xWrite = &grava;
+            f->pMethods = &metodos;
+        }
+        return rc;
+    }
+    DiscoCheio()
+    {
+        original = sqlite3_vfs_find(nullptr);
+        vfs = *original;
+        vfs.zName = "disco-cheio";
+        vfs.xOpen = &abre;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~DiscoCheio()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(original, 1);
+    }
+};
+} // namespace
+
+// The failures the operator reads name the file and say the cause in words,
+// never the system's or the engine's own text.
+TEST_F(MigracaoFixture, AFullDiskIsNamedInWordsOnTheWorkCopy)
+{
+    QString erro;
+    {
+        DiscoCheio cheio;
+        Migracao m(folder.path());
+        EXPECT_FALSE(m.executa());
+        erro = m.erro();
+    }
+    EXPECT_TRUE(erro.contains(QStringLiteral("Con007.mdb"))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QStringLiteral("AjMatrix007.mdb: o disco está cheio")))
+        << erro.toStdString();
+    EXPECT_FALSE(erro.contains(QStringLiteral("full"))) << erro.toStdString();
+    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
+}
+
+// The legacy tables no window uses are passed over when empty, whatever their
+// columns, as when they are missing.
+TEST_F(MigracaoFixture, EmptyLegacyTablesWithOtherColumnsAreAccepted)
+{
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con007.mdb", QString()));
+        c.execRaw(QStringLiteral("DROP TABLE MovEnt"));
+        c.execRaw(QStringLiteral("CREATE TABLE MovEnt (numero INTEGER, quando TEXT)"));
+        c.execRaw(QStringLiteral("DROP TABLE MovSai"));
+        c.execRaw(QStringLiteral("CREATE TABLE MovSai (outra TEXT)"));
+    }
+    velhos[QStringLiteral("Con007.mdb")] = bytes(QStringLiteral("Con007.mdb"));
+    Migracao m(folder.path());
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    EXPECT_EQ(m.migrados(), (QList<int>{1, 7}));
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM MovEnt"), 0);
+    EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM MovSai"), 0);
+    EXPECT_EQ(text("Con001.mdb", "SELECT histlan FROM MovEnt"), QStringLiteral("Entrada 001"));
+}
+
+// A condominium code of four digits: its work copy is a work file too, and a
+// refused run leaves none.
+TEST_F(MigracaoFixture, AFourDigitCodeLeavesNoWorkFile)
+{
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con000.mdb", QString()));
+        c.execRaw(QStringLiteral("INSERT INTO Clientes (codigo, nome) VALUES (1000, 'Ed. Mil')"));
+    }
+    ASSERT_TRUE(criaAnterior(folder.file(QStringLiteral("Con1000.mdb")),
+                             QStringLiteral("condominio-anterior.sql"), 1000));
+    Migracao m(folder.path());
+    m.executa();
+    confereSemTrabalho(folder.path());
+    EXPECT_TRUE(migracao::ArquivoDeTrabalho(QStringLiteral("AjMatrix1000.mdb")));
+    EXPECT_TRUE(migracao::ArquivoDeTrabalho(QStringLiteral("Seg111000.bak.tmp")));
+}
+
+// A step that fails once every file was swapped is told as such: the run
+// stands as done, not as stopped with the files as they were.
+TEST_F(MigracaoFixture, AFailureAfterEveryFileLandedIsToldAsWhatItIs)
+{
+    Migracao m(folder.path());
+    QList<migracao::Situacao> naFalha;
+    m.falhaArquivo = [&](const QString &) {
+        naFalha << m.situacao();
+        return migracao::Resposta::Interromper;
+    };
+    m.aposPasso = [&](const QString &passo) {
+        // Something in the way of the removal of "Razozoz.mdb".
+        if (passo == QStringLiteral("renomeado Con000.mdb")) {
+            QFile::remove(folder.file(QStringLiteral("Razozoz.mdb")));
+            QDir(folder.path()).mkpath(QStringLiteral("Razozoz.mdb/x"));
+        }
+    };
+    EXPECT_FALSE(m.executa());
+    EXPECT_EQ(naFalha, QList<migracao::Situacao>{migracao::Situacao::Concluida});
+    EXPECT_EQ(m.situacao(), migracao::Situacao::Concluida);
+    EXPECT_EQ(m.migrados(), (QList<int>{1, 7}));
+    QDir(folder.file(QStringLiteral("Razozoz.mdb"))).removeRecursively();
+    confereMigracaoCompleta();
 }

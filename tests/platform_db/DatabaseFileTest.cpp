@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -119,4 +120,51 @@ TEST_F(DatabaseFile, NamesOfTheDatabaseOrItsJournalAreRecognised)
     };
     for (const auto &k : casos)
         EXPECT_EQ(isDatabaseFileOrJournal(k.name, con1), k.database) << k.name.toStdString();
+}
+
+// One holder at a time, even two within one process (as two stations are two
+// holders on the shared folder); a lock file left by a holder that is gone
+// blocks nobody; removing it while held leaves the next holder a fresh one.
+TEST(ExclusiveFileLock, OneHolderAtATime)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    const QString file = folder.file(QStringLiteral("Ajuste.trava"));
+    QString error;
+    {
+        QFile left(file);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly)); // a killed holder's file
+    }
+    ExclusiveFileLock first, second;
+    ASSERT_EQ(first.lock(file, &error), ExclusiveFileLock::Result::Locked) << error.toStdString();
+    EXPECT_EQ(second.lock(file, &error), ExclusiveFileLock::Result::HeldElsewhere);
+    EXPECT_FALSE(second.isLocked());
+    first.unlock();
+    ASSERT_EQ(second.lock(file, &error), ExclusiveFileLock::Result::Locked);
+    second.removeAndUnlock();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(first.lock(file, &error), ExclusiveFileLock::Result::Locked);
+
+    // A folder that is not there: said in words.
+    ExclusiveFileLock nowhere;
+    EXPECT_EQ(nowhere.lock(folder.file(QStringLiteral("nada/Ajuste.trava")), &error),
+              ExclusiveFileLock::Result::Failed);
+    EXPECT_EQ(error, QStringLiteral("o arquivo ou a pasta não existe"));
+}
+
+TEST(SystemCause, TheCommonFailuresAreSaidInWords)
+{
+    const struct
+    {
+        int error;
+        const char *text;
+    } cases[] = {
+        {ENOSPC, "o disco está cheio"},
+        {EIO, "houve um erro de leitura ou gravação no disco"},
+        {EISDIR, "existe uma pasta com esse nome"},
+        {EACCES, "a pasta ou o arquivo não permite gravação"},
+        {EROFS, "o disco só permite leitura"},
+        {9999, "o sistema respondeu com o erro número 9999"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(systemCause(c.error), QString::fromUtf8(c.text)) << c.error;
 }

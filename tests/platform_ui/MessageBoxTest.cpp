@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -75,4 +78,50 @@ TEST(ModalRunner, DialogsOpenCentredOnTheMainWindowAndShowTheirTitle)
     const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GT(shown.width(), fm.horizontalAdvance(login.windowTitle()) + 100);
     EXPECT_LE((shown.center() - main.frameGeometry().center()).manhattanLength(), 4);
+}
+
+// A message with a long list (every row a run refused, in many tables) keeps
+// its buttons on the screen: the list goes to a scrolled area; a short text is
+// shown whole.
+TEST(MessageBoxes, ALongListFitsTheScreenWithItsWholeTextReachable)
+{
+    QString lista = QStringLiteral("O ajuste não foi feito: a nova versão não aceita os dados "
+                                   "abaixo.\nCorrija-os e execute o ajuste novamente.\n");
+    for (int i = 0; i < 22; ++i)
+        lista += QStringLiteral("\nCon001.mdb, tabela T%1:\n    codigo %1: nome com 41 caracteres")
+                     .arg(i);
+    // The real box, answered by a click once it is up.
+    setUnattended(false);
+    struct Restaura
+    {
+        ~Restaura() { setUnattended(true); }
+    } restaura;
+    for (const QString &texto : {lista, QStringLiteral("Curta.\n\nEm duas partes.")}) {
+        QString mostrado, detalhes;
+        int altura = 0;
+        bool okVisivel = false;
+        QTimer::singleShot(0, [&] {
+            auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(mb);
+            mostrado = mb->text();
+            detalhes = mb->detailedText();
+            altura = mb->frameGeometry().height();
+            const QRect tela = mb->screen()->availableGeometry();
+            QAbstractButton *ok = mb->button(QMessageBox::Ok);
+            okVisivel = ok && ok->isVisible()
+                        && tela.contains(QRect(ok->mapToGlobal(QPoint()), ok->size()));
+            ok->click();
+        });
+        EXPECT_EQ(msgBox(texto), Answer::Ok);
+        EXPECT_TRUE(okVisivel);
+        EXPECT_LE(altura, QGuiApplication::primaryScreen()->availableGeometry().height());
+        if (texto == lista) {
+            EXPECT_EQ(mostrado.count(u'\n'), 1) << mostrado.toStdString();
+            EXPECT_TRUE(detalhes.startsWith(QStringLiteral("Con001.mdb, tabela T0:")));
+            EXPECT_TRUE(detalhes.endsWith(QStringLiteral("codigo 21: nome com 41 caracteres")));
+        } else {
+            EXPECT_EQ(mostrado, texto);
+            EXPECT_TRUE(detalhes.isEmpty());
+        }
+    }
 }

@@ -215,7 +215,9 @@ void declareWhatItReads(Report &r, const QString &path, const QHash<QString, QSt
 } // namespace
 
 // The payer's address on the slips of every bank leaves out the separators of
-// an empty part, and so does the masked postal code left blank.
+// an empty part, and so does the masked postal code left blank. The street
+// line comes joined by the bank slips' own function (its cases are the bank
+// tests'): each template prints it as given, above the city line.
 TEST(ReportAddresses, SlipPayerLinesLeaveNoSeparatorOfAnEmptyPart)
 {
     const struct
@@ -242,7 +244,8 @@ TEST(ReportAddresses, SlipPayerLinesLeaveNoSeparatorOfAnEmptyPart)
             const QString path = qvtest::appDir() + slip;
             Report r(path);
             declareWhatItReads(r, path,
-                               {{q("enderecopro"), q(c.rua)},
+                               {{q("endereco"), q(c.linha1)},
+                                {q("enderecopro"), q(c.rua)},
                                 {q("numeropro"), q(c.numero)},
                                 {q("complementopro"), q(c.complemento)},
                                 {q("bairropro"), q(c.bairro)},

@@ -47,6 +47,22 @@ INSERT INTO RBalRec DEFAULT VALUES;
 -- gets the column when the bank window opens it.
 ALTER TABLE Recibos ADD COLUMN sacadobco TEXT CHECK (length(sacadobco) <= 1);
 
+-- And that payer as the bank registered it, written in the same statement:
+-- name, CPF or CNPJ (masked text), street, number, complement, district,
+-- city, state and postcode (masked text), copied from the unit's owner or
+-- tenant columns, so a reprint names whom the bank holds after the unit's
+-- data change. Null for a receipt coded before they were kept; a file made
+-- before them gets them when the bank window opens it.
+ALTER TABLE Recibos ADD COLUMN sacadonomebco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadodocbco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadoendbco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadonumbco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadocompbco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadobairrobco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadocidadebco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadoufbco TEXT;
+ALTER TABLE Recibos ADD COLUMN sacadocepbco TEXT;
+
 -- The last remittance run whose receipts' marks landed: its identifier and
 -- the file it put in place (path, size, BLAKE2b-256 in hex), written in the same
 -- transaction as the marks. A run stopped part-way is finished when this

@@ -23,13 +23,17 @@ DbError::DbError(const QString &text)
 {}
 
 namespace {
-QString operatorText(DbError::Step step, const QString &file, int code, const QString &engine)
+QString operatorText(DbError::Step step, const QString &file, int code, const QString &engine,
+                     bool inWords = false)
 {
     const QString name = QFileInfo(file).fileName();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return QStringLiteral("O banco de dados %1 está em uso por outra estação; tente "
-                              "novamente. (%2)")
-            .arg(name, engine);
+        return inWords ? QStringLiteral("O banco de dados %1 está em uso por outra estação; tente "
+                                        "novamente.")
+                             .arg(name)
+                       : QStringLiteral("O banco de dados %1 está em uso por outra estação; tente "
+                                        "novamente. (%2)")
+                             .arg(name, engine);
     QString lead;
     switch (step) {
     case DbError::Step::Open:
@@ -42,15 +46,49 @@ QString operatorText(DbError::Step step, const QString &file, int code, const QS
         lead = QStringLiteral("Não foi possível gravar no banco de dados %1");
         break;
     }
-    return lead.arg(name) + QStringLiteral(": ") + engine;
+    return lead.arg(name) + QStringLiteral(": ") + (inWords ? engineCause(code) : engine);
 }
 } // namespace
+
+QString engineCause(int engineCode)
+{
+    switch (engineCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("o arquivo está em uso por outra estação");
+    case SQLITE_FULL: return QStringLiteral("o disco está cheio");
+    case SQLITE_IOERR: return QStringLiteral("houve um erro de leitura ou gravação no disco");
+    case SQLITE_READONLY: return QStringLiteral("o arquivo ou a sua pasta não permite gravação");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("não há permissão de acesso ao arquivo");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("o arquivo não existe ou a sua pasta não permite acesso");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("o arquivo está danificado ou não é um banco de dados");
+    case SQLITE_NOMEM: return QStringLiteral("falta memória no computador");
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH: return QStringLiteral("um dado não atende às regras da tabela");
+    case SQLITE_ERROR:
+        return QStringLiteral("o banco de dados não tem as tabelas e colunas esperadas");
+    default:
+        return QStringLiteral("o banco de dados respondeu com o erro número %1").arg(engineCode);
+    }
+}
+
+QString DbError::causeText() const
+{
+    if (m_engineCode == 0)
+        return m_text;
+    return operatorText(m_step, m_file, m_engineCode & 0xff, m_engineText, true);
+}
 
 DbError::DbError(Step step, const QString &file, int engineCode, const QString &engineText)
     : DbError(operatorText(step, file, engineCode & 0xff, engineText))
 {
     m_engineText = engineText;
     m_engineCode = engineCode & 0xff;
+    m_file = file;
+    m_step = step;
 }
 
 bool DbError::inUse() const

@@ -41,12 +41,20 @@ public:
     int engineCode() const { return m_engineCode; }
     // Another connection (another station) holds the file.
     bool inUse() const;
+    // The same sentence as text() with the cause in Portuguese in place of the
+    // engine's own words, for messages that must not show them.
+    QString causeText() const;
 
 private:
     QString m_text;
     QString m_engineText;
+    QString m_file;
+    Step m_step = Step::Read;
     int m_engineCode = 0;
 };
+
+// What an engine result code means, in the operator's words.
+QString engineCause(int engineCode);
 
 // The data source (file path) inside a connection string of the form
 // "Provider=...; Data Source=<path>;Jet OLEDB:Database Password=...;".

@@ -13,6 +13,36 @@
 
 namespace db {
 
+// What a failed file operation's errno means, in the operator's words.
+QString systemCause(int error);
+
+// An exclusive lock on a file, held for as long as this object lives, that
+// excludes every other holder on this machine or another station sharing the
+// folder (an open-file-description lock, which the network file systems
+// carry like the engine's own locks). The system releases it when the
+// process ends, however it ends: a killed run never leaves it behind.
+class ExclusiveFileLock
+{
+public:
+    ExclusiveFileLock() = default;
+    ~ExclusiveFileLock();
+    ExclusiveFileLock(const ExclusiveFileLock &) = delete;
+    ExclusiveFileLock &operator=(const ExclusiveFileLock &) = delete;
+
+    enum class Result { Locked, HeldElsewhere, Failed };
+    // Creates the file when missing and takes the lock without waiting.
+    // Failed comes with the reason in *error.
+    Result lock(const QString &file, QString *error);
+    // Removes the file while still holding the lock, then lets it go.
+    void removeAndUnlock();
+    void unlock();
+    bool isLocked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    QString m_file;
+};
+
 QString journalOf(const QString &file);
 
 // Whether path names the database file or its journal: by name, or as the same

@@ -9,6 +9,22 @@
 namespace ui {
 
 namespace {
+// Holds the window's first field (see setFirstField).
+class FirstField : public QObject
+{
+public:
+    explicit FirstField(QWidget *window) : QObject(window) {}
+    QPointer<QWidget> field;
+
+    static FirstField *of(const QWidget *window)
+    {
+        for (QObject *c : window->children())
+            if (auto *f = dynamic_cast<FirstField *>(c))
+                return f;
+        return nullptr;
+    }
+};
+
 class Grower : public QObject
 {
 public:
@@ -68,20 +84,31 @@ void growWithContent(QMdiSubWindow *sub, QWidget *room)
         new Grower(sub, room);
 }
 
+void setFirstField(QWidget *window, QWidget *field)
+{
+    FirstField *holder = FirstField::of(window);
+    if (!holder)
+        holder = new FirstField(window);
+    holder->field = field;
+}
+
 void focusFirstField(QWidget *window)
 {
     if (!window)
         return;
-    if (window->focusProxy()) {
-        window->setFocus(Qt::OtherFocusReason);
-        return;
-    }
     const auto takes = [window](QWidget *w) {
-        return w != window && window->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(window)
-               && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+        return w && w != window && window->isAncestorOf(w) && w->isEnabled()
+               && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
     };
-    QWidget *chosen = window->focusWidget();
-    if (chosen && !takes(chosen))
+    QWidget *chosen = nullptr;
+    if (FirstField *holder = FirstField::of(window))
+        chosen = holder->field;
+    // A composite field (a list) takes the focus through its own proxy.
+    while (chosen && chosen->focusProxy())
+        chosen = chosen->focusProxy();
+    if (!takes(chosen))
+        chosen = window->focusWidget();
+    if (!takes(chosen))
         chosen = nullptr;
     for (QWidget *w = window->nextInFocusChain(); !chosen && w && w != window;
          w = w->nextInFocusChain())

@@ -10,10 +10,17 @@ namespace ui {
 // The window's own closing rule (closeEvent) still applies.
 void closeWindow(QWidget *window);
 
+// The control that takes the focus when the window opens (a register's key
+// field). Not a focus proxy: a window with a proxy is a tab stop of its own,
+// so Tab past its last control would land on the proxy and skip every field
+// before it.
+void setFirstField(QWidget *window, QWidget *field);
+
 // Gives a window that has just opened the focus where the operator's first
-// keystroke belongs: its focus proxy, else the control it focused itself while
-// being built, else the first control in tab order that takes the focus. The
-// window itself never keeps it (keys typed into the bare form are lost).
+// keystroke belongs: its first field when enabled, else the control it
+// focused itself while being built, else the first control in tab order that
+// takes the focus. The window itself never keeps it (keys typed into the bare
+// form are lost).
 void focusFirstField(QWidget *window);
 
 // The frame of a child window grows when what the window shows grows (a

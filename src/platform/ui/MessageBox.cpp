@@ -63,6 +63,28 @@ QMessageBox::Icon iconOf(Icon i)
     }
     return QMessageBox::NoIcon;
 }
+
+// A text longer than a screen can show (a list of every row a run refused)
+// keeps its first paragraph in the box and the rest in the box's scrolled
+// detail area, shown open: the buttons stay on the screen.
+constexpr int LinhasNaCaixa = 16;
+
+std::pair<QString, QString> splitLongText(const QString &text)
+{
+    if (text.count(u'\n') < LinhasNaCaixa)
+        return {text, {}};
+    qsizetype cut = text.indexOf(QLatin1String("\n\n"));
+    if (cut < 0 || text.left(cut).count(u'\n') >= LinhasNaCaixa) {
+        cut = 0;
+        for (int i = 0; i < LinhasNaCaixa / 2; ++i)
+            cut = text.indexOf(u'\n', cut) + 1;
+        --cut;
+    }
+    QString rest = text.mid(cut);
+    while (rest.startsWith(u'\n'))
+        rest.remove(0, 1);
+    return {text.left(cut), rest};
+}
 } // namespace
 
 Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Answer> defaultButton,
@@ -80,13 +102,21 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
     // A message box never runs under the hourglass.
     const bool wasBusy = g_busy;
     setBusy(false);
-    QMessageBox mb(iconOf(icon), box.title, text, QMessageBox::NoButton,
+    const auto [head, details] = splitLongText(text);
+    QMessageBox mb(iconOf(icon), box.title, head, QMessageBox::NoButton,
                    QApplication::activeWindow());
+    mb.setObjectName(QStringLiteral("msgBox"));
     for (Answer a : set) {
         QPushButton *b = mb.addButton(standardOf(a));
         b->setText(captionOf(a));
         if (a == def)
             mb.setDefaultButton(b);
+    }
+    if (!details.isEmpty()) {
+        mb.setDetailedText(details);
+        for (QAbstractButton *b : mb.buttons())
+            if (mb.buttonRole(b) == QMessageBox::ActionRole)
+                b->click();
     }
     if (set.contains(Answer::Cancel))
         mb.setEscapeButton(mb.button(QMessageBox::Cancel));

@@ -358,6 +358,14 @@ void SortableList::setColumns(const QStringList &captions)
 void SortableList::fitColumns()
 {
     m_view->resizeColumnsToContents();
+    // Sizing the stretched last column to its content takes it off the list's
+    // right edge until the list is next resized (a save that reloads the rows
+    // resizes nothing): it stretches again at once.
+    QHeaderView *columns = m_view->horizontalHeader();
+    if (columns->stretchLastSection()) {
+        columns->setStretchLastSection(false);
+        columns->setStretchLastSection(true);
+    }
     m_footer->setFixedHeight(m_view->horizontalHeader()->sizeHint().height());
 }
 

@@ -1,0 +1,168 @@
+#pragma once
+
+// The remittance run's way to the disk, and the settling of a run that
+// stopped part-way (the program killed, the machine down): the marker the
+// run writes beside the database before it touches a file, the record of the
+// run that lands in Parametros with the receipts' marks, and the recovery
+// that finishes the run when its marks landed or undoes it when they did not.
+//
+// Names are kept relative to the folder of the condominium's database, so
+// every station that opens the database finds the run's files, whatever path
+// it sees the shared folder under. While a run is alive it holds a lock on
+// its marker, up to the marker's removal after its commit: a station that
+// finds the marker locked leaves it alone and says nothing.
+
+#include "platform/db/Database.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <sodium.h>
+
+namespace bank {
+
+// A run that stopped part-way is finished when its marks landed, or undone
+// when they did not. Whether they landed is read from the database (the
+// run's identifier, stored with the new file's size and hash in the
+// transaction that marks the receipts), never from the marker, whose names
+// are derived and checked and whose files are touched only when they are
+// proven the run's own: by content, or, for the new file the run made
+// exclusively under a name that carries its identifier, by that name. A
+// marker that cannot be read, does not check out, or whose folder this
+// station cannot see is kept and nothing is touched.
+struct PendingRemittance
+{
+    enum class Outcome {
+        None,
+        Finished,  // the marks landed: the new file stays
+        Undone,    // they did not: the previous file (or none) stays
+        Unchecked, // the marker could not be trusted: kept, nothing touched
+    };
+    Outcome outcome = Outcome::None;
+    QString path;               // the remittance file it concerned (empty: unknown)
+    bool hadPrevious = false;   // a previous file stood under that name
+    bool targetNotOurs = false; // the file there now is not the run's: left as it is
+    QString keptPrevious;       // the previous file, kept under this name
+    QStringList leftAlone;      // files beside it that are not the run's own, left
+    QString marker;             // Unchecked: the marker kept
+    QString missingFolder;      // Unchecked: the folder of the run's files, not seen here
+};
+PendingRemittance finishPendingRemittance(db::Connection &c);
+// What the operator is told about a settled or unchecked run.
+QString pendingRemittanceMessage(const PendingRemittance &p);
+// The marker of a run in progress on that database file.
+QString pendingRemittanceMarker(const QString &databaseFile);
+
+// The marker a remittance run writes beside the database before it touches a
+// file: the run's identifier, the remittance file, and the size and hash of
+// the new file and of the previous one. It carries a check sum of its own, so
+// damage or an edit is seen.
+struct RemittanceMarker
+{
+    struct Content
+    {
+        qint64 size = 0;
+        QByteArray hash; // BLAKE2b-256, hex
+        bool operator==(const Content &) const = default;
+    };
+    // 2: target relative to the database's folder. 1: the format before it,
+    // whose target is the absolute path the running station saw.
+    int version = 2;
+    QString id;     // 32 hex digits
+    QString target; // the remittance file, "/"-separated, relative to the database's folder
+    std::optional<Content> previous;
+    Content fresh;
+
+    QByteArray toJson() const;
+    // Empty when the text is not a whole, unaltered marker.
+    static std::optional<RemittanceMarker> fromJson(const QByteArray &bytes);
+    // The new file before it is put in place, and the previous file until
+    // the marks have landed: beside the remittance file, named by the run
+    // (relative as target is).
+    QString tempName() const;
+    QString backupName() const;
+};
+// A name of a marker (relative to the database's folder) as a path here.
+QString remittanceFileOf(const QString &databaseFile, const QString &name);
+
+// The content hash of the run's files: BLAKE2b of 32 bytes, in hex. A run
+// hashes its whole file; this one costs a third of SHA-256 here.
+class ContentHash
+{
+public:
+    ContentHash();
+    void add(const char *data, qint64 size);
+    // False when the file cannot be read to its end.
+    bool add(QFile &f);
+    QByteArray hex();
+
+private:
+    crypto_generichash_state m_state;
+};
+
+// A lock held on a marker (defined with the recovery).
+struct MarkerLock;
+
+// One remittance run's files, marker and record, step by step, inside the
+// run's write transaction. The run names its files, writes its record with
+// the marks, then the marker (from then on a stop at any instant is settled
+// by finishPendingRemittance), the new file, sets the previous one aside and
+// puts the new one in place; after its commit it removes the backup and the
+// marker while still holding the marker's lock. Destroyed before that (the
+// run stopped), it lets the lock go and leaves the marker to the recovery.
+class RemittanceCommit
+{
+public:
+    explicit RemittanceCommit(db::Connection &c);
+    ~RemittanceCommit();
+    RemittanceCommit(const RemittanceCommit &) = delete;
+    RemittanceCommit &operator=(const RemittanceCommit &) = delete;
+
+    // A run stopped since the run read its receipts, settled under the run's
+    // write lock before this run takes the marker's name. A run of another
+    // station that is still cleaning up after its commit is waited for a
+    // moment; refusal: the message, when it does not end.
+    struct Settled
+    {
+        PendingRemittance pendente;
+        QString refusal;
+    };
+    Settled settleStopped();
+
+    // The run's names for the file at path with the new content: false when
+    // the path cannot be a remittance file of this database's runs.
+    bool name(const QString &path, qint64 size, const QByteArray &hash);
+    const QString &target() const { return m_target; }
+    bool targetExists() const;
+    // The file standing under the name, kept by its content until the marks
+    // land. Refusal: the message.
+    std::optional<QString> keepPrevious(const QString &shownPath);
+    bool keepsPrevious() const { return m_m.previous.has_value(); }
+    // The run's record in Parametros, with the marks: false when it was
+    // written to no row.
+    bool record();
+    // The marker beside the database, locked while the run lives.
+    bool writeMarker();
+    // The new file under its temporary name, created exclusively.
+    bool writeNew(const QStringList &records);
+    bool setOldAside();
+    bool putNewInPlace();
+    // After the commit, still under the marker's lock: the backup goes, then
+    // the marker, and the lock last.
+    void removeBackup();
+    void removeMarker();
+    // A failure before the commit, the transaction rolled back: the run
+    // settles itself at once (or leaves it to the next opening).
+    void undo();
+
+private:
+    db::Connection &m_c;
+    RemittanceMarker m_m;
+    QString m_target, m_temp, m_backup, m_marker;
+    std::unique_ptr<MarkerLock> m_lock;
+};
+
+} // namespace bank
