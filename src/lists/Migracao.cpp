@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -97,83 +98,6 @@ bool sincroniza(const QString &caminho, QString *erro)
                 .arg(e)
                 .arg(caminho, db::systemCause(e));
     return false;
-}
-
-// Copies a whole file and makes the copy reach the disk; the reason of a
-// failure is the system's, in words, with the file it concerns.
-bool copiaBytes(const QString &de, const QString &para, QString *erro)
-{
-    const int origem = ::open(QFile::encodeName(de).constData(), O_RDONLY | O_CLOEXEC);
-    if (origem < 0) {
-        const int e = errno;
-        *erro = QStringLiteral("Erro número %1 Não foi possível ler %2: %3.")
-                    .arg(e)
-                    .arg(nomeCurto(de), db::systemCause(e));
-        return false;
-    }
-    const int destino =
-        ::open(QFile::encodeName(para).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (destino < 0) {
-        const int e = errno;
-        ::close(origem);
-        *erro = QStringLiteral("Erro número %1 Não foi possível criar %2: %3.")
-                    .arg(e)
-                    .arg(nomeCurto(para), db::systemCause(e));
-        return false;
-    }
-    std::vector<char> bloco(1 << 20);
-    int falha = 0;
-    bool lendo = true;
-    for (;;) {
-        const ssize_t lidos = ::read(origem, bloco.data(), bloco.size());
-        if (lidos < 0 && errno == EINTR)
-            continue;
-        if (lidos <= 0) {
-            falha = lidos < 0 ? errno : 0;
-            break;
-        }
-        for (ssize_t feitos = 0; feitos < lidos && !falha;) {
-            const ssize_t n = ::write(destino, bloco.data() + feitos, size_t(lidos - feitos));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                falha = errno;
-            else
-                feitos += n;
-        }
-        if (falha) {
-            lendo = false;
-            break;
-        }
-    }
-    if (!falha && ::fsync(destino) != 0) {
-        falha = errno;
-        lendo = false;
-    }
-    if (::close(destino) != 0 && !falha) {
-        falha = errno;
-        lendo = false;
-    }
-    ::close(origem);
-    if (!falha)
-        return true;
-    *erro = lendo ? QStringLiteral("Erro número %1 Não foi possível ler %2: %3.")
-                        .arg(falha)
-                        .arg(nomeCurto(de), db::systemCause(falha))
-                  : QStringLiteral("Erro número %1 Não foi possível gravar %2: %3.")
-                        .arg(falha)
-                        .arg(nomeCurto(para), db::systemCause(falha));
-    return false;
-}
-
-// What tells whether a database file was written since it was read: its
-// header (the engine counts every commit there) and its size.
-QByteArray marcaDe(const QString &arquivo)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(100) + QByteArray::number(f.size());
 }
 
 QString aspas(const QString &identificador)
@@ -398,6 +322,8 @@ bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
 
 // A text with a NUL character inside reads, to the engine's length rules, as
 // the text before it: such a row would pass a width it breaks. It is refused.
+// The copy itself tells whether a table has one (sinalizaNulos); only then are
+// its rows read again here, to name them.
 void recusaNulos(db::Connection &c, const Tabela &t, const QStringList &antigas,
                  const QStringList &chave, QList<Recusa> *recusas)
 {
@@ -424,6 +350,39 @@ void recusaNulos(db::Connection &c, const Tabela &t, const QStringList &antigas,
             QStringLiteral("%1 com um caractere nulo no meio do texto")
                 .arg(com.isEmpty() ? QStringLiteral("texto") : com.join(QStringLiteral(", ")))};
     }
+}
+
+// Called by the copy for every row with its old columns: counts the rows
+// that hold a text with a NUL inside, and lets every row through. It reads
+// the values the copy reads anyway, without converting them.
+void contaNulos(sqlite3_context *ctx, int n, sqlite3_value **valores)
+{
+    for (int i = 0; i < n; ++i) {
+        if (sqlite3_value_type(valores[i]) != SQLITE_TEXT)
+            continue;
+        const unsigned char *texto = sqlite3_value_text(valores[i]);
+        const int bytes = sqlite3_value_bytes(valores[i]);
+        if (texto && std::memchr(texto, 0, size_t(bytes))) {
+            ++*static_cast<qint64 *>(sqlite3_user_data(ctx));
+            break;
+        }
+    }
+    sqlite3_result_int(ctx, 1);
+}
+
+// The condition the copy's SELECT carries to count rows with a NUL inside a
+// text: a call per row over every old column (in groups the engine takes).
+QString condicaoNulos(const QStringList &antigas)
+{
+    constexpr int PorChamada = 100;
+    QStringList chamadas;
+    for (qsizetype i = 0; i < antigas.size(); i += PorChamada) {
+        QStringList grupo;
+        for (qsizetype j = i; j < std::min(antigas.size(), i + PorChamada); ++j)
+            grupo << aspas(antigas[j]);
+        chamadas << QStringLiteral("qv_conta_nulos(%1)").arg(grupo.join(QStringLiteral(", ")));
+    }
+    return chamadas.isEmpty() ? QStringLiteral("1") : chamadas.join(QStringLiteral(" AND "));
 }
 
 // Copies every row of one table of the attached old file into the table of
@@ -494,7 +453,6 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
     t.valores = valores.join(QStringLiteral(", "));
     const int recusadasAntes = int(recusas->size());
     try {
-        recusaNulos(c, t, antigas, chaveDe(c, t.nova, novas), recusas);
         // The template's own rows give way to the old file's: the settings
         // tables hold the old rows alone, and elsewhere a template row stays
         // only where no old row holds its key. Old rows never give way.
@@ -505,14 +463,28 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
                        .arg(aspas(t.nova)));
         if (modelo)
             c.exec(QStringLiteral("DELETE FROM main.%1").arg(aspas(t.nova)));
+        qint64 comNulo = 0;
+        sqlite3_create_function_v2(c.rawHandle(), "qv_conta_nulos", -1,
+                                   SQLITE_UTF8 | SQLITE_DIRECTONLY, &comNulo, &contaNulos, nullptr,
+                                   nullptr, nullptr);
+        bool recusada = false;
         try {
-            c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM velho.%4")
-                       .arg(aspas(t.nova), t.colunas, t.valores, aspas(t.velha)));
+            c.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM velho.%4 WHERE %5")
+                       .arg(aspas(t.nova), t.colunas, t.valores, aspas(t.velha),
+                            condicaoNulos(antigas)));
         } catch (const db::DbError &e) {
             if (!recusadaPelaRegra(e))
                 throw;
+            recusada = true;
             if (!diagnostica(c, t, chaveDe(c, t.nova, novas), recusas, erro))
                 return false;
+        }
+        // The rows with a NUL are named before the table's other refusals.
+        if (comNulo > 0 || recusada) {
+            QList<Recusa> nulos;
+            recusaNulos(c, t, antigas, chaveDe(c, t.nova, novas), &nulos);
+            for (qsizetype i = 0; i < nulos.size(); ++i)
+                recusas->insert(recusadasAntes + i, nulos[i]);
         }
         qint64 doModelo = 0;
         if (guardaModelo) {
@@ -542,7 +514,8 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
 // committed only when nothing was refused; then checks the whole file.
 bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringList &tabelas,
                 bool extras, const QStringList &esvaziar, const std::function<void()> &aposTabela,
-                QList<Recusa> *recusas, QByteArray *marca, QString *erro)
+                const std::function<void()> &aposLeitura, QList<Recusa> *recusas, QByteArray *marca,
+                QString *erro)
 {
     const QString arquivo = nomeCurto(pastaArquivo);
     try {
@@ -577,9 +550,10 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
             if (aposTabela)
                 aposTabela();
         }
-        // Read while the old file is still held by this read: what was copied
-        // is exactly the file with this mark.
-        *marca = marcaDe(pastaArquivo);
+        // Read while the old file is still held by this read, through the
+        // engine's own descriptor: what was copied is exactly the file with
+        // this mark, and no lock is dropped by reading it.
+        *marca = db::databaseFileMark(c, QStringLiteral("velho"));
         if (ok && recusas->size() == recusadasAntes)
             t.commit();
     } catch (const db::DbError &e) {
@@ -587,6 +561,10 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
                     .arg(arquivo, nomeCurto(c.path()), textoDoMotor(e, arquivo));
         ok = false;
     }
+    // The old file is free again from here: a write another station makes
+    // now is seen by the mark.
+    if (ok && aposLeitura)
+        aposLeitura();
     try {
         c.execRaw(QStringLiteral("DETACH DATABASE velho"));
     } catch (const db::DbError &) {
@@ -759,12 +737,18 @@ bool Migracao::removeArquivo(const QString &arquivo, QString *erro)
 }
 
 // Renames over the destination in one step (the destination never goes
-// missing), then makes the new name last.
-bool Migracao::renomeiaArquivo(const QString &de, const QString &para, QString *erro)
+// missing), then makes the new name last. *renomeado tells whether the rename
+// happened, even when what follows it failed; a step tried again after that
+// only makes the name last.
+bool Migracao::renomeiaArquivo(const QString &de, const QString &para, bool *renomeado,
+                               QString *erro)
 {
-    if (!renomeiaBanco(de, para, erro))
-        return false;
-    marca(QStringLiteral("renomeado"), para);
+    if (!*renomeado) {
+        if (!renomeiaBanco(de, para, erro))
+            return false;
+        *renomeado = true;
+        marca(QStringLiteral("renomeado"), para);
+    }
     if (!sincroniza(m_pasta, erro))
         return false;
     marca(QStringLiteral("pasta gravada"), para);
@@ -772,22 +756,38 @@ bool Migracao::renomeiaArquivo(const QString &de, const QString &para, QString *
 }
 
 // Copies a whole file under a temporary name, on disk, then renames it over
-// the destination: an old copy stays until the new one is complete.
-bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *erro)
+// the destination: an old copy stays until the new one is complete. The copy
+// is made by `copia` into the name it is given.
+bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
+                            const QString &para, QString *erro)
 {
     const QString temporario = para + QStringLiteral(".tmp");
     QFile::remove(temporario);
-    if (!copiaBytes(de, temporario, erro)) {
+    QString motivo;
+    int numero = 0;
+    if (!copia(temporario, &motivo, &numero)) {
         QFile::remove(temporario);
+        *erro = QStringLiteral("Erro número %1 %2").arg(numero).arg(motivo);
         return false;
     }
     marca(QStringLiteral("copiado"), temporario);
     marca(QStringLiteral("gravado"), temporario);
-    if (!renomeiaArquivo(temporario, para, erro)) {
-        QFile::remove(temporario);
+    bool renomeado = false;
+    if (!renomeiaArquivo(temporario, para, &renomeado, erro)) {
+        if (!renomeado)
+            QFile::remove(temporario);
         return false;
     }
     return true;
+}
+
+bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *erro)
+{
+    return copiaArquivo(
+        [&de](const QString &tmp, QString *motivo, int *numero) {
+            return db::copyDatabaseFile(de, tmp, motivo, numero);
+        },
+        para, erro);
 }
 
 // The work files of this run or of a stopped one; none of them holds anything
@@ -892,7 +892,8 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
     const int recusadasAntes = int(m_recusas.size());
     try {
         db::Connection c(conexaoDe(QString(), trabalho));
-        if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, &m_recusas,
+        const auto aposLeitura = [&] { marca(QStringLiteral("lido"), velho); };
+        if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, aposLeitura, &m_recusas,
                         &m_marcas[velho], &erro)) {
             m_erro = erro;
             return false;
@@ -916,11 +917,13 @@ struct Migracao::Troca
     QString backup;
     bool condominio = false;
     // Held from before the check that the old file is unchanged until it is
-    // replaced: no other station writes it in between.
-    std::unique_ptr<db::Connection> velhoPreso;
+    // replaced: no other station writes it in between. Its mark and its
+    // backup are read through this hold, never through a descriptor of
+    // their own.
+    db::HeldDatabaseFile velhoPreso;
     // The new file, held from before it takes the old one's name until the
     // last swap: while a swap may still be undone, no station writes it.
-    std::unique_ptr<db::Connection> novoPreso;
+    db::HeldDatabaseFile novoPreso;
     bool anteriorAfastado = false; // an earlier backup was moved aside by this run
     bool backupEscrito = false;    // this run wrote the backup
     bool trocado = false;          // the copy took the old file's name
@@ -931,12 +934,10 @@ struct Migracao::Troca
 namespace {
 // Holds a database file so that no other connection reads or writes it: a
 // station that tries is told the file is in use.
-bool prende(const QString &arquivo, std::unique_ptr<db::Connection> *preso, QString *erro)
+bool prende(const QString &arquivo, db::HeldDatabaseFile *preso, QString *erro)
 {
     try {
-        auto c = std::make_unique<db::Connection>(conexaoDe(QString(), arquivo));
-        c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
-        *preso = std::move(c);
+        preso->hold(arquivo);
         return true;
     } catch (const db::DbError &e) {
         *erro = mensagemDoMotor(e);
@@ -953,7 +954,7 @@ bool Migracao::travaTodos(std::vector<Troca> &trocas)
     for (Troca &t : trocas)
         if (!passo([&](QString *e) { return prende(t.vivo, &t.velhoPreso, e); })) {
             for (Troca &u : trocas)
-                u.velhoPreso.reset();
+                u.velhoPreso.release();
             return false;
         }
     return true;
@@ -961,26 +962,31 @@ bool Migracao::travaTodos(std::vector<Troca> &trocas)
 
 // Puts one finished copy in the place of its old file, which is held: the old
 // file is copied to its backup first (an earlier backup kept aside), then
-// the copy takes its name in one rename, so the file is never missing.
+// the copy takes its name in one rename, so the file is never missing. What
+// the rollback reads follows the disk: a rename that happened counts, even
+// when making it last failed.
 bool Migracao::troca(Troca &t)
 {
     if (QFileInfo(t.backup).isFile() && !QFileInfo::exists(t.anterior())) {
-        if (!passo([&](QString *e) { return renomeiaArquivo(t.backup, t.anterior(), e); }))
+        const bool afastado = passo([&](QString *e) {
+            return renomeiaArquivo(t.backup, t.anterior(), &t.anteriorAfastado, e);
+        });
+        if (!afastado)
             return false;
-        t.anteriorAfastado = true;
     }
     const bool haviaBackup = QFileInfo(t.backup).isFile();
-    const bool copiado = passo([&](QString *e) { return copiaArquivo(t.vivo, t.backup, e); });
+    const bool copiado = passo([&](QString *e) {
+        return copiaArquivo([&t](const QString &tmp, QString *motivo,
+                                 int *numero) { return t.velhoPreso.copyTo(tmp, motivo, numero); },
+                            t.backup, e);
+    });
     t.backupEscrito = copiado || (!haviaBackup && QFileInfo(t.backup).isFile());
     if (!copiado || !passo([&](QString *e) { return prende(t.trabalho, &t.novoPreso, e); }))
         return false;
     const bool renomeado =
-        passo([&](QString *e) { return renomeiaArquivo(t.trabalho, t.vivo, e); });
-    // A copy no longer under its work name has taken the file's place (only
-    // the folder's write to disk failed after the rename).
-    t.trocado = renomeado || !QFileInfo::exists(t.trabalho);
+        passo([&](QString *e) { return renomeiaArquivo(t.trabalho, t.vivo, &t.trocado, e); });
     if (t.trocado)
-        t.velhoPreso.reset();
+        t.velhoPreso.release();
     return renomeado;
 }
 
@@ -990,11 +996,22 @@ bool Migracao::troca(Troca &t)
 void Migracao::desfazTrocas(std::vector<Troca> &trocas)
 {
     QStringList ficaram;
+    // A name put back counts as put back even when the folder's write to
+    // disk after it failed; that failure is told apart.
+    bool pastaNaoGravada = false;
+    const auto poeDeVolta = [&](const QString &de, const QString &para) {
+        QString erro;
+        if (!renomeiaBanco(de, para, &erro))
+            return false;
+        if (!sincroniza(m_pasta, &erro))
+            pastaNaoGravada = true;
+        return true;
+    };
     for (auto it = trocas.rbegin(); it != trocas.rend(); ++it) {
         Troca &t = *it;
         QString erro;
         if (t.trocado) {
-            if (!renomeiaBanco(t.backup, t.vivo, &erro) || !sincroniza(m_pasta, &erro))
+            if (!poeDeVolta(t.backup, t.vivo))
                 ficaram << QStringLiteral("%1 (o arquivo antigo está em %2)")
                                .arg(nomeCurto(t.vivo), nomeCurto(t.backup));
             else
@@ -1007,16 +1024,22 @@ void Migracao::desfazTrocas(std::vector<Troca> &trocas)
                 t.backupEscrito = false;
         }
         if (t.anteriorAfastado && !t.trocado && !t.backupEscrito) {
-            if (!renomeiaBanco(t.anterior(), t.backup, &erro) || !sincroniza(m_pasta, &erro))
+            if (!poeDeVolta(t.anterior(), t.backup))
                 ficaram << QStringLiteral("%1 (a cópia de segurança anterior está em %2)")
                                .arg(nomeCurto(t.backup), nomeCurto(t.anterior()));
+            else
+                t.anteriorAfastado = false;
         } else if (t.anteriorAfastado) {
             ficaram << QStringLiteral("%1 (a cópia de segurança anterior está em %2)")
                            .arg(nomeCurto(t.backup), nomeCurto(t.anterior()));
         }
-        t.novoPreso.reset();
-        t.velhoPreso.reset();
+        t.novoPreso.release();
+        t.velhoPreso.release();
     }
+    if (pastaNaoGravada)
+        m_erro += QStringLiteral("\n\nOs arquivos foram postos de volta, mas a pasta do sistema "
+                                 "não pôde ser gravada no disco depois disso: confira o disco "
+                                 "antes de usar o sistema.");
     if (ficaram.isEmpty())
         return;
     m_erro += QStringLiteral("\n\nNão foi possível pôr de volta: %1. Os demais arquivos voltaram "
@@ -1038,7 +1061,7 @@ bool Migracao::executa()
     m_marcas.clear();
     avisa(progresso, 0);
     // One run at a time: another station's run is never touched.
-    db::ExclusiveFileLock trava;
+    db::ExclusiveFileLock &trava = m_trava;
     QString motivo;
     switch (trava.lock(m_pasta + QString::fromLatin1(ArquivoTrava), &motivo)) {
     case db::ExclusiveFileLock::Result::Locked: break;
@@ -1049,11 +1072,17 @@ bool Migracao::executa()
                                 "estação.");
         return false;
     case db::ExclusiveFileLock::Result::Failed:
-        m_erro = QStringLiteral("Erro número 0 Não foi possível criar %1 na pasta do sistema, que "
-                                "impede dois ajustes ao mesmo tempo: %2.")
+        m_erro = QStringLiteral("Erro número 0 O arquivo %1, que impede dois ajustes ao mesmo "
+                                "tempo, %2. Nenhum arquivo foi alterado.")
                      .arg(QString::fromLatin1(ArquivoTrava), motivo);
         return false;
     }
+    // Let go however the run ends, a failure thrown through it included.
+    struct Solta
+    {
+        db::ExclusiveFileLock &trava;
+        ~Solta() { trava.unlock(); }
+    } solta{trava};
     if (!pendente()) {
         // Finished at another station while this window stood open.
         trava.removeAndUnlock();
@@ -1062,12 +1091,36 @@ bool Migracao::executa()
     }
     // What a stopped run left is of no use: every copy is made afresh.
     removeTrabalho();
-    const bool ok = executaPassos();
+    bool ok = executaPassos();
+    if (!trava.stillHeld()) {
+        // Another run may have started on a new lock file: its work files
+        // are left alone, and a run that stopped before its swaps says why.
+        if (m_situacao == Situacao::Intacta)
+            ok = travaPerdida();
+        trava.unlock();
+        if (ok)
+            avisa(progresso, 100);
+        return ok;
+    }
     removeTrabalho();
     trava.removeAndUnlock();
     if (ok)
         avisa(progresso, 100);
     return ok;
+}
+
+// The lock file is no longer the one this run locked (removed or replaced
+// meanwhile): another run may be under way, so nothing is swapped.
+bool Migracao::travaPerdida()
+{
+    m_erro = QStringLiteral("Erro número 0 O arquivo %1, que impede dois ajustes ao mesmo tempo, "
+                            "foi removido ou substituído enquanto este ajuste era executado, e "
+                            "outro ajuste pode ter começado. Este ajuste parou sem substituir "
+                            "nenhum arquivo. Aguarde o fim do outro ajuste, se houver, e "
+                            "execute o ajuste novamente.")
+                 .arg(QString::fromLatin1(ArquivoTrava));
+    m_erroMostrado = false;
+    return false;
 }
 
 void Migracao::limpaTrava() const
@@ -1140,12 +1193,12 @@ bool Migracao::executaPassos()
             return false;
         std::vector<Troca *> mudados;
         for (Troca &t : trocas)
-            if (marcaDe(t.vivo) != m_marcas.value(t.vivo))
+            if (t.velhoPreso.mark() != m_marcas.value(t.vivo))
                 mudados.push_back(&t);
         if (mudados.empty())
             break;
         for (Troca &t : trocas)
-            t.velhoPreso.reset();
+            t.velhoPreso.release();
         if (vez == Tentativas) {
             m_erro = QStringLiteral("Erro número 0 Outra estação continua gravando em %1 enquanto "
                                     "o ajuste copia esse arquivo. Feche o sistema nas outras "
@@ -1165,7 +1218,13 @@ bool Migracao::executaPassos()
         }
     }
 
-    // Then the swap, with every copy ready and every old file held.
+    // Then the swap, with every copy ready and every old file held, as long
+    // as this run still keeps every other out.
+    if (!m_trava.stillHeld()) {
+        for (Troca &t : trocas)
+            t.velhoPreso.release();
+        return travaPerdida();
+    }
     for (Troca &t : trocas) {
         if (!troca(t)) {
             desfazTrocas(trocas);
@@ -1173,8 +1232,8 @@ bool Migracao::executaPassos()
         }
     }
     for (Troca &t : trocas) {
-        t.novoPreso.reset();
-        t.velhoPreso.reset();
+        t.novoPreso.release();
+        t.velhoPreso.release();
     }
     m_migrados = trocados;
     m_situacao = Situacao::Concluida;

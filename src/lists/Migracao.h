@@ -20,15 +20,20 @@
 // - one run at a time: a run holds "Ajuste.trava" beside the system database
 //   locked from its first step to its last, and a run started meanwhile at
 //   another station is refused before it touches anything. The system lets
-//   the lock go when the run's process ends, however it ends;
+//   the lock go when the run's process ends, however it ends; the file is
+//   one every user can lock. A run whose lock file was removed or replaced
+//   meanwhile (another run may have started) stops before any swap;
 // - only when every copy is ready are they swapped in. Every old file is first
-//   held (no other station can write it) and found unchanged since its copy
-//   was made; one another station wrote meanwhile is copied again. Held, each
-//   old file is copied to its backup ("Seg11" + code + ".bak", "Seg1207.bak";
-//   an earlier backup under that name is kept aside until the run is over)
-//   and then replaced, in one rename, by its copy, so a file never goes
-//   missing. The new files stay held until the last swap. A failed step puts
-//   every file back as it was before the run, earlier backups included;
+//   held (no other station can read or write it) and found unchanged since
+//   its copy was made; one another station wrote meanwhile is copied again.
+//   Held, each old file is copied to its backup ("Seg11" + code + ".bak",
+//   "Seg1207.bak"; an earlier backup under that name is kept aside until the
+//   run is over) and then replaced, in one rename, by its copy, so a file
+//   never goes missing. The new files stay held until the last swap. A held
+//   file is read only through the connection that holds it (its mark, its
+//   backup): closing any other descriptor of it would drop the hold. A
+//   failed step puts every file back as it was before the run, earlier
+//   backups included, following what was done on disk;
 // - the system database is replaced last and "Razozoz.mdb" removed only after
 //   that: a run stopped in the middle (a crash) is finished by the next one;
 // - a file already done is known by its own tables: it has exactly the tables
@@ -40,6 +45,8 @@
 // whatever their columns; tables of the old file that the list does
 // not name (later journal years) are carried too when the new template has
 // them. A column only the new version has takes its default.
+
+#include "platform/db/DatabaseFile.h"
 
 #include <QHash>
 #include <QString>
@@ -135,13 +142,17 @@ private:
     void desfazTrocas(std::vector<Troca> &trocas);
     bool finaliza(const QList<int> &codigos);
     bool passo(const std::function<bool(QString *)> &acao);
+    bool travaPerdida();
+    bool copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
+                      const QString &para, QString *erro);
     bool copiaArquivo(const QString &de, const QString &para, QString *erro);
-    bool renomeiaArquivo(const QString &de, const QString &para, QString *erro);
+    bool renomeiaArquivo(const QString &de, const QString &para, bool *renomeado, QString *erro);
     bool removeArquivo(const QString &arquivo, QString *erro);
     void removeTrabalho();
     void marca(const QString &etapa, const QString &arquivo);
 
     QString m_pasta;
+    db::ExclusiveFileLock m_trava; // held from the run's first step to its last
     QString m_erro;
     bool m_erroMostrado = false;
     bool m_emOutraEstacao = false;

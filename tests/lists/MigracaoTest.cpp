@@ -12,8 +12,13 @@
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using migracao::Migracao;
 
@@ -1243,4 +1248,372 @@ TEST_F(MigracaoFixture, AFailureAfterEveryFileLandedIsToldAsWhatItIs)
     EXPECT_EQ(m.migrados(), (QList<int>{1, 7}));
     QDir(folder.file(QStringLiteral("Razozoz.mdb"))).removeRecursively();
     confereMigracaoCompleta();
+}
+
+// What only another process shows: the engine's in-process table refuses a
+// second connection of the run's own process even where the file's lock is
+// gone, so the holds of the swap are proven from a station of its own.
+namespace {
+
+const QStringList Vivos = {QStringLiteral("Con001.mdb"), QStringLiteral("Con007.mdb"),
+                           QStringLiteral("Con000.mdb")};
+
+// A row another station tries to write into a live file, in a table both
+// versions have.
+QString linhaDaEstacao(const QString &arquivo, int n)
+{
+    return arquivo == QLatin1String("Con000.mdb")
+               ? QStringLiteral("INSERT INTO Eventos (codigo) VALUES ('%1')").arg(900 + n)
+               : QStringLiteral("INSERT INTO Recibos (codigo) VALUES ('%1')")
+                     .arg(800000 + n, 6, 10, QChar(u'0'));
+}
+
+QString chaveDaEstacao(const QString &arquivo, int n)
+{
+    return arquivo == QLatin1String("Con000.mdb")
+               ? QStringLiteral("SELECT count(*) FROM Eventos WHERE codigo = '%1'").arg(900 + n)
+               : QStringLiteral("SELECT count(*) FROM Recibos WHERE codigo = '%1'")
+                     .arg(800000 + n, 6, 10, QChar(u'0'));
+}
+
+} // namespace
+
+// From the moment every old file is held until the last swap, another process
+// can neither take a write lock on any live file nor write into one: neither
+// into an old file while its backup is copied and its copy takes its name,
+// nor into a new file before the last file is swapped. A write it makes at
+// any step is refused or is in the finished file; none is lost.
+TEST_F(MigracaoFixture, AnotherProcessFindsEveryLiveFileHeldFromTheHoldToTheLastSwap)
+{
+    criaBackupsAnteriores(folder);
+    qvtest::Station estacao;
+    struct Escrita
+    {
+        QString arquivo;
+        int n;
+        QString resposta;
+    };
+    QList<Escrita> escritas;
+    QStringList naTroca;
+    bool trocando = false;
+    int n = 0;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        // The swap phase starts with the first earlier backup moved aside.
+        if (passo == QStringLiteral("renomeado Seg11001.bak.anterior"))
+            trocando = true;
+        if (!trocando)
+            return;
+        naTroca << passo;
+        for (const QString &arquivo : Vivos) {
+            EXPECT_EQ(estacao.lockState(folder.file(arquivo)), QStringLiteral("preso"))
+                << arquivo.toStdString() << " at " << passo.toStdString();
+            ++n;
+            escritas << Escrita{arquivo, n,
+                                estacao.write(folder.file(arquivo), linhaDaEstacao(arquivo, n))};
+        }
+        if (passo == QStringLiteral("pasta gravada Con000.mdb"))
+            trocando = false;
+    };
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    // Every step of every swap was tried: backups read through the hold,
+    // the copies put in place, the folder made durable.
+    for (const char *p :
+         {"copiado Seg11001.bak.tmp", "renomeado Seg11001.bak", "renomeado Con001.mdb",
+          "copiado Seg11007.bak.tmp", "renomeado Con007.mdb", "copiado Seg1207.bak.tmp",
+          "renomeado Con000.mdb", "pasta gravada Con000.mdb"})
+        EXPECT_TRUE(naTroca.contains(QString::fromUtf8(p))) << p;
+    for (const Escrita &e : escritas) {
+        if (e.resposta == QLatin1String("ocupado"))
+            continue;
+        EXPECT_EQ(e.resposta, QStringLiteral("ok")) << e.arquivo.toStdString();
+        EXPECT_EQ(count(e.arquivo, chaveDaEstacao(e.arquivo, e.n)), 1)
+            << e.arquivo.toStdString() << " lost a write the station was told landed";
+    }
+    // Free again once the run is over.
+    for (const QString &arquivo : Vivos)
+        EXPECT_EQ(estacao.lockState(folder.file(arquivo)), QStringLiteral("livre"));
+    EXPECT_EQ(
+        estacao.write(folder.file(QStringLiteral("Con001.mdb")), linhaDaEstacao("Con001.mdb", 0)),
+        QStringLiteral("ok"));
+}
+
+// The mark of an old file is read while its copy still reads it: a write
+// another station makes the moment the copy's read is over is seen, and the
+// file is copied again with it.
+TEST_F(MigracaoFixture, AWriteRightAfterTheCopysReadIsCopiedAgain)
+{
+    qvtest::Station estacao;
+    QStringList respostas;
+    QStringList passos;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        passos << passo;
+        if (passo == QStringLiteral("lido Con007.mdb") && respostas.isEmpty())
+            respostas << estacao.write(folder.file(QStringLiteral("Con007.mdb")),
+                                       linhaDaEstacao("Con007.mdb", 1));
+    };
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    ASSERT_EQ(respostas, QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(passos.count(QStringLiteral("alterado por outra estação Con007.mdb")), 1);
+    EXPECT_EQ(count("Con007.mdb", chaveDaEstacao("Con007.mdb", 1)), 1);
+    EXPECT_EQ(count("Seg11007.bak", chaveDaEstacao("Con007.mdb", 1)), 1);
+}
+
+// Stations writing every 100 ms through a whole run: the run ends well with
+// every write that landed in the new files, or stops with every old file as
+// the stations left it. Never a success with a write missing.
+TEST_F(MigracaoFixture, StationsWritingThroughAWholeRunLoseNothing)
+{
+    QMap<QString, QStringList> linhas;
+    bool ok = false;
+    QString erro;
+    migracao::Situacao situacao;
+    {
+        qvtest::StationWriter um(folder.file(QStringLiteral("Con001.mdb")), 100, 700000);
+        qvtest::StationWriter sete(folder.file(QStringLiteral("Con007.mdb")), 100, 710000);
+        // The stations have written before the run starts.
+        QThread::msleep(350);
+        Migracao m(folder.path());
+        ok = m.executa();
+        erro = m.erro();
+        situacao = m.situacao();
+        QThread::msleep(250);
+        linhas[QStringLiteral("Con001.mdb")] = um.stop();
+        linhas[QStringLiteral("Con007.mdb")] = sete.stop();
+    }
+    if (!ok) {
+        EXPECT_EQ(situacao, migracao::Situacao::Intacta) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QStringLiteral("Outra estação continua gravando")))
+            << erro.toStdString();
+    }
+    for (auto it = linhas.cbegin(); it != linhas.cend(); ++it) {
+        int gravadas = 0;
+        for (const QString &l : it.value()) {
+            const QStringList partes = l.split(u' ');
+            ASSERT_GE(partes.size(), 2) << l.toStdString();
+            if (partes[0] != QLatin1String("ok"))
+                continue;
+            ++gravadas;
+            EXPECT_EQ(count(it.key(), QStringLiteral("SELECT count(*) FROM Recibos WHERE codigo "
+                                                     "= '%1'")
+                                          .arg(partes[1])),
+                      1)
+                << it.key().toStdString() << ": " << partes[1].toStdString()
+                << (ok ? " missing after a run that ended well" : " missing");
+        }
+        EXPECT_GT(gravadas, 0) << it.key().toStdString();
+    }
+}
+
+// The lock file that keeps a second run out works whoever made it.
+TEST(MigracaoTrava, TheLockFileIsMadeForEveryUserWhateverTheUmask)
+{
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    const QString arquivo = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+    const mode_t antes = ::umask(022);
+    db::ExclusiveFileLock trava;
+    QString motivo;
+    ASSERT_EQ(trava.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+    ::umask(antes);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    // As a killed run leaves it: the file stays, the lock goes.
+    trava.unlock();
+    db::ExclusiveFileLock outra;
+    EXPECT_EQ(outra.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+}
+
+// A lock file a killed run of another user left, with the rights of that
+// time (only its owner may write it): another user's run replaces it when
+// nobody holds it, is kept out while somebody does, and is told what stands
+// in the way when it may not replace it.
+TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    struct Caso
+    {
+        const char *nome;
+        bool presoPeloDono; // the owner's run still holds it
+        mode_t modoDaPasta; // the other user may or may not make names there
+        int esperado;       // the other user's result
+        const char *motivo; // what it is told when it fails
+    };
+    const Caso casos[] = {
+        {"deixado", false, 0777, int(db::ExclusiveFileLock::Result::Locked), nullptr},
+        {"em uso", true, 0777, int(db::ExclusiveFileLock::Result::HeldElsewhere), nullptr},
+        {"pasta fechada", false, 0755, int(db::ExclusiveFileLock::Result::Failed),
+         "foi deixado por outro usuário sem permitir gravação a este, e não pôde ser substituído: "
+         "a pasta não permite gravação a este usuário"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), caso.modoDaPasta), 0);
+        const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), 0644), 0);
+        db::ExclusiveFileLock dono;
+        QString motivo;
+        if (caso.presoPeloDono) {
+            ASSERT_EQ(dono.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+        }
+        int pipeFd[2];
+        ASSERT_EQ(::pipe(pipeFd), 0);
+        const pid_t filho = ::fork();
+        if (filho == 0) {
+            ::close(pipeFd[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(90);
+            db::ExclusiveFileLock outro;
+            QString erro;
+            const int r = int(outro.lock(arquivo, &erro));
+            const QByteArray texto = erro.toUtf8();
+            (void)!::write(pipeFd[1], texto.constData(), size_t(texto.size()));
+            ::_exit(r);
+        }
+        ::close(pipeFd[1]);
+        QByteArray lido;
+        char buf[512];
+        for (ssize_t k; (k = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+            lido.append(buf, k);
+        ::close(pipeFd[0]);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFEXITED(estado));
+        EXPECT_EQ(WEXITSTATUS(estado), caso.esperado) << lido.constData();
+        if (caso.motivo) {
+            EXPECT_EQ(QString::fromUtf8(lido), QString::fromUtf8(caso.motivo));
+        }
+        if (caso.esperado == int(db::ExclusiveFileLock::Result::Locked)) {
+            // The replacement is one every user can lock, the owner again too.
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666u);
+            EXPECT_EQ(dono.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+        }
+        EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QString::fromLatin1(migracao::ArquivoTrava)});
+        ::chmod(QFile::encodeName(base.path()).constData(), 0700);
+    }
+}
+
+// The lock file removed or replaced while a run holds it: a second run may
+// then start, so the first stops before any swap with nothing replaced, and
+// leaves the new lock and the work files to the run that holds it now.
+TEST_F(MigracaoFixture, ALockFileRemovedOrReplacedDuringARunStopsItBeforeAnySwap)
+{
+    for (const bool substituido : {false, true}) {
+        SCOPED_TRACE(substituido ? "substituído" : "removido");
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        const QString arquivo = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+        db::ExclusiveFileLock outra;
+        Migracao m(pasta.path());
+        m.aposPasso = [&](const QString &passo) {
+            if (passo != QStringLiteral("preenchido AjMatrix001.mdb"))
+                return;
+            if (substituido) {
+                QFile f(arquivo + QStringLiteral(".outro"));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.close();
+                ASSERT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(),
+                                      QFile::encodeName(arquivo).constData()),
+                          0);
+            } else {
+                ASSERT_TRUE(QFile::remove(arquivo));
+            }
+            QString motivo;
+            ASSERT_EQ(outra.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+        };
+        EXPECT_FALSE(m.executa());
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+        EXPECT_TRUE(m.erro().contains(QStringLiteral("foi removido ou substituído enquanto este "
+                                                     "ajuste era executado")))
+            << m.erro().toStdString();
+        QMap<QString, QByteArray> depois = tudoDe(pasta.path());
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        for (const char *b : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak"})
+            EXPECT_FALSE(pasta.exists(QString::fromLatin1(b))) << b;
+        // The other run's lock stands.
+        EXPECT_TRUE(outra.stillHeld());
+        EXPECT_TRUE(m.pendente());
+    }
+}
+
+// The folder's write to disk fails right after an earlier backup was moved
+// aside: the rename happened, so a stop puts it back and a retry goes on
+// from there.
+TEST(MigracaoDesfaz, AFailedSyncAfterMovingAnEarlierBackupAsideIsFollowedByTheDisk)
+{
+    for (const auto resposta :
+         {migracao::Resposta::Interromper, migracao::Resposta::TentarDeNovo}) {
+        const bool interrompe = resposta == migracao::Resposta::Interromper;
+        SCOPED_TRACE(interrompe ? "interrompido" : "tentado de novo");
+        auto pasta = std::make_unique<qvtest::ProgramFolder>(qvtest::ProgramFolder::Empty);
+        ASSERT_TRUE(montaInstalacaoAnterior(*pasta));
+        criaBackupsAnteriores(*pasta);
+        const QString caminho = QDir::cleanPath(pasta->path());
+        const QString afastado = caminho + QStringLiteral(".fora");
+        const QMap<QString, QByteArray> antes = tudoDe(pasta->path());
+        Migracao m(pasta->path());
+        QStringList falhas;
+        m.falhaArquivo = [&](const QString &msg) {
+            falhas << msg;
+            // The folder back where it was before the answer.
+            EXPECT_EQ(std::rename(QFile::encodeName(afastado).constData(),
+                                  QFile::encodeName(caminho).constData()),
+                      0);
+            return resposta;
+        };
+        m.aposPasso = [&](const QString &passo) {
+            // The folder cannot be opened for its write to disk.
+            if (passo == QStringLiteral("renomeado Seg11007.bak.anterior") && falhas.isEmpty()) {
+                ASSERT_EQ(std::rename(QFile::encodeName(caminho).constData(),
+                                      QFile::encodeName(afastado).constData()),
+                          0);
+            }
+        };
+        const bool ok = m.executa();
+        ASSERT_EQ(falhas.size(), 1);
+        EXPECT_TRUE(falhas[0].contains(QStringLiteral("o arquivo ou a pasta não existe")))
+            << falhas[0].toStdString();
+        if (interrompe) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta) << m.erro().toStdString();
+            EXPECT_EQ(tudoDe(pasta->path()), antes);
+        } else {
+            ASSERT_TRUE(ok) << m.erro().toStdString();
+            EXPECT_FALSE(pasta->exists(QStringLiteral("Seg11007.bak.anterior")));
+            EXPECT_EQ(bytesDe(pasta->file(QStringLiteral("Seg11007.bak"))),
+                      antes.value(QStringLiteral("Con007.mdb")));
+        }
+    }
+}
+
+// A NUL far inside a long text is found by the copy's own pass and named.
+TEST_F(MigracaoFixture, ANulInTheMiddleOfALongTextIsRefusedByName)
+{
+    {
+        db::Connection c(db::connectionString(folder.path(), "Con001.mdb", QString()));
+        c.execRaw(QStringLiteral("UPDATE Recibos SET demis = printf('%.*c', 300000, 'x') || "
+                                 "char(0) || printf('%.*c', 300000, 'y') WHERE codauto = 42"));
+    }
+    Migracao m(folder.path());
+    EXPECT_FALSE(m.executa());
+    ASSERT_EQ(m.recusas().size(), 1) << m.erro().toStdString();
+    EXPECT_EQ(m.recusas()[0].tabela, QStringLiteral("Recibos"));
+    EXPECT_TRUE(m.recusas()[0].linha.contains(QStringLiteral("codauto 42")))
+        << m.recusas()[0].linha.toStdString();
+    EXPECT_EQ(m.recusas()[0].motivo,
+              QStringLiteral("demis com um caractere nulo no meio do texto"));
+    EXPECT_TRUE(m.pendente());
 }

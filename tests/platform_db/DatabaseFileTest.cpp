@@ -148,7 +148,96 @@ TEST(ExclusiveFileLock, OneHolderAtATime)
     ExclusiveFileLock nowhere;
     EXPECT_EQ(nowhere.lock(folder.file(QStringLiteral("nada/Ajuste.trava")), &error),
               ExclusiveFileLock::Result::Failed);
-    EXPECT_EQ(error, QStringLiteral("o arquivo ou a pasta não existe"));
+    EXPECT_EQ(error, QStringLiteral("não pôde ser criado: o arquivo ou a pasta não existe"));
+}
+
+namespace {
+ExclusiveFileLock *finishing = nullptr;
+void finishingHolderLetsGo()
+{
+    if (finishing)
+        finishing->removeAndUnlock();
+}
+} // namespace
+
+// The holder finishes between another's opening of the file and its lock:
+// the lock then lands on a file no name leads to, and counts for nothing. The
+// other takes the file that stands under the name now, and a third is kept
+// out of it.
+TEST(ExclusiveFileLock, ALockOnAFileRemovedMeanwhileIsNotHeld)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    const QString file = folder.file(QStringLiteral("Ajuste.trava"));
+    QString error;
+    ExclusiveFileLock holder, next, third;
+    ASSERT_EQ(holder.lock(file, &error), ExclusiveFileLock::Result::Locked);
+    finishing = &holder;
+    ExclusiveFileLock::setBeforeLockHook(&finishingHolderLetsGo);
+    const auto result = next.lock(file, &error);
+    ExclusiveFileLock::setBeforeLockHook(nullptr);
+    finishing = nullptr;
+    ASSERT_EQ(result, ExclusiveFileLock::Result::Locked);
+    EXPECT_TRUE(next.stillHeld());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(third.lock(file, &error), ExclusiveFileLock::Result::HeldElsewhere);
+
+    // Removed under its holder: no longer held, and its holder's clean-up
+    // leaves alone the file another made since.
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_FALSE(next.stillHeld());
+    ASSERT_EQ(third.lock(file, &error), ExclusiveFileLock::Result::Locked);
+    next.removeAndUnlock();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(third.stillHeld());
+}
+
+// A held database file is read only through the connection that holds it:
+// its copy and its mark are the file's, and another process still finds it
+// held afterwards (a descriptor of its own, closed, would have dropped the
+// engine's lock).
+TEST_F(DatabaseFile, AHeldFileIsCopiedAndMarkedThroughItsHold)
+{
+    {
+        Connection c(connectionString(QString(), con1, QString()));
+        c.exec(QStringLiteral("INSERT INTO Eventos (codigo, nome) VALUES ('123', 'Taxa')"));
+    }
+    QFile f(con1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    qvtest::Station station;
+    HeldDatabaseFile held;
+    held.hold(con1);
+    EXPECT_EQ(station.lockState(con1), QStringLiteral("preso"));
+    EXPECT_EQ(held.mark(), bytes.left(100) + QByteArray::number(bytes.size()));
+    QString error;
+    ASSERT_TRUE(held.copyTo(folder.file(QStringLiteral("copia.mdb")), &error))
+        << error.toStdString();
+    QFile copy(folder.file(QStringLiteral("copia.mdb")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+    EXPECT_EQ(station.lockState(con1), QStringLiteral("preso"));
+    EXPECT_EQ(station.write(con1, QStringLiteral("DELETE FROM Eventos")),
+              QStringLiteral("ocupado"));
+    // A second hold of the same file is refused as in use.
+    HeldDatabaseFile again;
+    try {
+        again.hold(con1);
+        ADD_FAILURE() << "held twice";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.inUse()) << e.text().toStdString();
+    }
+    held.release();
+    EXPECT_EQ(station.lockState(con1), QStringLiteral("livre"));
+    EXPECT_EQ(station.write(con1, QStringLiteral("DELETE FROM Eventos WHERE codigo = '123'")),
+              QStringLiteral("ok"));
+
+    // A copy that cannot be written names the file and says why.
+    error.clear();
+    EXPECT_FALSE(copyDatabaseFile(con1, folder.file(QStringLiteral("nada/copia.mdb")), &error));
+    EXPECT_EQ(error, QStringLiteral("Não foi possível criar copia.mdb: o arquivo ou a pasta não "
+                                    "existe."));
 }
 
 TEST(SystemCause, TheCommonFailuresAreSaidInWords)

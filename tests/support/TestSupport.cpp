@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace qvtest {
 
@@ -113,6 +114,70 @@ QString integrityCheck(const QString &file)
     } catch (const db::DbError &e) {
         return e.text();
     }
+}
+
+Station::Station() : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral(QV_STATION_PROGRAM), {});
+    m_process->waitForStarted();
+}
+
+Station::~Station()
+{
+    m_process->write("sai\n");
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(10000))
+        m_process->kill();
+}
+
+QString Station::ask(const QString &line)
+{
+    m_process->write(line.toUtf8() + '\n');
+    m_process->waitForBytesWritten();
+    while (!m_process->canReadLine())
+        if (!m_process->waitForReadyRead(30000))
+            return QStringLiteral("sem resposta");
+    return QString::fromUtf8(m_process->readLine()).trimmed();
+}
+
+QString Station::write(const QString &file, const QString &sql)
+{
+    return ask(QStringLiteral("grava ") + file + u'\t' + sql);
+}
+
+QString Station::lockState(const QString &file)
+{
+    return ask(QStringLiteral("travado ") + file);
+}
+
+StationWriter::StationWriter(const QString &file, int milliseconds, int first)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(
+        QStringLiteral(QV_STATION_PROGRAM),
+        {QStringLiteral("escreve"), file, QString::number(milliseconds), QString::number(first)});
+    m_process->waitForStarted();
+}
+
+StationWriter::~StationWriter()
+{
+    stop();
+}
+
+QStringList StationWriter::stop()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(30000))
+            m_process->kill();
+    }
+    QStringList lines;
+    for (const QByteArray &l : m_process->readAllStandardOutput().split('\n'))
+        if (!l.isEmpty())
+            lines << QString::fromUtf8(l);
+    return lines;
 }
 
 } // namespace qvtest

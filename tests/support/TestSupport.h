@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
+
+class QProcess;
 
 namespace qvtest {
 
@@ -38,5 +42,41 @@ void leaveInterruptedCommit(const QString &file);
 
 // The engine's own verdict on a database file ("ok" when sound).
 QString integrityCheck(const QString &file);
+
+// Another station: a process of its own (support/Estacao.cpp). A lock the
+// engine holds is proven from here, never from a second connection of the
+// test's process, whose engine refuses it by its own table even when the
+// file's lock is gone.
+class Station
+{
+public:
+    Station();
+    ~Station();
+    // Runs the statement on a fresh connection that does not wait: "ok",
+    // "ocupado" (the file is held), "recusado <code>" or "erro <code> <text>".
+    QString write(const QString &file, const QString &sql);
+    // Whether a lock held elsewhere keeps a write lock on the whole file
+    // out, as the system sees it: "preso" or "livre".
+    QString lockState(const QString &file);
+
+private:
+    QString ask(const QString &line);
+    std::unique_ptr<QProcess> m_process;
+};
+
+// A station inserting a receipt every few milliseconds into a database (a
+// fresh connection each time, never waiting), numbered from `first` up.
+class StationWriter
+{
+public:
+    StationWriter(const QString &file, int milliseconds, int first);
+    ~StationWriter();
+    // Stops it; one line per write it tried: "ok <code>", "ocupado <code>"
+    // or "recusado <code> ...".
+    QStringList stop();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
 
 } // namespace qvtest

@@ -473,6 +473,21 @@ sqlite3 *engineHandle(const QString &connectionName)
 }
 } // namespace
 
+sqlite3_file *Connection::engineFile(const QString &schema) const
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(engineHandle(m_name), schema.toUtf8().constData(),
+                             SQLITE_FCNTL_FILE_POINTER, &file)
+        != SQLITE_OK)
+        return nullptr;
+    return file && file->pMethods ? file : nullptr;
+}
+
+sqlite3 *Connection::rawHandle() const
+{
+    return engineHandle(m_name);
+}
+
 bool Connection::inTransaction() const
 {
     return sqlite3_get_autocommit(engineHandle(m_name)) == 0;

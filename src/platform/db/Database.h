@@ -17,6 +17,8 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_file;
+struct sqlite3;
 
 namespace db {
 
@@ -195,6 +197,16 @@ public:
 
     // Raw statements without parameters (transactions, savepoints).
     void execRaw(const QString &sql);
+
+    // The engine's own open file of the database ("main" or an attached
+    // schema), or null when it has none open. While the engine holds a file
+    // locked, the program reads its bytes only through here (see
+    // DatabaseFile): closing any other descriptor of the file would drop
+    // every lock this process holds on it.
+    sqlite3_file *engineFile(const QString &schema) const;
+    // The engine's handle, for the few calls the layer does not wrap
+    // (functions the statements call).
+    sqlite3 *rawHandle() const;
 
 private:
     friend class Statement;

@@ -1,14 +1,20 @@
 #include "platform/db/DatabaseFile.h"
 
+#include "platform/db/Database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace db {
 
@@ -89,6 +95,61 @@ QString systemCause(int error)
     }
 }
 
+namespace {
+
+void (*beforeLockHook)() = nullptr;
+
+// The name leads to the file open under fd (not removed, not replaced).
+bool leadsTo(const QByteArray &name, int fd)
+{
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(name.constData(), &named) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A folder that refuses a new name refuses it to this user.
+QString folderCause(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("a pasta não permite gravação a este usuário");
+    return systemCause(error);
+}
+
+bool lockWhole(int fd, int *error)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    *error = errno;
+    return false;
+}
+
+bool heldByAnyone(int fd)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
+// Every user of the installation locks the same file, whatever the umask of
+// the one who made it.
+void letEveryoneLock(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0666) != 0666)
+        ::fchmod(fd, 0666);
+}
+
+} // namespace
+
+void ExclusiveFileLock::setBeforeLockHook(void (*hook)())
+{
+    beforeLockHook = hook;
+}
+
 ExclusiveFileLock::~ExclusiveFileLock()
 {
     unlock();
@@ -98,28 +159,66 @@ ExclusiveFileLock::Result ExclusiveFileLock::lock(const QString &file, QString *
 {
     unlock();
     const QByteArray name = QFile::encodeName(file);
-    // The file may be removed by the holder that is just finishing: the lock
-    // counts only when the name still leads to the file that was locked.
+    // The file may be removed by the holder that is just finishing, or
+    // replaced by a station that found it unusable: the lock counts only when
+    // the name still leads to the file that was locked.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            *error = systemCause(errno);
+        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0) {
+                *error = QStringLiteral("não pôde ser criado: %1").arg(folderCause(errno));
+                return Result::Failed;
+            }
+            letEveryoneLock(fd);
+        } else if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            // Left by another user, with rights that keep this one from
+            // locking it: replaced by a file of the same name that everyone
+            // can lock, unless somebody holds it.
+            const int reader = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (reader >= 0) {
+                const bool held = heldByAnyone(reader);
+                ::close(reader);
+                if (held)
+                    return Result::HeldElsewhere;
+            }
+            QByteArray temporary = name + ".XXXXXX";
+            fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+            if (fd < 0) {
+                *error = QStringLiteral("foi deixado por outro usuário sem permitir gravação a "
+                                        "este, e não pôde ser substituído: %1")
+                             .arg(folderCause(errno));
+                return Result::Failed;
+            }
+            letEveryoneLock(fd);
+            int lockError = 0;
+            if (!lockWhole(fd, &lockError)
+                || ::rename(temporary.constData(), name.constData()) != 0) {
+                const int e = lockError ? lockError : errno;
+                ::unlink(temporary.constData());
+                ::close(fd);
+                *error = QStringLiteral("foi deixado por outro usuário sem permitir gravação a "
+                                        "este, e não pôde ser substituído: %1")
+                             .arg(folderCause(e));
+                return Result::Failed;
+            }
+        } else if (fd < 0) {
+            *error = QStringLiteral("não pôde ser aberto: %1").arg(systemCause(errno));
             return Result::Failed;
         }
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-            const int e = errno;
+        if (beforeLockHook)
+            beforeLockHook();
+        int lockError = 0;
+        if (!lockWhole(fd, &lockError)) {
             ::close(fd);
-            if (e == EAGAIN || e == EACCES)
+            if (lockError == EAGAIN || lockError == EACCES)
                 return Result::HeldElsewhere;
-            *error = systemCause(e);
+            *error = QStringLiteral("não pôde ser travado: %1").arg(systemCause(lockError));
             return Result::Failed;
         }
-        struct stat held, named;
-        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        if (leadsTo(name, fd)) {
             m_fd = fd;
             m_file = file;
             return Result::Locked;
@@ -129,9 +228,14 @@ ExclusiveFileLock::Result ExclusiveFileLock::lock(const QString &file, QString *
     return Result::HeldElsewhere;
 }
 
+bool ExclusiveFileLock::stillHeld() const
+{
+    return m_fd >= 0 && leadsTo(QFile::encodeName(m_file), m_fd);
+}
+
 void ExclusiveFileLock::removeAndUnlock()
 {
-    if (m_fd >= 0)
+    if (stillHeld())
         ::unlink(QFile::encodeName(m_file).constData());
     unlock();
 }
@@ -141,6 +245,161 @@ void ExclusiveFileLock::unlock()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+namespace {
+
+// Writes a copy of `size` bytes under `to`, taking each piece from `read`
+// (which answers 0, or the system's error number, or -1 for a failure
+// without one), and makes it reach the disk.
+bool writeCopy(const QString &from, const QString &to, qint64 size,
+               const std::function<int(char *, int, qint64)> &read, QString *error,
+               int *systemError)
+{
+    int failure = 0;
+    bool reading = false;
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        failure = errno;
+        *error =
+            QStringLiteral("Não foi possível criar %1: %2.").arg(nameOf(to), systemCause(failure));
+        if (systemError)
+            *systemError = failure;
+        return false;
+    }
+    std::vector<char> piece(1 << 20);
+    for (qint64 done = 0; done < size && !failure;) {
+        const int n = int(std::min<qint64>(qint64(piece.size()), size - done));
+        if (const int r = read(piece.data(), n, done)) {
+            failure = r;
+            reading = true;
+            break;
+        }
+        for (int written = 0; written < n && !failure;) {
+            const ssize_t w = ::write(out, piece.data() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                failure = errno;
+            else
+                written += int(w);
+        }
+        done += n;
+    }
+    if (!failure && ::fsync(out) != 0)
+        failure = errno;
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    if (!failure)
+        return true;
+    const QString cause = failure < 0 ? engineCause(SQLITE_IOERR) : systemCause(failure);
+    *error = reading ? QStringLiteral("Não foi possível ler %1: %2.").arg(nameOf(from), cause)
+                     : QStringLiteral("Não foi possível gravar %1: %2.").arg(nameOf(to), cause);
+    if (systemError)
+        *systemError = failure < 0 ? 0 : failure;
+    return false;
+}
+
+qint64 engineFileSize(sqlite3_file *f)
+{
+    sqlite3_int64 size = 0;
+    return f && f->pMethods->xFileSize(f, &size) == SQLITE_OK ? qint64(size) : -1;
+}
+
+// Reads through the engine's own descriptor: nothing is opened or closed.
+int engineRead(sqlite3_file *f, char *buffer, int n, qint64 offset)
+{
+    return f->pMethods->xRead(f, buffer, n, offset) == SQLITE_OK ? 0 : -1;
+}
+
+} // namespace
+
+QByteArray databaseFileMark(const Connection &c, const QString &schema)
+{
+    sqlite3_file *f = c.engineFile(schema);
+    const qint64 size = engineFileSize(f);
+    if (size < 0)
+        return {};
+    QByteArray header(int(std::min<qint64>(size, 100)), '\0');
+    if (engineRead(f, header.data(), int(header.size()), 0) != 0)
+        return {};
+    return header + QByteArray::number(size);
+}
+
+bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (in < 0 || ::fstat(in, &st) != 0) {
+        const int e = errno;
+        if (in >= 0)
+            ::close(in);
+        *error = QStringLiteral("Não foi possível ler %1: %2.").arg(nameOf(from), systemCause(e));
+        if (systemError)
+            *systemError = e;
+        return false;
+    }
+    const bool ok = writeCopy(
+        from, to, qint64(st.st_size),
+        [in](char *buffer, int n, qint64 offset) {
+            for (int got = 0; got < n;) {
+                const ssize_t r = ::pread(in, buffer + got, size_t(n - got), offset + got);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0)
+                    return errno;
+                if (r == 0)
+                    return EIO; // the file shrank while it was copied
+                got += int(r);
+            }
+            return 0;
+        },
+        error, systemError);
+    ::close(in);
+    return ok;
+}
+
+HeldDatabaseFile::HeldDatabaseFile() = default;
+
+HeldDatabaseFile::~HeldDatabaseFile() = default;
+HeldDatabaseFile::HeldDatabaseFile(HeldDatabaseFile &&) noexcept = default;
+HeldDatabaseFile &HeldDatabaseFile::operator=(HeldDatabaseFile &&) noexcept = default;
+
+void HeldDatabaseFile::hold(const QString &file)
+{
+    release();
+    auto c = std::make_unique<Connection>(connectionString(QString(), file, QString()));
+    c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
+    m_c = std::move(c);
+}
+
+void HeldDatabaseFile::release()
+{
+    m_c.reset();
+}
+
+QByteArray HeldDatabaseFile::mark() const
+{
+    return m_c ? databaseFileMark(*m_c, QStringLiteral("main")) : QByteArray();
+}
+
+bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemError) const
+{
+    sqlite3_file *f = m_c ? m_c->engineFile(QStringLiteral("main")) : nullptr;
+    const qint64 size = engineFileSize(f);
+    const QString from = m_c ? m_c->path() : QString();
+    if (size < 0) {
+        *error = QStringLiteral("Não foi possível ler %1: %2.")
+                     .arg(nameOf(from), engineCause(SQLITE_IOERR));
+        if (systemError)
+            *systemError = 0;
+        return false;
+    }
+    return writeCopy(
+        from, to, size,
+        [f](char *buffer, int n, qint64 offset) { return engineRead(f, buffer, n, offset); }, error,
+        systemError);
 }
 
 bool removeDatabaseFile(const QString &file, QString *error)

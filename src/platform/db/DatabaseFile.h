@@ -9,9 +9,13 @@
 //
 // Each answers false with the reason, in Portuguese, for the operator.
 
+#include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace db {
+
+class Connection;
 
 // What a failed file operation's errno means, in the operator's words.
 QString systemCause(int error);
@@ -19,8 +23,12 @@ QString systemCause(int error);
 // An exclusive lock on a file, held for as long as this object lives, that
 // excludes every other holder on this machine or another station sharing the
 // folder (an open-file-description lock, which the network file systems
-// carry like the engine's own locks). The system releases it when the
-// process ends, however it ends: a killed run never leaves it behind.
+// carry like the engine's own locks, and which no close of another
+// descriptor drops). The system releases it when the process ends, however
+// it ends: a killed run leaves at most the empty file, which blocks nobody.
+// The file is made so that every user of the installation can lock it; one
+// left by another user that this user cannot lock is replaced, when nobody
+// holds it.
 class ExclusiveFileLock
 {
 public:
@@ -31,16 +39,65 @@ public:
 
     enum class Result { Locked, HeldElsewhere, Failed };
     // Creates the file when missing and takes the lock without waiting.
-    // Failed comes with the reason in *error.
+    // Failed comes with what stands in the way, in words, in *error.
     Result lock(const QString &file, QString *error);
-    // Removes the file while still holding the lock, then lets it go.
+    // Whether the name still leads to the file this object locked: a file
+    // removed or replaced meanwhile no longer keeps anybody out.
+    bool stillHeld() const;
+    // Removes the file while still holding the lock, then lets it go (a file
+    // that is no longer the one locked is left to whoever holds it).
     void removeAndUnlock();
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
 
+    // Runs between opening the file and locking it (tests stand another
+    // holder's last steps there).
+    static void setBeforeLockHook(void (*hook)());
+
 private:
     int m_fd = -1;
     QString m_file;
+};
+
+// What tells whether a database file was written since it was read: its
+// header (the engine counts every commit there) and its size. It is read
+// through the engine's own open file ("main" or an attached schema), so no
+// lock the connection holds is dropped; empty when it cannot be read.
+QByteArray databaseFileMark(const Connection &c, const QString &schema);
+
+// Copies a database file that this process does not hold to `to` and makes
+// the copy reach the disk. The failure names the file and says the cause in
+// words; *systemError, when given, has the system's error number (0 if none).
+bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
+                      int *systemError = nullptr);
+
+// A database file held so that no other connection, of this process or of
+// another station, reads or writes it: the engine's exclusive lock, taken
+// through a connection of its own. While it is held the file is read only
+// through that connection (its mark, its copy): on this system closing any
+// other descriptor of the file would silently drop the lock.
+class HeldDatabaseFile
+{
+public:
+    HeldDatabaseFile();
+    ~HeldDatabaseFile();
+    HeldDatabaseFile(const HeldDatabaseFile &) = delete;
+    HeldDatabaseFile &operator=(const HeldDatabaseFile &) = delete;
+    HeldDatabaseFile(HeldDatabaseFile &&) noexcept;
+    HeldDatabaseFile &operator=(HeldDatabaseFile &&) noexcept;
+
+    // Throws DbError (inUse() when another connection holds the file).
+    void hold(const QString &file);
+    void release();
+    bool isHeld() const { return m_c != nullptr; }
+
+    // As databaseFileMark(), for the held file.
+    QByteArray mark() const;
+    // As copyDatabaseFile(), reading the held file through its connection.
+    bool copyTo(const QString &to, QString *error, int *systemError = nullptr) const;
+
+private:
+    std::unique_ptr<Connection> m_c;
 };
 
 QString journalOf(const QString &file);
