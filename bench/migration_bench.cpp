@@ -70,11 +70,12 @@ public:
                        "WHERE i < %1) INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, "
                        "drecbto, Tipcob, situacao, item0, comp0, refer0, valor0, vtoth, vtotal) "
                        "SELECT printf('%06d', 1000 + i), printf('%06d', 101 + i % 400), "
-                       "CAST(i / 400 AS TEXT), date('2000-01-05', '+' || (i / 400) || ' "
+                       "CAST(1 + (i / 400) % 9 AS TEXT), date('2000-01-05', '+' || (i / 400) || ' "
                        "months'), date('2000-01-10', '+' || (i / 400) || ' months'), CASE WHEN i "
                        "% 7 THEN date('2000-01-09', '+' || (i / 400) || ' months') END, '01', "
-                       "CASE WHEN i % 7 THEN 'B' ELSE 'A' END, '001', 'Taxa condominial ' || (i "
-                       "/ 400), 0, 3500000 + i % 1000, 3500000 + i % 1000, 3500000 + i % 1000 "
+                       "CASE WHEN i % 7 THEN 'B' ELSE 'A' END, '001', printf('%02d/%04d', 1 + "
+                       "(i / 400) % 12, 2000 + i / 4800), 0, 3500000 + i % 1000, 3500000 + i % "
+                       "1000, 3500000 + i % 1000 "
                        "FROM n; COMMIT;")
                        .arg(Receipts);
             run(m_folder + QStringLiteral("Con%1.mdb").arg(code), sql);

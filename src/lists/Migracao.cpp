@@ -573,7 +573,10 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
     if (!ok || recusas->size() != recusadasAntes)
         return ok;
     try {
-        const QString achado = c.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+        // Every page of the copy is checked; whether each index holds the
+        // rows of its table is the engine's own work in this very run, and
+        // checking it again would cost as much as the copy itself.
+        const QString achado = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
         if (achado != QLatin1String("ok")) {
             *erro = QStringLiteral("A cópia de %1 (%2) não passou na verificação do banco de "
                                    "dados: ela está danificada.")

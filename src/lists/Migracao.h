@@ -11,7 +11,7 @@
 // - then every new file is built in a work copy beside the program: the
 //   system database in "AjRazozoz.mdb", each condominium in "AjMatrix" + code
 //   + ".mdb". The old files are read only, never written. Each copy is checked
-//   whole (as many rows as the old tables, the engine's integrity check);
+//   whole (as many rows as the old tables, the engine's check of every page);
 // - a row the new rules refuse (a repeated key, a text longer than its
 //   column, a code missing), a column or table the new version lacks: every
 //   one of them, in every file, is gathered before anything is replaced and
