@@ -111,7 +111,9 @@ const Installation &installation()
     return i;
 }
 
-void BM_Ajuste(benchmark::State &state)
+// Runs `work` once per iteration on a fresh copy of the installation, the
+// copy made outside the timing.
+template <typename Work> void onFreshCopies(benchmark::State &state, const Work &work)
 {
     const Installation &inst = installation();
     for (auto _ : state) {
@@ -120,10 +122,17 @@ void BM_Ajuste(benchmark::State &state)
         const QString folder = dir.path() + u'/';
         inst.copyTo(folder);
         state.ResumeTiming();
+        work(inst, folder);
+    }
+}
+
+void BM_Ajuste(benchmark::State &state)
+{
+    onFreshCopies(state, [&state](const Installation &, const QString &folder) {
         migracao::Migracao m(folder);
         if (!m.executa())
             state.SkipWithError(qPrintable(m.erro()));
-    }
+    });
 }
 BENCHMARK(BM_Ajuste)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -132,13 +141,7 @@ BENCHMARK(BM_Ajuste)->Unit(benchmark::kMillisecond)->UseRealTime();
 // SELECT per table over the columns both have, one commit per file.
 void BM_CopiaSimples(benchmark::State &state)
 {
-    const Installation &inst = installation();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        const QString folder = dir.path() + u'/';
-        inst.copyTo(folder);
-        state.ResumeTiming();
+    onFreshCopies(state, [&state](const Installation &inst, const QString &folder) {
         for (const QString &old : inst.oldFiles()) {
             const QString copy = folder + QStringLiteral("Novo") + old;
             copia(folder
@@ -189,7 +192,7 @@ void BM_CopiaSimples(benchmark::State &state)
             sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(h);
         }
-    }
+    });
 }
 BENCHMARK(BM_CopiaSimples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
