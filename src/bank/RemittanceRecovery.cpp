@@ -432,7 +432,7 @@ QByteArray resumoDoMarcador(const QString &marker)
         return hashOf("pasta");
     if (!fi.exists())
         return {};
-    if (fi.size() > 64 * 1024)
+    if (fi.size() > MarcadorMaximo)
         return hashOf("grande:" + QByteArray::number(fi.size()));
     QFile f(marker);
     if (!f.open(QIODevice::ReadOnly))

@@ -702,6 +702,22 @@ class RemittanceStopped : public BankRuns, public ::testing::WithParamInterface<
 protected:
     const QByteArray anterior{"arquivo anterior\r\n"};
 
+    // The run killed (kill -9) at the case's step in a process of its own,
+    // on its own connection: a hot journal, the marker and the files stay
+    // exactly as they were at that instant.
+    void mortaNoPasso(const QString &path)
+    {
+        const RunStep parada = GetParam().step;
+        const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
+            if (s == parada)
+                ::raise(SIGKILL);
+        });
+        ASSERT_GE(filho, 0);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    }
+
     // The previous remittance under the file's name, where the case has one.
     void escreveAnterior(const QString &path)
     {
@@ -778,19 +794,10 @@ TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
 // marker and the files exactly as they were at that instant.
 TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
 {
-    const Interrupcao &k = GetParam();
     const QString path = folder.file(q("SANTR007.TXT"));
     ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
-    const RunStep parada = k.step;
-    const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
-        if (s == parada)
-            ::raise(SIGKILL);
-    });
-    ASSERT_GE(filho, 0);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    ASSERT_NO_FATAL_FAILURE(mortaNoPasso(path));
 
     ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(path, before));
 }
@@ -1954,21 +1961,12 @@ void montaDuasEstacoes(DuasEstacoes &d, const qvtest::ProgramFolder &folder,
 // station, under the path it saw, then settles it.
 TEST_P(RemittanceStopped, OutsideTheDatabasesFolderOnlyTheRunsStationAndFolderSettleIt)
 {
-    const Interrupcao &k = GetParam();
     DuasEstacoes d;
     ASSERT_NO_FATAL_FAILURE(montaDuasEstacoes(d, folder, c));
     const QString path = d.pastaA() + q("SANTR007.TXT");
     ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
-    const RunStep parada = k.step;
-    const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
-        if (s == parada)
-            ::raise(SIGKILL);
-    });
-    ASSERT_GE(filho, 0);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    ASSERT_NO_FATAL_FAILURE(mortaNoPasso(path));
     const QString marker = pendingRemittanceMarker(c->path());
     EXPECT_EQ(marcador(marker).target, q("../P/SANTR007.TXT"));
     const QString marcas = sent();
