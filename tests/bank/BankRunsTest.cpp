@@ -684,6 +684,58 @@ pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunSt
     return filho;
 }
 
+// That run held at a step until released; depois runs in that process
+// after each step.
+class RemessaRetida
+{
+public:
+    RemessaRetida(const QString &path, RunStep parada,
+                  const std::function<void(RunStep)> &depois = {})
+    {
+        if (::pipe(m_chegou) != 0 || ::pipe(m_segue) != 0)
+            return;
+        const int chegou = m_chegou[1], segue = m_segue[0];
+        m_filho = remessaEmOutroProcesso(path, [=](RunStep s) {
+            char b = 0;
+            if (s == parada && (::write(chegou, &b, 1) != 1 || ::read(segue, &b, 1) != 1))
+                ::_exit(4);
+            if (depois)
+                depois(s);
+        });
+    }
+    ~RemessaRetida()
+    {
+        for (const int fd : {m_chegou[0], m_chegou[1], m_segue[0], m_segue[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    RemessaRetida(const RemessaRetida &) = delete;
+    RemessaRetida &operator=(const RemessaRetida &) = delete;
+
+    // Waits until the run is at its step.
+    bool chegou()
+    {
+        char b = 0;
+        return m_filho > 0 && ::read(m_chegou[0], &b, 1) == 1;
+    }
+    bool solta()
+    {
+        const char b = 0;
+        return ::write(m_segue[1], &b, 1) == 1;
+    }
+    // Whether the run ended having written its file.
+    bool terminouBem()
+    {
+        int estado = 0;
+        return ::waitpid(m_filho, &estado, 0) == m_filho && WIFEXITED(estado)
+               && WEXITSTATUS(estado) == 0;
+    }
+
+private:
+    int m_chegou[2] = {-1, -1}, m_segue[2] = {-1, -1};
+    pid_t m_filho = -1;
+};
+
 } // namespace
 
 // The remittance run stopped after each of its disk steps, as a killed
@@ -1668,29 +1720,15 @@ TEST_P(LiveRunSeenFromAnotherStation, InAnotherProcessIsLeftAloneUnasked)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
     ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
-    int chegou[2], segue[2];
-    ASSERT_EQ(::pipe(chegou), 0);
-    ASSERT_EQ(::pipe(segue), 0);
-    const RunStep parada = GetParam().step;
-    const pid_t filho = remessaEmOutroProcesso(path, [&](RunStep s) {
-        char b = 0;
-        if (s == parada && (::write(chegou[1], &b, 1) != 1 || ::read(segue[0], &b, 1) != 1))
-            ::_exit(4);
-    });
-    ASSERT_GE(filho, 0);
-    char b = 0;
-    ASSERT_EQ(::read(chegou[0], &b, 1), 1);
+    RemessaRetida run(path, GetParam().step);
+    ASSERT_TRUE(run.chegou());
     const auto antes = retrato(folder.path(), c->path());
     window();
     EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join(u'|').toStdString();
     EXPECT_EQ(retrato(folder.path(), c->path()), antes);
     w.reset();
-    ASSERT_EQ(::write(segue[1], &b, 1), 1);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-    for (const int fd : {chegou[0], chegou[1], segue[0], segue[1]})
-        ::close(fd);
+    ASSERT_TRUE(run.solta());
+    EXPECT_TRUE(run.terminouBem());
     terminouInteira(*c, path);
 }
 
@@ -2148,27 +2186,18 @@ TEST_F(BankRuns, SecondRunWaitsForALiveRunsCleanUpOrIsRefused)
         QFile::remove(outro);
         c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE "
                   "demisbco = '2025-07-15'"));
-        int chegou[2], segue[2];
-        ASSERT_EQ(::pipe(chegou), 0);
-        ASSERT_EQ(::pipe(segue), 0);
-        const pid_t filho = remessaEmOutroProcesso(path, [&](RunStep s) {
-            char b = 0;
-            if (s == RunStep::Committed
-                && (::write(chegou[1], &b, 1) != 1 || ::read(segue[0], &b, 1) != 1))
-                ::_exit(4);
+        RemessaRetida primeira(path, RunStep::Committed, [](RunStep s) {
             // Released: its clean-up comes while the second run waits.
             if (s == RunStep::OldRemoved)
                 ::usleep(300 * 1000);
         });
-        ASSERT_GE(filho, 0);
-        char b = 0;
-        ASSERT_EQ(::read(chegou[0], &b, 1), 1);
+        ASSERT_TRUE(primeira.chegou());
         const QString marcas = sent();
         RemittanceParams p = itau();
         const auto r =
             runRemittance(*c, p, false, selectionOf({}).recibos, outro, false, [&](RunStep s) {
                 if (solta && s == RunStep::Read) {
-                    ASSERT_EQ(::write(segue[1], &b, 1), 1);
+                    ASSERT_TRUE(primeira.solta());
                 }
             });
         if (!solta) {
@@ -2179,13 +2208,9 @@ TEST_F(BankRuns, SecondRunWaitsForALiveRunsCleanUpOrIsRefused)
             EXPECT_FALSE(QFileInfo::exists(outro));
             EXPECT_EQ(sent(), marcas);
             EXPECT_TRUE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
-            ASSERT_EQ(::write(segue[1], &b, 1), 1);
+            ASSERT_TRUE(primeira.solta());
         }
-        int estado = 0;
-        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-        for (const int fd : {chegou[0], chegou[1], segue[0], segue[1]})
-            ::close(fd);
+        EXPECT_TRUE(primeira.terminouBem());
         EXPECT_EQ(recibosDoArquivo(readFile(path)),
                   (QStringList{q("000101"), q("000102"), q("000103")}));
         if (solta) {
