@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <sqlite3.h>
@@ -57,6 +58,13 @@ bank::Selecao openNotSent()
     return bank::selectionOf(f);
 }
 
+// The payer's letter and the nine texts both runs keep with a receipt's codes.
+struct KeptPayer
+{
+    QString code;
+    std::array<QString, 9> texts;
+};
+
 // A condominium of 200 units and 10,000 open receipts never sent, made once;
 // every measured run starts from a copy of it.
 class Fixture
@@ -85,11 +93,14 @@ public:
 
         // What the run writes, for the plain writer to write again.
         QList<RemittanceReceipt> receipts;
-        for (const db::Row &r : openNotSent().lista.run(c))
+        for (const db::Row &r : openNotSent().lista.run(c)) {
             receipts << RemittanceReceipt{
                 r.text(QStringLiteral("codigo")), r.text(QStringLiteral("codap")),
                 r.date(QStringLiteral("dvencto")), r.money(QStringLiteral("vtotal")),
                 registeredPayer(r, false)};
+            m_payers << KeptPayer{registeredPayerCode(r, false),
+                                  keptPayerTexts(*receipts.back().payer)};
+        }
         const auto file = buildRemittance(itau(), receipts);
         if (!file)
             qFatal("%s", qPrintable(file.error()));
@@ -112,6 +123,8 @@ public:
     void discard(const QString &file) { QFile::remove(file); }
     const RemittanceFile &file() const { return m_file; }
     const QList<RemittanceReceiptCodes> &slips() const { return m_slips; }
+    // The payer each receipt's codes are kept with, in the receipts' order.
+    const QList<KeptPayer> &payers() const { return m_payers; }
 
 private:
     QTemporaryDir m_dir;
@@ -119,6 +132,7 @@ private:
     int m_copies = 0;
     RemittanceFile m_file;
     QList<RemittanceReceiptCodes> m_slips;
+    QList<KeptPayer> m_payers;
 };
 
 Fixture &fixture()
@@ -197,22 +211,33 @@ void BM_BarcodeRun(benchmark::State &state)
     });
 }
 
-// The same updates, one prepared statement in one plain transaction.
+// The same updates, one prepared statement in one plain transaction: the 15
+// columns both runs write (the codes, the bank, and the payer they name).
 void plainUpdates(sqlite3 *h, const QList<RemittanceReceiptCodes> &receipts, const char *bank,
                   benchmark::State &state)
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(h,
                        "UPDATE Recibos SET demisbco = ?, barrabco = ?, lindigbco = ?, "
-                       "nrbco = ?, codbco = ? WHERE codigo = ?",
+                       "nrbco = ?, codbco = ?, sacadobco = ?, sacadonomebco = ?, "
+                       "sacadodocbco = ?, sacadoendbco = ?, sacadonumbco = ?, sacadocompbco = ?, "
+                       "sacadobairrobco = ?, sacadocidadebco = ?, sacadoufbco = ?, "
+                       "sacadocepbco = ? WHERE codigo = ?",
                        -1, &st, nullptr);
-    for (const RemittanceReceiptCodes &r : receipts) {
+    const QList<KeptPayer> &payers = fixture().payers();
+    if (payers.size() != receipts.size())
+        state.SkipWithError("the receipts and their payers differ in number");
+    for (qsizetype i = 0; i < receipts.size() && i < payers.size(); ++i) {
+        const RemittanceReceiptCodes &r = receipts[i];
         bindText(st, 1, QStringLiteral("2025-07-15"));
         bindText(st, 2, r.codes.barcode);
         bindText(st, 3, r.codes.typeableLine);
         bindText(st, 4, r.codes.nossoNumero);
         bindText(st, 5, QString::fromLatin1(bank));
-        bindText(st, 6, r.codigo);
+        bindText(st, 6, payers[i].code);
+        for (int t = 0; t < 9; ++t)
+            bindText(st, 7 + t, payers[i].texts[size_t(t)]);
+        bindText(st, 16, r.codigo);
         if (sqlite3_step(st) != SQLITE_DONE)
             state.SkipWithError(sqlite3_errmsg(h));
         sqlite3_reset(st);

@@ -462,28 +462,27 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
 
     // From the marker on, a stop at any instant is settled by
     // finishPendingRemittance; a failure here is settled at once the same way.
-    if (!commit.writeMarker())
-        return recusa(QStringLiteral("Não foi possível gravar o arquivo %1 ao lado do banco de "
-                                     "dados; nada foi gerado !")
-                          .arg(QDir::toNativeSeparators(pendingRemittanceMarker(c.path()))));
+    if (const std::optional<QString> semMarcador = commit.writeMarker())
+        return recusa(*semMarcador);
     step(RunStep::MarkerWritten);
     const auto desfaz = [&](const QString &why) -> RunError {
         t.reset(); // the marks are rolled back first
         commit.undo();
         return recusa(why);
     };
-    if (!commit.writeNew(file->records))
-        return desfaz(QStringLiteral("Não foi possível gravar o arquivo remessa %1 !").arg(path));
+    if (const std::optional<QString> semArquivo = commit.writeNew(file->records, path))
+        return desfaz(*semArquivo);
     step(RunStep::TempWritten);
     if (commit.keepsPrevious()) {
         if (!commit.setOldAside())
             return desfaz(QStringLiteral("Não foi possível guardar o arquivo remessa anterior "
-                                         "%1 !")
-                              .arg(path));
+                                         "%1: %2 !")
+                              .arg(QDir::toNativeSeparators(path), commit.lastCause()));
         step(RunStep::OldSetAside);
     }
     if (!commit.putNewInPlace())
-        return desfaz(QStringLiteral("Não foi possível gravar o arquivo remessa %1 !").arg(path));
+        return desfaz(QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
+                          .arg(QDir::toNativeSeparators(path), commit.lastCause()));
     step(RunStep::NewInPlace);
     step(RunStep::BeforeCommit);
     try {

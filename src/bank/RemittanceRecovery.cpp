@@ -4,16 +4,19 @@
 #include "bank/Remittance.h"
 #include "platform/db/DatabaseFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace bank {
 
@@ -32,24 +35,22 @@ bool syncFolderOf(const QString &file)
     return ok;
 }
 
-// Writes the remittance records to a new file of the run's own and forces
-// them to the disk (the records were checked before). The name must be free:
-// what stands under it is never the run's.
-bool writeRecords(const QString &file, const QStringList &records)
+bool writeAll(int fd, const char *data, qint64 size)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    bool ok = true;
-    encodeRemittance(records, [&f, &ok](QByteArrayView piece) {
-        ok = ok && f.write(piece.data(), piece.size()) == piece.size();
-    });
-    ok = ok && f.flush() && ::fsync(f.handle()) == 0;
-    f.close();
-    return ok && syncFolderOf(file);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
 }
 
 // Renames over an existing file in one step (QFile::rename never replaces).
+// On failure errno says why.
 bool renameOver(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
@@ -58,7 +59,7 @@ bool renameOver(const QString &from, const QString &to)
 
 bool removeSynced(const QString &file)
 {
-    return QFile::remove(file) && syncFolderOf(file);
+    return ::unlink(QFile::encodeName(file).constData()) == 0 && syncFolderOf(file);
 }
 
 bool exists(const QString &file)
@@ -155,13 +156,19 @@ std::optional<RemittanceMarker::Content> contentOf(const QJsonValue &v)
 }
 
 // The marker's fields without its check sum, as the sum is taken over them.
+// The earlier formats keep their fields, so their check sums still hold.
 QJsonObject corpoDo(const RemittanceMarker &m)
 {
-    return QJsonObject{{QStringLiteral("versao"), m.version},
-                       {QStringLiteral("id"), m.id},
-                       {QStringLiteral("arquivo"), m.target},
-                       {QStringLiteral("anterior"), jsonOf(m.previous)},
-                       {QStringLiteral("novo"), jsonOf(m.fresh)}};
+    QJsonObject o{{QStringLiteral("versao"), m.version},
+                  {QStringLiteral("id"), m.id},
+                  {QStringLiteral("arquivo"), m.target},
+                  {QStringLiteral("anterior"), jsonOf(m.previous)},
+                  {QStringLiteral("novo"), jsonOf(m.fresh)}};
+    if (m.version >= 3) {
+        o.insert(QStringLiteral("estacao"), m.station);
+        o.insert(QStringLiteral("pasta"), m.folder);
+    }
+    return o;
 }
 
 QString somaDo(const QJsonObject &corpo)
@@ -192,10 +199,16 @@ std::optional<RemittanceMarker> RemittanceMarker::fromJson(const QByteArray &byt
     m.version = int(o.value(QStringLiteral("versao")).toInteger());
     m.id = o.value(QStringLiteral("id")).toString();
     m.target = o.value(QStringLiteral("arquivo")).toString();
+    m.station = o.value(QStringLiteral("estacao")).toString();
+    m.folder = o.value(QStringLiteral("pasta")).toString();
     const QJsonValue anterior = o.value(QStringLiteral("anterior"));
     m.previous = contentOf(anterior);
     const std::optional<Content> novo = contentOf(o.value(QStringLiteral("novo")));
-    if (o.size() != 5 || (m.version != 1 && m.version != 2) || !isHex(m.id, 32)
+    const bool registraEstacao = m.version == 3 && o.value(QStringLiteral("estacao")).isString()
+                                 && QDir::isAbsolutePath(m.folder)
+                                 && QDir::cleanPath(m.folder) == m.folder;
+    if (o.size() != (m.version == 3 ? 7 : 5)
+        || !(m.version == 1 || m.version == 2 || registraEstacao) || !isHex(m.id, 32)
         || m.target.isEmpty() || !novo || (!anterior.isNull() && !m.previous))
         return std::nullopt;
     m.fresh = *novo;
@@ -220,6 +233,11 @@ QString pendingRemittanceMarker(const QString &databaseFile)
 QString remittanceFileOf(const QString &databaseFile, const QString &name)
 {
     return QDir::cleanPath(QFileInfo(databaseFile).absolutePath() + u'/' + name);
+}
+
+QString stationName()
+{
+    return QSysInfo::machineHostName();
 }
 
 namespace {
@@ -255,18 +273,26 @@ bool nomesConferem(const QString &relativo, const QString &id, const QString &da
 }
 
 // The marker's remittance name relative to the database's folder. A marker
-// of the earlier format holds the absolute path the running station saw: it
-// is taken only where that path is this station's folder of the database, as
-// re-rooting it anywhere else could act on another folder's files.
+// of the first format holds the absolute path the running station saw: it is
+// taken only where that path lies in this station's folder of the database
+// (or below it), as re-rooting it anywhere else could act on another
+// folder's files.
 std::optional<QString> relativoDo(const RemittanceMarker &m, const QString &database)
 {
     if (m.version != 1)
         return m.target;
-    const QFileInfo alvo(m.target);
+    const QString pasta = pastaDoBanco(database);
+    const QString dentro = pasta.endsWith(u'/') ? pasta : pasta + u'/';
     if (!QDir::isAbsolutePath(m.target) || QDir::cleanPath(m.target) != m.target
-        || alvo.absolutePath() != pastaDoBanco(database))
+        || !m.target.startsWith(dentro))
         return std::nullopt;
-    return alvo.fileName();
+    return QDir(pasta).relativeFilePath(m.target);
+}
+
+// A name relative to the database's folder that leads out of it.
+bool foraDaPasta(const QString &relativo)
+{
+    return relativo.startsWith(QStringLiteral("../"));
 }
 
 // ---- the run's record in Parametros -----------------------------------------
@@ -306,6 +332,9 @@ std::optional<Registro> leRegistro(const db::Connection &c)
 
 // ---- the marker's lock -------------------------------------------------------
 
+MarkerLockCall chamadaDeTrava =
+    +[](int fd, int cmd, struct ::flock *l) { return ::fcntl(fd, cmd, l); };
+
 // A lock of the open file itself (not of the process), so that two
 // connections of one program exclude each other as two stations do; the same
 // kind of lock the engine takes on the database file, so it holds wherever
@@ -315,7 +344,7 @@ bool trava(int fd, short tipo)
     struct flock l = {};
     l.l_type = tipo;
     l.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+    return chamadaDeTrava(fd, F_OFD_SETLK, &l) == 0;
 }
 
 enum class Trava {
@@ -326,6 +355,11 @@ enum class Trava {
 };
 
 } // namespace
+
+MarkerLockCall replaceMarkerLockCall(MarkerLockCall call)
+{
+    return std::exchange(chamadaDeTrava, call);
+}
 
 struct MarkerLock
 {
@@ -339,16 +373,30 @@ struct MarkerLock
 
 namespace {
 
-Trava travaDoMarcador(const QString &marker, MarkerLock &lock)
+// Why the lock could not be tried (NaoTomada): the system's error, and
+// whether the marker could not even be opened.
+struct FalhaDaTrava
+{
+    int erro = 0;
+    bool abrindo = false;
+};
+
+Trava travaDoMarcador(const QString &marker, MarkerLock &lock, FalhaDaTrava *falha = nullptr)
 {
     const QByteArray nome = QFile::encodeName(marker);
     const int fd = ::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? Trava::Sumiu : Trava::NaoTomada;
+    if (fd < 0) {
+        const int e = errno;
+        if (falha)
+            *falha = {e, true};
+        return e == ENOENT ? Trava::Sumiu : Trava::NaoTomada;
+    }
     if (!trava(fd, F_RDLCK)) {
-        const int erro = errno;
+        const int e = errno;
         ::close(fd);
-        return erro == EAGAIN || erro == EACCES ? Trava::Viva : Trava::NaoTomada;
+        if (falha)
+            *falha = {e, false};
+        return e == EAGAIN || e == EACCES ? Trava::Viva : Trava::NaoTomada;
     }
     // Removed by its run just before the lock was taken: it had ended.
     struct stat aberto, agora;
@@ -359,6 +407,37 @@ Trava travaDoMarcador(const QString &marker, MarkerLock &lock)
     }
     lock.fd = fd;
     return Trava::Tomada;
+}
+
+// What a failed lock or open of the marker means, in words.
+QString causaDaTrava(const FalhaDaTrava &f)
+{
+    if (f.abrindo && (f.erro == EACCES || f.erro == EPERM))
+        return QStringLiteral("o arquivo não pode ser lido nesta estação");
+    if (f.abrindo && f.erro == ELOOP)
+        return QStringLiteral("o nome é um atalho, não um arquivo");
+    if (!f.abrindo && f.erro != ENOLCK)
+        return QStringLiteral("o sistema recusou a trava, com o erro número %1").arg(f.erro);
+    return db::systemCause(f.erro);
+}
+
+// What the marker is, as one digest: its bytes, or what stands under its name
+// instead. Setting a marker aside compares it with the one reported.
+QByteArray resumoDoMarcador(const QString &marker)
+{
+    const QFileInfo fi(marker);
+    if (fi.isSymLink())
+        return hashOf("atalho:" + fi.symLinkTarget().toUtf8());
+    if (fi.isDir())
+        return hashOf("pasta");
+    if (!fi.exists())
+        return {};
+    if (fi.size() > MarcadorMaximo)
+        return hashOf("grande:" + QByteArray::number(fi.size()));
+    QFile f(marker);
+    if (!f.open(QIODevice::ReadOnly))
+        return hashOf("ilegivel");
+    return hashOf("arquivo:" + f.readAll());
 }
 
 // ---- the settling ------------------------------------------------------------
@@ -412,10 +491,12 @@ QStringList novosDeOutros(const QString &alvo, const QString &id)
     return outros;
 }
 
-PendingRemittance naoConfere(const QString &marker, const QString &path)
+PendingRemittance naoConfere(const QString &marker, const QString &path,
+                             PendingRemittance::Why why = PendingRemittance::Why::Unreadable)
 {
     PendingRemittance p;
     p.outcome = PendingRemittance::Outcome::Unchecked;
+    p.why = why;
     p.marker = marker;
     p.path = path;
     return p;
@@ -427,11 +508,22 @@ struct Acerto
     PendingRemittance pendente;
 };
 
+// Whether a stopped run's marks landed, from the database alone: by the
+// run's identifier, never by the file it names. Empty: the file has no
+// record of runs.
+std::optional<bool> marcasDo(const db::Connection &c, const RemittanceMarker &m)
+{
+    const std::optional<Registro> registro = leRegistro(c);
+    if (!registro)
+        return std::nullopt;
+    return registro->id == m.id;
+}
+
 // The settling, inside the caller's write transaction. The marker's lock is
-// taken first (held: the caller's own run). Every file is looked at and the
-// whole plan made before anything is touched; each step may find its work
-// already done by an earlier attempt.
-Acerto settlePending(db::Connection &c, const MarkerLock *propria)
+// taken first (held: the caller's own run, which says whether it created its
+// new file). Every file is looked at and the whole plan made before anything
+// is touched; each step may find its work already done by an earlier attempt.
+Acerto settlePending(db::Connection &c, const MarkerLock *propria, bool novoDaRun = true)
 {
     const QString marker = pendingRemittanceMarker(c.path());
     // Never in effect: no file is touched before the marker has its name.
@@ -442,13 +534,24 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria)
         return {};
     MarkerLock lock;
     if (!propria) {
-        switch (travaDoMarcador(marker, lock)) {
+        FalhaDaTrava falha;
+        switch (travaDoMarcador(marker, lock, &falha)) {
         case Trava::Viva: return {true, {}};
         case Trava::Sumiu: return {};
-        case Trava::NaoTomada: return {false, naoConfere(marker, {})};
+        case Trava::NaoTomada: {
+            PendingRemittance p = naoConfere(marker, {}, PendingRemittance::Why::LockFailed);
+            p.cause = causaDaTrava(falha);
+            return {false, p};
+        }
         case Trava::Tomada: break;
         }
     }
+    const QByteArray resumo = resumoDoMarcador(marker);
+    const auto recusa = [&](const QString &path, PendingRemittance::Why why) {
+        PendingRemittance p = naoConfere(marker, path, why);
+        p.markerDigest = resumo;
+        return Acerto{false, p};
+    };
     std::optional<RemittanceMarker> m;
     if (mi.isFile() && !mi.isSymLink() && mi.size() <= MarcadorMaximo) {
         QFile f(marker);
@@ -456,32 +559,50 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria)
             m = RemittanceMarker::fromJson(f.readAll());
     }
     if (!m)
-        return {false, naoConfere(marker, {})};
+        return recusa({}, PendingRemittance::Why::Unreadable);
     const std::optional<QString> relativo = relativoDo(*m, c.path());
+    if (m->version == 1 && !relativo && QDir::isAbsolutePath(m->target)
+        && QDir::cleanPath(m->target) == m->target) {
+        // The first format outside this station's folder of the database:
+        // its folder is the running station's, and that station is not told.
+        Acerto a = recusa(m->target, PendingRemittance::Why::FolderNotProven);
+        a.pendente.runFolder = QFileInfo(m->target).absolutePath();
+        return a;
+    }
     if (!relativo || !nomesConferem(*relativo, m->id, c.path()))
-        return {false, naoConfere(marker, m->target)};
+        return recusa(m->target, PendingRemittance::Why::Unreadable);
     RemittanceMarker aqui = *m;
     aqui.target = *relativo;
     const QString alvoNome = remittanceFileOf(c.path(), aqui.target);
     const QString novoNome = remittanceFileOf(c.path(), aqui.tempName());
     const QString anteriorNome = remittanceFileOf(c.path(), aqui.backupName());
-    // A folder this station does not see is no proof that nothing happened.
-    const QFileInfo pasta(QFileInfo(alvoNome).absolutePath());
-    if (!pasta.isDir() || !pasta.isReadable() || !pasta.isExecutable()) {
-        PendingRemittance p = naoConfere(marker, alvoNome);
-        p.missingFolder = pasta.filePath();
-        return {false, p};
+    const QString pastaAqui = QFileInfo(alvoNome).absolutePath();
+    // The database's folder and those below it are the run's at every
+    // station. Outside it, only the run's station under the path it saw is
+    // proven to look at the run's folder: elsewhere no trace proves nothing.
+    if (foraDaPasta(aqui.target)
+        && (m->version != 3 || m->station.isEmpty() || m->station != stationName()
+            || m->folder != pastaAqui)) {
+        Acerto a = recusa(alvoNome, PendingRemittance::Why::FolderNotProven);
+        a.pendente.station = m->station;
+        a.pendente.runFolder = m->version == 3 ? m->folder : QString();
+        return a;
     }
-    // Whether the marks landed, from the database alone: by the run's
-    // identifier, never by the file it names.
+    // A folder this station does not see is no proof that nothing happened.
+    const QFileInfo pasta(pastaAqui);
+    if (!pasta.isDir() || !pasta.isReadable() || !pasta.isExecutable()) {
+        Acerto a = recusa(alvoNome, PendingRemittance::Why::FolderNotSeen);
+        a.pendente.missingFolder = pasta.filePath();
+        return a;
+    }
     const std::optional<Registro> registro = leRegistro(c);
     if (!registro)
-        return {false, naoConfere(marker, alvoNome)};
+        return recusa(alvoNome, PendingRemittance::Why::Unreadable);
     const bool landed = registro->id == m->id;
     if (landed
         && (registro->arquivo != m->target || registro->tamanho != m->fresh.size
             || registro->hash.toLatin1() != m->fresh.hash))
-        return {false, naoConfere(marker, alvoNome)};
+        return recusa(alvoNome, PendingRemittance::Why::Unreadable);
 
     const Conteudo alvo = conteudoDe(alvoNome, *m);
     const Conteudo novo = conteudoDe(novoNome, *m);
@@ -518,15 +639,16 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria)
         // never taken away by an undo.
         if (registro->arquivo == m->target && registro->tamanho == m->fresh.size
             && registro->hash.toLatin1() == m->fresh.hash)
-            return {false, naoConfere(marker, alvoNome)};
+            return recusa(alvoNome, PendingRemittance::Why::Unreadable);
         // Without a trace of the run under its names, the marker's word is
         // all there is: what stands there is not the run's to judge.
         const bool rastro = !novo.ausente || !anterior.ausente || alvo.novo || alvo.anterior;
         if (!rastro && !alvo.ausente)
-            return {false, naoConfere(marker, alvoNome)};
+            return recusa(alvoNome, PendingRemittance::Why::Unreadable);
         // The run made its new file exclusively under a name that carries
-        // its identifier: whatever its size, it never reached the target.
-        retira(novoNome, novo, novo.arquivo);
+        // its identifier: whatever its size, it never reached the target. A
+        // run that undoes itself knows whether it made it.
+        retira(novoNome, novo, novo.arquivo && novoDaRun);
         if (m->previous) {
             if (anterior.anterior) {
                 if (alvo.ausente || alvo.novo || alvo.anterior) {
@@ -536,11 +658,13 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria)
                     r.keptPrevious = anteriorNome;
                 }
             } else if (!anterior.ausente) {
-                return {false, naoConfere(marker, alvoNome)}; // the previous file cannot be proven
+                // The previous file cannot be proven.
+                return recusa(alvoNome, PendingRemittance::Why::Unreadable);
             } else if (alvo.anterior) {
                 // Never set aside, or already back.
             } else if (alvo.ausente || alvo.novo) {
-                return {false, naoConfere(marker, alvoNome)}; // the previous file is gone
+                // The previous file is gone.
+                return recusa(alvoNome, PendingRemittance::Why::Unreadable);
             } else {
                 r.targetNotOurs = true;
             }
@@ -556,12 +680,13 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria)
 
     for (const Passo &p : passos) {
         const bool ok = p.para.isEmpty() ? removeSynced(p.de) : renameOver(p.de, p.para);
-        if (!ok)
-            throw db::DbError(
-                QStringLiteral("A geração de remessa interrompida do arquivo %1 "
-                               "não pôde ser concluída nem desfeita; verifique a "
-                               "pasta do arquivo e o arquivo %2 !")
-                    .arg(QDir::toNativeSeparators(alvoNome), QDir::toNativeSeparators(marker)));
+        if (!ok) {
+            // Kept for the next attempt, which finds the steps done so far.
+            Acerto a = recusa(alvoNome, PendingRemittance::Why::FolderNotWritable);
+            a.pendente.cause = db::systemCause(errno);
+            a.pendente.missingFolder = pastaAqui;
+            return a;
+        }
     }
     if (QFile::remove(marker))
         syncFolderOf(marker);
@@ -588,33 +713,114 @@ PendingRemittance finishPendingRemittance(db::Connection &c)
     return settlePending(c, nullptr).pendente;
 }
 
+namespace {
+
+QString nativo(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The way out of a run that cannot be settled here, when what could settle
+// it is gone for good.
+const QString SaidaPelaJanela =
+    QStringLiteral(" Se essa estação ou essa pasta não existir mais e o arquivo dessa geração "
+                   "estiver perdido de vez, clique em \"Gerar Remessa\" e confirme a perda: o "
+                   "controle é guardado à parte (não é apagado), nenhum arquivo nem recibo é "
+                   "mexido, e as remessas voltam a ser geradas.");
+
+QString mensagemNaoConferida(const PendingRemittance &p)
+{
+    using Why = PendingRemittance::Why;
+    const QString arquivo = nativo(p.path);
+    const QString controle = nativo(p.marker);
+    const QString bloqueio = QStringLiteral("até lá o controle %1 fica guardado e não se gera "
+                                            "outra remessa neste condomínio.")
+                                 .arg(controle);
+    switch (p.why) {
+    case Why::LockFailed:
+        return QStringLiteral("Uma geração de remessa deste condomínio foi interrompida ou está "
+                              "em andamento em outra estação, e esta estação não conseguiu "
+                              "travar o seu controle %1 (%2): sem a trava não se sabe qual das "
+                              "duas, e nada foi concluído nem desfeito. Confira se a pasta do "
+                              "banco de dados aceita travas de arquivo nesta estação (o "
+                              "compartilhamento da rede e as permissões do arquivo), ou abra a "
+                              "janela do banco numa estação em que a trava funcione, como a que "
+                              "guarda a pasta; %3")
+            .arg(controle, p.cause, bloqueio);
+    case Why::FolderNotProven: {
+        const QString nome = QFileInfo(p.path).fileName();
+        const QString aqui = nativo(QFileInfo(p.path).absolutePath());
+        if (!p.station.isEmpty())
+            return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida na "
+                                  "estação %2, que o gravava na pasta %3, fora da pasta do "
+                                  "banco de dados. Esta estação não tem como saber se a pasta "
+                                  "que vê com esse nome (%4) é a mesma, por isso nada foi "
+                                  "concluído nem desfeito. Abra a janela do banco na estação %2, "
+                                  "com a pasta %3 acessível, para concluir ou desfazer a "
+                                  "geração; %5")
+                       .arg(nome, p.station, nativo(p.runFolder), aqui, bloqueio)
+                   + SaidaPelaJanela;
+        const QString onde = p.runFolder.isEmpty()
+                                 ? QStringLiteral("fora da pasta do banco de dados (nesta "
+                                                  "estação, a pasta %1)")
+                                       .arg(aqui)
+                                 : QStringLiteral("na pasta %1, fora da pasta do banco de dados "
+                                                  "desta estação")
+                                       .arg(nativo(p.runFolder));
+        return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida numa "
+                              "estação que o gravava %2, e o seu controle, de uma versão "
+                              "anterior do programa, não diz qual estação era; esta estação "
+                              "não tem como saber se vê a mesma pasta, por isso nada foi "
+                              "concluído nem desfeito e %3 Na estação que gerou essa remessa, "
+                              "confira na pasta dela o arquivo %1 e os arquivos terminados em "
+                              "\".novo\" e \".anterior\" ao lado dele, e os recibos marcados "
+                              "como enviados; depois clique em \"Gerar Remessa\" e confirme, "
+                              "para guardar o controle à parte (não é apagado) e voltar a gerar "
+                              "remessas.")
+            .arg(nome, onde, bloqueio);
+    }
+    case Why::FolderNotSeen:
+        return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida, e esta "
+                              "estação não encontra ou não consegue ler a pasta %2; nada foi "
+                              "concluído nem desfeito. Confira se essa pasta existe e se esta "
+                              "estação pode lê-la (um disco ou pen drive desconectado, uma pasta "
+                              "da rede fora do ar) e abra a janela do banco de novo para "
+                              "concluir ou desfazer a geração; %3")
+                   .arg(arquivo, nativo(p.missingFolder), bloqueio)
+               + SaidaPelaJanela;
+    case Why::FolderNotWritable:
+        return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida, e esta "
+                              "estação não conseguiu concluí-la nem desfazê-la: %2 na pasta %3. "
+                              "Dê a esta estação permissão de gravação nessa pasta, ou abra a "
+                              "janela do banco numa estação que a tenha, para concluir ou "
+                              "desfazer a geração; %4")
+                   .arg(arquivo, p.cause, nativo(p.missingFolder), bloqueio)
+               + SaidaPelaJanela;
+    case Why::None:
+    case Why::Unreadable: break;
+    }
+    const QString qual = p.path.isEmpty() ? QStringLiteral("O arquivo remessa que ela gravava")
+                                          : QStringLiteral("O arquivo remessa %1").arg(arquivo);
+    return QStringLiteral("Uma geração de remessa foi interrompida e o seu controle %1 não "
+                          "pôde ser lido ou não confere; nada foi concluído nem desfeito. "
+                          "%2 pode não corresponder às marcas dos recibos enviados: confira "
+                          "na pasta das remessas esse arquivo e os arquivos terminados em "
+                          "\".novo\" e \".anterior\", e os recibos marcados como enviados, "
+                          "antes de mandá-lo ao banco; só então clique em \"Gerar Remessa\" e "
+                          "confirme, para guardar o controle à parte (não é apagado) e voltar "
+                          "a gerar remessas.")
+        .arg(controle, qual);
+}
+
+} // namespace
+
 QString pendingRemittanceMessage(const PendingRemittance &p)
 {
-    const QString arquivo = QDir::toNativeSeparators(p.path);
+    const QString arquivo = nativo(p.path);
     QString texto;
     switch (p.outcome) {
     case PendingRemittance::Outcome::None: return {};
-    case PendingRemittance::Outcome::Unchecked: {
-        const QString controle = QDir::toNativeSeparators(p.marker);
-        if (!p.missingFolder.isEmpty())
-            return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida, e esta "
-                                  "estação não encontra ou não consegue ler a pasta %2; nada foi "
-                                  "concluído nem desfeito. Abra a janela do banco numa estação "
-                                  "que veja essa pasta para concluir ou desfazer a geração; até "
-                                  "lá o controle %3 fica guardado e não se gera outra remessa "
-                                  "neste condomínio.")
-                .arg(arquivo, QDir::toNativeSeparators(p.missingFolder), controle);
-        const QString qual = p.path.isEmpty() ? QStringLiteral("O arquivo remessa que ela gravava")
-                                              : QStringLiteral("O arquivo remessa %1").arg(arquivo);
-        return QStringLiteral("Uma geração de remessa foi interrompida e o seu controle %1 não "
-                              "pôde ser lido ou não confere; nada foi concluído nem desfeito. "
-                              "%2 pode não corresponder às marcas dos recibos enviados: confira "
-                              "na pasta das remessas esse arquivo e os arquivos terminados em "
-                              "\".novo\" e \".anterior\", e os recibos marcados como enviados, "
-                              "antes de mandá-lo ao banco; só então remova %1 para voltar a "
-                              "gerar remessas.")
-            .arg(controle, qual);
-    }
+    case PendingRemittance::Outcome::Unchecked: return mensagemNaoConferida(p);
     case PendingRemittance::Outcome::Finished:
         texto = p.targetNotOurs
                     ? QStringLiteral("Uma geração de remessa interrompida foi concluída: os "
@@ -637,7 +843,7 @@ QString pendingRemittanceMessage(const PendingRemittance &p)
             texto += p.keptPrevious.isEmpty()
                          ? QStringLiteral(".")
                          : QStringLiteral("; o arquivo anterior ficou guardado como %1.")
-                               .arg(QDir::toNativeSeparators(p.keptPrevious));
+                               .arg(nativo(p.keptPrevious));
         } else if (p.hadPrevious) {
             texto = QStringLiteral("Uma geração de remessa interrompida foi desfeita: nenhum "
                                    "recibo foi marcado e o arquivo anterior %1 foi mantido.")
@@ -653,12 +859,113 @@ QString pendingRemittanceMessage(const PendingRemittance &p)
     if (!p.leftAlone.isEmpty()) {
         QStringList nomes;
         for (const QString &f : p.leftAlone)
-            nomes << QDir::toNativeSeparators(f);
+            nomes << nativo(f);
         texto += QStringLiteral(" Ficaram na pasta, sem mudança, arquivos que não puderam ser "
                                 "conferidos: %1.")
                      .arg(nomes.join(QStringLiteral(", ")));
     }
     return texto;
+}
+
+// ---- the way out when the run's station or folder is gone ---------------------
+
+bool canSetPendingRemittanceAside(const PendingRemittance &p)
+{
+    // Without the marker's lock a live run cannot be told from a stopped one.
+    return p.outcome == PendingRemittance::Outcome::Unchecked
+           && p.why != PendingRemittance::Why::LockFailed && !p.markerDigest.isEmpty();
+}
+
+QString setAsideQuestion(const PendingRemittance &p)
+{
+    const QString qual = p.path.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" do arquivo %1").arg(QFileInfo(p.path).fileName());
+    return QStringLiteral("Confirma que a geração de remessa interrompida%1 não pode mais ser "
+                          "concluída nem desfeita, porque a estação ou a pasta dela não existe "
+                          "mais ou o arquivo dela se perdeu? Com Sim, o controle %2 é guardado "
+                          "à parte, sem ser apagado, nenhum arquivo nem recibo é mexido, e as "
+                          "remessas deste condomínio voltam a ser geradas.")
+        .arg(qual, nativo(p.marker));
+}
+
+SetAside setPendingRemittanceAside(db::Connection &c, const PendingRemittance &reported)
+{
+    const QString marker = pendingRemittanceMarker(c.path());
+    SetAside r;
+    if (!canSetPendingRemittanceAside(reported))
+        return r;
+    // Under the write lock: no run writes its marker and no station settles
+    // it meanwhile.
+    db::Transaction t(c);
+    MarkerLock lock;
+    FalhaDaTrava falha;
+    switch (travaDoMarcador(marker, lock, &falha)) {
+    case Trava::Sumiu:
+        r.message = QStringLiteral("O controle %1 não existe mais: a geração interrompida já foi "
+                                   "concluída ou desfeita em outra estação, e as remessas podem "
+                                   "ser geradas.")
+                        .arg(nativo(marker));
+        return r;
+    case Trava::Viva:
+        r.message = QStringLiteral("Uma geração de remessa deste condomínio está em andamento em "
+                                   "outra estação; o controle %1 não foi mexido. Tente de novo "
+                                   "quando ela terminar.")
+                        .arg(nativo(marker));
+        return r;
+    case Trava::NaoTomada:
+        r.message = QStringLiteral("Não foi possível travar o controle %1 (%2); ele não foi "
+                                   "mexido.")
+                        .arg(nativo(marker), causaDaTrava(falha));
+        return r;
+    case Trava::Tomada: break;
+    }
+    if (resumoDoMarcador(marker) != reported.markerDigest) {
+        r.message = QStringLiteral("O controle %1 mudou desde o aviso (outra geração ou outra "
+                                   "estação o alterou) e não foi mexido. Abra a janela do banco "
+                                   "de novo para ver o que ele diz agora.")
+                        .arg(nativo(marker));
+        return r;
+    }
+    // Whether the run's marks landed, for the operator's next step.
+    std::optional<bool> marcas;
+    if (QFileInfo(marker).isFile() && !QFileInfo(marker).isSymLink()) {
+        QFile f(marker);
+        if (f.open(QIODevice::ReadOnly))
+            if (const auto m = RemittanceMarker::fromJson(f.read(MarcadorMaximo + 1)))
+                marcas = marcasDo(c, *m);
+    }
+    const QString base = marker + QStringLiteral(".posto-de-lado-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString guardado = base;
+    for (int n = 2; exists(guardado); ++n)
+        guardado = base + u'-' + QString::number(n);
+    if (std::rename(QFile::encodeName(marker).constData(), QFile::encodeName(guardado).constData())
+        != 0) {
+        r.message = QStringLiteral("Não foi possível guardar o controle %1 como %2: %3. Nada foi "
+                                   "mudado.")
+                        .arg(nativo(marker), nativo(guardado), db::systemCause(errno));
+        return r;
+    }
+    syncFolderOf(guardado);
+    r.done = true;
+    r.keptAs = guardado;
+    r.message = QStringLiteral("O controle %1 foi guardado como %2, e as remessas deste "
+                               "condomínio voltam a ser geradas.")
+                    .arg(nativo(marker), nativo(guardado));
+    if (!marcas || !*marcas) {
+        r.message += marcas ? QStringLiteral(" A geração interrompida não marcou nenhum recibo "
+                                             "como enviado: os recibos dela entram na próxima "
+                                             "remessa.")
+                            : QStringLiteral(" Confira os recibos marcados como enviados antes "
+                                             "da próxima remessa.");
+    } else {
+        r.message += QStringLiteral(" A geração interrompida marcou os seus recibos como "
+                                    "enviados: se o arquivo dela não chegou ao banco, gere a "
+                                    "remessa desses recibos de novo, marcando \"Incluir Recibos "
+                                    "Já Emitidos Anteriormente\" na seleção.");
+    }
+    return r;
 }
 
 // ---- the run's side ------------------------------------------------------------
@@ -694,6 +1001,9 @@ bool RemittanceCommit::name(const QString &path, qint64 size, const QByteArray &
     if (!nomesConferem(m_m.target, m_m.id, m_c.path()))
         return false;
     m_target = remittanceFileOf(m_c.path(), m_m.target);
+    // What proves the folder the run's outside the database's folder.
+    m_m.station = stationName();
+    m_m.folder = QFileInfo(m_target).absolutePath();
     m_temp = remittanceFileOf(m_c.path(), m_m.tempName());
     m_backup = remittanceFileOf(m_c.path(), m_m.backupName());
     return true;
@@ -728,40 +1038,96 @@ bool RemittanceCommit::record()
            == 1;
 }
 
-bool RemittanceCommit::writeMarker()
+std::optional<QString> RemittanceCommit::writeMarker()
 {
     const QString gravando = gravacaoDo(m_marker);
     const QByteArray nome = QFile::encodeName(gravando);
     const QByteArray bytes = m_m.toJson();
-    auto lock = std::make_unique<MarkerLock>();
-    lock->fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const QString nomeVisto = QDir::toNativeSeparators(m_marker);
+    const auto falhou = [&](const QString &texto) -> std::optional<QString> {
+        const int erro = errno;
+        if (m_lock && m_lock->fd >= 0)
+            QFile::remove(gravando);
+        m_lock.reset();
+        return texto.arg(nomeVisto, db::systemCause(erro));
+    };
+    m_lock = std::make_unique<MarkerLock>();
+    m_lock->fd =
+        ::open(nome.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_lock->fd < 0)
+        return falhou(QStringLiteral("Não foi possível criar o arquivo de controle %1 ao lado do "
+                                     "banco de dados: %2; nada foi gerado !"));
+    if (!writeAll(m_lock->fd, bytes.constData(), bytes.size()) || ::fsync(m_lock->fd) != 0)
+        return falhou(QStringLiteral("Não foi possível gravar o arquivo de controle %1 ao lado "
+                                     "do banco de dados: %2; nada foi gerado !"));
     // Locked before it takes the marker's name, so no station ever sees the
     // marker of a live run unlocked.
-    const bool ok =
-        lock->fd >= 0 && ::write(lock->fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
-        && ::fsync(lock->fd) == 0 && trava(lock->fd, F_WRLCK) && renameOver(gravando, m_marker);
-    if (!ok) {
-        lock.reset();
+    if (!trava(m_lock->fd, F_WRLCK)) {
+        const FalhaDaTrava falha{errno, false};
         QFile::remove(gravando);
-        return false;
+        m_lock.reset();
+        const QString causa = causaDaTrava(falha);
+        return QStringLiteral("Não foi possível travar o arquivo de controle %1 ao lado do banco "
+                              "de dados (%2): sem a trava, outra estação poderia tomar esta "
+                              "geração por interrompida. Nada foi gerado; confira se a pasta do "
+                              "banco de dados aceita travas de arquivo nesta estação !")
+            .arg(nomeVisto, causa);
     }
-    m_lock = std::move(lock);
-    return true;
+    if (!renameOver(gravando, m_marker))
+        return falhou(QStringLiteral("Não foi possível dar ao arquivo de controle o nome %1 ao "
+                                     "lado do banco de dados: %2; nada foi gerado !"));
+    return std::nullopt;
 }
 
-bool RemittanceCommit::writeNew(const QStringList &records)
+std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
+                                                  const QString &shownPath)
 {
-    return writeRecords(m_temp, records);
+    // Created here or not at all: a file, link or folder already under the
+    // name is never written over, and never taken as the run's.
+    const QByteArray nome = QFile::encodeName(m_temp);
+    const int fd =
+        ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == EEXIST)
+            return QStringLiteral("Já existe na pasta do arquivo remessa %1 um arquivo com o nome "
+                                  "%2, que esta geração usaria; ele foi deixado como está e nada "
+                                  "foi gerado !")
+                .arg(QDir::toNativeSeparators(shownPath), QDir::toNativeSeparators(m_temp));
+        return QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
+            .arg(QDir::toNativeSeparators(shownPath), db::systemCause(erro));
+    }
+    m_newCreated = true;
+    bool ok = true;
+    encodeRemittance(records, [fd, &ok](QByteArrayView piece) {
+        ok = ok && writeAll(fd, piece.data(), piece.size());
+    });
+    ok = ok && ::fsync(fd) == 0;
+    const int erro = errno;
+    ::close(fd);
+    if (ok && syncFolderOf(m_temp))
+        return std::nullopt;
+    return QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
+        .arg(QDir::toNativeSeparators(shownPath), db::systemCause(ok ? errno : erro));
 }
 
 bool RemittanceCommit::setOldAside()
 {
-    return renameOver(m_target, m_backup);
+    const bool ok = renameOver(m_target, m_backup);
+    m_errno = errno;
+    return ok;
 }
 
 bool RemittanceCommit::putNewInPlace()
 {
-    return renameOver(m_temp, m_target);
+    const bool ok = renameOver(m_temp, m_target);
+    m_errno = errno;
+    return ok;
+}
+
+QString RemittanceCommit::lastCause() const
+{
+    return db::systemCause(m_errno);
 }
 
 void RemittanceCommit::removeBackup()
@@ -781,7 +1147,7 @@ void RemittanceCommit::undo()
 {
     try {
         db::Transaction t(m_c);
-        settlePending(m_c, m_lock.get());
+        settlePending(m_c, m_lock.get(), m_newCreated);
     } catch (const db::DbError &) {
         // Left to the marker: the window settles it when it next opens.
     }

@@ -8,9 +8,15 @@
 //
 // Names are kept relative to the folder of the condominium's database, so
 // every station that opens the database finds the run's files, whatever path
-// it sees the shared folder under. While a run is alive it holds a lock on
-// its marker, up to the marker's removal after its commit: a station that
-// finds the marker locked leaves it alone and says nothing.
+// it sees the shared folder under. That folder and those below it are the
+// same folder at every station; a folder outside it may be another folder at
+// each station (a drive of its own, a folder of the same name beside a
+// link), so there a station acts only when it is the run's station seeing
+// the run's folder under the path the run saw (both recorded in the marker),
+// and otherwise keeps the marker and says where the run can be settled.
+// While a run is alive it holds a lock on its marker, up to the marker's
+// removal after its commit: a station that finds the marker locked leaves it
+// alone and says nothing.
 
 #include "platform/db/Database.h"
 
@@ -21,6 +27,8 @@
 #include <memory>
 #include <optional>
 #include <sodium.h>
+
+struct flock;
 
 namespace bank {
 
@@ -39,20 +47,60 @@ struct PendingRemittance
         None,
         Finished,  // the marks landed: the new file stays
         Undone,    // they did not: the previous file (or none) stays
-        Unchecked, // the marker could not be trusted: kept, nothing touched
+        Unchecked, // the marker could not be trusted or acted on here: kept, nothing touched
+    };
+    // Unchecked: why, so the operator is told what to check and where.
+    enum class Why {
+        None,
+        Unreadable, // the marker cannot be read or does not check out
+        LockFailed, // its lock could not be tried: a live run cannot be told from a stopped one
+        FolderNotProven,   // outside the database's folder, and not the run's station and path
+        FolderNotSeen,     // the run's folder is missing or unreadable here
+        FolderNotWritable, // a file of the run could not be renamed or removed here
     };
     Outcome outcome = Outcome::None;
-    QString path;               // the remittance file it concerned (empty: unknown)
+    Why why = Why::None;
+    QString path;               // the remittance file it concerned, as seen here (empty: unknown)
     bool hadPrevious = false;   // a previous file stood under that name
     bool targetNotOurs = false; // the file there now is not the run's: left as it is
     QString keptPrevious;       // the previous file, kept under this name
     QStringList leftAlone;      // files beside it that are not the run's own, left
     QString marker;             // Unchecked: the marker kept
-    QString missingFolder;      // Unchecked: the folder of the run's files, not seen here
+    QString missingFolder;      // FolderNotSeen, FolderNotWritable: that folder, here
+    QString cause;              // LockFailed, FolderNotWritable: what the system answered, in words
+    QString station;            // FolderNotProven: the station that ran it (empty: not recorded)
+    QString runFolder;          // FolderNotProven: the run's folder as its station saw it
+    // The marker's content as it was judged: setting it aside acts on that
+    // marker only.
+    QByteArray markerDigest;
 };
 PendingRemittance finishPendingRemittance(db::Connection &c);
 // What the operator is told about a settled or unchecked run.
 QString pendingRemittanceMessage(const PendingRemittance &p);
+
+// The way out of an unchecked run whose station or folder is gone for good:
+// the operator confirms that the run's file is lost, and the marker is kept
+// under another name beside the database (never deleted), nothing else is
+// touched, and remittances can be generated again. Only a marker whose lock
+// this station can take (no live run) and that is still the one reported.
+bool canSetPendingRemittanceAside(const PendingRemittance &p);
+// The question that asks for that confirmation.
+QString setAsideQuestion(const PendingRemittance &p);
+struct SetAside
+{
+    bool done = false;
+    QString keptAs;  // done: the marker's new name
+    QString message; // what the operator is told either way
+};
+SetAside setPendingRemittanceAside(db::Connection &c, const PendingRemittance &reported);
+
+// The station a run records in its marker: the host's name.
+QString stationName();
+
+// The call that takes and tries the markers' locks (fcntl); tests replace it
+// to make it fail. Returns the call it replaced.
+using MarkerLockCall = int (*)(int fd, int cmd, struct ::flock *lock);
+MarkerLockCall replaceMarkerLockCall(MarkerLockCall call);
 // The marker of a run in progress on that database file.
 QString pendingRemittanceMarker(const QString &databaseFile);
 
@@ -68,11 +116,14 @@ struct RemittanceMarker
         QByteArray hash; // BLAKE2b-256, hex
         bool operator==(const Content &) const = default;
     };
-    // 2: target relative to the database's folder. 1: the format before it,
-    // whose target is the absolute path the running station saw.
-    int version = 2;
-    QString id;     // 32 hex digits
-    QString target; // the remittance file, "/"-separated, relative to the database's folder
+    // 3: target relative to the database's folder, with the station that ran
+    // and the folder it saw. 2: the format before it, without them. 1: the
+    // first, whose target is the absolute path the running station saw.
+    int version = 3;
+    QString id;      // 32 hex digits
+    QString target;  // the remittance file, "/"-separated, relative to the database's folder
+    QString station; // 3: the host's name of the station that ran
+    QString folder;  // 3: the target's folder, absolute, as that station saw it
     std::optional<Content> previous;
     Content fresh;
 
@@ -144,12 +195,17 @@ public:
     // The run's record in Parametros, with the marks: false when it was
     // written to no row.
     bool record();
-    // The marker beside the database, locked while the run lives.
-    bool writeMarker();
-    // The new file under its temporary name, created exclusively.
-    bool writeNew(const QStringList &records);
+    // The marker beside the database, locked while the run lives. Refusal:
+    // the message, naming what failed.
+    std::optional<QString> writeMarker();
+    // The new file under its temporary name, created exclusively: a file
+    // already under that name is never written over nor taken as the run's.
+    // Refusal: the message.
+    std::optional<QString> writeNew(const QStringList &records, const QString &shownPath);
     bool setOldAside();
     bool putNewInPlace();
+    // The system's cause of the last failed step, in words.
+    QString lastCause() const;
     // After the commit, still under the marker's lock: the backup goes, then
     // the marker, and the lock last.
     void removeBackup();
@@ -163,6 +219,8 @@ private:
     RemittanceMarker m_m;
     QString m_target, m_temp, m_backup, m_marker;
     std::unique_ptr<MarkerLock> m_lock;
+    bool m_newCreated = false; // the temporary name was created by this run
+    int m_errno = 0;
 };
 
 } // namespace bank

@@ -1016,8 +1016,19 @@ void frmBcoDiversos::Gerar_Remessa()
     try {
         const PendingRemittance pendente = finishPendingRemittance(*m_conexao);
         avisaPendente(pendente);
-        if (pendente.outcome == PendingRemittance::Outcome::Unchecked)
+        if (pendente.outcome == PendingRemittance::Outcome::Unchecked) {
+            // The way out when what could settle it is gone for good: asked,
+            // never assumed.
+            if (canSetPendingRemittanceAside(pendente)
+                && ui::msgBox(setAsideQuestion(pendente), ui::Buttons::YesNo, ui::Icon::Question,
+                              ui::Answer::No, msg::Titulo)
+                       == ui::Answer::Yes) {
+                const SetAside posto = setPendingRemittanceAside(*m_conexao, pendente);
+                ui::msgInfo(posto.message, msg::Titulo,
+                            posto.done ? ui::Icon::Information : ui::Icon::Exclamation);
+            }
             return;
+        }
     } catch (const db::DbError &e) {
         erroBanco(e.text());
         return;

@@ -23,9 +23,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <memory>
+#include <string_view>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -680,6 +684,58 @@ pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunSt
     return filho;
 }
 
+// That run held at a step until released; depois runs in that process
+// after each step.
+class RemessaRetida
+{
+public:
+    RemessaRetida(const QString &path, RunStep parada,
+                  const std::function<void(RunStep)> &depois = {})
+    {
+        if (::pipe(m_chegou) != 0 || ::pipe(m_segue) != 0)
+            return;
+        const int chegou = m_chegou[1], segue = m_segue[0];
+        m_filho = remessaEmOutroProcesso(path, [=](RunStep s) {
+            char b = 0;
+            if (s == parada && (::write(chegou, &b, 1) != 1 || ::read(segue, &b, 1) != 1))
+                ::_exit(4);
+            if (depois)
+                depois(s);
+        });
+    }
+    ~RemessaRetida()
+    {
+        for (const int fd : {m_chegou[0], m_chegou[1], m_segue[0], m_segue[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    RemessaRetida(const RemessaRetida &) = delete;
+    RemessaRetida &operator=(const RemessaRetida &) = delete;
+
+    // Waits until the run is at its step.
+    bool chegou()
+    {
+        char b = 0;
+        return m_filho > 0 && ::read(m_chegou[0], &b, 1) == 1;
+    }
+    bool solta()
+    {
+        const char b = 0;
+        return ::write(m_segue[1], &b, 1) == 1;
+    }
+    // Whether the run ended having written its file.
+    bool terminouBem()
+    {
+        int estado = 0;
+        return ::waitpid(m_filho, &estado, 0) == m_filho && WIFEXITED(estado)
+               && WEXITSTATUS(estado) == 0;
+    }
+
+private:
+    int m_chegou[2] = {-1, -1}, m_segue[2] = {-1, -1};
+    pid_t m_filho = -1;
+};
+
 } // namespace
 
 // The remittance run stopped after each of its disk steps, as a killed
@@ -697,6 +753,22 @@ class RemittanceStopped : public BankRuns, public ::testing::WithParamInterface<
 {
 protected:
     const QByteArray anterior{"arquivo anterior\r\n"};
+
+    // The run killed (kill -9) at the case's step in a process of its own,
+    // on its own connection: a hot journal, the marker and the files stay
+    // exactly as they were at that instant.
+    void mortaNoPasso(const QString &path)
+    {
+        const RunStep parada = GetParam().step;
+        const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
+            if (s == parada)
+                ::raise(SIGKILL);
+        });
+        ASSERT_GE(filho, 0);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    }
 
     // The previous remittance under the file's name, where the case has one.
     void escreveAnterior(const QString &path)
@@ -774,19 +846,10 @@ TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
 // marker and the files exactly as they were at that instant.
 TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
 {
-    const Interrupcao &k = GetParam();
     const QString path = folder.file(q("SANTR007.TXT"));
     ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
-    const RunStep parada = k.step;
-    const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
-        if (s == parada)
-            ::raise(SIGKILL);
-    });
-    ASSERT_GE(filho, 0);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    ASSERT_NO_FATAL_FAILURE(mortaNoPasso(path));
 
     ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(path, before));
 }
@@ -1110,15 +1173,17 @@ TEST_F(BankRuns, UncheckedMarkerRefusesTheNextRemittanceUntilRemoved)
                 "gravava pode não corresponder às marcas dos recibos enviados: confira na pasta "
                 "das remessas esse arquivo e os arquivos terminados em \".novo\" e "
                 "\".anterior\", e os recibos marcados como enviados, antes de mandá-lo ao banco; "
-                "só então remova %1 para voltar a gerar remessas.")
+                "só então clique em \"Gerar Remessa\" e confirme, para guardar o controle à "
+                "parte (não é apagado) e voltar a gerar remessas.")
                   .arg(marker));
     remittanceFields(f, q("341"));
     f.cmdSelRec->click();
     const auto antes = retrato(folder.path(), c->path());
     const QString marcas = sent();
     boxes->clear();
+    boxes->push(ui::Answer::No); // not set aside
     f.cmdGerarR->click();
-    EXPECT_EQ(boxes->texts(), QStringList{aviso});
+    EXPECT_EQ(boxes->texts(), (QStringList{aviso, setAsideQuestion(finishPendingRemittance(*c))}));
     EXPECT_EQ(retrato(folder.path(), c->path()), antes);
     EXPECT_EQ(sent(), marcas);
     // The run itself refuses the same way when called without the window.
@@ -1430,6 +1495,20 @@ QString concluida(const QString &path)
     return pendingRemittanceMessage(p);
 }
 
+// A run outside the database's folder that this station cannot prove its own.
+PendingRemittance naoProvada(const QString &path, const QString &marker, const QString &station,
+                             const QString &runFolder)
+{
+    PendingRemittance p;
+    p.outcome = PendingRemittance::Outcome::Unchecked;
+    p.why = PendingRemittance::Why::FolderNotProven;
+    p.path = path;
+    p.marker = marker;
+    p.station = station;
+    p.runFolder = runFolder;
+    return p;
+}
+
 QStringList marcadosEm(db::Connection &c, const QString &data)
 {
     return c
@@ -1641,29 +1720,15 @@ TEST_P(LiveRunSeenFromAnotherStation, InAnotherProcessIsLeftAloneUnasked)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
     ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
-    int chegou[2], segue[2];
-    ASSERT_EQ(::pipe(chegou), 0);
-    ASSERT_EQ(::pipe(segue), 0);
-    const RunStep parada = GetParam().step;
-    const pid_t filho = remessaEmOutroProcesso(path, [&](RunStep s) {
-        char b = 0;
-        if (s == parada && (::write(chegou[1], &b, 1) != 1 || ::read(segue[0], &b, 1) != 1))
-            ::_exit(4);
-    });
-    ASSERT_GE(filho, 0);
-    char b = 0;
-    ASSERT_EQ(::read(chegou[0], &b, 1), 1);
+    RemessaRetida run(path, GetParam().step);
+    ASSERT_TRUE(run.chegou());
     const auto antes = retrato(folder.path(), c->path());
     window();
     EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join(u'|').toStdString();
     EXPECT_EQ(retrato(folder.path(), c->path()), antes);
     w.reset();
-    ASSERT_EQ(::write(segue[1], &b, 1), 1);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-    for (const int fd : {chegou[0], chegou[1], segue[0], segue[1]})
-        ::close(fd);
+    ASSERT_TRUE(run.solta());
+    EXPECT_TRUE(run.terminouBem());
     terminouInteira(*c, path);
 }
 
@@ -1712,9 +1777,11 @@ TEST_P(RemittanceStopped, IsSettledWithTheFolderUnderAnotherPath)
     EXPECT_EQ(retrato(folder.path(), folder.file(q("Con007.mdb"))), original);
 }
 
-// A remittance folder outside the database's folder that this station does
-// not see: the marker is kept and the operator told where the files must be;
-// nothing is touched. Seen again where the folder is, the run is settled.
+// A remittance folder outside the database's folder, and a station that
+// sees the database under another path: it cannot prove the folder it would
+// look in is the run's, so the marker is kept and the operator told which
+// station and folder can settle it; nothing is touched. At the run's station
+// and path, the run is settled.
 TEST_F(BankRuns, FolderThisStationDoesNotSeeKeepsTheMarker)
 {
     QTemporaryDir remessas;
@@ -1736,11 +1803,8 @@ TEST_F(BankRuns, FolderThisStationDoesNotSeeKeepsTheMarker)
     window();
     const QString esperado =
         remittanceFileOf(outraPasta + q("Con007.mdb"), QDir(folder.path()).relativeFilePath(path));
-    PendingRemittance p;
-    p.outcome = PendingRemittance::Outcome::Unchecked;
-    p.path = esperado;
-    p.marker = outraPasta + q("Con007.mdb-remessa");
-    p.missingFolder = QFileInfo(esperado).absolutePath();
+    const PendingRemittance p = naoProvada(esperado, outraPasta + q("Con007.mdb-remessa"),
+                                           stationName(), QDir::cleanPath(remessas.path()));
     EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(p)});
     EXPECT_TRUE(boxes->texts().value(0).contains(QFileInfo(esperado).absolutePath()));
     EXPECT_EQ(retrato(outraPasta, outraPasta + q("Con007.mdb")), outra);
@@ -1799,6 +1863,32 @@ TEST_F(BankRuns, MarkerOfTheEarlierFormat)
         EXPECT_EQ(sobras(folder.path()), QStringList());
     }
 
+    // A subfolder of this station's folder of the database, in the first
+    // format (an absolute name) and in the one after it (relative): settled.
+    QFile::remove(marker);
+    const QString sub = folder.file(q("sub/SANTR007.TXT"));
+    ASSERT_TRUE(QDir().mkpath(folder.file(q("sub"))));
+    for (const int versao : {1, 2}) {
+        SCOPED_TRACE(versao);
+        ASSERT_NO_FATAL_FAILURE(grava(sub, "arquivo anterior\r\n"));
+        semMarcas();
+        const QString before = sent();
+        paraEm(*c, RunStep::NewInPlace, sub);
+        RemittanceMarker m = marcador(marker);
+        EXPECT_EQ(m.target, q("sub/SANTR007.TXT"));
+        m.version = versao;
+        m.target = versao == 1 ? sub : m.target;
+        m.station.clear();
+        m.folder.clear();
+        grava(marker, m.toJson());
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{desfeita(sub, true)});
+        EXPECT_EQ(readFile(sub), QByteArray("arquivo anterior\r\n"));
+        EXPECT_EQ(sent(), before);
+        EXPECT_EQ(sobras(folder.file(q("sub"))), QStringList());
+    }
+
     // The same marker naming another station's folder.
     semMarcas();
     paraEm(*c, RunStep::NewInPlace, path);
@@ -1806,10 +1896,572 @@ TEST_F(BankRuns, MarkerOfTheEarlierFormat)
     const auto antes = retrato(folder.path(), c->path());
     boxes->clear();
     window();
-    ASSERT_EQ(boxes->texts().size(), 1);
-    EXPECT_TRUE(boxes->texts()[0].startsWith(
-        q("Uma geração de remessa foi interrompida e o seu controle %1 não pôde ser lido ou não "
-          "confere; nada foi concluído nem desfeito.")
-            .arg(marker)));
+    EXPECT_EQ(boxes->texts(),
+              QStringList{pendingRemittanceMessage(naoProvada(
+                  q("/mnt/outra-estacao/SANTR007.TXT"), marker, {}, q("/mnt/outra-estacao")))});
     EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+}
+
+namespace {
+
+// Two stations' folder trees. The run's station sees the database in A/prog
+// and writes its remittance to A/P beside it; the other station reaches the
+// same database folder through a link B/prog, and has a folder of its own
+// B/P under the same relative name "../P".
+struct DuasEstacoes
+{
+    QTemporaryDir raiz;
+    QString prog() const { return raiz.path() + q("/A/prog/"); }
+    QString pastaA() const { return raiz.path() + q("/A/P/"); }
+    QString progB() const { return raiz.path() + q("/B/prog/"); }
+    QString pastaB() const { return raiz.path() + q("/B/P/"); }
+    QString conexaoA() const { return db::connectionString(prog(), q("Con007.mdb"), QString()); }
+    QString conexaoB() const { return db::connectionString(progB(), q("Con007.mdb"), QString()); }
+    // Every file of both trees but the database and its journal.
+    QMap<QString, QByteArray> retratos() const
+    {
+        QMap<QString, QByteArray> r;
+        for (const QString &p : {prog(), pastaA(), pastaB()}) {
+            const auto um = retrato(p, prog() + q("Con007.mdb"));
+            for (auto i = um.cbegin(); i != um.cend(); ++i)
+                r.insert(p + i.key(), i.value());
+        }
+        return r;
+    }
+};
+
+// Replaces the call that takes the markers' locks with one that fails with
+// an error of the system, for as long as it lives.
+int erroDaTrava = ENOLCK;
+struct TravaQueFalha
+{
+    MarkerLockCall antes;
+    explicit TravaQueFalha(int erro)
+        : antes(replaceMarkerLockCall(+[](int, int, struct ::flock *) {
+              errno = erroDaTrava;
+              return -1;
+          }))
+    {
+        erroDaTrava = erro;
+    }
+    ~TravaQueFalha() { replaceMarkerLockCall(antes); }
+};
+
+// The superuser passes over every folder's rights: for as long as this
+// lives, the test's thread gives up the capabilities that let it, so a
+// read-only folder holds for it as for an operator.
+class SemPassarPorCimaDosDireitos
+{
+public:
+    SemPassarPorCimaDosDireitos()
+    {
+        m_ok = ::syscall(SYS_capget, &m_cabecalho, m_antes) == 0;
+        if (!m_ok)
+            return;
+        __user_cap_data_struct sem[2] = {m_antes[0], m_antes[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            sem[0].effective &= ~(1u << cap);
+        m_ok = ::syscall(SYS_capset, &m_cabecalho, sem) == 0;
+    }
+    ~SemPassarPorCimaDosDireitos()
+    {
+        if (m_ok)
+            ::syscall(SYS_capset, &m_cabecalho, m_antes);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_cabecalho{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_antes[2] = {};
+    bool m_ok = false;
+};
+
+// The database moved into the run's station tree of DuasEstacoes, opened
+// there by the test's connection.
+void montaDuasEstacoes(DuasEstacoes &d, const qvtest::ProgramFolder &folder,
+                       std::unique_ptr<db::Connection> &c)
+{
+    for (const QString &p : {d.prog(), d.pastaA(), d.pastaB()})
+        ASSERT_TRUE(QDir().mkpath(p));
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(d.prog()), QDir::cleanPath(d.progB())));
+    c.reset();
+    ASSERT_TRUE(QFile::rename(folder.file(q("Con007.mdb")), d.prog() + q("Con007.mdb")));
+    gConexao = d.conexaoA();
+    c = std::make_unique<db::Connection>(gConexao);
+}
+
+} // namespace
+
+// A run whose file is outside the database's folder, killed at each step.
+// The other station sees its own folder under the same relative name, with
+// no trace of the run: that proves nothing, so it keeps the marker, touches
+// nothing in either tree, and names the run's station and folder. The run's
+// station, under the path it saw, then settles it.
+TEST_P(RemittanceStopped, OutsideTheDatabasesFolderOnlyTheRunsStationAndFolderSettleIt)
+{
+    DuasEstacoes d;
+    ASSERT_NO_FATAL_FAILURE(montaDuasEstacoes(d, folder, c));
+    const QString path = d.pastaA() + q("SANTR007.TXT");
+    ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
+    const QString before = sent();
+    ASSERT_NO_FATAL_FAILURE(mortaNoPasso(path));
+    const QString marker = pendingRemittanceMarker(c->path());
+    EXPECT_EQ(marcador(marker).target, q("../P/SANTR007.TXT"));
+    const QString marcas = sent();
+    const auto antes = d.retratos();
+
+    gConexao = d.conexaoB();
+    window();
+    const PendingRemittance esperado =
+        naoProvada(d.pastaB() + q("SANTR007.TXT"), d.progB() + q("Con007.mdb-remessa"),
+                   stationName(), QDir::cleanPath(d.pastaA()));
+    EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
+    EXPECT_EQ(boxes->shown().value(0).icon, ui::Icon::Exclamation);
+    EXPECT_EQ(d.retratos(), antes);
+    EXPECT_EQ(sent(), marcas);
+    // Its remittance run is refused the same way.
+    db::Connection b(d.conexaoB());
+    const auto r = runRemittance(b, itau(), false, abertosNaoEnviados().recibos,
+                                 d.pastaB() + q("SANTR007.TXT"));
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message, pendingRemittanceMessage(esperado));
+    EXPECT_EQ(d.retratos(), antes);
+
+    w.reset();
+    boxes->clear();
+    gConexao = d.conexaoA();
+    ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(path, before));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_TRUE(QDir(d.pastaB()).isEmpty());
+}
+
+// The proof outside the database's folder is the run's station under the
+// path it saw. Another station seeing that same path (a drive of its own
+// mounted there) is no proof, nor is a marker of an earlier format, which
+// does not say which station ran: each keeps the marker and touches nothing.
+TEST_F(BankRuns, OutsideTheDatabasesFolderTheSamePathAtAnotherStationProvesNothing)
+{
+    DuasEstacoes d;
+    ASSERT_NO_FATAL_FAILURE(montaDuasEstacoes(d, folder, c));
+    const QString path = d.pastaA() + q("SANTR007.TXT");
+    const QString before = sent();
+    paraEm(*c, RunStep::NewInPlace, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    const RemittanceMarker doRun = marcador(marker);
+    EXPECT_EQ(doRun.station, stationName());
+    EXPECT_EQ(doRun.folder, QDir::cleanPath(d.pastaA()));
+    const QString marcas = sent();
+
+    RemittanceMarker outraEstacao = doRun;
+    outraEstacao.station = q("ESTACAO-2");
+    RemittanceMarker semEstacao = doRun;
+    semEstacao.version = 2;
+    semEstacao.station.clear();
+    semEstacao.folder.clear();
+    const struct
+    {
+        const char *name;
+        RemittanceMarker marker;
+        PendingRemittance esperado;
+    } casos[] = {
+        {"outra estação", outraEstacao,
+         naoProvada(path, marker, q("ESTACAO-2"), QDir::cleanPath(d.pastaA()))},
+        {"formato anterior", semEstacao, naoProvada(path, marker, {}, {})},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NO_FATAL_FAILURE(grava(marker, k.marker.toJson()));
+        const auto antes = d.retratos();
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(k.esperado)});
+        EXPECT_EQ(d.retratos(), antes);
+        EXPECT_EQ(sent(), marcas);
+    }
+    EXPECT_TRUE(boxes->texts().value(0).contains(q("não diz qual estação")));
+
+    // Back to the run's own word: its station settles it.
+    ASSERT_NO_FATAL_FAILURE(grava(marker, doRun.toJson()));
+    boxes->clear();
+    window();
+    EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, false)});
+    EXPECT_EQ(sent(), before);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// The run's folder gone for good (deleted, a drive that will not come back):
+// every opening tells what to check and the way out; the operator follows it
+// in the window, confirms that the file is lost, and the marker is kept under
+// another name while remittances are generated again. Before the commit no
+// receipt was marked; after it the receipts are sent again as the message
+// says, with the already-issued receipts included in the selection.
+TEST_F(BankRuns, FolderGoneForGoodIsLeftThroughTheWindow)
+{
+    for (const RunStep parada : {RunStep::NewInPlace, RunStep::Committed}) {
+        SCOPED_TRACE(int(parada));
+        DuasEstacoes d;
+        ASSERT_NO_FATAL_FAILURE(montaDuasEstacoes(d, folder, c));
+        const QString path = d.pastaA() + q("SANTR007.TXT");
+        paraEm(*c, parada, path);
+        const QString marker = pendingRemittanceMarker(c->path());
+        const QByteArray controle = readFile(marker);
+        ASSERT_TRUE(QDir(d.pastaA()).removeRecursively());
+        const QString marcas = sent();
+
+        boxes->clear();
+        frmBcoDiversos &f = window();
+        ASSERT_EQ(boxes->texts().size(), 1);
+        const QString aviso = boxes->texts()[0];
+        EXPECT_TRUE(aviso.contains(QDir::cleanPath(d.pastaA()))) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(q("clique em \"Gerar Remessa\" e confirme a perda")))
+            << aviso.toStdString();
+        remittanceFields(f, q("341"));
+        // Its receipts marked as sent are selected again, as the message
+        // after the confirmation says.
+        f.chkReemite->setChecked(parada == RunStep::Committed);
+        f.cmdSelRec->click();
+
+        // Not confirmed: nothing moves.
+        boxes->clear();
+        boxes->push(ui::Answer::No);
+        f.cmdGerarR->click();
+        ASSERT_EQ(boxes->shown().size(), 2) << boxes->texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes->texts()[0], aviso);
+        EXPECT_EQ(boxes->shown()[1].buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(boxes->shown()[1].defaultButton, ui::Answer::No);
+        EXPECT_EQ(readFile(marker), controle);
+        EXPECT_EQ(sent(), marcas);
+
+        // Confirmed: the marker is kept aside, whole, and nothing else moves.
+        boxes->clear();
+        boxes->push(ui::Answer::Yes);
+        f.cmdGerarR->click();
+        ASSERT_EQ(boxes->shown().size(), 3) << boxes->texts().join(u'|').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        const QStringList guardados =
+            QDir(d.prog()).entryList({q("Con007.mdb-remessa.posto-de-lado-*")}, QDir::Files);
+        ASSERT_EQ(guardados.size(), 1);
+        EXPECT_EQ(readFile(d.prog() + guardados[0]), controle);
+        EXPECT_TRUE(boxes->texts()[2].contains(d.prog() + guardados[0]));
+        EXPECT_TRUE(boxes->texts()[2].contains(parada == RunStep::Committed
+                                                   ? q("marcou os seus recibos como enviados")
+                                                   : q("não marcou nenhum recibo")))
+            << boxes->texts()[2].toStdString();
+        EXPECT_EQ(sent(), marcas);
+
+        // A new remittance, to the window's folder.
+        f.cmdSelRec->click();
+        boxes->clear();
+        f.cmdGerarR->click();
+        ASSERT_EQ(boxes->texts().size(), 1) << boxes->texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes->texts()[0].startsWith(q("Arquivo Finalizado, foram gerados ")))
+            << boxes->texts()[0].toStdString();
+        EXPECT_EQ(recibosDoArquivo(readFile(folder.file(q("SANTR007.TXT")))),
+                  marcadosEm(*c, q("2025-07-15")));
+        EXPECT_EQ(sobras(d.prog()), guardados);
+        w.reset();
+        c.reset();
+        QFile::remove(folder.file(q("SANTR007.TXT")));
+        ASSERT_TRUE(QFile::rename(d.prog() + q("Con007.mdb"), folder.file(q("Con007.mdb"))));
+        gConexao = db::connectionString(folder.path(), q("Con007.mdb"), QString());
+        c = std::make_unique<db::Connection>(gConexao);
+        c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL, barrabco = "
+                  "NULL, lindigbco = NULL WHERE demisbco = '2025-07-15'"));
+    }
+}
+
+// A second run meeting a live run's marker after that run's commit (a
+// process of its own, held before it removes its marker): the second run
+// waits a moment and, when the marker stays, is refused in words with
+// nothing written; released while the second run waits, the first ends and
+// the second then runs.
+TEST_F(BankRuns, SecondRunWaitsForALiveRunsCleanUpOrIsRefused)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString outro = folder.file(q("SANTR007B.TXT"));
+    for (const bool solta : {false, true}) {
+        SCOPED_TRACE(solta);
+        QFile::remove(path);
+        QFile::remove(outro);
+        c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE "
+                  "demisbco = '2025-07-15'"));
+        RemessaRetida primeira(path, RunStep::Committed, [](RunStep s) {
+            // Released: its clean-up comes while the second run waits.
+            if (s == RunStep::OldRemoved)
+                ::usleep(300 * 1000);
+        });
+        ASSERT_TRUE(primeira.chegou());
+        const QString marcas = sent();
+        RemittanceParams p = itau();
+        const auto r =
+            runRemittance(*c, p, false, selectionOf({}).recibos, outro, false, [&](RunStep s) {
+                if (solta && s == RunStep::Read) {
+                    ASSERT_TRUE(primeira.solta());
+                }
+            });
+        if (!solta) {
+            ASSERT_TRUE(std::holds_alternative<RunError>(r));
+            EXPECT_EQ(std::get<RunError>(r).message,
+                      q("Outra estação está terminando uma geração de remessa deste "
+                        "condomínio; nada foi gravado. Gere novamente em instantes !"));
+            EXPECT_FALSE(QFileInfo::exists(outro));
+            EXPECT_EQ(sent(), marcas);
+            EXPECT_TRUE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+            ASSERT_TRUE(primeira.solta());
+        }
+        EXPECT_TRUE(primeira.terminouBem());
+        EXPECT_EQ(recibosDoArquivo(readFile(path)),
+                  (QStringList{q("000101"), q("000102"), q("000103")}));
+        if (solta) {
+            ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
+            EXPECT_EQ(std::get<RemittanceRun>(r).pendente.outcome,
+                      PendingRemittance::Outcome::None);
+            EXPECT_EQ(recibosDoArquivo(readFile(outro)), marcadosEm(*c, q("2025-07-15")));
+        }
+        EXPECT_FALSE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+    }
+}
+
+// The call that takes the marker's lock fails (a share without locks): the
+// run is refused naming the lock, before any file is touched; a stopped
+// run's marker is kept, told as a lock that could not be taken (not as a
+// marker that does not check out), and not offered to be set aside, as a
+// live run cannot be told from a stopped one; the barcode run goes on.
+TEST_F(BankRuns, LockCallThatFailsIsToldAsTheLock)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    const QString marker = pendingRemittanceMarker(c->path());
+    const struct
+    {
+        int erro;
+        const char *causa;
+    } casos[] = {{ENOLCK, "a pasta não permite travar arquivos"},
+                 {EIO, "o sistema recusou a trava, com o erro número 5"}};
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.erro);
+        const QString marcas = sent();
+        {
+            TravaQueFalha falha(k.erro);
+            const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+            ASSERT_TRUE(std::holds_alternative<RunError>(r));
+            EXPECT_EQ(std::get<RunError>(r).message,
+                      q("Não foi possível travar o arquivo de controle %1 ao lado do banco de "
+                        "dados (%2): sem a trava, outra estação poderia tomar esta geração por "
+                        "interrompida. Nada foi gerado; confira se a pasta do banco de dados "
+                        "aceita travas de arquivo nesta estação !")
+                          .arg(marker, q(k.causa)));
+            EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+            EXPECT_EQ(sent(), marcas);
+            EXPECT_EQ(sobras(folder.path()), QStringList());
+        }
+
+        paraEm(*c, RunStep::NewInPlace, path);
+        const auto antes = retrato(folder.path(), c->path());
+        {
+            TravaQueFalha falha(k.erro);
+            boxes->clear();
+            frmBcoDiversos &f = window();
+            PendingRemittance esperado;
+            esperado.outcome = PendingRemittance::Outcome::Unchecked;
+            esperado.why = PendingRemittance::Why::LockFailed;
+            esperado.marker = marker;
+            esperado.cause = q(k.causa);
+            const QString aviso = pendingRemittanceMessage(esperado);
+            EXPECT_EQ(boxes->texts(), QStringList{aviso});
+            EXPECT_TRUE(aviso.contains(q("não conseguiu travar o seu controle")));
+            EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+            EXPECT_EQ(sent(), marcas);
+            // No way around the lock is offered.
+            remittanceFields(f, q("341"));
+            f.cmdSelRec->click();
+            boxes->clear();
+            f.cmdGerarR->click();
+            EXPECT_EQ(boxes->texts(), QStringList{aviso});
+            EXPECT_EQ(boxes->unexpected(), 0);
+            EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+            const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+            const auto barras =
+                runBarcodes(*c, p, false, singleReceipt(q("000104")).recibos, QDate(2025, 7, 15));
+            ASSERT_TRUE(std::holds_alternative<BarcodeRun>(barras));
+            EXPECT_EQ(std::get<BarcodeRun>(barras).receipts, 1);
+            EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        }
+        // With the lock back, the run is undone.
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+        EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+    }
+}
+
+namespace {
+
+// What may stand under the run's temporary name before the run makes it.
+struct Intruso
+{
+    const char *name;
+    void (*planta)(const QString &nome, const QString &fora);
+    // Unchanged since planted: what it is and holds.
+    QByteArray (*como)(const QString &nome);
+};
+
+QByteArray comoEsta(const QString &nome)
+{
+    const QFileInfo fi(nome);
+    if (fi.isSymLink())
+        return "link:" + fi.symLinkTarget().toUtf8();
+    if (fi.isDir())
+        return "pasta:"
+               + QDir(nome).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u',').toUtf8();
+    return fi.exists() ? "arquivo:" + readFile(nome) : QByteArray("ausente");
+}
+
+const Intruso Intrusos[] = {
+    {"Arquivo", [](const QString &nome, const QString &) { grava(nome, "de outra coisa\r\n"); },
+     comoEsta},
+    {"Link",
+     [](const QString &nome, const QString &fora) {
+         grava(fora, "arquivo de fora\r\n");
+         ASSERT_TRUE(QFile::link(fora, nome));
+     },
+     comoEsta},
+    {"Pasta",
+     [](const QString &nome, const QString &) {
+         ASSERT_TRUE(QDir().mkpath(nome));
+         grava(nome + q("/dentro.txt"), "dentro\r\n");
+     },
+     comoEsta},
+};
+
+class WhatStandsUnderTheTemporaryName : public BankRuns,
+                                        public ::testing::WithParamInterface<Intruso>
+{
+};
+
+} // namespace
+
+// A file, link or folder already under the run's temporary name when the run
+// comes to make it: the run creates the name exclusively, so it never writes
+// into it nor takes it for its own; it is refused naming the name, and its
+// undo leaves it as it stands.
+TEST_P(WhatStandsUnderTheTemporaryName, IsNeverWrittenOverNorTakenByTheRun)
+{
+    const Intruso &k = GetParam();
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    QTemporaryDir fora;
+    const QString marcas = sent();
+    QString novo;
+    QByteArray plantado;
+    const auto r =
+        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
+            if (s != RunStep::MarkerWritten)
+                return;
+            novo = remittanceFileOf(c->path(),
+                                    marcador(pendingRemittanceMarker(c->path())).tempName());
+            k.planta(novo, fora.path() + q("/alvo.txt"));
+            plantado = k.como(novo);
+        });
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message,
+              q("Já existe na pasta do arquivo remessa %1 um arquivo com o nome %2, que esta "
+                "geração usaria; ele foi deixado como está e nada foi gerado !")
+                  .arg(path, novo));
+    EXPECT_EQ(k.como(novo), plantado);
+    if (QFileInfo(novo).isSymLink()) {
+        EXPECT_EQ(readFile(fora.path() + q("/alvo.txt")), QByteArray("arquivo de fora\r\n"));
+    }
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), marcas);
+    EXPECT_FALSE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WhatStandsUnderTheTemporaryName, ::testing::ValuesIn(Intrusos),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same names met by the recovery of a run stopped before it made its new
+// file: a link or a folder there is not a file the run writes, so the undo
+// leaves it and names it; the run is undone. (A plain file under the run's
+// own name is the run's, whatever its size.)
+TEST_F(BankRuns, LinkOrFolderUnderTheTemporaryNameIsLeftByTheUndoAndNamed)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    for (const Intruso &k : {Intrusos[1], Intrusos[2]}) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir fora;
+        const QString marcas = sent();
+        paraEm(*c, RunStep::MarkerWritten, path);
+        const QString novo =
+            remittanceFileOf(c->path(), marcador(pendingRemittanceMarker(c->path())).tempName());
+        k.planta(novo, fora.path() + q("/alvo.txt"));
+        const QByteArray plantado = k.como(novo);
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, false, {novo})});
+        EXPECT_EQ(k.como(novo), plantado);
+        EXPECT_EQ(sent(), marcas);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_FALSE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+        if (QFileInfo(novo).isSymLink())
+            QFile::remove(novo);
+        else
+            QDir(novo).removeRecursively();
+    }
+}
+
+// A remittance folder this station may read but not write: the stopped run
+// cannot be settled here, and the message names the folder and its rights
+// rather than the system's text; the barcode run, which needs no remittance
+// folder, goes on; the remittance run is refused in the same words. With
+// the rights back, it is settled.
+TEST_F(BankRuns, FolderWithoutWriteRightsHoldsBackOnlyTheRemittance)
+{
+    const QString pasta = folder.file(q("remessas"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString path = pasta + q("/SANTR007.TXT");
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    const QString before = sent();
+    paraEm(*c, RunStep::NewInPlace, path);
+    const QString marcas = sent();
+    ASSERT_TRUE(QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner));
+    const auto antes = retrato(pasta, {});
+    {
+        SemPassarPorCimaDosDireitos direitos;
+        ASSERT_TRUE(direitos.ok());
+        PendingRemittance esperado;
+        esperado.outcome = PendingRemittance::Outcome::Unchecked;
+        esperado.why = PendingRemittance::Why::FolderNotWritable;
+        esperado.path = path;
+        esperado.marker = pendingRemittanceMarker(c->path());
+        esperado.missingFolder = pasta;
+        esperado.cause = q("a pasta ou o arquivo não permite gravação");
+        const QString aviso = pendingRemittanceMessage(esperado);
+
+        const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+        const auto barras =
+            runBarcodes(*c, p, false, singleReceipt(q("000104")).recibos, QDate(2025, 7, 15));
+        ASSERT_TRUE(std::holds_alternative<BarcodeRun>(barras));
+        EXPECT_EQ(std::get<BarcodeRun>(barras).receipts, 1);
+        EXPECT_EQ(pendingRemittanceMessage(std::get<BarcodeRun>(barras).pendente), aviso);
+        EXPECT_EQ(retrato(pasta, {}), antes);
+
+        const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+        ASSERT_TRUE(std::holds_alternative<RunError>(r));
+        EXPECT_EQ(std::get<RunError>(r).message, aviso);
+        EXPECT_EQ(retrato(pasta, {}), antes);
+        EXPECT_TRUE(QFileInfo::exists(pendingRemittanceMarker(c->path())));
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL, barrabco = "
+              "NULL, lindigbco = NULL WHERE codbco = '237'"));
+    window();
+    EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), before);
+    Q_UNUSED(marcas);
 }
