@@ -19,8 +19,10 @@
 // - "Pesquisas Financeiras" → "Todos" → "Imprimir" with the event totals:
 //   filled and shown until its first page is on the screen (next to the
 //   plain reads of the fill), and until every page is laid out behind it;
-// - its PDF from the report window and straight from the report, next to the
-//   same texts and lines drawn with QPdfWriter and QPainter alone.
+// - its PDF from the report window ("Salvar como PDF" and "Imprimir" into a
+//   file), from the same packed pages with no window, and straight from the
+//   report, next to the same texts and lines drawn with QPdfWriter and
+//   QPainter alone.
 //
 //   QT_QPA_PLATFORM=offscreen bench_large_condominium_bench --benchmark_repetitions=3
 // QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
@@ -38,6 +40,7 @@
 #include "platform/db/Database.h"
 #include "platform/report/Painter.h"
 #include "platform/report/frmRelatorio.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
 #include "settlement/PesquisaFinanceira.h"
 #include "settlement/Recebiveis.h"
@@ -51,6 +54,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -648,6 +652,59 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
     state.counters["peakMB"] = peakMB();
 }
 
+// "Imprimir" in the report window into a PDF file, its pages laid out: the
+// print dialog answered with the file, every page.
+void BM_FinancialReportWindowPrint(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
+    if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
+        state.SkipWithError("no preview");
+    const int pages = w->pages().size();
+    resetPeak();
+    for (auto _ : state) {
+        ui::ModalScript script({[](QDialog *d) {
+            auto *dlg = qobject_cast<QPrintDialog *>(d);
+            if (!dlg)
+                return;
+            pdfPrinter(*dlg->printer());
+            dlg->printer()->setPrintRange(QPrinter::AllPages);
+            d->setResult(QDialog::Accepted);
+        }});
+        w->imprimir();
+        if (!w->desfecho().startsWith(QStringLiteral("Arquivo")))
+            state.SkipWithError(qPrintable(w->desfecho()));
+    }
+    closeWindow(w);
+    state.counters["rows"] = double(state.range(0));
+    state.counters["pages"] = pages;
+    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
+// The same packed pages the window saves, written by the engine's PDF writer
+// with no window: what the window adds is the difference.
+void BM_FinancialReportStoredPagesPdf(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    QString erro;
+    const auto store = r->pages(&erro);
+    if (!store)
+        state.SkipWithError(qPrintable(erro));
+    resetPeak();
+    for (auto _ : state)
+        if (store && !report::writePdf(store->paper(), store->feed(), fixture().pdf(), &erro))
+            state.SkipWithError(qPrintable(erro));
+    state.counters["rows"] = double(state.range(0));
+    state.counters["pages"] = store ? store->size() : 0;
+    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
 // The limit for a PDF: the report's texts and lines, where the layout put
 // them, drawn with QPdfWriter and QPainter alone (a font or pen set only when
 // it changes, each text in its box with its alignment, each line).
@@ -776,7 +833,9 @@ BENCHMARK(BM_FinancialReportPrint)->Apply(growing);
 BENCHMARK(BM_FinancialReportFirstPage)->Apply(growing);
 BENCHMARK(BM_FinancialReportAllPages)->Apply(growing);
 BENCHMARK(BM_FinancialReportPdf_PlainDrawing)->Apply(growing);
+BENCHMARK(BM_FinancialReportStoredPagesPdf)->Apply(growing);
 BENCHMARK(BM_FinancialReportWindowPdf)->Apply(growing);
+BENCHMARK(BM_FinancialReportWindowPrint)->Apply(growing);
 
 } // namespace
 
