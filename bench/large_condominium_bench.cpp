@@ -63,6 +63,7 @@
 #include <malloc.h>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -91,6 +92,16 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+// The times the program's threads have gone to sleep and were woken so far
+// (voluntary context switches): what a window adds to a PDF in thread
+// wake-ups shows here.
+double wakeups()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_nvcsw);
 }
 
 // A size of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
@@ -642,9 +653,11 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
         state.SkipWithError("no preview");
     const int pages = w->pages().size();
     resetPeak();
+    const double woken = wakeups();
     for (auto _ : state)
         if (!w->salvarPdf(fixture().pdf()))
             state.SkipWithError("no PDF");
+    state.counters["wakeups"] = wakeups() - woken;
     closeWindow(w);
     state.counters["rows"] = double(state.range(0));
     state.counters["pages"] = pages;
@@ -664,6 +677,7 @@ void BM_FinancialReportWindowPrint(benchmark::State &state)
         state.SkipWithError("no preview");
     const int pages = w->pages().size();
     resetPeak();
+    const double woken = wakeups();
     for (auto _ : state) {
         ui::ModalScript script({[](QDialog *d) {
             auto *dlg = qobject_cast<QPrintDialog *>(d);
@@ -677,6 +691,7 @@ void BM_FinancialReportWindowPrint(benchmark::State &state)
         if (!w->desfecho().startsWith(QStringLiteral("Arquivo")))
             state.SkipWithError(qPrintable(w->desfecho()));
     }
+    state.counters["wakeups"] = wakeups() - woken;
     closeWindow(w);
     state.counters["rows"] = double(state.range(0));
     state.counters["pages"] = pages;
@@ -696,9 +711,11 @@ void BM_FinancialReportStoredPagesPdf(benchmark::State &state)
     if (!store)
         state.SkipWithError(qPrintable(erro));
     resetPeak();
+    const double woken = wakeups();
     for (auto _ : state)
         if (store && !report::writePdf(store->paper(), store->feed(), fixture().pdf(), &erro))
             state.SkipWithError(qPrintable(erro));
+    state.counters["wakeups"] = wakeups() - woken;
     state.counters["rows"] = double(state.range(0));
     state.counters["pages"] = store ? store->size() : 0;
     state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
@@ -750,6 +767,7 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
     // Only what is drawn stays.
     doc.reset();
     resetPeak();
+    const double woken = wakeups();
     for (auto _ : state) {
         QFile file(fixture().pdf());
         if (!file.open(QIODevice::WriteOnly))
@@ -781,6 +799,7 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
             }
         }
     }
+    state.counters["wakeups"] = wakeups() - woken;
     state.counters["rows"] = double(state.range(0));
     state.counters["pages"] = double(pages.size());
     state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
