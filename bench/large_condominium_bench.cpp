@@ -642,8 +642,10 @@ void BM_FinancialReportAllPages(benchmark::State &state)
         state, [](frmRelatorio &w) { return w.pages().size(); }, "pages");
 }
 
-// "Salvar como PDF" in the report window, its pages laid out.
-void BM_FinancialReportWindowPdf(benchmark::State &state)
+// The report window showing the financial report with the event totals of
+// range(0) receipts, its pages laid out; then `out` once per iteration (the
+// time counted), false when it wrote no PDF.
+void windowRun(benchmark::State &state, const std::function<bool(frmRelatorio &)> &out)
 {
     Fixture &fx = fixture();
     db::Connection c(fx.cs());
@@ -655,8 +657,8 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
     resetPeak();
     const double woken = wakeups();
     for (auto _ : state)
-        if (!w->salvarPdf(fixture().pdf()))
-            state.SkipWithError("no PDF");
+        if (!out(*w))
+            state.SkipWithError(qPrintable(w->desfecho()));
     state.counters["wakeups"] = wakeups() - woken;
     closeWindow(w);
     state.counters["rows"] = double(state.range(0));
@@ -665,20 +667,17 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
     state.counters["peakMB"] = peakMB();
 }
 
-// "Imprimir" in the report window into a PDF file, its pages laid out: the
-// print dialog answered with the file, every page.
+// "Salvar como PDF" in the report window.
+void BM_FinancialReportWindowPdf(benchmark::State &state)
+{
+    windowRun(state, [](frmRelatorio &w) { return w.salvarPdf(fixture().pdf()); });
+}
+
+// "Imprimir" in the report window into a PDF file: the print dialog answered
+// with the file, every page.
 void BM_FinancialReportWindowPrint(benchmark::State &state)
 {
-    Fixture &fx = fixture();
-    db::Connection c(fx.cs());
-    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
-    QPointer<frmRelatorio> w = frmRelatorio::novaJanela();
-    if (!r || r->preview(QStringLiteral("Pesquisas Financeiras"), w) != report::Outcome::Done)
-        state.SkipWithError("no preview");
-    const int pages = w->pages().size();
-    resetPeak();
-    const double woken = wakeups();
-    for (auto _ : state) {
+    windowRun(state, [](frmRelatorio &w) {
         ui::ModalScript script({[](QDialog *d) {
             auto *dlg = qobject_cast<QPrintDialog *>(d);
             if (!dlg)
@@ -687,16 +686,9 @@ void BM_FinancialReportWindowPrint(benchmark::State &state)
             dlg->printer()->setPrintRange(QPrinter::AllPages);
             d->setResult(QDialog::Accepted);
         }});
-        w->imprimir();
-        if (!w->desfecho().startsWith(QStringLiteral("Arquivo")))
-            state.SkipWithError(qPrintable(w->desfecho()));
-    }
-    state.counters["wakeups"] = wakeups() - woken;
-    closeWindow(w);
-    state.counters["rows"] = double(state.range(0));
-    state.counters["pages"] = pages;
-    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
-    state.counters["peakMB"] = peakMB();
+        w.imprimir();
+        return w.desfecho().startsWith(QStringLiteral("Arquivo"));
+    });
 }
 
 // The same packed pages the window saves, written by the engine's PDF writer

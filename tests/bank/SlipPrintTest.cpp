@@ -783,23 +783,8 @@ const CityLineCase cityLines[] = {
      "CEP 04567-000  Porto Alegre - RS"},
 };
 
-TEST(SlipRules, CityLineLeavesOutTheSeparatorsOfEmptyParts)
-{
-    for (const CityLineCase &k : cityLines) {
-        SCOPED_TRACE(std::string(k.district) + "|" + k.cep + "|" + k.city + "|" + k.state);
-        Payer p;
-        p.district = q(k.district);
-        p.cep = q(k.cep);
-        p.city = q(k.city);
-        p.state = q(k.state);
-        EXPECT_EQ(slipCityLine(p, CityLine::BankSlip), q(k.bankSlip));
-        EXPECT_EQ(slipCityLine(p, CityLine::StatementSlip), q(k.statementSlip));
-    }
-}
-
-// The same table printed: the city line of every bank's slip (with the
-// unit after it) and of the statement slip, from the payer kept with the
-// receipt's codes.
+// The table printed: the city line of every bank's slip (with the unit after
+// it) and of the statement slip, from the payer kept with the receipt's codes.
 TEST_F(SlipPrint, CityLineOfEverySlipPrintsNoSeparatorOfAnEmptyPart)
 {
     // The page's texts between the payer's street and what follows the city

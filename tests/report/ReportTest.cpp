@@ -1313,6 +1313,19 @@ QPushButton *stopButton(const frmRelatorio *w)
     return w->findChild<QPushButton *>(QStringLiteral("cmdInterromper"));
 }
 
+// The print dialog answered: every page into the PDF file `path`.
+ui::ModalScript::Step printsInto(const QString &path)
+{
+    return [path](QDialog *d) {
+        auto *dlg = qobject_cast<QPrintDialog *>(d);
+        ASSERT_TRUE(dlg);
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(path);
+        dlg->printer()->setPrintRange(QPrinter::AllPages);
+        d->setResult(QDialog::Accepted);
+    };
+}
+
 // A long PDF or print is drawn a page at a time with its window alive: the
 // strip under the page says which page it is at, the print and PDF buttons
 // are off meanwhile, and "Interromper", clicked while it runs, stops it and
@@ -1355,14 +1368,7 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
         const QString verb =
             via == Print ? QStringLiteral("Imprimindo") : QStringLiteral("Gravando");
         if (via == Print) {
-            ui::ModalScript script({[&](QDialog *d) {
-                auto *dlg = qobject_cast<QPrintDialog *>(d);
-                ASSERT_TRUE(dlg);
-                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                dlg->printer()->setOutputFileName(pdf);
-                dlg->printer()->setPrintRange(QPrinter::AllPages);
-                d->setResult(QDialog::Accepted);
-            }});
+            ui::ModalScript script({printsInto(pdf)});
             w->imprimir();
         } else {
             EXPECT_FALSE(w->salvarPdf(pdf));
@@ -1467,14 +1473,7 @@ TEST(ReportWindow, PdfOrPrintSaysHowItEnded)
         });
         bool ok = false;
         if (k.print) {
-            ui::ModalScript script({[&](QDialog *d) {
-                auto *dlg = qobject_cast<QPrintDialog *>(d);
-                ASSERT_TRUE(dlg);
-                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                dlg->printer()->setOutputFileName(k.path);
-                dlg->printer()->setPrintRange(QPrinter::AllPages);
-                d->setResult(QDialog::Accepted);
-            }});
+            ui::ModalScript script({printsInto(k.path)});
             w->imprimir();
             ok = k.fim == Gravado;
         } else {

@@ -91,7 +91,7 @@ private:
 // until the count is known), which "Interromper" stops. A print or a PDF is
 // drawn a page at a time with the window alive: the strip under the page
 // shows it waiting for the layout, then the page it is at, and its
-// "Interromper" stops it.
+// "Interromper" stops it; once it has ended, the strip says how.
 class frmRelatorio : public QWidget
 {
     Q_OBJECT
