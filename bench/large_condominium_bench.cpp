@@ -19,8 +19,10 @@
 // - "Pesquisas Financeiras" → "Todos" → "Imprimir" with the event totals:
 //   filled and shown until its first page is on the screen (next to the
 //   plain reads of the fill), and until every page is laid out behind it;
-// - its PDF from the report window and straight from the report, next to the
-//   same texts and lines drawn with QPdfWriter and QPainter alone.
+// - its PDF from the report window ("Salvar como PDF" and "Imprimir" into a
+//   file), from the same packed pages with no window, and straight from the
+//   report, next to the same texts and lines drawn with QPdfWriter and
+//   QPainter alone.
 //
 //   QT_QPA_PLATFORM=offscreen bench_large_condominium_bench --benchmark_repetitions=3
 // QV_APP_DIR may name the program folder holding Matrix.mdb and the templates
@@ -38,6 +40,7 @@
 #include "platform/db/Database.h"
 #include "platform/report/Painter.h"
 #include "platform/report/frmRelatorio.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
 #include "settlement/PesquisaFinanceira.h"
 #include "settlement/Recebiveis.h"
@@ -51,6 +54,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -59,6 +63,7 @@
 #include <malloc.h>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -87,6 +92,16 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+// The times the program's threads have gone to sleep and were woken so far
+// (voluntary context switches): what a window adds to a PDF in thread
+// wake-ups shows here.
+double wakeups()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_nvcsw);
 }
 
 // A size of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
@@ -627,8 +642,10 @@ void BM_FinancialReportAllPages(benchmark::State &state)
         state, [](frmRelatorio &w) { return w.pages().size(); }, "pages");
 }
 
-// "Salvar como PDF" in the report window, its pages laid out.
-void BM_FinancialReportWindowPdf(benchmark::State &state)
+// The report window showing the financial report with the event totals of
+// range(0) receipts, its pages laid out; then `out` once per iteration (the
+// time counted), false when it wrote no PDF.
+void windowRun(benchmark::State &state, const std::function<bool(frmRelatorio &)> &out)
 {
     Fixture &fx = fixture();
     db::Connection c(fx.cs());
@@ -638,12 +655,61 @@ void BM_FinancialReportWindowPdf(benchmark::State &state)
         state.SkipWithError("no preview");
     const int pages = w->pages().size();
     resetPeak();
+    const double woken = wakeups();
     for (auto _ : state)
-        if (!w->salvarPdf(fixture().pdf()))
-            state.SkipWithError("no PDF");
+        if (!out(*w))
+            state.SkipWithError(qPrintable(w->desfecho()));
+    state.counters["wakeups"] = wakeups() - woken;
     closeWindow(w);
     state.counters["rows"] = double(state.range(0));
     state.counters["pages"] = pages;
+    state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
+    state.counters["peakMB"] = peakMB();
+}
+
+// "Salvar como PDF" in the report window.
+void BM_FinancialReportWindowPdf(benchmark::State &state)
+{
+    windowRun(state, [](frmRelatorio &w) { return w.salvarPdf(fixture().pdf()); });
+}
+
+// "Imprimir" in the report window into a PDF file: the print dialog answered
+// with the file, every page.
+void BM_FinancialReportWindowPrint(benchmark::State &state)
+{
+    windowRun(state, [](frmRelatorio &w) {
+        ui::ModalScript script({[](QDialog *d) {
+            auto *dlg = qobject_cast<QPrintDialog *>(d);
+            if (!dlg)
+                return;
+            pdfPrinter(*dlg->printer());
+            dlg->printer()->setPrintRange(QPrinter::AllPages);
+            d->setResult(QDialog::Accepted);
+        }});
+        w.imprimir();
+        return w.desfecho().startsWith(QStringLiteral("Arquivo"));
+    });
+}
+
+// The same packed pages the window saves, written by the engine's PDF writer
+// with no window: what the window adds is the difference.
+void BM_FinancialReportStoredPagesPdf(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    db::Connection c(fx.cs());
+    const auto r = settlement::relatorioFinanceiro(c, primeiros(int(state.range(0))), comTotais());
+    QString erro;
+    const auto store = r->pages(&erro);
+    if (!store)
+        state.SkipWithError(qPrintable(erro));
+    resetPeak();
+    const double woken = wakeups();
+    for (auto _ : state)
+        if (store && !report::writePdf(store->paper(), store->feed(), fixture().pdf(), &erro))
+            state.SkipWithError(qPrintable(erro));
+    state.counters["wakeups"] = wakeups() - woken;
+    state.counters["rows"] = double(state.range(0));
+    state.counters["pages"] = store ? store->size() : 0;
     state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
     state.counters["peakMB"] = peakMB();
 }
@@ -693,6 +759,7 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
     // Only what is drawn stays.
     doc.reset();
     resetPeak();
+    const double woken = wakeups();
     for (auto _ : state) {
         QFile file(fixture().pdf());
         if (!file.open(QIODevice::WriteOnly))
@@ -724,6 +791,7 @@ void BM_FinancialReportPdf_PlainDrawing(benchmark::State &state)
             }
         }
     }
+    state.counters["wakeups"] = wakeups() - woken;
     state.counters["rows"] = double(state.range(0));
     state.counters["pages"] = double(pages.size());
     state.counters["pdfMB"] = QFileInfo(fixture().pdf()).size() / 1e6;
@@ -776,7 +844,9 @@ BENCHMARK(BM_FinancialReportPrint)->Apply(growing);
 BENCHMARK(BM_FinancialReportFirstPage)->Apply(growing);
 BENCHMARK(BM_FinancialReportAllPages)->Apply(growing);
 BENCHMARK(BM_FinancialReportPdf_PlainDrawing)->Apply(growing);
+BENCHMARK(BM_FinancialReportStoredPagesPdf)->Apply(growing);
 BENCHMARK(BM_FinancialReportWindowPdf)->Apply(growing);
+BENCHMARK(BM_FinancialReportWindowPrint)->Apply(growing);
 
 } // namespace
 

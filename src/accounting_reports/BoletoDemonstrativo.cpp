@@ -29,7 +29,8 @@ QString semMascara(const QString &t)
 struct Unidade
 {
     QString nome, end, num, comp, bairro, cidade, uf, cep, cpf;
-    QString enderecoBoleto; // street, number and complement as the slips print them
+    QString enderecoBoleto;   // street, number and complement as the slips print them
+    QString localidadeBoleto; // district, CEP, city and state as the statement slip prints them
 };
 
 // The receipt's unit as its receipt or slip names it: the owner on a
@@ -54,7 +55,8 @@ Unidade unidade(db::Statement &aptos, const db::Row &recibo, Rodape rodape)
                    .uf = p->state,
                    .cep = semMascara(p->cep),
                    .cpf = semMascara(p->cpf),
-                   .enderecoBoleto = bank::slipAddress(*p, false)};
+                   .enderecoBoleto = bank::slipAddress(*p, false),
+                   .localidadeBoleto = bank::slipCityLine(*p, bank::CityLine::StatementSlip)};
 }
 
 QVariant moeda(Money m)
@@ -220,8 +222,8 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
         texto(f, QStringLiteral("NumDoc"));
         f.append({QStringLiteral("Valor"), FieldKind::Currency});
         texto(f, QStringLiteral("DataDoc"));
-        for (const char *n : {"CodCli", "Nome", "End", "Cep", "Cid", "Uf", "Bairro", "Cpf", "Banco",
-                              "NomeBanco", "nrbco", "lindigbco", "barrabco"})
+        for (const char *n : {"CodCli", "Nome", "End", "Cep", "Cid", "Uf", "Bairro", "Localidade",
+                              "Cpf", "Banco", "NomeBanco", "nrbco", "lindigbco", "barrabco"})
             texto(f, QString::fromLatin1(n));
         report::Table &t = r.table(QStringLiteral("BalRecItau"));
         t.setFields(f);
@@ -239,6 +241,7 @@ report::Report relatorioDemonstrativo(db::Connection &c, Rodape rodape,
                            u.cidade,
                            u.uf,
                            u.bairro,
+                           u.localidadeBoleto,
                            u.cpf};
             // The bank's part as the bank window prints it, from the codes the
             // barcode run or the remittance stored; without them it stays blank.

@@ -6,6 +6,7 @@
 #include "shell/ModGeral.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace bank {
 
@@ -113,9 +114,17 @@ bool codedForAnotherBank(const db::Row &receipt, const QString &bank)
 
 QString anotherBankMessage(const db::Row &receipt, const QString &bank)
 {
+    const QString codigo = receipt.text(QStringLiteral("codigo"));
+    const QString codificado = receipt.text(QStringLiteral("codbco"));
+    // Without a saved bank there is no bank to name on the slip.
+    if (bank.trimmed().isEmpty())
+        return QStringLiteral("O Recibo %1 teve seus códigos calculados para o Banco %2, não pode "
+                              "ser impresso no boleto: nenhum banco está gravado nos parâmetros "
+                              "do banco !")
+            .arg(codigo, codificado);
     return QStringLiteral("O Recibo %1 teve seus códigos calculados para o Banco %2, não pode ser "
                           "impresso no boleto do Banco %3 !")
-        .arg(receipt.text(QStringLiteral("codigo")), receipt.text(QStringLiteral("codbco")), bank);
+        .arg(codigo, codificado, bank);
 }
 
 QString slipCarteira(const QString &bank, const QString &maskedText)
@@ -143,31 +152,65 @@ const QList<report::Field> &slipFields()
               << report::Field{QStringLiteral("evnt%1").arg(n), K::Text}
               << report::Field{QStringLiteral("refer%1").arg(n), K::Currency}
               << report::Field{QStringLiteral("valor%1").arg(n), K::Currency};
-        for (const char *c : {"nome", "enderecopro", "numeropro", "complementopro", "bairropro",
-                              "cidadepro", "ufpro", "ceppro", "cpfpro", "codinterno", "endereco"})
+        for (const char *c :
+             {"nome", "enderecopro", "numeropro", "complementopro", "bairropro", "cidadepro",
+              "ufpro", "ceppro", "cpfpro", "codinterno", "endereco", "localidade"})
             f << report::Field{QString::fromLatin1(c), K::Text};
         return f;
     }();
     return campos;
 }
 
+namespace {
+// A printed line of parts: each part that is not blank comes after the
+// separator it is given, which is left out before the first part.
+class Parts
+{
+public:
+    Parts &add(QStringView separator, const QString &part)
+    {
+        const QString t = part.trimmed();
+        if (t.isEmpty())
+            return *this;
+        if (!m_line.isEmpty())
+            m_line += separator;
+        m_line += t;
+        return *this;
+    }
+    QString line() const { return m_line; }
+
+private:
+    QString m_line;
+};
+
+// A masked value never typed (prompts, separators or blanks only) is empty.
+bool typed(const QString &masked)
+{
+    return std::any_of(masked.cbegin(), masked.cend(),
+                       [](QChar c) { return c.isLetterOrNumber(); });
+}
+} // namespace
+
 QString slipAddress(const Payer &payer, bool withDistrict)
 {
-    QString linha;
-    const auto parte = [&linha](QStringView separador, const QString &texto) {
-        const QString t = texto.trimmed();
-        if (t.isEmpty())
-            return;
-        if (!linha.isEmpty())
-            linha += separador;
-        linha += t;
-    };
-    parte(u"", payer.street);
-    parte(u", ", payer.number);
-    parte(u" ", payer.complement);
+    Parts linha;
+    linha.add(u"", payer.street).add(u", ", payer.number).add(u" ", payer.complement);
     if (withDistrict)
-        parte(u" - ", payer.district);
-    return linha;
+        linha.add(u" - ", payer.district);
+    return linha.line();
+}
+
+QString slipCityLine(const Payer &payer, CityLine form)
+{
+    const QString cep = typed(payer.cep) ? payer.cep.trimmed() : QString();
+    Parts linha;
+    if (form == CityLine::StatementSlip)
+        linha.add(u"", payer.district)
+            .add(u"  ", cep.isEmpty() ? QString() : QStringLiteral("CEP ") + cep)
+            .add(u"  ", payer.city);
+    else
+        linha.add(u"", cep).add(u" ", payer.city);
+    return linha.add(u" - ", payer.state).line();
 }
 
 QString slipNossoNumero(const QString &stored)
@@ -215,7 +258,8 @@ QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames
     v << sacado.name << sacado.street << sacado.number << sacado.complement << sacado.district
       << sacado.city << sacado.state << semMascaraVazia(sacado.cep, QStringLiteral("_____-___"))
       << semMascaraVazia(sacado.cpf, QStringLiteral("___.___.___-__"))
-      << r.text(QStringLiteral("codinterno")) << slipAddress(sacado, true);
+      << r.text(QStringLiteral("codinterno")) << slipAddress(sacado, true)
+      << slipCityLine(sacado, CityLine::BankSlip);
     return v;
 }
 

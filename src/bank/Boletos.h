@@ -21,8 +21,9 @@ namespace bank {
 // The template of a bank, or the empty text for a bank without slips.
 QString slipTemplate(const QString &bank);
 
-// The 60 columns of "BalRecItau", in order, and after them "endereco", the
-// payer's address line as every slip prints it (slipAddress).
+// The 60 columns of "BalRecItau", in order, and after them "endereco" and
+// "localidade", the payer's address and city lines as every bank slip prints
+// them (slipAddress, slipCityLine).
 const QList<report::Field> &slipFields();
 
 // The payer's address as the slips print it: street, ", " number, " "
@@ -31,9 +32,17 @@ const QList<report::Field> &slipFields();
 // street prints "7-A - Centro", never ", 7-A - Centro".
 QString slipAddress(const Payer &payer, bool withDistrict);
 
+// The line under it, as the slips print it: the bank slips' "CEP city - state"
+// ("04567-000 São Paulo - SP"), or the statement slip's, which begins with the
+// district and labels the CEP ("Centro  CEP 04567-000  São Paulo - SP"). As in
+// slipAddress, an empty part (a CEP of prompts only is empty) takes its
+// separator with it: "04567-000 - SP", "SP", never " - SP".
+enum class CityLine { BankSlip, StatementSlip };
+QString slipCityLine(const Payer &payer, CityLine form);
+
 // One slip row from a selection row (receipt columns and the unit's owner,
 // tenant and use columns); eventNames maps an event code to its name. The
-// payer columns ("nome" .. "cpfpro", "endereco") hold the payer the bank
+// payer columns ("nome" .. "cpfpro", "endereco", "localidade") hold the payer the bank
 // holds for the receipt (slipPayer; tenantChosen for receipts coded before
 // it was kept).
 QVariantList slipRow(const db::Row &receipt, const QHash<QString, QString> &eventNames,
@@ -66,6 +75,8 @@ SlipBankPart slipBankPart(const QString &bank, const QString &carteira, const QS
 // slips print for: its slip would show this bank's data with the other's
 // codes, so it is not printed.
 bool codedForAnotherBank(const db::Row &receipt, const QString &bank);
+// The refusal of such a receipt: the bank it was coded for and the saved
+// one, or, when no bank is saved, that none is.
 QString anotherBankMessage(const db::Row &receipt, const QString &bank);
 
 // The carteira a print of several slips hands on, from the carteira's masked

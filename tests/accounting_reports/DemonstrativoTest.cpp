@@ -582,14 +582,26 @@ TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
 
     w->optBoleto->setChecked(true);
     ui::ScriptedResponder boxes;
-    w->txtNrRecibo->setText(QStringLiteral("12"));
-    EXPECT_FALSE(w->Imprimir());
-    EXPECT_EQ(boxes.texts(),
-              QStringList{QStringLiteral("O Recibo 000012 teve seus códigos calculados para o "
-                                         "Banco 341, não pode ser impresso no boleto do Banco "
-                                         "237 !")});
-    EXPECT_EQ(frmRelatorio::current(), nullptr);
-    boxes.clear();
+    // The refusal names the bank the receipt was coded for, and the saved
+    // bank, or says that none is saved (never "do Banco  !").
+    const struct
+    {
+        const char *salvo, *recusa;
+    } recusas[] = {
+        {"", "O Recibo 000012 teve seus códigos calculados para o Banco 341, não pode ser "
+             "impresso no boleto: nenhum banco está gravado nos parâmetros do banco !"},
+        {"237", "O Recibo 000012 teve seus códigos calculados para o Banco 341, não pode ser "
+                "impresso no boleto do Banco 237 !"},
+    };
+    for (const auto &k : recusas) {
+        SCOPED_TRACE(k.salvo);
+        c->exec(QStringLiteral("UPDATE Parametros SET RBanco = ?"), {QString::fromUtf8(k.salvo)});
+        w->txtNrRecibo->setText(QStringLiteral("12"));
+        EXPECT_FALSE(w->Imprimir());
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(k.recusa)});
+        EXPECT_EQ(frmRelatorio::current(), nullptr);
+        boxes.clear();
+    }
     w->txtNrRecibo->clear();
 
     seleciona();

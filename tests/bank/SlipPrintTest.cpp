@@ -295,7 +295,7 @@ TEST_F(SlipPrint, SelectionGivesEachSlipItsOwnNossoNumero)
     nossos.removeDuplicates();
     EXPECT_EQ(nossos.size(), 3);
     // The empty postcode and CPF masks print blank.
-    EXPECT_TRUE(doc->pages[1].texts().contains(q("São Paulo - SP     Apto. 010102 ")));
+    EXPECT_TRUE(doc->pages[1].texts().contains(q("São Paulo - SP     Apto. 010102")));
 }
 
 TEST_F(SlipPrint, ReceiptsWithoutCodesOrOfAnotherBankAreLeftOut)
@@ -578,7 +578,7 @@ const PrintedPayer maria{
     {q("Maria Antonia"), q("Avenida Paulista,1500"), q("Sao Paulo")},
     q("Bela Vista"),
     {q("Maria Antônia"), q("CPF: "), q("Avenida Paulista, 1500 - Bela Vista"),
-     q("São Paulo - SP     Apto. 010102 ")},
+     q("São Paulo - SP     Apto. 010102")},
     {q("Maria Antônia"), q("Avenida Paulista, 1500"), q("Bela Vista  São Paulo - SP")}};
 
 // The unit's data changed after the remittance: the tenant leaves (the unit
@@ -756,6 +756,98 @@ TEST(SlipRules, AddressLeavesOutTheSeparatorsOfEmptyParts)
         EXPECT_EQ(slipAddress(p, true), q(k.withDistrict));
         EXPECT_EQ(slipAddress(p, false), q(k.without));
     }
+}
+
+// The city line's parts (CEP, city and state, with the district on the
+// statement slip), each empty or filled: no separator beside an empty part,
+// the parts in their order, none cut. A CEP of prompts only is empty.
+struct CityLineCase
+{
+    const char *district, *cep, *city, *state;
+    const char *bankSlip, *statementSlip;
+};
+const CityLineCase cityLines[] = {
+    {"Centro", "04567-000", "São Paulo", "SP", "04567-000 São Paulo - SP",
+     "Centro  CEP 04567-000  São Paulo - SP"},
+    {"Centro", "04567-000", "São Paulo", "", "04567-000 São Paulo",
+     "Centro  CEP 04567-000  São Paulo"},
+    {"Centro", "04567-000", "", "RS", "04567-000 - RS", "Centro  CEP 04567-000 - RS"},
+    {"", "04567-000", "", "RS", "04567-000 - RS", "CEP 04567-000 - RS"},
+    {"Centro", "04567-000", "", "", "04567-000", "Centro  CEP 04567-000"},
+    {"Centro", "_____-___", "São Paulo", "SP", "São Paulo - SP", "Centro  São Paulo - SP"},
+    {"", "_____-___", "São Paulo", "", "São Paulo", "São Paulo"},
+    {"", "_____-___", "", "RS", "RS", "RS"},
+    {"Centro", "", "", "RS", "RS", "Centro - RS"},
+    {"", "     -   ", "", "", "", ""},
+    {" ", " 04567-000 ", " Porto Alegre ", " RS ", "04567-000 Porto Alegre - RS",
+     "CEP 04567-000  Porto Alegre - RS"},
+};
+
+// The table printed: the city line of every bank's slip (with the unit after
+// it) and of the statement slip, from the payer kept with the receipt's codes.
+TEST_F(SlipPrint, CityLineOfEverySlipPrintsNoSeparatorOfAnEmptyPart)
+{
+    // The page's texts between the payer's street and what follows the city
+    // line; empty texts are no line.
+    const auto between = [](const QStringList &texts, const QString &after, const QString &before) {
+        QStringList lines;
+        bool in = false;
+        for (const QString &t : texts) {
+            if (t.startsWith(before))
+                break;
+            if (in && !t.isEmpty())
+                lines << t;
+            in = in || t == after;
+        }
+        return lines;
+    };
+    for (const BankSetup &s : setups) {
+        SCOPED_TRACE(s.bank);
+        frmBcoDiversos &f = coded(s);
+        for (const CityLineCase &k : cityLines) {
+            SCOPED_TRACE(std::string(k.district) + "|" + k.cep + "|" + k.city + "|" + k.state);
+            c->exec(q("UPDATE Recibos SET sacadobairrobco = ?, sacadocepbco = ?, "
+                      "sacadocidadebco = ?, sacadoufbco = ? WHERE codigo = '000101'"),
+                    {q(k.district), q(k.cep), q(k.city), q(k.state)});
+            const QString cidade = q(k.bankSlip);
+            const QStringList slip = printOne(f).pages.value(0).texts();
+            closeReportWindow();
+            const QString unidade = q("Apto. 010101 A-101");
+            EXPECT_TRUE(slip.contains(cidade.isEmpty() ? unidade : cidade + q("     ") + unidade))
+                << slip.join(u'|').toStdString();
+
+            const report::Report r = boleto::relatorioDemonstrativo(
+                *c, boleto::Rodape::Boleto, demonstrativo::Linhas{},
+                c->query(q("SELECT * FROM Recibos WHERE codigo = '000101'")), q("Boleto"),
+                QString(), QDate(2025, 7, 20));
+            const auto statement = r.layout();
+            ASSERT_TRUE(statement);
+            const QStringList wanted =
+                k.statementSlip[0] ? QStringList{q(k.statementSlip)} : QStringList{};
+            EXPECT_EQ(between(statement->pages.value(0).texts(), q("Rua Dom Pedro II, 120"),
+                              q("Unidade: ")),
+                      wanted);
+        }
+        closeReportWindow();
+    }
+}
+
+// A statement slip of a receipt whose unit was deleted after its codes were
+// stored still names the payer kept with them.
+TEST_F(SlipPrint, StatementSlipOfADeletedUnitNamesTheKeptPayer)
+{
+    coded(setups[4]);
+    c->exec(q("DELETE FROM Aptos WHERE codigo = '010101'"));
+    const report::Report r =
+        boleto::relatorioDemonstrativo(*c, boleto::Rodape::Boleto, demonstrativo::Linhas{},
+                                       c->query(q("SELECT * FROM Recibos WHERE codigo = '000101'")),
+                                       q("Boleto"), QString(), QDate(2025, 7, 20));
+    const auto statement = r.layout();
+    ASSERT_TRUE(statement);
+    const QStringList texts = statement->pages.value(0).texts();
+    for (const char *t : {"José D'Ávila  CPF: 123.456.789-01", "Rua Dom Pedro II, 120",
+                          "Centro  CEP 12345-678  São Paulo - SP"})
+        EXPECT_TRUE(texts.contains(q(t))) << t << "\n" << texts.join(u'|').toStdString();
 }
 
 // An empty street on the bank slip: the number and district alone.

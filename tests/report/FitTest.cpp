@@ -215,25 +215,28 @@ void declareWhatItReads(Report &r, const QString &path, const QHash<QString, QSt
 } // namespace
 
 // The payer's address on the slips of every bank leaves out the separators of
-// an empty part, and so does the masked postal code left blank. The street
-// line comes joined by the bank slips' own function (its cases are the bank
-// tests'): each template prints it as given, above the city line.
+// an empty part, and so does the masked postal code left blank. The street and
+// city lines come joined by the bank slips' own functions (their cases are the
+// bank tests'): each template prints them as given, the city line before the
+// unit, with no separator before the unit when the city line is empty.
 TEST(ReportAddresses, SlipPayerLinesLeaveNoSeparatorOfAnEmptyPart)
 {
     const struct
     {
         const char *rua, *numero, *complemento, *bairro, *cep, *cidade, *uf;
-        const char *linha1, *linha2;
+        const char *linha1, *localidade, *codinterno, *linha2;
     } cases[] = {
         {"Rua Um", "10", "Apto 3", "Centro", "12345-678", "São Paulo", "SP",
-         "Rua Um, 10 Apto 3 - Centro", "12345-678 São Paulo - SP     Apto. 010101 A-1"},
-        {"Rua Um", "", "", "", "_____-___", "São Paulo", "SP", "Rua Um",
+         "Rua Um, 10 Apto 3 - Centro", "12345-678 São Paulo - SP", "A-1",
+         "12345-678 São Paulo - SP     Apto. 010101 A-1"},
+        {"Rua Um", "", "", "", "_____-___", "São Paulo", "SP", "Rua Um", "São Paulo - SP", "A-1",
          "São Paulo - SP     Apto. 010101 A-1"},
-        {"Rua Um", "", "Apto 3", "", "", "Santos", "", "Rua Um Apto 3",
+        {"Rua Um", "", "Apto 3", "", "", "Santos", "", "Rua Um Apto 3", "Santos", "A-1",
          "Santos     Apto. 010101 A-1"},
-        {"Rua Um", "10", "", "Centro", "12345-678", "", "", "Rua Um, 10 - Centro",
-         "12345-678      Apto. 010101 A-1"},
-        {"", "", "", "", "", "", "", "", "     Apto. 010101 A-1"},
+        {"Rua Um", "10", "", "Centro", "12345-678", "", "", "Rua Um, 10 - Centro", "12345-678",
+         "A-1", "12345-678     Apto. 010101 A-1"},
+        {"", "", "", "", "", "", "", "", "", "A-1", "Apto. 010101 A-1"},
+        {"Rua Um", "", "", "", "", "", "RS", "Rua Um", "RS", "", "RS     Apto. 010101"},
     };
     const QStringList slips = {q("BolRelBB.rpt"),    q("BolRelBradesco.rpt"), q("BolRelCef.rpt"),
                                q("BolRelItau.rpt"),  q("BolRelNCx.rpt"),      q("BolRelSafra.rpt"),
@@ -252,14 +255,15 @@ TEST(ReportAddresses, SlipPayerLinesLeaveNoSeparatorOfAnEmptyPart)
                                 {q("ceppro"), q(c.cep)},
                                 {q("cidadepro"), q(c.cidade)},
                                 {q("ufpro"), q(c.uf)},
+                                {q("localidade"), q(c.localidade)},
                                 {q("codap"), q("010101")},
-                                {q("codinterno"), q("A-1")}});
+                                {q("codinterno"), q(c.codinterno)}});
             QString error;
             const auto doc = r.layout(&error);
             ASSERT_TRUE(doc) << error.toStdString();
             const QStringList texts = doc->pages[0].texts();
             const auto second = std::find_if(texts.begin(), texts.end(), [](const QString &s) {
-                return s.endsWith(q("Apto. 010101 A-1"));
+                return s.contains(q("Apto. 010101"));
             });
             ASSERT_NE(second, texts.end());
             EXPECT_EQ(*second, q(c.linha2));

@@ -1313,6 +1313,19 @@ QPushButton *stopButton(const frmRelatorio *w)
     return w->findChild<QPushButton *>(QStringLiteral("cmdInterromper"));
 }
 
+// The print dialog answered: every page into the PDF file `path`.
+ui::ModalScript::Step printsInto(const QString &path)
+{
+    return [path](QDialog *d) {
+        auto *dlg = qobject_cast<QPrintDialog *>(d);
+        ASSERT_TRUE(dlg);
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(path);
+        dlg->printer()->setPrintRange(QPrinter::AllPages);
+        d->setResult(QDialog::Accepted);
+    };
+}
+
 // A long PDF or print is drawn a page at a time with its window alive: the
 // strip under the page says which page it is at, the print and PDF buttons
 // are off meanwhile, and "Interromper", clicked while it runs, stops it and
@@ -1355,14 +1368,7 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
         const QString verb =
             via == Print ? QStringLiteral("Imprimindo") : QStringLiteral("Gravando");
         if (via == Print) {
-            ui::ModalScript script({[&](QDialog *d) {
-                auto *dlg = qobject_cast<QPrintDialog *>(d);
-                ASSERT_TRUE(dlg);
-                dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-                dlg->printer()->setOutputFileName(pdf);
-                dlg->printer()->setPrintRange(QPrinter::AllPages);
-                d->setResult(QDialog::Accepted);
-            }});
+            ui::ModalScript script({printsInto(pdf)});
             w->imprimir();
         } else {
             EXPECT_FALSE(w->salvarPdf(pdf));
@@ -1388,7 +1394,16 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
         }
         EXPECT_EQ(w->tarefa(), frmRelatorio::Tarefa::Nenhuma);
         EXPECT_TRUE(w->findChild<QAction *>(QStringLiteral("cmdPdf"))->isEnabled());
-        EXPECT_FALSE(w->findChild<QWidget *>(QStringLiteral("faixaProgresso"))->isVisible());
+        // The strip stays to say the print or the PDF was stopped, without
+        // its progress or its stop button.
+        EXPECT_EQ(w->desfecho(), via == Print
+                                     ? QStringLiteral("Impressão interrompida: nenhum arquivo "
+                                                      "foi gravado.")
+                                     : QStringLiteral("Gravação interrompida: nenhum arquivo "
+                                                      "foi gravado."));
+        EXPECT_TRUE(w->findChild<QWidget *>(QStringLiteral("faixaProgresso"))->isVisible());
+        EXPECT_FALSE(w->findChild<QProgressBar *>(QStringLiteral("barProgresso"))->isVisible());
+        EXPECT_FALSE(stopButton(w)->isVisible());
         if (via == Pdf) {
             // Left alone, every page.
             QStringList all;
@@ -1403,6 +1418,126 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
         }
     }
     EXPECT_TRUE(responder.shown().isEmpty()) << responder.texts().join(u'|').toStdString();
+    closeReportWindow();
+}
+
+// When a PDF, or a print into a file, ends, the strip under the page says
+// how: the file written and its pages; stopped with no file written (a file
+// already there keeps its content); or failed, and why, in words, which a
+// message says too. It says so until another report is shown.
+TEST(ReportWindow, PdfOrPrintSaysHowItEnded)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    QPointer<frmRelatorio> w = previewList(r, 700); // 100 pages
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    const QString antigo = dir.filePath(QStringLiteral("antigo.pdf"));
+    writeFile(antigo, QStringLiteral("o conteúdo de antes"));
+    const auto nativo = [](const QString &path) {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
+    enum Fim { Gravado, Parado, Falhou };
+    const struct
+    {
+        bool print;
+        Fim fim;
+        QString path;
+        QString says;
+    } cases[] = {
+        {false, Gravado, dir.filePath(QStringLiteral("lista.pdf")),
+         QStringLiteral("Arquivo \"%1\" gravado com 100 páginas.")},
+        {false, Parado, dir.filePath(QStringLiteral("parado.pdf")),
+         QStringLiteral("Gravação interrompida: nenhum arquivo foi gravado.")},
+        {false, Parado, antigo,
+         QStringLiteral("Gravação interrompida: o arquivo \"%1\" continua como estava.")},
+        {false, Falhou, dir.filePath(QStringLiteral("sem pasta/lista.pdf")),
+         QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo ou a pasta não "
+                        "existe.")},
+        {true, Gravado, dir.filePath(QStringLiteral("impresso.pdf")),
+         QStringLiteral("Arquivo \"%1\" gravado com 100 páginas.")},
+        {true, Parado, dir.filePath(QStringLiteral("parado.pdf")),
+         QStringLiteral("Impressão interrompida: nenhum arquivo foi gravado.")},
+        {true, Falhou, dir.filePath(QStringLiteral("sem pasta/impresso.pdf")),
+         QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo ou a pasta não "
+                        "existe.")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.path.toStdString() + (k.print ? " print" : " pdf"));
+        ui::ScriptedResponder responder;
+        Watcher stop([&] {
+            if (k.fim == Parado && w->tarefa() != frmRelatorio::Tarefa::Nenhuma
+                && w->tarefa() != frmRelatorio::Tarefa::Aguardando)
+                QTest::mouseClick(stopButton(w), Qt::LeftButton);
+        });
+        bool ok = false;
+        if (k.print) {
+            ui::ModalScript script({printsInto(k.path)});
+            w->imprimir();
+            ok = k.fim == Gravado;
+        } else {
+            ok = w->salvarPdf(k.path);
+            EXPECT_EQ(ok, k.fim == Gravado);
+        }
+        const QString says =
+            k.says.contains(QStringLiteral("%1")) ? k.says.arg(nativo(k.path)) : k.says;
+        EXPECT_EQ(w->desfecho(), says);
+        const auto *estado = w->findChild<QLabel *>(QStringLiteral("lblEstado"));
+        EXPECT_TRUE(estado->isVisible());
+        EXPECT_EQ(estado->text(), says);
+        EXPECT_FALSE(stopButton(w)->isVisible());
+        // A message only for a failure, saying the same.
+        EXPECT_EQ(responder.texts(), k.fim == Falhou ? QStringList{says} : QStringList{});
+        if (ok) {
+            EXPECT_EQ(pdfPages(k.path), 100);
+        } else if (k.path != antigo) {
+            EXPECT_FALSE(QFileInfo::exists(k.path));
+        }
+    }
+    // The file of before kept its content.
+    QFile f(antigo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("o conteúdo de antes"));
+    f.close();
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files)
+                == (QStringList{QStringLiteral("antigo.pdf"), QStringLiteral("impresso.pdf"),
+                                QStringLiteral("lista.pdf")}));
+
+    // Another report: the strip follows it.
+    Report outro(fixture(QStringLiteral("lista.rpt")));
+    ASSERT_EQ(previewList(outro, 14), w);
+    waitForAllPages(w);
+    EXPECT_TRUE(w->desfecho().isEmpty());
+    EXPECT_FALSE(w->findChild<QWidget *>(QStringLiteral("faixaProgresso"))->isVisible());
+    closeReportWindow();
+}
+
+// The progress bar of a long PDF moves in steps (each move repaints it at
+// once, which costs more than a page): at most 200 over the whole file, the
+// first page and the last among them.
+TEST(ReportWindow, LongPdfMovesItsProgressInSteps)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    QPointer<frmRelatorio> w = previewList(r, 2800); // 400 pages
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    auto *progresso = w->findChild<QProgressBar *>(QStringLiteral("barProgresso"));
+    QList<int> moves;
+    QObject::connect(progresso, &QProgressBar::valueChanged, progresso, [&](int v) {
+        if (w->tarefa() == frmRelatorio::Tarefa::Gravando && v > 0)
+            moves << v;
+    });
+    const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+    ASSERT_TRUE(w->salvarPdf(pdf));
+    EXPECT_EQ(pdfPages(pdf), 400);
+    ASSERT_FALSE(moves.isEmpty());
+    EXPECT_EQ(moves.first(), 1);
+    EXPECT_EQ(moves.last(), 400);
+    EXPECT_LE(moves.size(), 201);
+    EXPECT_TRUE(std::is_sorted(moves.cbegin(), moves.cend()));
     closeReportWindow();
 }
 
@@ -1442,6 +1577,16 @@ TEST(ReportWindow, PrintOrPdfAskedDuringTheLayoutWaitsForIt)
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_TRUE(w->paginando());
         EXPECT_TRUE(progressText(w).startsWith(QStringLiteral("Paginando…")));
+        // Beside the layout's progress, that the print or the PDF was dropped.
+        const QString dropped =
+            print ? QStringLiteral("Impressão cancelada enquanto aguardava a paginação: nada foi "
+                                   "impresso.")
+                  : QStringLiteral("Salvar como PDF cancelado enquanto aguardava a paginação: "
+                                   "nenhum arquivo foi gravado.");
+        EXPECT_EQ(w->desfecho(), dropped);
+        const auto *estado = w->findChild<QLabel *>(QStringLiteral("lblEstado"));
+        EXPECT_TRUE(estado->isVisible());
+        EXPECT_EQ(estado->text(), dropped);
         EXPECT_EQ(shownTotal(w), QStringLiteral("de …"));
     }
 

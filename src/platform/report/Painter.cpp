@@ -1,7 +1,9 @@
 #include "platform/report/Painter.h"
 
+#include "platform/db/DatabaseFile.h"
 #include "platform/report/PageStream.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -9,7 +11,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTextOption>
+#include <cerrno>
 
 namespace report {
 
@@ -168,6 +172,24 @@ bool paintPages(const PageFeed &feed, QPagedPaintDevice &device, QString *error)
     return painter.end() && fed;
 }
 
+QString cannotWrite(const QString &path, int error)
+{
+    const QFileInfo pasta(QFileInfo(path).absolutePath());
+    if (error == 0) {
+        const QStorageInfo disco(pasta.absoluteFilePath());
+        if (!pasta.isDir())
+            error = ENOENT;
+        else if (disco.isValid() && disco.bytesAvailable() < 1024 * 1024)
+            error = ENOSPC;
+        else if (!pasta.isWritable())
+            error = EACCES;
+        else
+            error = EIO;
+    }
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), db::systemCause(error));
+}
+
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)
 {
     return writePdf(doc, feedOf(doc), path, error, title);
@@ -177,10 +199,10 @@ bool writePdf(const Document &paper, const PageFeed &feed, const QString &path, 
               const QString &title)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                         .arg(QFileInfo(path).fileName(), file.errorString());
+            *error = cannotWrite(path, errno);
         return false;
     }
     {
@@ -200,10 +222,13 @@ bool writePdf(const Document &paper, const PageFeed &feed, const QString &path, 
             return false;
         }
     }
+    errno = 0;
     if (!file.commit()) {
+        // A page that could not be written made the commit give up at once,
+        // its errno long gone: the folder and the disk say why.
+        const int causa = file.error() == QFileDevice::WriteError ? 0 : errno;
         if (error)
-            *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                         .arg(QFileInfo(path).fileName(), file.errorString());
+            *error = cannotWrite(path, causa);
         return false;
     }
     return true;

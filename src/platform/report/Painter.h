@@ -27,4 +27,10 @@ bool printDocument(const Document &doc, QPrinter &printer);
 // given (the report's caption).
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title = {});
 
+// Why a file could not be written, in the operator's words (never the
+// system's text): "Não foi possível gravar o arquivo "x.pdf": <cause>.", the
+// cause from the errno of the failed step, or, without one (0), from its
+// folder.
+QString cannotWrite(const QString &path, int error);
+
 } // namespace report

@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cerrno>
 
 namespace {
 QPointer<frmRelatorio> g_shared;
@@ -38,6 +39,19 @@ void widen(QPrintDialog &dlg)
 {
     dlg.setMinimumWidth(
         std::max(dlg.sizeHint().width(), dlg.fontMetrics().averageCharWidth() * 72));
+}
+
+// The moves of the progress bar over a whole print or PDF, at most.
+constexpr int PassosDoProgresso = 200;
+
+QString paginas(int n)
+{
+    return n == 1 ? QStringLiteral("1 página") : QStringLiteral("%1 páginas").arg(n);
+}
+
+QString arquivo(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 } // namespace
 
@@ -170,6 +184,8 @@ frmRelatorio::frmRelatorio(QWidget *parent)
     m_progresso->setObjectName(QStringLiteral("barProgresso"));
     m_estado = new QLabel(m_paginacao);
     m_estado->setObjectName(QStringLiteral("lblEstado"));
+    // A long file name wraps rather than widening the window.
+    m_estado->setWordWrap(true);
     m_interromper = new QPushButton(QStringLiteral("Interr&omper"), m_paginacao);
     m_interromper->setObjectName(QStringLiteral("cmdInterromper"));
     connect(m_interromper, &QPushButton::clicked, this, [this] { interromper(); });
@@ -269,6 +285,8 @@ void frmRelatorio::refreshPreview(std::unique_ptr<report::Pagination> pages)
     // view no longer reads them.
     m_preview->setPages(nullptr);
     m_pages = std::move(pages);
+    // The strip now follows this layout.
+    m_desfecho.clear();
     // A printer that is printing takes the new paper once it is done.
     if (m_tarefa == Tarefa::Imprimindo)
         m_prepararImpressora = true;
@@ -308,10 +326,6 @@ void frmRelatorio::acompanhar()
         m_total->setToolTip(inteira ? QString()
                                     : QStringLiteral("Paginação interrompida: o relatório tem "
                                                      "mais páginas"));
-        m_estado->setText(QStringLiteral("Paginação interrompida com %1 páginas prontas: "
-                                         "imprimir ou salvar como PDF pagina o relatório "
-                                         "inteiro de novo.")
-                              .arg(pages));
         m_acompanha->stop();
         // The count now known takes the place of "…" on the page shown.
         m_preview->viewport()->update();
@@ -323,10 +337,20 @@ void frmRelatorio::acompanhar()
         : m_tarefa == Tarefa::Aguardando ? QStringLiteral("Desiste de esperar a paginação; ela "
                                                           "continua")
                                          : QStringLiteral("Interrompe a gravação"));
+    // Once a print or a PDF has ended, how it ended; else an interrupted
+    // layout.
+    QString estado;
+    if (m_tarefa == Tarefa::Nenhuma && !m_desfecho.isEmpty())
+        estado = m_desfecho;
+    else if (!emCurso && state == State::Cancelled)
+        estado = QStringLiteral("Paginação interrompida com %1 páginas prontas: imprimir ou "
+                                "salvar como PDF pagina o relatório inteiro de novo.")
+                     .arg(pages);
+    m_estado->setText(estado);
     m_progresso->setVisible(emCurso);
     m_interromper->setVisible(emCurso);
-    m_estado->setVisible(!emCurso && state == State::Cancelled);
-    m_paginacao->setVisible(emCurso || state == State::Cancelled);
+    m_estado->setVisible(!estado.isEmpty());
+    m_paginacao->setVisible(emCurso || !estado.isEmpty());
     if (m_espera && (state != State::Running || m_pages.get() != m_aguardada))
         m_espera->quit();
 }
@@ -342,11 +366,14 @@ void frmRelatorio::interromper()
     if (!m_pages)
         return;
     m_pages->cancel();
+    // The strip now says how the layout ended.
+    m_desfecho.clear();
     acompanhar();
 }
 
 bool frmRelatorio::paginaCompleta()
 {
+    m_desistiu = false;
     if (!m_pages || !m_report)
         return false;
     const int page = currentPage();
@@ -384,6 +411,7 @@ bool frmRelatorio::aguardarPaginacao()
         espera.exec();
     m_espera = nullptr;
     const bool pronta = !m_parar && m_pages.get() == m_aguardada;
+    m_desistiu = !pronta;
     m_aguardada = nullptr;
     terminarTarefa();
     return pronta;
@@ -400,6 +428,12 @@ void frmRelatorio::iniciarTarefa(Tarefa t)
                                    ? QStringLiteral("Gravando página %v de %m")
                                    : QStringLiteral("Imprimindo página %v de %m"));
     }
+    acompanhar();
+}
+
+void frmRelatorio::concluir(const QString &texto)
+{
+    m_desfecho = texto;
     acompanhar();
 }
 
@@ -426,13 +460,20 @@ report::PageFeed frmRelatorio::acompanhado(int from, int to)
     const int size = pages->store().size();
     const int first = std::max(1, from);
     const int last = (to <= 0 || to > size) ? size : to;
-    m_progresso->setRange(0, std::max(0, last - first + 1));
+    const int total = std::max(0, last - first + 1);
+    m_progresso->setRange(0, total);
     m_progresso->setValue(0);
-    return [this, pages, first, last](const report::PageSink &draw, QString *error) {
+    m_entregues = 0;
+    // The bar moves in steps of at most half a percent: each move repaints
+    // it at once, which costs the style more than drawing a page.
+    const int passo = std::max(1, (total + PassosDoProgresso - 1) / PassosDoProgresso);
+    return [this, pages, first, last, total, passo](const report::PageSink &draw, QString *error) {
         int n = 0;
         return pages->store().feed(first, last)(
             [&](const report::Page &page) {
-                m_progresso->setValue(++n);
+                m_entregues = ++n;
+                if (n == 1 || n % passo == 0 || n == total)
+                    m_progresso->setValue(n);
                 // The window is painted and answers between pages: a stop
                 // asked for meanwhile ends the pages here.
                 QCoreApplication::processEvents();
@@ -465,8 +506,14 @@ void frmRelatorio::mostrarPagina(int page)
 
 void frmRelatorio::imprimir()
 {
-    if (!m_report || m_tarefa != Tarefa::Nenhuma || !paginaCompleta())
+    if (!m_report || m_tarefa != Tarefa::Nenhuma)
         return;
+    if (!paginaCompleta()) {
+        if (m_desistiu)
+            concluir(QStringLiteral("Impressão cancelada enquanto aguardava a paginação: nada foi "
+                                    "impresso."));
+        return;
+    }
     QPrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
     dlg.setMinMax(1, pages().size());
@@ -478,21 +525,46 @@ void frmRelatorio::imprimir()
     // A page at a time from the packed pages, only those of the range asked for.
     const report::PageRange range = report::pageRange(*m_printer);
     iniciarTarefa(Tarefa::Imprimindo);
+    const bool emArquivo =
+        m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty();
+    const QString destino = emArquivo ? m_printer->outputFileName() : m_printer->printerName();
+    errno = 0;
     const bool impresso =
         report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
     const bool parado = m_parar;
+    const int entregues = m_entregues;
+    // The file is opened before the first page; a later failure's errno is
+    // not kept: its folder and disk say why.
+    const int causa = entregues == 0 ? errno : 0;
     terminarTarefa();
     if (parado) {
         // A print into a file leaves no part of a file; what a printer has
         // already taken is its own.
-        if (m_printer->outputFormat() == QPrinter::PdfFormat
-            && !m_printer->outputFileName().isEmpty())
-            QFile::remove(m_printer->outputFileName());
+        if (emArquivo) {
+            QFile::remove(destino);
+            concluir(QStringLiteral("Impressão interrompida: nenhum arquivo foi gravado."));
+        } else {
+            // What the printer has taken may still come out.
+            concluir(QStringLiteral("Impressão interrompida depois de %1 de %2: o que a "
+                                    "impressora \"%3\" já recebeu pode sair impresso.")
+                         .arg(paginas(std::max(0, entregues - 1)))
+                         .arg(m_progresso->maximum())
+                         .arg(destino));
+        }
         return;
     }
-    if (!impresso)
-        report::showError(QStringLiteral("A impressora \"%1\" não aceitou o relatório.")
-                              .arg(m_printer->printerName()));
+    if (!impresso) {
+        const QString falha =
+            emArquivo ? report::cannotWrite(destino, causa)
+                      : QStringLiteral("A impressora \"%1\" não aceitou o relatório.").arg(destino);
+        concluir(falha);
+        report::showError(falha);
+        return;
+    }
+    concluir(emArquivo ? QStringLiteral("Arquivo \"%1\" gravado com %2.")
+                             .arg(arquivo(destino), paginas(entregues))
+                       : QStringLiteral("Impressão enviada à impressora \"%1\": %2.")
+                             .arg(destino, paginas(entregues)));
 }
 
 void frmRelatorio::configurarImpressora()
@@ -543,17 +615,35 @@ bool frmRelatorio::salvarPdf(const QString &path)
             return false;
         target = dlg.selectedFiles().first();
     }
-    if (!paginaCompleta())
+    if (!paginaCompleta()) {
+        if (m_desistiu)
+            concluir(QStringLiteral("Salvar como PDF cancelado enquanto aguardava a paginação: "
+                                    "nenhum arquivo foi gravado."));
         return false;
+    }
+    const bool existia = QFileInfo::exists(target);
     iniciarTarefa(Tarefa::Gravando);
     QString error;
     const bool gravado =
         report::writePdf(pages().paper(), acompanhado(1, 0), target, &error, windowTitle());
     const bool parado = m_parar;
+    const int entregues = m_entregues;
     terminarTarefa();
-    if (!gravado && !parado)
+    if (parado) {
+        concluir(existia ? QStringLiteral("Gravação interrompida: o arquivo \"%1\" continua como "
+                                          "estava.")
+                               .arg(arquivo(target))
+                         : QStringLiteral("Gravação interrompida: nenhum arquivo foi gravado."));
+        return false;
+    }
+    if (!gravado) {
+        concluir(error);
         report::showError(error);
-    return gravado && !parado;
+        return false;
+    }
+    concluir(
+        QStringLiteral("Arquivo \"%1\" gravado com %2.").arg(arquivo(target), paginas(entregues)));
+    return true;
 }
 
 QString frmRelatorio::pdfProposto() const

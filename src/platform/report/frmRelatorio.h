@@ -91,7 +91,7 @@ private:
 // until the count is known), which "Interromper" stops. A print or a PDF is
 // drawn a page at a time with the window alive: the strip under the page
 // shows it waiting for the layout, then the page it is at, and its
-// "Interromper" stops it.
+// "Interromper" stops it; once it has ended, the strip says how.
 class frmRelatorio : public QWidget
 {
     Q_OBJECT
@@ -140,6 +140,11 @@ public:
     // the layout; else stops laying out pages (those laid out stay on the
     // screen).
     void interromper();
+    // How the last print or PDF ended, as the strip under the page says it:
+    // the file written and its pages, stopped with no file written, given up
+    // while waiting for the layout, or failed and why. Empty before any, and
+    // once another report or a new layout is shown.
+    QString desfecho() const { return m_desfecho; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -165,6 +170,8 @@ private:
     // alive while fed, even if another report takes the window.
     report::PageFeed acompanhado(int from, int to);
     void iniciarTarefa(Tarefa t);
+    // The strip says how the print or the PDF ended.
+    void concluir(const QString &texto);
     // The strip shows the layout again; a close asked for meanwhile is done.
     void terminarTarefa();
 
@@ -175,6 +182,9 @@ private:
     bool m_parar = false;              // the task was stopped
     bool m_fecharDepois = false;       // closed during a task
     bool m_prepararImpressora = false; // a new report's paper, once the printer is free
+    bool m_desistiu = false;           // the last wait for the layout was given up
+    int m_entregues = 0;               // the pages handed to the print or the PDF so far
+    QString m_desfecho;                // how the last print or PDF ended
     QEventLoop *m_espera = nullptr;    // the wait for the layout
     const report::Pagination *m_aguardada = nullptr;
     QList<QAction *> m_saidas; // print, PDF, printer set-up, refresh: off during a task
