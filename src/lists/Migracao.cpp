@@ -322,7 +322,7 @@ bool diagnostica(db::Connection &c, const Tabela &t, const QStringList &chave,
 
 // A text with a NUL character inside reads, to the engine's length rules, as
 // the text before it: such a row would pass a width it breaks. It is refused.
-// The copy itself tells whether a table has one (sinalizaNulos); only then are
+// The copy itself tells whether a table has one (contaNulos); only then are
 // its rows read again here, to name them.
 void recusaNulos(db::Connection &c, const Tabela &t, const QStringList &antigas,
                  const QStringList &chave, QList<Recusa> *recusas)
