@@ -1423,8 +1423,9 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
 
 // When a PDF, or a print into a file, ends, the strip under the page says
 // how: the file written and its pages; stopped with no file written (a file
-// already there keeps its content); or failed, and why, in words, which a
-// message says too. It says so until another report is shown.
+// already there keeps its content, whether saved or printed into); or
+// failed, and why, in words, which a message says too. No partial file is
+// left. It says so until another report is shown.
 TEST(ReportWindow, PdfOrPrintSaysHowItEnded)
 {
     closeReportWindow();
@@ -1459,6 +1460,8 @@ TEST(ReportWindow, PdfOrPrintSaysHowItEnded)
          QStringLiteral("Arquivo \"%1\" gravado com 100 páginas.")},
         {true, Parado, dir.filePath(QStringLiteral("parado.pdf")),
          QStringLiteral("Impressão interrompida: nenhum arquivo foi gravado.")},
+        {true, Parado, antigo,
+         QStringLiteral("Impressão interrompida: o arquivo \"%1\" continua como estava.")},
         {true, Falhou, dir.filePath(QStringLiteral("sem pasta/impresso.pdf")),
          QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo ou a pasta não "
                         "existe.")},

@@ -26,9 +26,11 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 QPointer<frmRelatorio> g_shared;
@@ -528,21 +530,44 @@ void frmRelatorio::imprimir()
     const bool emArquivo =
         m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty();
     const QString destino = emArquivo ? m_printer->outputFileName() : m_printer->printerName();
+    // A print into a file is written under a name of its own beside it and
+    // takes the file's name only when complete: a stop or a failure leaves a
+    // file already there as it was.
+    const QString parcial =
+        emArquivo ? QFileInfo(destino).absolutePath() + u'/' + QFileInfo(destino).completeBaseName()
+                        + QStringLiteral(".parcial-") + QUuid::createUuid().toString(QUuid::Id128)
+                        + QStringLiteral(".pdf")
+                  : QString();
+    if (emArquivo)
+        m_printer->setOutputFileName(parcial);
     errno = 0;
-    const bool impresso =
-        report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
+    bool impresso = report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
     const bool parado = m_parar;
     const int entregues = m_entregues;
     // The file is opened before the first page; a later failure's errno is
     // not kept: its folder and disk say why.
-    const int causa = entregues == 0 ? errno : 0;
+    int causa = entregues == 0 ? errno : 0;
+    if (emArquivo) {
+        m_printer->setOutputFileName(destino);
+        if (impresso && !parado
+            && std::rename(QFile::encodeName(parcial).constData(),
+                           QFile::encodeName(destino).constData())
+                   != 0) {
+            impresso = false;
+            causa = errno;
+        }
+        QFile::remove(parcial);
+    }
     terminarTarefa();
     if (parado) {
         // A print into a file leaves no part of a file; what a printer has
         // already taken is its own.
         if (emArquivo) {
-            QFile::remove(destino);
-            concluir(QStringLiteral("Impressão interrompida: nenhum arquivo foi gravado."));
+            concluir(QFileInfo::exists(destino)
+                         ? QStringLiteral("Impressão interrompida: o arquivo \"%1\" continua como "
+                                          "estava.")
+                               .arg(arquivo(destino))
+                         : QStringLiteral("Impressão interrompida: nenhum arquivo foi gravado."));
         } else {
             // What the printer has taken may still come out.
             concluir(QStringLiteral("Impressão interrompida depois de %1 de %2: o que a "
