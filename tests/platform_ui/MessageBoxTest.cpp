@@ -1,4 +1,5 @@
 #include "platform/ui/MessageBox.h"
+#include "support/CaixaReal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -124,4 +125,21 @@ TEST(MessageBoxes, ALongListFitsTheScreenWithItsWholeTextReachable)
             EXPECT_TRUE(detalhes.isEmpty());
         }
     }
+}
+
+TEST(MessageBoxes, RealBoxesAreAnsweredWithTheKeyOfEachAnswer)
+{
+    // The default button by Enter, another one by Space on it, and a box past
+    // the answers by Enter, counted.
+    qvtest::CaixasReais caixas({Answer::No, Answer::Yes});
+    EXPECT_EQ(msgBox(QStringLiteral("Primeira ?"), Buttons::YesNo, Icon::Question, Answer::Yes),
+              Answer::No);
+    EXPECT_EQ(msgBox(QStringLiteral("Segunda ?"), Buttons::YesNo, Icon::Question, Answer::No),
+              Answer::Yes);
+    EXPECT_EQ(msgBox(QStringLiteral("Terceira ?"), Buttons::YesNo, Icon::Question, Answer::No),
+              Answer::No);
+    EXPECT_EQ(caixas.textos(),
+              QStringList({QStringLiteral("Primeira ?"), QStringLiteral("Segunda ?"),
+                           QStringLiteral("Terceira ?")}));
+    EXPECT_EQ(caixas.inesperadas(), 1);
 }
