@@ -7,6 +7,7 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/RefusedKey.h"
 #include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
@@ -338,7 +339,12 @@ bool Cadastro::Consulta()
     QString chave;
     switch (regraChave(textoChave(), chave)) {
     case Regra::Ignora: return true;
-    case Regra::Recusa: limpaChave(); return false;
+    case Regra::Recusa: {
+        const QString dica = dicaChaveRecusada(textoChave());
+        limpaChave();
+        ui::refuseKey(m_chave, dica);
+        return false;
+    }
     case Regra::Aceita: break;
     }
     gChave = chave;

@@ -216,6 +216,14 @@ protected:
     // The key rule on the key field's text (not empty); `chave` gets the key
     // to look up. Default: the text, trimmed.
     virtual Regra regraChave(const QString &texto, QString &chave) const;
+    // What a key the rule refuses shows under the key field, which the rule
+    // empties: a hint that takes no focus, with a beep, so the operator sees
+    // what was refused and what the field takes. Default: the beep alone.
+    virtual QString dicaChaveRecusada(const QString &texto) const
+    {
+        Q_UNUSED(texto);
+        return {};
+    }
     // The key as bound to the statements (a numeric key as a number).
     virtual QVariant parametroChave(const QString &chave) const { return chave; }
     // The row of a key. Default: SELECT * FROM tabela WHERE chave = ?.

@@ -260,6 +260,9 @@ void frmGAbre_Arq::Selecionar()
         ui::msgBox(QStringLiteral("Você não selecionou um arquivo válido, verifique !"),
                    ui::Buttons::Ok, ui::Icon::Critical, std::nullopt, QStringLiteral("Erro Fatal"));
         gArquivoTexto = QStringLiteral("X");
+        // The name to mend, whole, as the next keys replace it.
+        txtArquivo->setFocus();
+        txtArquivo->selectAll();
         return;
     }
     gArquivoTexto = text;

@@ -19,7 +19,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolBar>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -37,6 +39,29 @@ int runModal(std::unique_ptr<QDialog> dialog, const QString &name)
     ui::setBusy(false);
     dialog->setObjectName(name);
     return ui::execModal(dialog.get());
+}
+
+// The frame width at which a child window's title bar shows its title whole,
+// beside the icon and the buttons the style puts there ("Impressora Ativa"
+// is wider than its window's few options).
+int larguraDoTitulo(const QMdiSubWindow *sub)
+{
+    QStyleOptionTitleBar o;
+    o.initFrom(sub);
+    o.text = sub->windowTitle();
+    o.icon = sub->windowIcon();
+    o.titleBarFlags = sub->windowFlags();
+    o.titleBarState = int(sub->windowState());
+    o.subControls = QStyle::SC_All;
+    o.state |= QStyle::State_Active;
+    // Laid out on a wide bar: what the title leaves to the rest is the same at any width.
+    const int largo = 2000;
+    o.rect = QRect(0, 0, largo, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, sub));
+    const QRect rotulo =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarLabel, sub);
+    QFont fonte = QApplication::font("QMdiSubWindowTitleBar");
+    fonte.setBold(true); // the active window's title may be drawn bold
+    return largo - rotulo.width() + QFontMetrics(fonte).horizontalAdvance(o.text) + 8;
 }
 
 bool askExit()
@@ -545,6 +570,11 @@ QWidget *mdiQuintavela::showChild(const QString &name)
             sub->sizeHint()
                 .expandedTo(asked + frame)
                 .boundedTo(room.isEmpty() ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : room));
+    }
+    const QSize tamanho = sub->testAttribute(Qt::WA_Resized) ? sub->size() : sub->sizeHint();
+    if (const int titulo = larguraDoTitulo(sub); tamanho.width() < titulo) {
+        const int sala = m_mdi->viewport()->width();
+        sub->resize(sala > 0 ? std::min(titulo, sala) : titulo, tamanho.height());
     }
     sub->move(0, 0);
     ui::growWithContent(sub, m_mdi->viewport());

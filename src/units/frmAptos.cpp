@@ -7,6 +7,7 @@
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/ModGeral.h"
+#include "units/Coeficiente.h"
 #include "units/RelatoriosUnidades.h"
 #include "units/frmMoradores2.h"
 #include "units/frmPesqap.h"
@@ -194,8 +195,7 @@ frmAptos::frmAptos(QWidget *parent)
     fraCrateio->setObjectName(QStringLiteral("fraCrateio"));
     tdbCrateio = new ui::NumberEdit(6, fraCrateio);
     tdbCrateio->setObjectName(QStringLiteral("tdbCrateio"));
-    tdbCrateio->setMinimumWidth(
-        tdbCrateio->fontMetrics().horizontalAdvance(QStringLiteral("9.999,999999")) + 12);
+    units::preparaCoeficiente(tdbCrateio);
     // The apportionment coefficients are not kept by this window yet: no action.
     cmdCrateio = new QPushButton(QStringLiteral("Coeficientes de Rateio"), fraCrateio);
     cmdCrateio->setObjectName(QStringLiteral("cmdCrateio"));
@@ -485,6 +485,13 @@ Cadastro::Regra frmAptos::regraChave(const QString &texto, QString &chave) const
     return units::isValidUnitCode(texto) ? Regra::Aceita : Regra::Recusa;
 }
 
+QString frmAptos::dicaChaveRecusada(const QString &texto) const
+{
+    return QStringLiteral("Código %1 recusado: informe os 6 dígitos do apartamento, "
+                          "sem começar por 00")
+        .arg(texto);
+}
+
 std::optional<db::Row> frmAptos::leRegistro(const QString &chave)
 {
     m_unidade = units::findUnit(*conexao(), chave);
@@ -509,7 +516,7 @@ void frmAptos::mostraRegistro(const db::Row &)
     chkQuitado->setChecked(u.quitado);
     chkCabina->setChecked(u.cabina);
     chkAposentado->setChecked(u.aposentado);
-    tdbCrateio->setValue(u.crateio);
+    units::mostraCoeficiente(tdbCrateio, u.crateio);
     mostraEmpresa(cmbFinanceira, v.financeira);
     mostraEmpresa(cmbImobiliaria, v.imobiliaria);
 
@@ -551,6 +558,11 @@ void frmAptos::mostraRegistro(const db::Row &)
     txtTipbolbco->setText(u.tipbolbco);
     txtTipCob->setText(u.tipcob);
     txtObserv->setPlainText(u.observ);
+}
+
+void frmAptos::novoRegistro(const QString &)
+{
+    units::preparaCoeficiente(tdbCrateio);
 }
 
 void frmAptos::Limpa_Mascaras()

@@ -96,8 +96,10 @@ protected:
     QString tabela() const override { return QStringLiteral("Aptos"); }
     QString colunaChave() const override { return QStringLiteral("codigo"); }
     Regra regraChave(const QString &texto, QString &chave) const override;
+    QString dicaChaveRecusada(const QString &texto) const override;
     std::optional<db::Row> leRegistro(const QString &chave) override;
     void mostraRegistro(const db::Row &registro) override;
+    void novoRegistro(const QString &chave) override;
     void Limpa_Mascaras() override;
     void valida(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;

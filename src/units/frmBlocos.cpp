@@ -105,6 +105,13 @@ Cadastro::Regra frmBlocos::regraChave(const QString &texto, QString &chave) cons
     return regraCodigo(texto, chave);
 }
 
+QString frmBlocos::dicaChaveRecusada(const QString &texto) const
+{
+    return QStringLiteral("Código %1 recusado: informe 2 dígitos para um grupo ou 4 para um "
+                          "subgrupo, este sem terminar em 00")
+        .arg(QString(texto).remove(ui::MaskedEdit::Prompt));
+}
+
 void frmBlocos::mostraTipo(const QString &chave)
 {
     cmbTipo->setCurrentIndex(cmbTipo->findText(chave.size() == 2 ? Grupo : Subgrupo));

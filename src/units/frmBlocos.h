@@ -40,6 +40,7 @@ protected:
     QString tabela() const override { return QStringLiteral("Grupos"); }
     QString colunaChave() const override { return QStringLiteral("codgrupo"); }
     Regra regraChave(const QString &texto, QString &chave) const override;
+    QString dicaChaveRecusada(const QString &texto) const override;
     void mostraRegistro(const db::Row &registro) override;
     void mostraChave(const QString &chave) override;
     void novoRegistro(const QString &chave) override;

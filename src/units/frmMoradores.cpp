@@ -388,6 +388,9 @@ void frmMoradores::listaAposExcluir(const QString &chave)
 {
     Q_UNUSED(chave);
     tdbMoradores->removeRow(linhaDoMorador(m_codauto));
+    // Back to choosing from the list, as after a cancel: the delete button
+    // that had the focus goes off with the resident.
+    tdbMoradores->setFocus();
 }
 
 // ---- printing -----------------------------------------------------------------

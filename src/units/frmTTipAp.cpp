@@ -3,6 +3,7 @@
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
+#include "units/Coeficiente.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ frmTTipAp::frmTTipAp(QWidget *parent)
     txtDescri->setMaxLength(20);
     tdbRateio = new ui::NumberEdit(6, this);
     tdbRateio->setObjectName(QStringLiteral("tdbRateio"));
+    units::preparaCoeficiente(tdbRateio);
 
     auto *campos = new QGridLayout;
     campos->addWidget(lblTit[0], 0, 0);
@@ -81,10 +83,20 @@ Cadastro::Regra frmTTipAp::regraChave(const QString &texto, QString &chave) cons
                                                                            : Regra::Recusa;
 }
 
+QString frmTTipAp::dicaChaveRecusada(const QString &texto) const
+{
+    return QStringLiteral("Código %1 recusado: informe um dígito de 1 a 9").arg(texto);
+}
+
 void frmTTipAp::mostraRegistro(const db::Row &registro)
 {
     txtDescri->setText(registro.text(QStringLiteral("descri")));
-    tdbRateio->setValue(registro.real(QStringLiteral("rateio")));
+    units::mostraCoeficiente(tdbRateio, registro.real(QStringLiteral("rateio")));
+}
+
+void frmTTipAp::novoRegistro(const QString &)
+{
+    units::preparaCoeficiente(tdbRateio);
 }
 
 void frmTTipAp::valida(const QString &chave)

@@ -35,7 +35,9 @@ protected:
     QString tabela() const override { return QStringLiteral("TpAp"); }
     QString colunaChave() const override { return QStringLiteral("codigo"); }
     Regra regraChave(const QString &texto, QString &chave) const override;
+    QString dicaChaveRecusada(const QString &texto) const override;
     void mostraRegistro(const db::Row &registro) override;
+    void novoRegistro(const QString &chave) override;
     void valida(const QString &chave) override;
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;

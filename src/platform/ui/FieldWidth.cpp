@@ -68,18 +68,23 @@ int fieldWidthFor(const QLineEdit *field)
     return text + std::max(around, 0) + 4;
 }
 
+void fitFieldWidth(QLineEdit *field)
+{
+    const int width = fieldWidthFor(field);
+    if (width <= 0)
+        return;
+    if (isShort(field))
+        field->setMinimumWidth(width);
+    field->setMaximumWidth(width);
+}
+
 void fitFieldWidths(QWidget *window)
 {
     for (QLineEdit *field : window->findChildren<QLineEdit *>()) {
         QWidget *owner = field->parentWidget();
         if (qobject_cast<QComboBox *>(owner) || qobject_cast<QAbstractSpinBox *>(owner))
             continue;
-        const int width = fieldWidthFor(field);
-        if (width <= 0)
-            continue;
-        if (isShort(field))
-            field->setMinimumWidth(width);
-        field->setMaximumWidth(width);
+        fitFieldWidth(field);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace ui {
 
@@ -40,6 +42,33 @@ QLabel *hintLabel()
     }
     return g_hint;
 }
+
+// Just under the control, but whole on its screen: a control near the
+// screen's right edge (or a hint wider than the screen, wrapped) must not
+// leave the operator half a sentence. Above the control when there is no
+// room below.
+void placeHint(QLabel *label, QWidget *control)
+{
+    label->setWordWrap(false);
+    label->setMinimumSize(0, 0);
+    label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    label->adjustSize();
+    const QScreen *screen = control->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    if (room.isValid() && label->width() > room.width()) {
+        label->setWordWrap(true);
+        label->setFixedWidth(room.width());
+        label->setFixedHeight(label->heightForWidth(room.width()));
+    }
+    QPoint at = control->mapToGlobal(QPoint(0, control->height() + 2));
+    if (room.isValid()) {
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - label->width())));
+        if (at.y() + label->height() > room.bottom() + 1)
+            at.setY(control->mapToGlobal(QPoint(0, 0)).y() - label->height() - 2);
+        at.setY(std::max(room.top(), at.y()));
+    }
+    label->move(at);
+}
 } // namespace
 
 void refuseKey(QWidget *control, const QString &hint)
@@ -53,8 +82,7 @@ void refuseKey(QWidget *control, const QString &hint)
     QLabel *label = hintLabel();
     g_owner = control;
     label->setText(hint);
-    label->adjustSize();
-    label->move(control->mapToGlobal(QPoint(0, control->height() + 2)));
+    placeHint(label, control);
     label->show();
     label->raise();
     g_hide->start();
