@@ -50,11 +50,6 @@ struct CamposAdmin : RegisterWindowTest
         qvtest::settleA();
         return w;
     }
-
-    static bool keyEmpty(const Cadastro &w)
-    {
-        return QString(w.campoChave()->text()).remove(u'_').trimmed().isEmpty();
-    }
 };
 
 struct Registro
@@ -125,51 +120,7 @@ TEST_F(CamposAdmin, QuestionsLeaveTheFocusWhereTheCycleSays)
         auto w = r.abre(*this);
         QWidget *primeiro = w->findChild<QWidget *>(q(r.primeiro));
         ASSERT_TRUE(primeiro);
-        {
-            qvtest::CaixasReais caixas({Answer::No});
-            qvtest::typeEnterA(w->campoChave(), q(r.novo));
-            EXPECT_EQ(caixas.textos(), QStringList{q("Código Não Cadastrado, Incluir Novo ?")});
-            EXPECT_EQ(w->modo(), Cadastro::Ocioso);
-            EXPECT_TRUE(keyEmpty(*w));
-            EXPECT_TRUE(w->campoChave()->hasFocus());
-        }
-        {
-            qvtest::CaixasReais caixas({Answer::Yes});
-            qvtest::typeEnterA(w->campoChave(), q(r.novo));
-            EXPECT_EQ(caixas.textos().size(), 1);
-            EXPECT_EQ(w->modo(), Cadastro::Novo);
-            EXPECT_FALSE(w->campoChave()->isEnabled());
-            EXPECT_TRUE(primeiro->hasFocus());
-        }
-        w->botao(Cadastro::Botao::Cancelar)->click();
-        EXPECT_TRUE(w->campoChave()->hasFocus());
-
-        qvtest::typeEnterA(w->campoChave(), q(r.existente));
-        ASSERT_EQ(w->modo(), Cadastro::Registro);
-        EXPECT_TRUE(primeiro->hasFocus());
-        QPushButton *apagar = w->botao(Cadastro::Botao::Apagar);
-        {
-            qvtest::CaixasReais caixas({Answer::No});
-            apagar->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(apagar, Qt::Key_Space);
-            qvtest::settleA();
-            ASSERT_EQ(caixas.textos().size(), 1);
-            EXPECT_TRUE(caixas.textos()[0].startsWith(q(r.exclusao)));
-            EXPECT_EQ(w->modo(), Cadastro::Registro);
-            EXPECT_TRUE(apagar->hasFocus());
-        }
-        {
-            qvtest::CaixasReais caixas({Answer::Yes});
-            QTest::keyClick(apagar, Qt::Key_Space);
-            qvtest::settleA();
-            EXPECT_EQ(caixas.textos().size(), 1);
-            EXPECT_EQ(w->modo(), Cadastro::Ocioso);
-            EXPECT_TRUE(keyEmpty(*w));
-            EXPECT_TRUE(w->campoChave()->hasFocus());
-            EXPECT_EQ(caixas.inesperadas(), 0);
-        }
-        w->close();
-        EXPECT_FALSE(w->isVisible());
+        qvtest::cicloPerguntasA(*w, primeiro, q(r.novo), q(r.existente), q(r.exclusao));
     }
 }
 
@@ -231,6 +182,7 @@ TEST_F(CamposAdmin, PrinterWindowShowsItsTitleWhole)
     ASSERT_TRUE(sub);
     QApplication::processEvents();
 
+    // Where the style puts the title text at the window's width.
     QStyleOptionTitleBar o;
     o.initFrom(sub);
     o.text = sub->windowTitle();
@@ -238,8 +190,7 @@ TEST_F(CamposAdmin, PrinterWindowShowsItsTitleWhole)
     o.titleBarFlags = sub->windowFlags();
     o.titleBarState = int(sub->windowState());
     o.subControls = QStyle::SC_All;
-    o.rect =
-        QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, sub));
+    o.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     const QRect rotulo =
         sub->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarLabel, sub);
     QFont fonte = QApplication::font("QMdiSubWindowTitleBar");

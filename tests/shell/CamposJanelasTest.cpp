@@ -131,22 +131,7 @@ TEST_F(CamposShell, SearchThatFindsNothingThenEsc)
         ui::ScriptedResponder boxes;
         ui::ModalScript script({[&](QDialog *d) {
             ran = true;
-            show(*d);
-            auto *lista = d->findChild<ui::SortableList *>(q("tdbPesq"));
-            const QStringList antes = lista->rows().value(0);
-            auto *chave = d->findChild<QLineEdit *>(q("txtPesq"));
-            chave->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(chave, q("Xavier"));
-            auto *pesquisar = d->findChild<QPushButton *>(q("cmdPesquisar"));
-            pesquisar->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(pesquisar, Qt::Key_Space);
-            qvtest::settleA();
-            EXPECT_EQ(lista->rows().value(0), antes);
-            EXPECT_TRUE(d->isVisible());
-            QWidget *f = QApplication::focusWidget();
-            EXPECT_TRUE(f && d->isAncestorOf(f));
-            QTest::keyClick(f, Qt::Key_Escape);
-            qvtest::settleA();
+            qvtest::pesquisaSemResultadoA(d);
         }});
         c.mostra();
         EXPECT_TRUE(ran);

@@ -4,8 +4,13 @@
 // which caption lights as the operator tabs round a window, and where the
 // focus stands after a question answered on the real box.
 
+#include "platform/ui/SortableList.h"
+#include "shell/Cadastro.h"
+#include "support/CaixaReal.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -102,6 +107,93 @@ inline void typeEnterA(QLineEdit *field, const QString &text)
     field->setCursorPosition(0);
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+    settleA();
+}
+
+// The register cycle's questions answered on the real box, from mode 1: a
+// code the register lacks, No: the key emptied and focused, idle; Yes: a new
+// record, the key kept and locked, the focus in the first data field. Then a
+// code it holds, shown, and the deletion question, No: the record stays on
+// screen; Yes: the row gone, idle, the focus in the key; the window closes.
+inline void cicloPerguntasA(Cadastro &w, QWidget *primeiro, const QString &novo,
+                            const QString &existente, const QString &exclusao)
+{
+    const auto keyEmpty = [&w] {
+        return QString(w.campoChave()->text()).remove(u'_').trimmed().isEmpty();
+    };
+    {
+        CaixasReais caixas({ui::Answer::No});
+        typeEnterA(w.campoChave(), novo);
+        EXPECT_EQ(caixas.textos(),
+                  QStringList{QString::fromUtf8("Código Não Cadastrado, Incluir Novo ?")});
+        EXPECT_EQ(w.modo(), Cadastro::Ocioso);
+        EXPECT_TRUE(keyEmpty());
+        EXPECT_TRUE(w.campoChave()->hasFocus());
+    }
+    {
+        CaixasReais caixas({ui::Answer::Yes});
+        typeEnterA(w.campoChave(), novo);
+        EXPECT_EQ(caixas.textos().size(), 1);
+        EXPECT_EQ(w.modo(), Cadastro::Novo);
+        EXPECT_FALSE(w.campoChave()->isEnabled());
+        EXPECT_TRUE(QString(w.campoChave()->text()).startsWith(novo));
+        EXPECT_TRUE(primeiro->hasFocus());
+    }
+    w.botao(Cadastro::Botao::Cancelar)->click();
+    EXPECT_TRUE(w.campoChave()->hasFocus());
+
+    typeEnterA(w.campoChave(), existente);
+    ASSERT_EQ(w.modo(), Cadastro::Registro);
+    EXPECT_TRUE(primeiro->hasFocus());
+    QPushButton *apagar = w.botao(Cadastro::Botao::Apagar);
+    {
+        CaixasReais caixas({ui::Answer::No});
+        apagar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(apagar, Qt::Key_Space);
+        settleA();
+        ASSERT_EQ(caixas.textos().size(), 1);
+        EXPECT_TRUE(caixas.textos()[0].startsWith(exclusao)) << caixas.textos()[0].toStdString();
+        EXPECT_EQ(w.modo(), Cadastro::Registro);
+        EXPECT_TRUE(QString(w.campoChave()->text()).startsWith(existente));
+        EXPECT_TRUE(apagar->hasFocus());
+    }
+    {
+        CaixasReais caixas({ui::Answer::Yes});
+        QTest::keyClick(apagar, Qt::Key_Space);
+        settleA();
+        EXPECT_EQ(caixas.textos().size(), 1);
+        EXPECT_EQ(w.modo(), Cadastro::Ocioso);
+        EXPECT_TRUE(keyEmpty());
+        EXPECT_TRUE(w.campoChave()->hasFocus());
+        EXPECT_EQ(caixas.inesperadas(), 0);
+    }
+    // Idle again: the window closes.
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+}
+
+// In a search dialog just shown: a search that finds nothing leaves the list
+// as it was, shows nothing and keeps the focus in the dialog; then Esc.
+inline void pesquisaSemResultadoA(QDialog *d)
+{
+    d->show();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    janelaA() = d;
+    auto *lista = d->findChild<ui::SortableList *>(QStringLiteral("tdbPesq"));
+    const QStringList antes = lista->rows().value(0);
+    auto *chave = d->findChild<QLineEdit *>(QStringLiteral("txtPesq"));
+    chave->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(chave, QStringLiteral("Xavier"));
+    auto *pesquisar = d->findChild<QPushButton *>(QStringLiteral("cmdPesquisar"));
+    pesquisar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pesquisar, Qt::Key_Space);
+    settleA();
+    EXPECT_EQ(lista->rows().value(0), antes);
+    EXPECT_TRUE(d->isVisible());
+    QWidget *f = QApplication::focusWidget();
+    ASSERT_TRUE(f && d->isAncestorOf(f));
+    QTest::keyClick(f, Qt::Key_Escape);
     settleA();
 }
 

@@ -67,6 +67,7 @@ struct Registro
     const char *novo;
     const char *existente;
     const char *primeiro; // object name of the first data field
+    const char *exclusao; // how the deletion question begins
 };
 
 } // namespace
@@ -251,65 +252,19 @@ TEST_F(CamposUnidades, CoefficientsTakeNineWholeDigitsAndShowAStoredOneWhole)
 TEST_F(CamposUnidades, QuestionsLeaveTheFocusWhereTheCycleSays)
 {
     const Registro registros[] = {
-        {"frmTTipAp", [](CamposUnidades &t) { return t.load<frmTTipAp>(); }, "4", "1", "txtDescri"},
+        {"frmTTipAp", [](CamposUnidades &t) { return t.load<frmTTipAp>(); }, "4", "1", "txtDescri",
+         "Deseja Realmente Excluir Este Registro ?"},
         {"frmBlocos", [](CamposUnidades &t) { return t.load<frmBlocos>(); }, "05", "03",
-         "txtDescri"},
+         "txtDescri", "Deseja Realmente Excluir Este Registro ?"},
         {"frmAptos", [](CamposUnidades &t) { return t.load<frmAptos>(); }, "202020", "010101",
-         "txtnome"},
+         "txtnome", "Deseja realmente excluir este apartamento ?"},
     };
     for (const Registro &r : registros) {
         SCOPED_TRACE(r.janela);
         auto w = r.abre(*this);
         QWidget *primeiro = w->findChild<QWidget *>(q(r.primeiro));
         ASSERT_TRUE(primeiro);
-
-        {
-            qvtest::CaixasReais caixas({Answer::No});
-            qvtest::typeEnterA(w->campoChave(), q(r.novo));
-            EXPECT_EQ(caixas.textos(), QStringList{q("Código Não Cadastrado, Incluir Novo ?")});
-            EXPECT_EQ(w->modo(), Cadastro::Ocioso);
-            EXPECT_TRUE(keyEmpty(*w));
-            EXPECT_TRUE(w->campoChave()->hasFocus());
-        }
-        {
-            qvtest::CaixasReais caixas({Answer::Yes});
-            qvtest::typeEnterA(w->campoChave(), q(r.novo));
-            EXPECT_EQ(caixas.textos().size(), 1);
-            EXPECT_EQ(w->modo(), Cadastro::Novo);
-            EXPECT_FALSE(w->campoChave()->isEnabled());
-            EXPECT_TRUE(QString(w->campoChave()->text()).startsWith(q(r.novo)));
-            EXPECT_TRUE(primeiro->hasFocus());
-        }
-        w->botao(Cadastro::Botao::Cancelar)->click();
-        EXPECT_TRUE(w->campoChave()->hasFocus());
-
-        qvtest::typeEnterA(w->campoChave(), q(r.existente));
-        ASSERT_EQ(w->modo(), Cadastro::Registro);
-        EXPECT_TRUE(primeiro->hasFocus());
-        QPushButton *apagar = w->botao(Cadastro::Botao::Apagar);
-        {
-            qvtest::CaixasReais caixas({Answer::No});
-            apagar->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(apagar, Qt::Key_Space);
-            qvtest::settleA();
-            EXPECT_EQ(caixas.textos().size(), 1);
-            EXPECT_EQ(w->modo(), Cadastro::Registro);
-            EXPECT_TRUE(QString(w->campoChave()->text()).startsWith(q(r.existente)));
-            EXPECT_TRUE(apagar->hasFocus());
-        }
-        {
-            qvtest::CaixasReais caixas({Answer::Yes});
-            QTest::keyClick(apagar, Qt::Key_Space);
-            qvtest::settleA();
-            EXPECT_EQ(caixas.textos().size(), 1);
-            EXPECT_EQ(w->modo(), Cadastro::Ocioso);
-            EXPECT_TRUE(keyEmpty(*w));
-            EXPECT_TRUE(w->campoChave()->hasFocus());
-            EXPECT_EQ(caixas.inesperadas(), 0);
-        }
-        // Idle again: the window closes.
-        w->close();
-        EXPECT_FALSE(w->isVisible());
+        qvtest::cicloPerguntasA(*w, primeiro, q(r.novo), q(r.existente), q(r.exclusao));
     }
 }
 
@@ -405,25 +360,7 @@ TEST_F(CamposUnidades, UnitSearchThatFindsNothingThenEsc)
     ui::ScriptedResponder boxes;
     ui::ModalScript script({[&](QDialog *d) {
         ran = true;
-        d->show();
-        QApplication::setActiveWindow(d);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-        qvtest::janelaA() = d;
-        auto *lista = d->findChild<ui::SortableList *>(q("tdbPesq"));
-        const QStringList antes = lista->rows().value(0);
-        auto *chave = d->findChild<QLineEdit *>(q("txtPesq"));
-        chave->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(chave, q("Xavier"));
-        auto *pesquisar = d->findChild<QPushButton *>(q("cmdPesquisar"));
-        pesquisar->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(pesquisar, Qt::Key_Space);
-        qvtest::settleA();
-        EXPECT_EQ(lista->rows().value(0), antes);
-        EXPECT_TRUE(d->isVisible());
-        QWidget *f = QApplication::focusWidget();
-        ASSERT_TRUE(f && d->isAncestorOf(f));
-        QTest::keyClick(f, Qt::Key_Escape);
-        qvtest::settleA();
+        qvtest::pesquisaSemResultadoA(d);
     }});
     frmPesqap::mostra();
     EXPECT_TRUE(ran);
