@@ -4,6 +4,7 @@
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/Cadastro.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 
@@ -55,6 +56,16 @@ frmAjUtilitarios::frmAjUtilitarios(QWidget *parent) : QWidget(parent)
 
 void frmAjUtilitarios::Renumerar()
 {
+    // A date typed but impossible or out of range is refused by its field's
+    // name and range, not taken as a date left empty (after the code, which
+    // alone ends the click quietly).
+    if (Cadastro::valorNumerico(txtCondominio->text()) > 0 && !tdbDemis->isEmpty()
+        && !tdbDemis->isAcceptable()) {
+        ui::msgBox(tdbDemis->refusal(QStringLiteral("Recebimento")), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, std::nullopt, QStringLiteral("Atenção"));
+        tdbDemis->setFocus();
+        return;
+    }
     ui::setBusy(true);
     const ResultadoRenumeracao r = Renumera_Recibos(gPath, gConexaoSistema, txtCondominio->text(),
                                                     tdbDemis->date(), txtInicial->text());

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OptionGroup.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/Instalacao.h"
@@ -43,10 +44,13 @@ QLineEdit *texto(QWidget *pai, const char *nome, int tamanho)
     return e;
 }
 
-ui::DateEdit *campoData(QWidget *pai, const char *nome)
+// These windows light no caption on entry: a date is named in its refusals
+// by the caption it carries as its accessible name.
+ui::DateEdit *campoData(QWidget *pai, const char *nome, const QString &legenda)
 {
     auto *d = new ui::DateEdit(pai);
     d->setObjectName(QString::fromLatin1(nome));
+    d->setAccessibleName(legenda);
     d->setLimits(instalacaoAtual().dataMinima, instalacaoAtual().dataMaxima);
     d->setMinimumWidth(110);
     return d;
@@ -72,11 +76,11 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCarta_Cob"));
     setWindowTitle(QStringLiteral("Emissão de Cartas de Cobrança"));
-    auto *kit = new ui::WindowKit(this);
+    auto *kit = m_kit = new ui::WindowKit(this);
 
     txtTitu = texto(this, "txtTitu", 60);
     txtLocal = texto(this, "txtLocal", 40);
-    tdbData = campoData(this, "tdbData");
+    tdbData = campoData(this, "tdbData", QStringLiteral("Data"));
     auto *campos = new QGridLayout;
     campos->addWidget(new QLabel(QStringLiteral("Título da Carta:"), this), 0, 0);
     campos->addWidget(txtTitu, 0, 1, 1, 3);
@@ -88,8 +92,8 @@ frmCarta_Cob::frmCarta_Cob(QWidget *parent) : QWidget(parent)
 
     fraPeriodo = new QGroupBox(QStringLiteral("  Período de Vencimento "), this);
     fraPeriodo->setObjectName(QStringLiteral("fraPeriodo"));
-    tdbVenctoini = campoData(fraPeriodo, "tdbVenctoini");
-    tdbVenctofim = campoData(fraPeriodo, "tdbVenctofim");
+    tdbVenctoini = campoData(fraPeriodo, "tdbVenctoini", QStringLiteral("Vencimento Inicial"));
+    tdbVenctofim = campoData(fraPeriodo, "tdbVenctofim", QStringLiteral("Vencimento Final"));
     auto *gPer = new QGridLayout(fraPeriodo);
     gPer->addWidget(new QLabel(QStringLiteral("Vencimento Inicial:"), fraPeriodo), 0, 0);
     gPer->addWidget(tdbVenctoini, 0, 1, Qt::AlignLeft);
@@ -168,7 +172,8 @@ bool frmCarta_Cob::carrega()
 
 void frmCarta_Cob::Gravar()
 {
-    if (!m_conexao)
+    // A date its field refuses is neither stored nor taken as empty.
+    if (!m_conexao || m_kit->checkFields())
         return;
     try {
         cartas::gravaParametrosCarta(*m_conexao, {txtTitu->text(), txtLocal->text(),
@@ -180,7 +185,7 @@ void frmCarta_Cob::Gravar()
 
 void frmCarta_Cob::Imprimir()
 {
-    if (!m_conexao)
+    if (!m_conexao || m_kit->checkFields())
         return;
     const QDate inicio = tdbVenctoini->date();
     const QDate fim = tdbVenctofim->date();
@@ -235,7 +240,7 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmTEleitor"));
     setWindowTitle(QStringLiteral("Emissão de Título de Eleitor"));
-    auto *kit = new ui::WindowKit(this);
+    auto *kit = m_kit = new ui::WindowKit(this);
     const char *legendas[] = {"Título", "Título 1", "Vencimento Base Para Emissão",
                               "Código Apartamento"};
     for (int i = 0; i < 4; ++i) {
@@ -246,7 +251,7 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
     txtTitu1 = texto(this, "txtTitu1", 35);
     for (QLineEdit *t : {txtTitu, txtTitu1})
         t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QString(35, u'M')) * 3 / 4);
-    tdbVencto = campoData(this, "tdbVencto");
+    tdbVencto = campoData(this, "tdbVencto", QString::fromUtf8(legendas[2]));
     frmEmiss = new QGroupBox(QStringLiteral(" Emissão "), this);
     frmEmiss->setObjectName(QStringLiteral("frmEmiss"));
     optGeral = new QRadioButton(QStringLiteral("Geral"), frmEmiss);
@@ -254,6 +259,7 @@ frmTEleitor::frmTEleitor(QWidget *parent) : QWidget(parent)
     optSel = new QRadioButton(QStringLiteral("Seletivo"), frmEmiss);
     optSel->setObjectName(QStringLiteral("optSel"));
     optSel->setChecked(true);
+    ui::tabStopOnChecked({optGeral, optSel});
     auto *hEm = new QHBoxLayout(frmEmiss);
     hEm->addWidget(optGeral);
     hEm->addWidget(optSel);
@@ -318,7 +324,8 @@ bool frmTEleitor::carrega()
 
 void frmTEleitor::Imprimir()
 {
-    if (!m_conexao)
+    // A base date its field refuses is not taken as missing.
+    if (!m_conexao || m_kit->checkFields())
         return;
     gErros.limpa();
     bool comRecibos = false;

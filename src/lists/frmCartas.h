@@ -15,7 +15,8 @@ class Connection;
 }
 namespace ui {
 class DateEdit;
-}
+class WindowKit;
+} // namespace ui
 
 // "Emissão de Cartas de Cobrança": letters for the open receipts due in a
 // period, of one unit or of every unit, on a "Carta*.rpt" template chosen
@@ -47,6 +48,7 @@ public:
 
 private:
     std::unique_ptr<db::Connection> m_conexao;
+    ui::WindowKit *m_kit = nullptr;
 };
 
 // "Emissão de Título de Eleitor": the voting cards of every unit ("Geral") or
@@ -73,4 +75,5 @@ public:
 
 private:
     std::unique_ptr<db::Connection> m_conexao;
+    ui::WindowKit *m_kit = nullptr;
 };

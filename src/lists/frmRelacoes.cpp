@@ -64,14 +64,14 @@ frmRelacaoUnidades::frmRelacaoUnidades(const Desenho &d, QWidget *parent)
     layout->addWidget(frmTrec);
     layout->addLayout(botoes);
 
-    if (d.tituloPrimeiro) {
-        setTabOrder(txtTitu, optApto);
-        setTabOrder(optApto, cmdImprimir);
-    } else {
-        setTabOrder(optApto, txtTitu);
-        setTabOrder(txtTitu, cmdImprimir);
-    }
-    setTabOrder(cmdImprimir, cmdSair);
+    // The three order options stay together in the chain: the group's Tab
+    // stop is the option that is on, whichever of them that is.
+    const QList<QWidget *> ordem =
+        d.tituloPrimeiro
+            ? QList<QWidget *>{txtTitu, optApto, optPro, optTerceira, cmdImprimir, cmdSair}
+            : QList<QWidget *>{optApto, optPro, optTerceira, txtTitu, cmdImprimir, cmdSair};
+    for (int i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem.at(i - 1), ordem.at(i));
     new ui::WindowKit(this);
 }
 

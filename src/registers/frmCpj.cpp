@@ -3,6 +3,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OptionGroup.h"
 #include "platform/ui/WindowKit.h"
 #include "registers/CamposCadastro.h"
 #include "registers/RelatoriosCadastros.h"
@@ -37,10 +38,14 @@ frmCpj::frmCpj(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmCpj"));
     lblTit.fill(nullptr, Tabs);
-    const auto rotulo = [this](int tab, const QString &legenda, QWidget *pai) {
+    // A caption is paired with its own field where both are made: the tab
+    // order does not keep every field at its caption's index ("Outros" stays
+    // with the other types).
+    const auto rotulo = [this](int tab, const QString &legenda, QWidget *pai, QWidget *campo) {
         auto *l = new QLabel(legenda, pai);
         l->setObjectName(QStringLiteral("lblTit%1").arg(tab));
         lblTit[tab] = l;
+        defineRotulo(campo, l);
         return l;
     };
 
@@ -50,9 +55,9 @@ frmCpj::frmCpj(QWidget *parent)
     txtCodigo->setMaximumWidth(70);
     txtnome = cadastros::campoTexto(fraChave, QStringLiteral("txtnome"), 40);
     auto *gChaveL = new QGridLayout(fraChave);
-    gChaveL->addWidget(rotulo(0, QStringLiteral("Código:"), fraChave), 0, 0);
+    gChaveL->addWidget(rotulo(0, QStringLiteral("Código:"), fraChave, txtCodigo), 0, 0);
     gChaveL->addWidget(txtCodigo, 0, 1, Qt::AlignLeft);
-    gChaveL->addWidget(rotulo(1, QStringLiteral("Empresa:"), fraChave), 1, 0);
+    gChaveL->addWidget(rotulo(1, QStringLiteral("Empresa:"), fraChave, txtnome), 1, 0);
     gChaveL->addWidget(txtnome, 1, 1, 1, 3);
 
     // "Endereço".
@@ -66,18 +71,19 @@ frmCpj::frmCpj(QWidget *parent)
     txtUf = endereco.uf;
     mskCep = endereco.cep;
     auto *gEnd = new QGridLayout(fraEndereco);
-    gEnd->addWidget(rotulo(2, QStringLiteral("Rua/Praça/Avenida/nº"), fraEndereco), 0, 0, 1, 3);
-    gEnd->addWidget(rotulo(3, QStringLiteral("Nr.:"), fraEndereco), 0, 3);
+    gEnd->addWidget(rotulo(2, QStringLiteral("Rua/Praça/Avenida/nº"), fraEndereco, txtEndereco), 0,
+                    0, 1, 3);
+    gEnd->addWidget(rotulo(3, QStringLiteral("Nr.:"), fraEndereco, txtNumero), 0, 3);
     gEnd->addWidget(txtEndereco, 1, 0, 1, 3);
     gEnd->addWidget(txtNumero, 1, 3);
-    gEnd->addWidget(rotulo(4, QStringLiteral("Complemento:"), fraEndereco), 2, 0);
-    gEnd->addWidget(rotulo(5, QStringLiteral("Bairro:"), fraEndereco), 2, 1);
-    gEnd->addWidget(rotulo(6, QStringLiteral("Cidade:"), fraEndereco), 2, 2);
+    gEnd->addWidget(rotulo(4, QStringLiteral("Complemento:"), fraEndereco, txtComplemento), 2, 0);
+    gEnd->addWidget(rotulo(5, QStringLiteral("Bairro:"), fraEndereco, txtBairro), 2, 1);
+    gEnd->addWidget(rotulo(6, QStringLiteral("Cidade:"), fraEndereco, txtCidade), 2, 2);
     gEnd->addWidget(txtComplemento, 3, 0);
     gEnd->addWidget(txtBairro, 3, 1);
     gEnd->addWidget(txtCidade, 3, 2);
-    gEnd->addWidget(rotulo(7, QStringLiteral("UF:"), fraEndereco), 4, 0);
-    gEnd->addWidget(rotulo(8, QStringLiteral("Cep:"), fraEndereco), 4, 1);
+    gEnd->addWidget(rotulo(7, QStringLiteral("UF:"), fraEndereco, txtUf), 4, 0);
+    gEnd->addWidget(rotulo(8, QStringLiteral("Cep:"), fraEndereco, mskCep), 4, 1);
     gEnd->addWidget(txtUf, 5, 0, Qt::AlignLeft);
     gEnd->addWidget(mskCep, 5, 1, Qt::AlignLeft);
 
@@ -91,6 +97,7 @@ frmCpj::frmCpj(QWidget *parent)
         vTipo->addWidget(optTipo[i]);
     }
     optTipo[0]->setChecked(true);
+    ui::tabStopOnChecked({optTipo[0], optTipo[1], optTipo[2], optTipo[3]});
 
     // "Identificação".
     auto *fraIdent = new QGroupBox(QStringLiteral("Identificação"), this);
@@ -100,11 +107,11 @@ frmCpj::frmCpj(QWidget *parent)
     mskCpf->setObjectName(QStringLiteral("mskCpf"));
     txtinscest = cadastros::campoTexto(fraIdent, QStringLiteral("txtinscest"), 20);
     auto *gId = new QGridLayout(fraIdent);
-    gId->addWidget(rotulo(12, QStringLiteral("CNPJ:"), fraIdent), 0, 0);
+    gId->addWidget(rotulo(12, QStringLiteral("CNPJ:"), fraIdent, mskcgc), 0, 0);
     gId->addWidget(mskcgc, 0, 1);
-    gId->addWidget(rotulo(13, QStringLiteral("CPF:"), fraIdent), 1, 0);
+    gId->addWidget(rotulo(13, QStringLiteral("CPF:"), fraIdent, mskCpf), 1, 0);
     gId->addWidget(mskCpf, 1, 1);
-    gId->addWidget(rotulo(14, QStringLiteral("Inscrição Estadual:"), fraIdent), 2, 0);
+    gId->addWidget(rotulo(14, QStringLiteral("Inscrição Estadual:"), fraIdent, txtinscest), 2, 0);
     gId->addWidget(txtinscest, 2, 1);
 
     // The tab control: phones, contacts, observations.
@@ -130,14 +137,14 @@ frmCpj::frmCpj(QWidget *parent)
     txtemail = cadastros::campoTexto(pagFones, QStringLiteral("txtemail"), 50);
     txthomepage = cadastros::campoTexto(pagFones, QStringLiteral("txthomepage"), 50);
     auto *gFones = new QGridLayout(pagFones);
-    gFones->addWidget(rotulo(15, QStringLiteral("DDD"), pagFones), 0, 0);
+    gFones->addWidget(rotulo(15, QStringLiteral("DDD"), pagFones, txtDdd), 0, 0);
     gFones->addWidget(txtDdd, 0, 1, Qt::AlignLeft);
     gFones->addWidget(fraFones, 1, 0, 1, 4);
-    gFones->addWidget(rotulo(19, QStringLiteral("Fax:"), pagFones), 2, 0);
+    gFones->addWidget(rotulo(19, QStringLiteral("Fax:"), pagFones, txtFax), 2, 0);
     gFones->addWidget(txtFax, 2, 1);
-    gFones->addWidget(rotulo(20, QStringLiteral("E-mail"), pagFones), 3, 0);
+    gFones->addWidget(rotulo(20, QStringLiteral("E-mail"), pagFones, txtemail), 3, 0);
     gFones->addWidget(txtemail, 3, 1, 1, 3);
-    gFones->addWidget(rotulo(21, QStringLiteral("Home"), pagFones), 4, 0);
+    gFones->addWidget(rotulo(21, QStringLiteral("Home"), pagFones, txthomepage), 4, 0);
     gFones->addWidget(txthomepage, 4, 1, 1, 3);
 
     auto *gCont = new QGridLayout(pagContatos);
@@ -150,11 +157,12 @@ frmCpj::frmCpj(QWidget *parent)
         tdbNascto[i]->setLimits(instalacaoAtual().dataMinima, instalacaoAtual().dataMaxima);
         tdbNascto[i]->setMinimumWidth(110);
         txtsetor[i] = cadastros::campoTexto(pagContatos, QStringLiteral("txtsetor%1").arg(i), 20);
-        gCont->addWidget(rotulo(tab, QStringLiteral("Nome:"), pagContatos), i, 0);
+        gCont->addWidget(rotulo(tab, QStringLiteral("Nome:"), pagContatos, txtcontato[i]), i, 0);
         gCont->addWidget(txtcontato[i], i, 1);
-        gCont->addWidget(rotulo(tab + 1, QStringLiteral("Nascto:"), pagContatos), i, 2);
+        gCont->addWidget(rotulo(tab + 1, QStringLiteral("Nascto:"), pagContatos, tdbNascto[i]), i,
+                         2);
         gCont->addWidget(tdbNascto[i], i, 3);
-        gCont->addWidget(rotulo(tab + 2, QStringLiteral("Setor:"), pagContatos), i, 4);
+        gCont->addWidget(rotulo(tab + 2, QStringLiteral("Setor:"), pagContatos, txtsetor[i]), i, 4);
         gCont->addWidget(txtsetor[i], i, 5);
     }
 
@@ -211,9 +219,6 @@ frmCpj::frmCpj(QWidget *parent)
     kit()->setSelectOnEntry(txtUf);
     defineChave(txtCodigo);
     definePrimeiroCampo(txtnome);
-    for (int tab = 0; tab < Tabs; ++tab)
-        if (lblTit.at(tab))
-            defineRotulo(ordem.at(tab), lblTit.at(tab));
 
     kit()->onLeave(mskCep, [this] {
         return !emEdicao(mskCep) || cadastros::cepAceito(mskCep) || recusa(mskCep);

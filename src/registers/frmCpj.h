@@ -38,7 +38,8 @@ public:
     ui::DateEdit *tdbNascto[3] = {};
     QPlainTextEdit *txtobservacao = nullptr;
     QTabWidget *ssfones = nullptr;
-    // Caption labels by their field's tab position; null where a field has none.
+    // Caption labels by their index (the place of their field in the tab order
+    // with "Outros" last); null where a field has none.
     QVector<QLabel *> lblTit;
 
     QPushButton *cmdGravaR = nullptr, *cmdcancelar = nullptr, *cmdImprimir = nullptr,

@@ -289,8 +289,14 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
                 m_refocusing = left;
                 QPointer<QWidget> field = left;
                 QTimer::singleShot(0, this, [this, field] {
-                    if (field && field->isEnabled() && field->isVisible())
+                    if (field && field->isEnabled() && field->isVisible()) {
                         field->setFocus(Qt::OtherFocusReason);
+                        // A window not active again yet (the box has just
+                        // closed) gets the focus back in this field later:
+                        // that is no leaving of the control the refused move
+                        // had reached.
+                        m_last = field;
+                    }
                     m_refocusing = nullptr;
                 });
                 return;
