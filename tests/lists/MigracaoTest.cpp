@@ -1323,11 +1323,12 @@ TEST_F(MigracaoFixture, AnotherProcessFindsEveryLiveFileHeldFromTheHoldToTheLast
     };
     ASSERT_TRUE(m.executa()) << m.erro().toStdString();
     // Every step of every swap was tried: backups read through the hold,
-    // the copies put in place, the folder made durable.
+    // the copies put in place (the old file still held just before its own
+    // rename), the folder made durable.
     for (const char *p :
-         {"copiado Seg11001.bak.tmp", "renomeado Seg11001.bak", "renomeado Con001.mdb",
-          "copiado Seg11007.bak.tmp", "renomeado Con007.mdb", "copiado Seg1207.bak.tmp",
-          "renomeado Con000.mdb", "pasta gravada Con000.mdb"})
+         {"copiado Seg11001.bak.tmp", "renomeado Seg11001.bak", "renomeando Con001.mdb",
+          "renomeado Con001.mdb", "copiado Seg11007.bak.tmp", "renomeado Con007.mdb",
+          "copiado Seg1207.bak.tmp", "renomeado Con000.mdb", "pasta gravada Con000.mdb"})
         EXPECT_TRUE(naTroca.contains(QString::fromUtf8(p))) << p;
     for (const Escrita &e : escritas) {
         if (e.resposta == QLatin1String("ocupado"))
@@ -1891,28 +1892,57 @@ extern "C" int fsync(int fd)
     return original(fd);
 }
 
-// A swap fails and the rollback puts every file back, but the folder's write
-// to disk after each put-back fails: every file counts as put back (the
-// rename happened), and the operator is told to check the disk.
-TEST_F(MigracaoFixture, APutBackWhoseFolderSyncFailsCountsAsPutBack)
+// The folder's write to disk fails right after a rename: the rename counts
+// as done, so the stop puts back what it moved. Right after an earlier backup
+// was moved aside, the stop puts that backup back; during the rollback of a
+// failed swap, every file counts as put back and the operator is told to
+// check the disk.
+TEST(MigracaoDesfaz, ARenameWhoseFolderSyncFailsCountsAsDone)
 {
-    // A folder in the way of the second condominium's backup.
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Seg11007.bak/x")));
-    Migracao m(folder.path());
-    m.falhaArquivo = [&](const QString &) {
-        pastaNaoSincroniza = true;
-        return migracao::Resposta::Interromper;
-    };
-    const bool ok = m.executa();
-    pastaNaoSincroniza = false;
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta) << m.erro().toStdString();
-    EXPECT_TRUE(m.erro().contains(QStringLiteral("Os arquivos foram postos de volta, mas a pasta "
-                                                 "do sistema não pôde ser gravada no disco")))
-        << m.erro().toStdString();
-    EXPECT_FALSE(m.erro().contains(QStringLiteral("Não foi possível pôr de volta")))
-        << m.erro().toStdString();
-    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
-        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_FALSE(folder.exists(QStringLiteral("Seg11001.bak")));
+    for (const bool naVolta : {false, true}) {
+        SCOPED_TRACE(naVolta ? "na volta" : "cópia anterior afastada");
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        QMap<QString, QByteArray> antes;
+        if (naVolta) {
+            // A folder in the way of the second condominium's backup.
+            antes = tudoDe(pasta.path());
+            ASSERT_TRUE(QDir(pasta.path()).mkpath(QStringLiteral("Seg11007.bak/x")));
+        } else {
+            criaBackupsAnteriores(pasta);
+            antes = tudoDe(pasta.path());
+        }
+        Migracao m(pasta.path());
+        QStringList falhas;
+        m.aposPasso = [&](const QString &passo) {
+            if (!naVolta && passo == QStringLiteral("renomeado Seg11001.bak.anterior"))
+                pastaNaoSincroniza = true;
+        };
+        m.falhaArquivo = [&](const QString &mensagem) {
+            falhas << mensagem;
+            pastaNaoSincroniza = naVolta;
+            return migracao::Resposta::Interromper;
+        };
+        const bool ok = m.executa();
+        pastaNaoSincroniza = false;
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(falhas.size(), 1);
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta) << m.erro().toStdString();
+        EXPECT_FALSE(m.erro().contains(QStringLiteral("Não foi possível pôr de volta")))
+            << m.erro().toStdString();
+        if (naVolta) {
+            EXPECT_TRUE(m.erro().contains(QStringLiteral("Os arquivos foram postos de volta, mas "
+                                                         "a pasta do sistema não pôde ser "
+                                                         "gravada no disco")))
+                << m.erro().toStdString();
+            QDir(pasta.file(QStringLiteral("Seg11007.bak"))).removeRecursively();
+        } else {
+            EXPECT_TRUE(falhas[0].contains(QStringLiteral(
+                "Não foi possível gravar a pasta do sistema no disco: houve um erro de leitura ou "
+                "gravação no disco")))
+                << falhas[0].toStdString();
+        }
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
+    }
 }
