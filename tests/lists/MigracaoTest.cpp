@@ -854,16 +854,16 @@ TEST_F(MigracaoFixture, TheOldFilesAreReadWithoutASuperJournal)
 // What a stopped run may have left, and what only looks like it.
 TEST(MigracaoTrabalho, OnlyTheNamesARunWritesAreWorkFiles)
 {
-    for (const char *f :
-         {"AjRazozoz.mdb", "AjMatrix.mdb", "AjMatrix007.mdb", "AjMatrix007.mdb-journal",
-          "AjMatrix.mdb-mj1A2B3C9D4", "AjRazozoz.mdb-mj00FF009AB", "AjMatrix001.mdb.tmp",
-          "Seg11007.bak.tmp", "Seg1207.bak.tmp"})
+    for (const char *f : {"AjRazozoz.mdb", "AjMatrix.mdb", "AjMatrix007.mdb",
+                          "AjMatrix007.mdb-journal", "AjMatrix.mdb-mj1A2B3C9D4",
+                          "AjRazozoz.mdb-mj00FF009AB", "AjMatrix001.mdb.tmp", "Seg11007.bak.tmp",
+                          "Seg1207.bak.tmp", "AjMatrix007.mdb.0badc0de", "AjRazozoz.mdb.12345678"})
         EXPECT_TRUE(migracao::ArquivoDeTrabalho(QString::fromLatin1(f))) << f;
     for (const char *f :
          {"Con000.mdb", "Con007.mdb", "Con007.mdb-journal", "Con007.mdb-mj1A2B3C9D4", "Razozoz.mdb",
           "Matrix.mdb", "Seg11007.bak", "Seg1207.bak", "AjMatrix7.mdb", "AjMatrix007.mdb.bak",
           "xAjMatrix.mdb", "AjMatrix.mdb-mj1A2B3C9D", "AjMatrix.mdb-mj1A2B3C8D4", "ajmatrix.mdb",
-          "AjMatrix.mdb-journal.orfao"})
+          "AjMatrix.mdb-journal.orfao", "AjMatrix007.mdb.0badc0d", "Con007.mdb.0badc0de"})
         EXPECT_FALSE(migracao::ArquivoDeTrabalho(QString::fromLatin1(f))) << f;
 }
 
@@ -1944,5 +1944,51 @@ TEST(MigracaoDesfaz, ARenameWhoseFolderSyncFailsCountsAsDone)
         }
         EXPECT_EQ(tudoDe(pasta.path()), antes);
         EXPECT_TRUE(m.pendente());
+    }
+}
+
+// Another run took the installation over a lock file removed meanwhile and
+// clears this run's work files: whatever this run then fails on is told as
+// another run, without asking to try again, never as a disk fault or with a
+// path.
+TEST(MigracaoTrava, AFailureAnotherRunCausedIsToldAsAnotherRun)
+{
+    const struct
+    {
+        const char *passo;   // where the other run comes in
+        const char *arquivo; // the work file it removes
+    } casos[] = {
+        {"renomeando AjMatrix007.mdb", "AjMatrix007.mdb.tmp"},
+        {"renomeado AjMatrix007.mdb", "AjMatrix007.mdb"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.passo);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        const QString trava = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+        db::ExclusiveFileLock outra;
+        QStringList falhas;
+        Migracao m(pasta.path());
+        paraNaFalha(m, &falhas);
+        m.aposPasso = [&](const QString &passo) {
+            if (passo != QString::fromUtf8(caso.passo))
+                return;
+            ASSERT_TRUE(QFile::remove(trava));
+            QString motivo;
+            ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
+            ASSERT_TRUE(QFile::remove(pasta.file(QString::fromLatin1(caso.arquivo))));
+        };
+        EXPECT_FALSE(m.executa());
+        EXPECT_EQ(falhas, QStringList());
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+        EXPECT_TRUE(m.erro().contains(QStringLiteral("foi removido ou substituído enquanto este "
+                                                     "ajuste era executado, e outro ajuste pode "
+                                                     "ter começado")))
+            << m.erro().toStdString();
+        EXPECT_FALSE(m.erro().contains(pasta.path())) << m.erro().toStdString();
+        QMap<QString, QByteArray> depois = tudoDe(pasta.path());
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
     }
 }
