@@ -657,10 +657,9 @@ bool ArquivoDeTrabalho(const QString &nome)
     // run about to swap it in, the backups under way, and
     // what the engine writes beside each (its journal, a super-journal:
     // "-mj" + six hex digits + "9" + two).
-    static const QRegularExpression trabalho(
-        QStringLiteral("^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3,})?)\\.mdb(?:\\.tmp|\\.[0-9a-f]{8})?|(?"
-                       ":Seg1207|Seg11[0-9]{3,})"
-                       "\\.bak\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
+    static const QRegularExpression trabalho(QStringLiteral(
+        "^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3,})?)\\.mdb(?:\\.tmp|\\.[0-9a-f]{8})?"
+        "|(?:Seg1207|Seg11[0-9]{3,})\\.bak\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
     return trabalho.match(nome).hasMatch();
 }
 
