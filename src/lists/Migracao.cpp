@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
@@ -94,9 +95,11 @@ bool sincroniza(const QString &caminho, QString *erro)
     const int e = errno;
     if (fd >= 0)
         ::close(fd);
+    const QString nome =
+        caminho.endsWith(u'/') ? QStringLiteral("a pasta do sistema") : nomeCurto(caminho);
     *erro = QStringLiteral("Erro número %1 Não foi possível gravar %2 no disco: %3.")
                 .arg(e)
-                .arg(caminho, db::systemCause(e));
+                .arg(nome, db::systemCause(e));
     return false;
 }
 
@@ -515,7 +518,7 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
 bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringList &tabelas,
                 bool extras, const QStringList &esvaziar, const std::function<void()> &aposTabela,
                 const std::function<void()> &aposLeitura, QList<Recusa> *recusas, QByteArray *marca,
-                QString *erro)
+                qint32 identidade, qint32 *versaoModelo, QString *erro)
 {
     const QString arquivo = nomeCurto(pastaArquivo);
     try {
@@ -554,8 +557,13 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
         // engine's own descriptor: what was copied is exactly the file with
         // this mark, and no lock is dropped by reading it.
         *marca = db::databaseFileMark(c, QStringLiteral("velho"));
-        if (ok && recusas->size() == recusadasAntes)
+        if (ok && recusas->size() == recusadasAntes) {
+            // The run's identity goes into the copy with its rows: before
+            // the swap it tells this copy from any other file under its name.
+            *versaoModelo = c.scalar(QStringLiteral("PRAGMA main.user_version")).toInt();
+            c.execRaw(QStringLiteral("PRAGMA main.user_version = %1").arg(identidade));
             t.commit();
+        }
     } catch (const db::DbError &e) {
         *erro = QStringLiteral("Não foi possível copiar os dados de %1 para %2: %3.")
                     .arg(arquivo, nomeCurto(c.path()), textoDoMotor(e, arquivo));
@@ -645,12 +653,13 @@ QString ArquivoBackupCondominio(int codigo)
 
 bool ArquivoDeTrabalho(const QString &nome)
 {
-    // The work copies, their copies under way, the backups under way, and
+    // The work copies, their copies under way, a copy under the name of the
+    // run about to swap it in, the backups under way, and
     // what the engine writes beside each (its journal, a super-journal:
     // "-mj" + six hex digits + "9" + two).
     static const QRegularExpression trabalho(QStringLiteral(
-        "^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3,})?)\\.mdb(?:\\.tmp)?|(?:Seg1207|Seg11[0-9]{3,})"
-        "\\.bak\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
+        "^(?:(?:AjRazozoz|AjMatrix(?:[0-9]{3,})?)\\.mdb(?:\\.tmp|\\.[0-9a-f]{8})?"
+        "|(?:Seg1207|Seg11[0-9]{3,})\\.bak\\.tmp)(?:-journal|-mj[0-9A-F]{6}9[0-9A-F]{2})?$"));
     return trabalho.match(nome).hasMatch();
 }
 
@@ -705,6 +714,13 @@ bool Migracao::passo(const std::function<bool(QString *)> &acao)
         QString mensagem;
         if (acao(&mensagem))
             return true;
+        // Without its lock file the run may fail because another run works
+        // on the same files: that is what the operator is told, not the
+        // failure it caused here.
+        if (m_situacao == Situacao::Intacta && m_trava.isLocked() && !m_trava.stillHeld()
+            && QFileInfo(m_pasta).isDir())
+            return travaPerdida();
+        mensagem = semPasta(mensagem);
         if (!falhaArquivo) {
             m_erro = mensagem;
             return false;
@@ -747,6 +763,7 @@ bool Migracao::renomeiaArquivo(const QString &de, const QString &para, bool *ren
                                QString *erro)
 {
     if (!*renomeado) {
+        marca(QStringLiteral("renomeando"), para);
         if (!renomeiaBanco(de, para, erro))
             return false;
         *renomeado = true;
@@ -795,7 +812,7 @@ bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *err
 
 // The work files of this run or of a stopped one; none of them holds anything
 // a later run needs. Only names the run writes, in the program folder.
-void Migracao::removeTrabalho()
+void Migracao::removeTrabalho() const
 {
     const QFileInfoList arquivos =
         QDir(m_pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -897,7 +914,7 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
         db::Connection c(conexaoDe(QString(), trabalho));
         const auto aposLeitura = [&] { marca(QStringLiteral("lido"), velho); };
         if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, aposLeitura, &m_recusas,
-                        &m_marcas[velho], &erro)) {
+                        &m_marcas[velho], m_identidade, &m_versoesModelo[trabalho], &erro)) {
             m_erro = erro;
             return false;
         }
@@ -932,6 +949,11 @@ struct Migracao::Troca
     bool trocado = false;          // the copy took the old file's name
 
     QString anterior() const { return backup + QStringLiteral(".anterior"); }
+    // The name of this run's own the copy takes to be held and proven.
+    QString propria(qint32 identidade) const
+    {
+        return trabalho + QStringLiteral(".%1").arg(quint32(identidade), 8, 16, QChar(u'0'));
+    }
 };
 
 namespace {
@@ -984,13 +1006,77 @@ bool Migracao::troca(Troca &t)
                             t.backup, e);
     });
     t.backupEscrito = copiado || (!haviaBackup && QFileInfo(t.backup).isFile());
-    if (!copiado || !passo([&](QString *e) { return prende(t.trabalho, &t.novoPreso, e); }))
+    if (!copiado || !prendeCopia(t))
         return false;
-    const bool renomeado =
-        passo([&](QString *e) { return renomeiaArquivo(t.trabalho, t.vivo, &t.trocado, e); });
+    const bool renomeado = passo([&](QString *e) {
+        return renomeiaArquivo(t.propria(m_identidade), t.vivo, &t.trocado, e);
+    });
     if (t.trocado)
         t.velhoPreso.release();
     return renomeado;
+}
+
+// Just before the swap, with the old file held: the file under the work name
+// must be the copy this run made and checked. It is first given a name of
+// this run's own, which no other run makes, so nothing can take its place
+// between the proof and the swap; held there, it must carry the identity the
+// run wrote into its copy. Otherwise nothing more is replaced.
+bool Migracao::prendeCopia(Troca &t)
+{
+    const QString propria = t.propria(m_identidade);
+    if (!m_trava.stillHeld())
+        return travaPerdida();
+    if (!QFileInfo(propria).isFile()) { // already there when this step is tried again
+        const QFileInfo trabalho(t.trabalho);
+        if (!trabalho.isFile() || trabalho.isSymLink())
+            return copiaAlheia(t);
+        bool movida = false;
+        if (!passo([&](QString *e) {
+                if (renomeiaBanco(t.trabalho, propria, e))
+                    return movida = true;
+                return !QFileInfo::exists(t.trabalho);
+            }))
+            return false;
+        if (!movida)
+            return copiaAlheia(t);
+    }
+    if (!passo([&](QString *e) {
+            try {
+                t.novoPreso.holdCopy(propria);
+                return true;
+            } catch (const db::DbError &erro) {
+                *e = mensagemDoMotor(erro);
+                return false;
+            }
+        }))
+        return false;
+    if (t.novoPreso.stamp() != m_identidade) {
+        t.novoPreso.release();
+        return copiaAlheia(t);
+    }
+    // The live file keeps the header the new version's empty file has.
+    return passo([&](QString *e) {
+        try {
+            t.novoPreso.restamp(m_versoesModelo.value(t.trabalho));
+            return true;
+        } catch (const db::DbError &erro) {
+            *e = mensagemDoMotor(erro);
+            return false;
+        }
+    });
+}
+
+bool Migracao::copiaAlheia(const Troca &t)
+{
+    m_erro = QStringLiteral("A cópia de %1 que este ajuste fez e conferiu (%2) foi removida ou "
+                            "substituída por outro programa, talvez um ajuste executado em outra "
+                            "estação, enquanto este ajuste era executado. Este ajuste parou sem "
+                            "substituir mais nenhum arquivo. Confira se o ajuste está sendo "
+                            "executado em outra estação, aguarde o fim dele e, se for preciso, "
+                            "execute o ajuste novamente.")
+                 .arg(nomeCurto(t.vivo), nomeCurto(t.trabalho));
+    m_erroMostrado = false;
+    return false;
 }
 
 // After a failed swap: every file this run touched is put back as it was
@@ -1062,6 +1148,10 @@ bool Migracao::executa()
     m_migrados.clear();
     m_esquemas.clear();
     m_marcas.clear();
+    m_versoesModelo.clear();
+    do
+        m_identidade = qint32(QRandomGenerator::system()->generate());
+    while (m_identidade == 0);
     avisa(progresso, 0);
     // One run at a time: another station's run is never touched.
     db::ExclusiveFileLock &trava = m_trava;
@@ -1087,7 +1177,9 @@ bool Migracao::executa()
         ~Solta() { trava.unlock(); }
     } solta{trava};
     if (!pendente()) {
-        // Finished at another station while this window stood open.
+        // Finished at another station while this window stood open, or by
+        // this station, whose stopped runs may have left their work files.
+        removeTrabalho();
         trava.removeAndUnlock();
         m_erro = QStringLiteral("Este ajuste já foi feito !");
         return false;
@@ -1095,6 +1187,7 @@ bool Migracao::executa()
     // What a stopped run left is of no use: every copy is made afresh.
     removeTrabalho();
     bool ok = executaPassos();
+    m_erro = semPasta(m_erro);
     if (!trava.stillHeld()) {
         // Another run may have started on a new lock file: its work files
         // are left alone, and a run that stopped before its swaps says why.
@@ -1131,8 +1224,16 @@ void Migracao::limpaTrava() const
     db::ExclusiveFileLock trava;
     QString motivo;
     if (trava.lock(m_pasta + QString::fromLatin1(ArquivoTrava), &motivo)
-        == db::ExclusiveFileLock::Result::Locked)
-        trava.removeAndUnlock();
+        != db::ExclusiveFileLock::Result::Locked)
+        return;
+    removeTrabalho();
+    trava.removeAndUnlock();
+}
+
+// The folder of the program in a message: the operator reads file names.
+QString Migracao::semPasta(QString texto) const
+{
+    return texto.replace(m_pasta, QString());
 }
 
 bool Migracao::executaPassos()

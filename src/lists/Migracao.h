@@ -22,7 +22,11 @@
 //   another station is refused before it touches anything. The system lets
 //   the lock go when the run's process ends, however it ends; the file is
 //   one every user can lock. A run whose lock file was removed or replaced
-//   meanwhile (another run may have started) stops before any swap;
+//   meanwhile (another run may have started) stops before any swap, and
+//   says so whatever failure that other run caused it;
+// - a run swaps in only the copies it made and checked: each carries the
+//   run's identity, and just before its swap, held under a name of the
+//   run's own, it must still carry it; otherwise nothing more is replaced;
 // - only when every copy is ready are they swapped in. Every old file is first
 //   held (no other station can read or write it) and found unchanged since
 //   its copy was made; one another station wrote meanwhile is copied again.
@@ -39,7 +43,8 @@
 // - a file already done is known by its own tables: it has exactly the tables
 //   and columns of the new version's empty file. It is passed over, so its
 //   backup, which holds the old file, is never written again;
-// - the work files of a stopped run go at the start and end of every run.
+// - the work files of a stopped run go at the start and end of every run,
+//   and when a window finds the upgrade done.
 // Tables missing in the old file are passed over (the new file keeps its own),
 // as are the legacy tables no window uses ("MovEnt", "MovSai") when empty,
 // whatever their columns; tables of the old file that the list does
@@ -105,7 +110,8 @@ public:
 
     // Whether there is a migration to do ("Razozoz.mdb" is present).
     bool pendente() const;
-    // Removes the lock file a stopped run left, unless a run holds it.
+    // Removes the lock file and the work files a stopped run left, unless a
+    // run holds the lock.
     void limpaTrava() const;
 
     std::function<void(int)> progresso;
@@ -139,6 +145,9 @@ private:
     struct Troca;
     bool travaTodos(std::vector<Troca> &trocas);
     bool troca(Troca &t);
+    bool prendeCopia(Troca &t);
+    bool copiaAlheia(const Troca &t);
+    QString semPasta(QString texto) const;
     void desfazTrocas(std::vector<Troca> &trocas);
     bool finaliza(const QList<int> &codigos);
     bool passo(const std::function<bool(QString *)> &acao);
@@ -148,7 +157,7 @@ private:
     bool copiaArquivo(const QString &de, const QString &para, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, bool *renomeado, QString *erro);
     bool removeArquivo(const QString &arquivo, QString *erro);
-    void removeTrabalho();
+    void removeTrabalho() const;
     void marca(const QString &etapa, const QString &arquivo);
 
     QString m_pasta;
@@ -162,6 +171,11 @@ private:
     QHash<QString, QStringList> m_esquemas; // tables of each file, as read at the start
     // Each old file's commit counter and size when its copy was made.
     QHash<QString, QByteArray> m_marcas;
+    // This run's identity, written into every copy it makes and checked
+    // before the copy is swapped in; and the stamp each copy's empty file
+    // had, which the copy takes back before its swap.
+    qint32 m_identidade = 0;
+    QHash<QString, qint32> m_versoesModelo;
 };
 
 // The hidden repair of one condominium: every unit's internal code takes the

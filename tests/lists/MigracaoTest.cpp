@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -134,10 +137,13 @@ void confereChegada(const QString &velho, const QString &novo, QStringList tabel
 // No work file of the run, whatever its name, is left in the folder.
 void confereSemTrabalho(const QString &pasta)
 {
+    // The lock file's temporary files too; the guard of its replacement stays.
+    static const QRegularExpression temporarioDaTrava(QStringLiteral("^Ajuste\\.trava\\..{6}$"));
     for (const QString &f : QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        EXPECT_FALSE(f.startsWith(QStringLiteral("Aj")) || f.endsWith(QStringLiteral(".tmp"))
-                     || f.contains(QStringLiteral("-mj"))
-                     || f.endsWith(QStringLiteral(".anterior")))
+        EXPECT_FALSE(
+            f.startsWith(QStringLiteral("AjMatrix")) || f.startsWith(QStringLiteral("AjRazozoz"))
+            || f.endsWith(QStringLiteral(".tmp")) || f.contains(QStringLiteral("-mj"))
+            || f.endsWith(QStringLiteral(".anterior")) || temporarioDaTrava.match(f).hasMatch())
             << f.toStdString();
 }
 
@@ -848,16 +854,16 @@ TEST_F(MigracaoFixture, TheOldFilesAreReadWithoutASuperJournal)
 // What a stopped run may have left, and what only looks like it.
 TEST(MigracaoTrabalho, OnlyTheNamesARunWritesAreWorkFiles)
 {
-    for (const char *f :
-         {"AjRazozoz.mdb", "AjMatrix.mdb", "AjMatrix007.mdb", "AjMatrix007.mdb-journal",
-          "AjMatrix.mdb-mj1A2B3C9D4", "AjRazozoz.mdb-mj00FF009AB", "AjMatrix001.mdb.tmp",
-          "Seg11007.bak.tmp", "Seg1207.bak.tmp"})
+    for (const char *f : {"AjRazozoz.mdb", "AjMatrix.mdb", "AjMatrix007.mdb",
+                          "AjMatrix007.mdb-journal", "AjMatrix.mdb-mj1A2B3C9D4",
+                          "AjRazozoz.mdb-mj00FF009AB", "AjMatrix001.mdb.tmp", "Seg11007.bak.tmp",
+                          "Seg1207.bak.tmp", "AjMatrix007.mdb.0badc0de", "AjRazozoz.mdb.12345678"})
         EXPECT_TRUE(migracao::ArquivoDeTrabalho(QString::fromLatin1(f))) << f;
     for (const char *f :
          {"Con000.mdb", "Con007.mdb", "Con007.mdb-journal", "Con007.mdb-mj1A2B3C9D4", "Razozoz.mdb",
           "Matrix.mdb", "Seg11007.bak", "Seg1207.bak", "AjMatrix7.mdb", "AjMatrix007.mdb.bak",
           "xAjMatrix.mdb", "AjMatrix.mdb-mj1A2B3C9D", "AjMatrix.mdb-mj1A2B3C8D4", "ajmatrix.mdb",
-          "AjMatrix.mdb-journal.orfao"})
+          "AjMatrix.mdb-journal.orfao", "AjMatrix007.mdb.0badc0d", "Con007.mdb.0badc0de"})
         EXPECT_FALSE(migracao::ArquivoDeTrabalho(QString::fromLatin1(f))) << f;
 }
 
@@ -1317,11 +1323,12 @@ TEST_F(MigracaoFixture, AnotherProcessFindsEveryLiveFileHeldFromTheHoldToTheLast
     };
     ASSERT_TRUE(m.executa()) << m.erro().toStdString();
     // Every step of every swap was tried: backups read through the hold,
-    // the copies put in place, the folder made durable.
+    // the copies put in place (the old file still held just before its own
+    // rename), the folder made durable.
     for (const char *p :
-         {"copiado Seg11001.bak.tmp", "renomeado Seg11001.bak", "renomeado Con001.mdb",
-          "copiado Seg11007.bak.tmp", "renomeado Con007.mdb", "copiado Seg1207.bak.tmp",
-          "renomeado Con000.mdb", "pasta gravada Con000.mdb"})
+         {"copiado Seg11001.bak.tmp", "renomeado Seg11001.bak", "renomeando Con001.mdb",
+          "renomeado Con001.mdb", "copiado Seg11007.bak.tmp", "renomeado Con007.mdb",
+          "copiado Seg1207.bak.tmp", "renomeado Con000.mdb", "pasta gravada Con000.mdb"})
         EXPECT_TRUE(naTroca.contains(QString::fromUtf8(p))) << p;
     for (const Escrita &e : escritas) {
         if (e.resposta == QLatin1String("ocupado"))
@@ -1426,27 +1433,36 @@ TEST(MigracaoTrava, TheLockFileIsMadeForEveryUserWhateverTheUmask)
 }
 
 // A lock file a killed run of another user left, with the rights of that
-// time (only its owner may write it): another user's run replaces it when
-// nobody holds it, is kept out while somebody does, and is told what stands
-// in the way when it may not replace it.
+// time (only its owner may write it, or even read it): another user's run
+// replaces it when it can tell nobody holds it, is kept out while somebody
+// does, and is told what stands in the way when it may not replace it or
+// cannot tell; a file it cannot read is never taken as free.
 TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
 {
-    if (::geteuid() != 0)
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const char *const Ilegivel =
+        "foi deixado por outro usuário do computador, e este usuário não pode lê-lo para saber se "
+        "um ajuste o usa: se nenhum ajuste estiver em andamento, remova-o da pasta do sistema (ou "
+        "peça a quem o deixou que o remova) e execute o ajuste novamente";
     struct Caso
     {
         const char *nome;
+        mode_t modo;        // the rights the file was left with
         bool presoPeloDono; // the owner's run still holds it
         mode_t modoDaPasta; // the other user may or may not make names there
         int esperado;       // the other user's result
         const char *motivo; // what it is told when it fails
     };
     const Caso casos[] = {
-        {"deixado", false, 0777, int(db::ExclusiveFileLock::Result::Locked), nullptr},
-        {"em uso", true, 0777, int(db::ExclusiveFileLock::Result::HeldElsewhere), nullptr},
-        {"pasta fechada", false, 0755, int(db::ExclusiveFileLock::Result::Failed),
+        {"deixado", 0644, false, 0777, int(db::ExclusiveFileLock::Result::Locked), nullptr},
+        {"em uso", 0644, true, 0777, int(db::ExclusiveFileLock::Result::HeldElsewhere), nullptr},
+        {"pasta fechada", 0644, false, 0755, int(db::ExclusiveFileLock::Result::Failed),
          "foi deixado por outro usuário sem permitir gravação a este, e não pôde ser substituído: "
          "a pasta não permite gravação a este usuário"},
+        {"ilegível", 0600, false, 0777, int(db::ExclusiveFileLock::Result::Failed), Ilegivel},
+        {"ilegível e em uso", 0000, true, 0777, int(db::ExclusiveFileLock::Result::Failed),
+         Ilegivel},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -1458,49 +1474,182 @@ TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
             QFile f(arquivo);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), 0644), 0);
         db::ExclusiveFileLock dono;
         QString motivo;
         if (caso.presoPeloDono) {
             ASSERT_EQ(dono.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
         }
-        int pipeFd[2];
-        ASSERT_EQ(::pipe(pipeFd), 0);
-        const pid_t filho = ::fork();
-        if (filho == 0) {
-            ::close(pipeFd[0]);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(90);
-            db::ExclusiveFileLock outro;
-            QString erro;
-            const int r = int(outro.lock(arquivo, &erro));
-            const QByteArray texto = erro.toUtf8();
-            (void)!::write(pipeFd[1], texto.constData(), size_t(texto.size()));
-            ::_exit(r);
-        }
-        ::close(pipeFd[1]);
-        QByteArray lido;
-        char buf[512];
-        for (ssize_t k; (k = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
-            lido.append(buf, k);
-        ::close(pipeFd[0]);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-        ASSERT_TRUE(WIFEXITED(estado));
-        EXPECT_EQ(WEXITSTATUS(estado), caso.esperado) << lido.constData();
+        // The rights its owner's run left it with (a run of an earlier
+        // version did not open them up).
+        ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), caso.modo), 0);
+        qvtest::ForkedStep outro(
+            [&arquivo](QString *erro) {
+                db::ExclusiveFileLock trava;
+                return int(trava.lock(arquivo, erro));
+            },
+            true);
+        outro.release();
+        const auto resposta = outro.answer();
+        outro.finish();
+        EXPECT_EQ(resposta.code, caso.esperado) << resposta.text.toStdString();
         if (caso.motivo) {
-            EXPECT_EQ(QString::fromUtf8(lido), QString::fromUtf8(caso.motivo));
+            EXPECT_EQ(resposta.text, QString::fromUtf8(caso.motivo));
         }
+        QStringList ficaram{QString::fromLatin1(migracao::ArquivoTrava)};
         if (caso.esperado == int(db::ExclusiveFileLock::Result::Locked)) {
-            // The replacement is one every user can lock, the owner again too.
+            // The replacement is one every user can lock, the owner again
+            // too; the guard of the replacement stays for the next one.
             struct stat st;
             ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0666u);
             EXPECT_EQ(dono.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+            ficaram << QString::fromLatin1(migracao::ArquivoTrava) + QStringLiteral(".troca");
+        } else {
+            // Never replaced, and its rights as they were.
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, caso.modo);
+            EXPECT_EQ(st.st_uid, 0u);
         }
-        EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QString::fromLatin1(migracao::ArquivoTrava)});
+        EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), ficaram);
         ::chmod(QFile::encodeName(base.path()).constData(), 0700);
+    }
+}
+
+// A lock file of this user left with rights that keep others out is opened
+// up by the next run that opens it.
+TEST(MigracaoTrava, AnExistingLockFileIsOpenedToEveryUser)
+{
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    const QString arquivo = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), 0644), 0);
+    db::ExclusiveFileLock trava;
+    QString motivo;
+    ASSERT_EQ(trava.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+// What stands under the lock file's name and no run can lock (a link, a
+// folder, a pipe) is said as what it is, with what to do: never as a run in
+// another station, and nothing is touched.
+TEST(MigracaoTrava, ALockFileNoRunCanUseIsNamedWithWhatToDo)
+{
+    const QString Remova =
+        QStringLiteral(": remova-o da pasta do sistema e execute o ajuste novamente");
+    const struct
+    {
+        const char *nome;
+        std::function<bool(const QString &arquivo, const QString &pasta)> faz;
+        QString motivo;
+    } casos[] = {
+        {"link sem destino",
+         [](const QString &arquivo, const QString &pasta) {
+             return QFile::link(pasta + QStringLiteral("nada"), arquivo);
+         },
+         QStringLiteral("é um atalho (link simbólico) para um arquivo que não existe, e não um "
+                        "arquivo comum")
+             + Remova},
+        {"link",
+         [](const QString &arquivo, const QString &pasta) {
+             return QFile::link(pasta + QStringLiteral("Con001.mdb"), arquivo);
+         },
+         QStringLiteral("é um atalho (link simbólico) para outro arquivo, e não um arquivo comum")
+             + Remova},
+        {"pasta",
+         [](const QString &arquivo, const QString &) { return QDir().mkpath(arquivo + "/x"); },
+         QStringLiteral("é uma pasta, e não um arquivo: remova a pasta (ou dê outro nome a ela) e "
+                        "execute o ajuste novamente")},
+        {"fifo",
+         [](const QString &arquivo, const QString &) {
+             return ::mkfifo(QFile::encodeName(arquivo).constData(), 0666) == 0;
+         },
+         QStringLiteral("não é um arquivo comum") + Remova},
+    };
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+    const QString arquivo = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QDir(arquivo).removeRecursively();
+        QFile::remove(arquivo);
+        ASSERT_TRUE(caso.faz(arquivo, pasta.path()));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        Migracao m(pasta.path());
+        EXPECT_FALSE(m.executa());
+        EXPECT_FALSE(m.emOutraEstacao());
+        EXPECT_EQ(m.erro(), QStringLiteral("Erro número 0 O arquivo Ajuste.trava, que impede dois "
+                                           "ajustes ao mesmo tempo, %1. Nenhum arquivo foi "
+                                           "alterado.")
+                                .arg(caso.motivo));
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
+    }
+}
+
+// Two runs of another user start at one instant over the lock file a run of
+// the system administrator left: one carries the installation, the other is
+// refused; every condominium keeps every row, and no run ends well with a
+// file emptied.
+TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEveryRowOnce)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    for (int rodada = 0; rodada < 4; ++rodada) {
+        SCOPED_TRACE(rodada);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        QMap<QString, QByteArray> velhos;
+        for (const char *f : {"Con000.mdb", "Con001.mdb", "Con007.mdb"})
+            velhos[QString::fromLatin1(f)] = bytesDe(pasta.file(QString::fromLatin1(f)));
+        {
+            QFile f(pasta.file(QString::fromLatin1(migracao::ArquivoTrava)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        // The installation is the other user's; the lock file is not.
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0777), 0);
+        for (const QString &f : QDir(pasta.path()).entryList(QDir::Files)) {
+            if (f != QLatin1String(migracao::ArquivoTrava)) {
+                ASSERT_EQ(::chown(QFile::encodeName(pasta.file(f)).constData(),
+                                  qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser),
+                          0);
+            }
+        }
+        const auto ajuste = [&pasta] {
+            return std::make_unique<qvtest::ForkedStep>(
+                [&pasta](QString *erro) {
+                    Migracao m(pasta.path());
+                    const bool ok = m.executa();
+                    *erro = m.erro();
+                    return ok ? 1 : 0;
+                },
+                true);
+        };
+        auto primeiro = ajuste();
+        auto segundo = ajuste();
+        primeiro->release();
+        segundo->release();
+        const auto a = primeiro->answer();
+        const auto b = segundo->answer();
+        primeiro->finish();
+        segundo->finish();
+        ASSERT_EQ(a.code + b.code, 1) << a.text.toStdString() << '\n' << b.text.toStdString();
+        const QString recusa = a.code ? b.text : a.text;
+        EXPECT_TRUE(recusa.startsWith(QStringLiteral("O ajuste dos arquivos já está sendo "
+                                                     "executado em outra estação."))
+                    || recusa == QStringLiteral("Este ajuste já foi feito !"))
+            << recusa.toStdString();
+        confereMigrada(pasta.path(), velhos);
+        ::chmod(QFile::encodeName(pasta.path()).constData(), 0700);
+        if (HasFailure())
+            break;
     }
 }
 
@@ -1616,4 +1765,230 @@ TEST_F(MigracaoFixture, ANulInTheMiddleOfALongTextIsRefusedByName)
     EXPECT_EQ(m.recusas()[0].motivo,
               QStringLiteral("demis com um caractere nulo no meio do texto"));
     EXPECT_TRUE(m.pendente());
+}
+
+// Another program (or a run that went on without its lock file) puts the
+// new version's empty file in the place of a work copy, or removes it, just
+// before its swap: the run tells its own copy from it, stops with nothing
+// more replaced, puts back what it had replaced, and says why in words.
+TEST(MigracaoCopia, AWorkCopyReplacedOrRemovedJustBeforeItsSwapIsNeverSwappedIn)
+{
+    for (const bool removida : {false, true}) {
+        SCOPED_TRACE(removida ? "removida" : "substituída");
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        const QString copia = pasta.file(QStringLiteral("AjMatrix007.mdb"));
+        qvtest::Station outra;
+        QString resposta;
+        Migracao m(pasta.path());
+        m.aposPasso = [&](const QString &passo) {
+            if (passo == QStringLiteral("renomeado Seg11007.bak") && resposta.isEmpty())
+                resposta = removida
+                               ? outra.remove(copia)
+                               : outra.replace(pasta.file(QStringLiteral("Matrix.mdb")), copia);
+        };
+        EXPECT_FALSE(m.executa());
+        EXPECT_EQ(resposta, QStringLiteral("ok"));
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+        EXPECT_FALSE(m.emOutraEstacao());
+        EXPECT_EQ(m.erro(),
+                  QStringLiteral("A cópia de Con007.mdb que este ajuste fez e conferiu "
+                                 "(AjMatrix007.mdb) foi removida ou substituída por outro "
+                                 "programa, talvez um ajuste executado em outra estação, enquanto "
+                                 "este ajuste era executado. Este ajuste parou sem substituir mais "
+                                 "nenhum arquivo. Confira se o ajuste está sendo executado em "
+                                 "outra estação, aguarde o fim dele e, se for preciso, execute o "
+                                 "ajuste novamente."));
+        // Condominium 1, already swapped, is put back: every file as before.
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
+    }
+}
+
+// A stopped run's work files and the temporary file of a lock file's
+// replacement go as soon as a run or a window finds the upgrade done.
+TEST_F(MigracaoFixture, WorkFilesOfAStoppedRunGoWhenTheUpgradeIsFoundDone)
+{
+    ASSERT_TRUE(Migracao(folder.path()).executa());
+    for (const bool janela : {false, true}) {
+        SCOPED_TRACE(janela ? "janela" : "ajuste");
+        for (const char *f :
+             {"AjMatrix001.mdb", "AjMatrix007.mdb", "AjMatrix250.mdb", "AjMatrix007.mdb.0badc0de",
+              "AjRazozoz.mdb-journal", "Ajuste.trava.Xy12Z9"})
+            ASSERT_TRUE(QFile(folder.file(QString::fromLatin1(f))).open(QIODevice::WriteOnly));
+        if (janela) {
+            ui::ScriptedResponder respostas;
+            frmAjuste outra;
+            EXPECT_EQ(respostas.texts(), QStringList{QStringLiteral("Este ajuste já foi feito !")});
+        } else {
+            Migracao m(folder.path());
+            EXPECT_FALSE(m.executa());
+            EXPECT_EQ(m.erro(), QStringLiteral("Este ajuste já foi feito !"));
+        }
+        confereSemTrabalho(folder.path());
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("Ajuste.trava*")}), QStringList());
+    }
+    confereMigracaoCompleta();
+}
+
+// A page of a work copy damaged right after its rows were read in: the
+// copy's check finds it, and the run stops with nothing replaced.
+TEST_F(MigracaoFixture, AWorkCopyDamagedRightAfterItsCopyStopsTheRunWithNothingReplaced)
+{
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        if (passo != QStringLiteral("lido Con007.mdb"))
+            return;
+        const QString copia = folder.file(QStringLiteral("AjMatrix007.mdb"));
+        int pagina = 0, tamanho = 0;
+        {
+            db::Connection c(db::connectionString(QString(), copia, QString()));
+            pagina = c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                             "'Recibos'"))
+                         .toInt();
+            tamanho = c.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        }
+        ASSERT_GT(pagina, 1);
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(pagina - 1) * tamanho);
+        f.write(QByteArray(tamanho, '\xA5'));
+        // The commit counter moves, as a write by another connection moves
+        // it, so that the engine reads the page again.
+        f.seek(24);
+        QByteArray contador = f.read(4);
+        contador[3] = char(contador[3] + 1);
+        f.seek(24);
+        f.write(contador);
+    };
+    EXPECT_FALSE(m.executa());
+    EXPECT_TRUE(m.erro().contains(QStringLiteral("A cópia de Con007.mdb (AjMatrix007.mdb) não "
+                                                 "passou na verificação do banco de dados")))
+        << m.erro().toStdString();
+    EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
+    for (const char *b : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak"})
+        EXPECT_FALSE(folder.exists(QString::fromLatin1(b))) << b;
+    EXPECT_TRUE(m.pendente());
+}
+
+// The folder's write to disk, failing on demand (the engine's writes to its
+// files go on as usual): every call the program makes goes through here.
+namespace {
+bool pastaNaoSincroniza = false;
+}
+
+extern "C" int fsync(int fd)
+{
+    using Sincroniza = int (*)(int);
+    static const auto original = reinterpret_cast<Sincroniza>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (pastaNaoSincroniza && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return original(fd);
+}
+
+// The folder's write to disk fails right after a rename: the rename counts
+// as done, so the stop puts back what it moved. Right after an earlier backup
+// was moved aside, the stop puts that backup back; during the rollback of a
+// failed swap, every file counts as put back and the operator is told to
+// check the disk.
+TEST(MigracaoDesfaz, ARenameWhoseFolderSyncFailsCountsAsDone)
+{
+    for (const bool naVolta : {false, true}) {
+        SCOPED_TRACE(naVolta ? "na volta" : "cópia anterior afastada");
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        QMap<QString, QByteArray> antes;
+        if (naVolta) {
+            // A folder in the way of the second condominium's backup.
+            antes = tudoDe(pasta.path());
+            ASSERT_TRUE(QDir(pasta.path()).mkpath(QStringLiteral("Seg11007.bak/x")));
+        } else {
+            criaBackupsAnteriores(pasta);
+            antes = tudoDe(pasta.path());
+        }
+        Migracao m(pasta.path());
+        QStringList falhas;
+        m.aposPasso = [&](const QString &passo) {
+            if (!naVolta && passo == QStringLiteral("renomeado Seg11001.bak.anterior"))
+                pastaNaoSincroniza = true;
+        };
+        m.falhaArquivo = [&](const QString &mensagem) {
+            falhas << mensagem;
+            pastaNaoSincroniza = naVolta;
+            return migracao::Resposta::Interromper;
+        };
+        const bool ok = m.executa();
+        pastaNaoSincroniza = false;
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(falhas.size(), 1);
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta) << m.erro().toStdString();
+        EXPECT_FALSE(m.erro().contains(QStringLiteral("Não foi possível pôr de volta")))
+            << m.erro().toStdString();
+        if (naVolta) {
+            EXPECT_TRUE(m.erro().contains(QStringLiteral("Os arquivos foram postos de volta, mas "
+                                                         "a pasta do sistema não pôde ser "
+                                                         "gravada no disco")))
+                << m.erro().toStdString();
+            QDir(pasta.file(QStringLiteral("Seg11007.bak"))).removeRecursively();
+        } else {
+            EXPECT_TRUE(falhas[0].contains(QStringLiteral(
+                "Não foi possível gravar a pasta do sistema no disco: houve um erro de leitura ou "
+                "gravação no disco")))
+                << falhas[0].toStdString();
+        }
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
+    }
+}
+
+// Another run took the installation over a lock file removed meanwhile and
+// clears this run's work files: whatever this run then fails on is told as
+// another run, without asking to try again, never as a disk fault or with a
+// path.
+TEST(MigracaoTrava, AFailureAnotherRunCausedIsToldAsAnotherRun)
+{
+    const struct
+    {
+        const char *passo;   // where the other run comes in
+        const char *arquivo; // the work file it removes
+    } casos[] = {
+        {"renomeando AjMatrix007.mdb", "AjMatrix007.mdb.tmp"},
+        {"renomeado AjMatrix007.mdb", "AjMatrix007.mdb"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.passo);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        const QString trava = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+        db::ExclusiveFileLock outra;
+        QStringList falhas;
+        Migracao m(pasta.path());
+        paraNaFalha(m, &falhas);
+        m.aposPasso = [&](const QString &passo) {
+            if (passo != QString::fromUtf8(caso.passo))
+                return;
+            ASSERT_TRUE(QFile::remove(trava));
+            QString motivo;
+            ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
+            ASSERT_TRUE(QFile::remove(pasta.file(QString::fromLatin1(caso.arquivo))));
+        };
+        EXPECT_FALSE(m.executa());
+        EXPECT_EQ(falhas, QStringList());
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+        EXPECT_TRUE(m.erro().contains(QStringLiteral("foi removido ou substituído enquanto este "
+                                                     "ajuste era executado, e outro ajuste pode "
+                                                     "ter começado")))
+            << m.erro().toStdString();
+        EXPECT_FALSE(m.erro().contains(pasta.path())) << m.erro().toStdString();
+        QMap<QString, QByteArray> depois = tudoDe(pasta.path());
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+    }
 }

@@ -3,9 +3,13 @@
 #include "platform/db/Database.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace db;
@@ -189,6 +193,154 @@ TEST(ExclusiveFileLock, ALockOnAFileRemovedMeanwhileIsNotHeld)
     next.removeAndUnlock();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_TRUE(third.stillHeld());
+}
+
+namespace {
+
+// A folder every user may write in, holding "Ajuste.trava" as a run of the
+// system administrator left it (0644: no other user may write it).
+struct AnotherUsersLockFile
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX")};
+    QString file = dir.filePath(QStringLiteral("Ajuste.trava"));
+
+    AnotherUsersLockFile(mode_t mode = 0644)
+    {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        ::chmod(QFile::encodeName(file).constData(), mode);
+    }
+    ~AnotherUsersLockFile() { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); }
+
+    QStringList entries() const
+    {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+    uid_t owner() const
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    }
+};
+
+// A station of another user taking the lock: it answers how it went and
+// keeps the lock until the test lets it end.
+std::unique_ptr<qvtest::ForkedStep> stationLocking(const QString &file, void (*hook)() = nullptr)
+{
+    return std::make_unique<qvtest::ForkedStep>(
+        [file, hook](QString *text) {
+            ExclusiveFileLock::setBeforeReplaceHook(hook);
+            static ExclusiveFileLock lock; // held until the process ends
+            return int(lock.lock(file, text));
+        },
+        true);
+}
+
+int stalledFd = -1;
+// Tells the test it holds the fresh file, not yet under the name, and stalls.
+void stallInTheReplacement()
+{
+    (void)!::write(stalledFd, "r", 1);
+    ::usleep(500000);
+}
+
+void dieInTheReplacement()
+{
+    ::raise(SIGKILL);
+}
+
+constexpr int Locked = int(ExclusiveFileLock::Result::Locked);
+constexpr int HeldElsewhere = int(ExclusiveFileLock::Result::HeldElsewhere);
+
+} // namespace
+
+// Two stations of another user find the lock file a run of the system
+// administrator left (0644) and replace it at the same instant: one of them
+// holds the installation, never both, and the new file is one every user
+// can lock.
+TEST(ExclusiveFileLock, TwoStationsReplacingAnotherUsersFileAtOneInstantNeverBothHoldIt)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode iniciar um processo de outro usuário";
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        AnotherUsersLockFile left;
+        auto first = stationLocking(left.file);
+        auto second = stationLocking(left.file);
+        first->release();
+        second->release();
+        const auto a = first->answer();
+        const auto b = second->answer();
+        EXPECT_EQ(int(a.code == Locked) + int(b.code == Locked), 1)
+            << a.code << " " << a.text.toStdString() << " / " << b.code << " "
+            << b.text.toStdString();
+        EXPECT_TRUE(a.code == HeldElsewhere || b.code == HeldElsewhere);
+        EXPECT_EQ(left.owner(), qvtest::ForkedStep::AnotherUser);
+        first->finish();
+        second->finish();
+        EXPECT_EQ(left.entries(), (QStringList{QStringLiteral("Ajuste.trava"),
+                                               QStringLiteral("Ajuste.trava.troca")}));
+        if (HasFailure())
+            break;
+    }
+}
+
+// The first station stalls with its fresh file ready, about to put it in
+// place: the second, which found the same old file free, waits for it and is
+// then kept out by the file the first put there.
+TEST(ExclusiveFileLock, AStationReplacingTheFileKeepsASecondOutUntilItHoldsIt)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode iniciar um processo de outro usuário";
+    AnotherUsersLockFile left;
+    int stalled[2];
+    ASSERT_EQ(::pipe(stalled), 0);
+    stalledFd = stalled[1];
+    auto first = stationLocking(left.file, &stallInTheReplacement);
+    ::close(stalled[1]);
+    stalledFd = -1;
+    auto second = stationLocking(left.file);
+    first->release();
+    char c = 0;
+    ASSERT_EQ(::read(stalled[0], &c, 1), 1);
+    ::close(stalled[0]);
+    second->release();
+    const auto b = second->answer();
+    const auto a = first->answer();
+    EXPECT_EQ(a.code, Locked) << a.text.toStdString();
+    EXPECT_EQ(b.code, HeldElsewhere) << b.text.toStdString();
+}
+
+// A station killed in the middle of the replacement leaves its temporary
+// file; the next station that takes the lock removes it.
+TEST(ExclusiveFileLock, ATemporaryFileOfAStationKilledInTheReplacementIsRemoved)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode iniciar um processo de outro usuário";
+    AnotherUsersLockFile left;
+    {
+        auto killed = stationLocking(left.file, &dieInTheReplacement);
+        killed->release();
+        ASSERT_TRUE(killed->answer().killed);
+    }
+    ASSERT_EQ(left.entries().size(), 3) << left.entries().join(u' ').toStdString();
+    auto next = stationLocking(left.file);
+    next->release();
+    EXPECT_EQ(next->answer().code, Locked);
+    EXPECT_EQ(left.entries(),
+              (QStringList{QStringLiteral("Ajuste.trava"), QStringLiteral("Ajuste.trava.troca")}));
+    next->finish();
+
+    // The system administrator's own run clears one too.
+    QFile(left.file + QStringLiteral(".AbC123")).open(QIODevice::WriteOnly);
+    ExclusiveFileLock lock;
+    QString error;
+    ASSERT_EQ(lock.lock(left.file, &error), ExclusiveFileLock::Result::Locked);
+    EXPECT_FALSE(QFile::exists(left.file + QStringLiteral(".AbC123")));
 }
 
 // A held database file is read only through the connection that holds it:

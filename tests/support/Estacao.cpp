@@ -9,6 +9,10 @@
 //                        "recusado <code>" or "erro <code> <text>";
 //   travado <file>       whether another process holds a lock that keeps a
 //                        write lock on the file out: "preso" or "livre";
+//   substitui <from>\t<to> puts a copy of <from> under the name <to> in one
+//                        rename, as another program would: "ok" or
+//                        "erro <errno>";
+//   remove <file>        removes the file: "ok" or "erro <errno>";
 //   sai                  ends.
 // With "escreve <file> <ms> <first>" it inserts a receipt numbered from
 // <first> up every <ms> milliseconds, telling each: "ok <code>",
@@ -65,6 +69,26 @@ std::string travado(const std::string &file)
     return fl.l_type == F_UNLCK ? "livre" : "preso";
 }
 
+std::string substitui(const std::string &from, const std::string &to)
+{
+    const std::string temporary = to + ".estacao";
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool ok = in >= 0 && out >= 0;
+    char buffer[65536];
+    for (ssize_t n; ok && (n = ::read(in, buffer, sizeof buffer)) != 0;)
+        ok = n > 0 && ::write(out, buffer, size_t(n)) == n;
+    const int error = errno;
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    if (ok && ::rename(temporary.c_str(), to.c_str()) == 0)
+        return "ok";
+    ::unlink(temporary.c_str());
+    return "erro " + std::to_string(ok ? errno : error);
+}
+
 int escreve(const std::string &file, int ms, long first)
 {
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -104,6 +128,14 @@ int main(int argc, char **argv)
                          : grava(command.substr(6, tab - 6), command.substr(tab + 1));
         } else if (command.rfind("travado ", 0) == 0) {
             answer = travado(command.substr(8));
+        } else if (command.rfind("substitui ", 0) == 0) {
+            const size_t tab = command.find('\t');
+            answer = tab == std::string::npos
+                         ? "erro 0 sem destino"
+                         : substitui(command.substr(10, tab - 10), command.substr(tab + 1));
+        } else if (command.rfind("remove ", 0) == 0) {
+            answer =
+                ::unlink(command.substr(7).c_str()) == 0 ? "ok" : "erro " + std::to_string(errno);
         } else if (command == "sai") {
             break;
         } else {

@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
+#include <csignal>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace qvtest {
 
@@ -151,6 +157,16 @@ QString Station::lockState(const QString &file)
     return ask(QStringLiteral("travado ") + file);
 }
 
+QString Station::replace(const QString &from, const QString &to)
+{
+    return ask(QStringLiteral("substitui ") + from + u'\t' + to);
+}
+
+QString Station::remove(const QString &file)
+{
+    return ask(QStringLiteral("remove ") + file);
+}
+
 StationWriter::StationWriter(const QString &file, int milliseconds, int first)
     : m_process(std::make_unique<QProcess>())
 {
@@ -178,6 +194,132 @@ QStringList StationWriter::stop()
         if (!l.isEmpty())
             lines << QString::fromUtf8(l);
     return lines;
+}
+
+namespace {
+// The test's ends of the pipes of every step still running: a step forked
+// later closes them, so that each pipe ends when its own process does.
+std::vector<int> &parentEnds()
+{
+    static std::vector<int> ends;
+    return ends;
+}
+
+void closeEnd(int *fd)
+{
+    if (*fd < 0)
+        return;
+    auto &ends = parentEnds();
+    ends.erase(std::remove(ends.begin(), ends.end(), *fd), ends.end());
+    ::close(*fd);
+    *fd = -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
+bool ForkedStep::canRunAsAnotherUser()
+{
+    return ::geteuid() == 0;
+}
+
+ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser)
+{
+    int go[2], answer[2], end[2];
+    if (::pipe(go) != 0 || ::pipe(answer) != 0 || ::pipe(end) != 0)
+        return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        for (int fd : parentEnds())
+            ::close(fd);
+        ::close(go[1]);
+        ::close(answer[0]);
+        ::close(end[1]);
+        if (asAnotherUser
+            && (::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser) != 0
+                || ::setuid(AnotherUser) != 0))
+            ::_exit(90);
+        char c;
+        if (::read(go[0], &c, 1) != 1)
+            ::_exit(91);
+        QString text;
+        const int code = step(&text);
+        writeAll(answer[1], QByteArray::number(code) + '\n' + text.toUtf8());
+        ::close(answer[1]);
+        while (::read(end[0], &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(answer[1]);
+    ::close(end[0]);
+    m_go = go[1];
+    m_answer = answer[0];
+    m_end = end[1];
+    parentEnds().insert(parentEnds().end(), {m_go, m_answer, m_end});
+}
+
+ForkedStep::~ForkedStep()
+{
+    finish();
+}
+
+void ForkedStep::release()
+{
+    if (m_go >= 0)
+        writeAll(m_go, "x");
+    closeEnd(&m_go);
+}
+
+ForkedStep::Answer ForkedStep::answer()
+{
+    if (m_answered || m_answer < 0)
+        return m_result;
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(m_answer, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    closeEnd(&m_answer);
+    m_answered = true;
+    const qsizetype line = bytes.indexOf('\n');
+    if (line >= 0) {
+        m_result.code = bytes.left(line).toInt();
+        m_result.text = QString::fromUtf8(bytes.mid(line + 1));
+        return m_result;
+    }
+    // Ended without an answer: how.
+    closeEnd(&m_go);
+    closeEnd(&m_end);
+    int status = 0;
+    if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) {
+        m_result.killed = WIFSIGNALED(status);
+        if (WIFEXITED(status))
+            m_result.code = -WEXITSTATUS(status);
+        m_pid = -1;
+    }
+    return m_result;
+}
+
+void ForkedStep::finish()
+{
+    closeEnd(&m_go);
+    closeEnd(&m_end);
+    if (m_pid > 0) {
+        answer();
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    closeEnd(&m_answer);
 }
 
 } // namespace qvtest

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <sys/types.h>
 
 class QProcess;
 
@@ -58,10 +60,53 @@ public:
     // Whether a lock held elsewhere keeps a write lock on the whole file
     // out, as the system sees it: "preso" or "livre".
     QString lockState(const QString &file);
+    // Puts a copy of `from` under the name `to` in one rename, or removes
+    // a file, as another program would: "ok" or "erro <number>".
+    QString replace(const QString &from, const QString &to);
+    QString remove(const QString &file);
 
 private:
     QString ask(const QString &line);
     std::unique_ptr<QProcess> m_process;
+};
+
+// A step of the program run in a process of its own, forked from the test:
+// another station as far as file locks go, or another user of the computer.
+// It waits until release() (several released one after the other start
+// within microseconds), runs, and answers a number and a text; then it
+// keeps what it holds until finish(), so that the test can look meanwhile.
+class ForkedStep
+{
+public:
+    // The user the step runs as when asked to run as another user.
+    static constexpr uid_t AnotherUser = 65534;
+    // Only the system administrator can start a process as another user.
+    static bool canRunAsAnotherUser();
+
+    explicit ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser = false);
+    ~ForkedStep();
+    ForkedStep(const ForkedStep &) = delete;
+    ForkedStep &operator=(const ForkedStep &) = delete;
+
+    void release();
+    struct Answer
+    {
+        int code = -1;
+        QString text;
+        bool killed = false; // ended by a signal before it answered
+    };
+    // Waits for the answer, or for the process to end without one.
+    Answer answer();
+    // Lets the process end and waits for it.
+    void finish();
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    int m_answer = -1;
+    int m_end = -1;
+    bool m_answered = false;
+    Answer m_result;
 };
 
 // A station inserting a receipt every few milliseconds into a database (a

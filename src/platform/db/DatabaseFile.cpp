@@ -98,12 +98,13 @@ QString systemCause(int error)
 namespace {
 
 void (*beforeLockHook)() = nullptr;
+void (*beforeReplaceHook)() = nullptr;
 
 // The name leads to the file open under fd (not removed, not replaced).
 bool leadsTo(const QByteArray &name, int fd)
 {
     struct stat held, named;
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(name.constData(), &named) == 0
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.constData(), &named) == 0
            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -115,10 +116,10 @@ QString folderCause(int error)
     return systemCause(error);
 }
 
-bool lockWhole(int fd, int *error)
+bool lockWhole(int fd, int *error, short type = F_WRLCK)
 {
     struct flock fl = {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
         return true;
@@ -126,16 +127,14 @@ bool lockWhole(int fd, int *error)
     return false;
 }
 
-bool heldByAnyone(int fd)
+bool heldElsewhere(int error)
 {
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    return error == EAGAIN || error == EACCES;
 }
 
 // Every user of the installation locks the same file, whatever the umask of
-// the one who made it.
+// the one who made it (a file of another user stays as it is: only its owner
+// may change it).
 void letEveryoneLock(int fd)
 {
     struct stat st;
@@ -143,11 +142,252 @@ void letEveryoneLock(int fd)
         ::fchmod(fd, 0666);
 }
 
+bool plainFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens what stands under the name only when it is a plain file: never a
+// link's target, never a device or a pipe (that could block the run).
+int openPlain(const QByteArray &name, int flags)
+{
+    const int fd = ::open(name.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0 && !plainFile(fd)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+// What stands under the name, when it is not a file a run can lock: said as
+// what it is, with what to do; empty for a plain file or no file at all.
+QString unusable(const QByteArray &name, int *error)
+{
+    struct stat st;
+    *error = 0;
+    if (::lstat(name.constData(), &st) != 0) {
+        *error = errno == ENOENT ? 0 : errno;
+        return *error ? QStringLiteral("não pôde ser examinado: %1").arg(systemCause(*error))
+                      : QString();
+    }
+    const QString remove = QStringLiteral(": remova-o da pasta do sistema e execute o ajuste "
+                                          "novamente");
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        return (::stat(name.constData(), &target) == 0
+                    ? QStringLiteral("é um atalho (link simbólico) para outro arquivo, e não um "
+                                     "arquivo comum")
+                    : QStringLiteral("é um atalho (link simbólico) para um arquivo que não "
+                                     "existe, e não um arquivo comum"))
+               + remove;
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("é uma pasta, e não um arquivo: remova a pasta (ou dê outro nome a "
+                              "ela) e execute o ajuste novamente");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("não é um arquivo comum") + remove;
+    return {};
+}
+
+QString anotherUsersFile(const QString &what)
+{
+    return QStringLiteral("foi deixado por outro usuário do computador, e %1: se nenhum ajuste "
+                          "estiver em andamento, remova-o da pasta do sistema (ou peça a quem o "
+                          "deixou que o remova) e execute o ajuste novamente")
+        .arg(what);
+}
+
+QString notReplaced(const QString &cause)
+{
+    return QStringLiteral("foi deixado por outro usuário sem permitir gravação a este, e não pôde "
+                          "ser substituído: %1")
+        .arg(cause);
+}
+
+// A fresh file beside the name, locked and made for every user, under a
+// temporary name of its own ("<name>.XXXXXX"). -1 when it cannot be made.
+int freshLockedFile(const QByteArray &name, QByteArray *temporary, int *error)
+{
+    *temporary = name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    letEveryoneLock(fd);
+    if (!lockWhole(fd, error)) {
+        // Taken meanwhile by a station clearing temporary files: another
+        // one is made on the next turn.
+        ::unlink(temporary->constData());
+        ::close(fd);
+        *error = 0;
+        return -1;
+    }
+    return fd;
+}
+
+enum class Step { Done, Again, Busy, Stop };
+
+// Takes the guard that lets one station at a time replace a lock file it
+// cannot use. The guard is never removed, so it never needs replacing: it is
+// put in place, whole and open to every user, by a link that fails when a
+// guard stands there already.
+Step takeGuard(const QByteArray &name, int *guard, QString *error)
+{
+    const QByteArray guardName = name + ".troca";
+    const QString guardFile = QFile::decodeName(guardName.mid(guardName.lastIndexOf('/') + 1));
+    int e = 0;
+    const QString wrong = unusable(guardName, &e);
+    if (!wrong.isEmpty()) {
+        *error = notReplaced(QStringLiteral("o arquivo %1, que protege essa substituição, %2")
+                                 .arg(guardFile, wrong));
+        return Step::Stop;
+    }
+    if (::access(guardName.constData(), F_OK) != 0) {
+        QByteArray temporary;
+        const int fd = freshLockedFile(name, &temporary, &e);
+        if (fd < 0 && e) {
+            *error = notReplaced(folderCause(e));
+            return Step::Stop;
+        }
+        if (fd >= 0) {
+            ::link(temporary.constData(), guardName.constData()); // EEXIST: another made it
+            ::unlink(temporary.constData());
+            ::close(fd);
+        }
+        return Step::Again;
+    }
+    const int fd = openPlain(guardName, O_RDWR);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP))
+        return Step::Again;
+    if (fd < 0) {
+        *error = notReplaced(
+            QStringLiteral("o arquivo %1, que protege essa substituição, %2")
+                .arg(guardFile,
+                     errno == EACCES || errno == EPERM
+                         ? anotherUsersFile(QStringLiteral("este usuário não pode "
+                                                           "usá-lo"))
+                         : QStringLiteral("não pôde ser aberto (%1)").arg(systemCause(errno))));
+        return Step::Stop;
+    }
+    if (!lockWhole(fd, &e)) {
+        ::close(fd);
+        if (heldElsewhere(e))
+            return Step::Busy;
+        *error = notReplaced(QStringLiteral("o arquivo %1, que protege essa substituição, não pôde "
+                                            "ser travado (%2)")
+                                 .arg(guardFile, systemCause(e)));
+        return Step::Stop;
+    }
+    *guard = fd;
+    return Step::Done;
+}
+
+// A lock file this user cannot open for writing (another user's): replaced by
+// a fresh one that everyone can lock, only when it is proven that nobody
+// holds it and that nobody else replaces it at the same time:
+// - a read lock on it is taken first: it is refused while a run holds the
+//   file, and while it stands no run can take the file;
+// - then the guard, which one station at a time holds;
+// - holding both, the name must still lead to the file read-locked (another
+//   station that replaced it first put a file of its own there, which is
+//   held): only then the fresh file, already locked, takes the name.
+// A file this user cannot even read is never taken as free.
+Step replaceForeign(const QByteArray &name, int *fd, bool *held, QString *error)
+{
+    const int old = openPlain(name, O_RDONLY);
+    if (old < 0 && (errno == ENOENT || errno == ELOOP))
+        return Step::Again;
+    if (old < 0) {
+        *error = errno == EACCES || errno == EPERM
+                     ? anotherUsersFile(QStringLiteral("este usuário não pode lê-lo para saber se "
+                                                       "um ajuste o usa"))
+                     : QStringLiteral("não pôde ser aberto: %1").arg(systemCause(errno));
+        return Step::Stop;
+    }
+    int e = 0;
+    if (!lockWhole(old, &e, F_RDLCK)) {
+        ::close(old);
+        if (heldElsewhere(e)) {
+            *held = true;
+            return Step::Done;
+        }
+        *error = QStringLiteral("não pôde ser travado: %1").arg(systemCause(e));
+        return Step::Stop;
+    }
+    int guard = -1;
+    const Step g = takeGuard(name, &guard, error);
+    if (g != Step::Done) {
+        ::close(old);
+        return g;
+    }
+    Step step = Step::Again;
+    if (leadsTo(name, old)) {
+        QByteArray temporary;
+        e = 0;
+        const int fresh = freshLockedFile(name, &temporary, &e);
+        if (fresh >= 0 && beforeReplaceHook)
+            beforeReplaceHook();
+        if (fresh >= 0 && ::rename(temporary.constData(), name.constData()) == 0) {
+            *fd = fresh;
+            step = Step::Done;
+        } else if (fresh >= 0) {
+            e = errno;
+            ::unlink(temporary.constData());
+            ::close(fresh);
+        }
+        if (step != Step::Done && e && e != ENOENT) {
+            *error = notReplaced(folderCause(e));
+            step = Step::Stop;
+        }
+    }
+    ::close(guard);
+    ::close(old);
+    return step;
+}
+
+// The temporary files of lock files ("<name>.XXXXXX") that no live station
+// holds: left by a station stopped in the middle of a replacement. Removing
+// one a station is still preparing only makes it prepare another.
+void removeStaleTemporaries(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString prefix = info.fileName() + u'.';
+    for (const QString &entry : QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden)) {
+        if (!entry.startsWith(prefix) || entry.size() != prefix.size() + 6)
+            continue;
+        bool random = true;
+        for (const QChar c : QStringView(entry).mid(prefix.size()))
+            random = random && c.isLetterOrNumber() && c.unicode() < 128;
+        if (!random)
+            continue;
+        const QByteArray name = QFile::encodeName(info.absolutePath() + u'/' + entry);
+        int fd = openPlain(name, O_RDWR);
+        int e = 0;
+        bool free = fd >= 0 && lockWhole(fd, &e);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            fd = openPlain(name, O_RDONLY);
+            free = fd < 0 ? errno == EACCES || errno == EPERM : lockWhole(fd, &e, F_RDLCK);
+        }
+        if (free && (fd < 0 || leadsTo(name, fd)))
+            ::unlink(name.constData());
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
 } // namespace
 
 void ExclusiveFileLock::setBeforeLockHook(void (*hook)())
 {
     beforeLockHook = hook;
+}
+
+void ExclusiveFileLock::setBeforeReplaceHook(void (*hook)())
+{
+    beforeReplaceHook = hook;
 }
 
 ExclusiveFileLock::~ExclusiveFileLock()
@@ -159,68 +399,61 @@ ExclusiveFileLock::Result ExclusiveFileLock::lock(const QString &file, QString *
 {
     unlock();
     const QByteArray name = QFile::encodeName(file);
-    // The file may be removed by the holder that is just finishing, or
-    // replaced by a station that found it unusable: the lock counts only when
-    // the name still leads to the file that was locked.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    // Every change of what the name leads to is one of three: a file made
+    // when there is none (refused when one stands there), a holder removing
+    // the file it holds, and the guarded replacement above of a file nobody
+    // holds. So the lock counts only when, once taken, the name still leads
+    // to the file locked; otherwise it is tried again. A station replacing
+    // the file at this very moment holds the guard for an instant: the others
+    // wait for it a little.
+    constexpr int Attempts = 200;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        int e = 0;
+        const QString wrong = unusable(name, &e);
+        if (!wrong.isEmpty()) {
+            *error = wrong;
+            return Result::Failed;
+        }
+        int fd = openPlain(name, O_RDWR);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;
             if (fd < 0) {
                 *error = QStringLiteral("não pôde ser criado: %1").arg(folderCause(errno));
                 return Result::Failed;
             }
-            letEveryoneLock(fd);
+        } else if (fd < 0 && errno == ELOOP) {
+            continue; // became a link or a folder meanwhile: said on the next turn
         } else if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-            // Left by another user, with rights that keep this one from
-            // locking it: replaced by a file of the same name that everyone
-            // can lock, unless somebody holds it.
-            const int reader = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            if (reader >= 0) {
-                const bool held = heldByAnyone(reader);
-                ::close(reader);
+            bool held = false;
+            switch (replaceForeign(name, &fd, &held, error)) {
+            case Step::Done:
                 if (held)
                     return Result::HeldElsewhere;
-            }
-            QByteArray temporary = name + ".XXXXXX";
-            fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-            if (fd < 0) {
-                *error = QStringLiteral("foi deixado por outro usuário sem permitir gravação a "
-                                        "este, e não pôde ser substituído: %1")
-                             .arg(folderCause(errno));
-                return Result::Failed;
-            }
-            letEveryoneLock(fd);
-            int lockError = 0;
-            if (!lockWhole(fd, &lockError)
-                || ::rename(temporary.constData(), name.constData()) != 0) {
-                const int e = lockError ? lockError : errno;
-                ::unlink(temporary.constData());
-                ::close(fd);
-                *error = QStringLiteral("foi deixado por outro usuário sem permitir gravação a "
-                                        "este, e não pôde ser substituído: %1")
-                             .arg(folderCause(e));
-                return Result::Failed;
+                break;
+            case Step::Again: continue;
+            case Step::Busy: ::usleep(10000); continue;
+            case Step::Stop: return Result::Failed;
             }
         } else if (fd < 0) {
             *error = QStringLiteral("não pôde ser aberto: %1").arg(systemCause(errno));
             return Result::Failed;
         }
+        letEveryoneLock(fd);
         if (beforeLockHook)
             beforeLockHook();
-        int lockError = 0;
-        if (!lockWhole(fd, &lockError)) {
+        if (!lockWhole(fd, &e)) {
             ::close(fd);
-            if (lockError == EAGAIN || lockError == EACCES)
+            if (heldElsewhere(e))
                 return Result::HeldElsewhere;
-            *error = QStringLiteral("não pôde ser travado: %1").arg(systemCause(lockError));
+            *error = QStringLiteral("não pôde ser travado: %1").arg(systemCause(e));
             return Result::Failed;
         }
         if (leadsTo(name, fd)) {
             m_fd = fd;
             m_file = file;
+            removeStaleTemporaries(file);
             return Result::Locked;
         }
         ::close(fd);
@@ -372,6 +605,31 @@ void HeldDatabaseFile::hold(const QString &file)
     auto c = std::make_unique<Connection>(connectionString(QString(), file, QString()));
     c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
     m_c = std::move(c);
+}
+
+void HeldDatabaseFile::holdCopy(const QString &file)
+{
+    release();
+    auto c = std::make_unique<Connection>(connectionString(QString(), file, QString()));
+    c->execRaw(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    c->execRaw(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
+    m_c = std::move(c);
+}
+
+qint32 HeldDatabaseFile::stamp() const
+{
+    sqlite3_file *f = m_c ? m_c->engineFile(QStringLiteral("main")) : nullptr;
+    unsigned char b[4] = {};
+    if (!f || engineFileSize(f) < 64 || engineRead(f, reinterpret_cast<char *>(b), 4, 60) != 0)
+        return 0;
+    return qint32(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]);
+}
+
+void HeldDatabaseFile::restamp(qint32 value)
+{
+    m_c->execRaw(QStringLiteral("PRAGMA user_version = %1").arg(value));
+    m_c->execRaw(QStringLiteral("COMMIT"));
 }
 
 void HeldDatabaseFile::release()

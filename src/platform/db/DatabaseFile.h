@@ -26,9 +26,13 @@ QString systemCause(int error);
 // carry like the engine's own locks, and which no close of another
 // descriptor drops). The system releases it when the process ends, however
 // it ends: a killed run leaves at most the empty file, which blocks nobody.
-// The file is made so that every user of the installation can lock it; one
-// left by another user that this user cannot lock is replaced, when nobody
-// holds it.
+// The file is made so that every user of the installation can lock it. One
+// left by another user that this user cannot lock is replaced only when this
+// user can read it and nobody holds it, by one station at a time (a guard
+// file "<file>.troca" beside it, never removed); one this user cannot read,
+// a link or a folder under the name is never taken as free and is said as
+// what it is. Taking the lock clears the temporary files ("<file>.XXXXXX")
+// of replacements that stopped halfway.
 class ExclusiveFileLock
 {
 public:
@@ -53,6 +57,10 @@ public:
     // Runs between opening the file and locking it (tests stand another
     // holder's last steps there).
     static void setBeforeLockHook(void (*hook)());
+    // Runs in the replacement of another user's file, holding its guard,
+    // just before the fresh file takes the name (tests stop or stall a
+    // station there).
+    static void setBeforeReplaceHook(void (*hook)());
 
 private:
     int m_fd = -1;
@@ -88,11 +96,22 @@ public:
 
     // Throws DbError (inUse() when another connection holds the file).
     void hold(const QString &file);
+    // Holds a copy about to take a live file's name: its stamp can then be
+    // rewritten and committed with the file still held (the engine keeps its
+    // lock after the commit, and writes no journal beside a file nobody uses
+    // yet, whose loss in a crash costs nothing).
+    void holdCopy(const QString &file);
     void release();
     bool isHeld() const { return m_c != nullptr; }
 
     // As databaseFileMark(), for the held file.
     QByteArray mark() const;
+    // The stamp a run writes into a file it makes (the header's user
+    // version), read through the hold.
+    qint32 stamp() const;
+    // Writes the stamp and commits, the file staying held (holdCopy only).
+    // Throws DbError.
+    void restamp(qint32 value);
     // As copyDatabaseFile(), reading the held file through its connection.
     bool copyTo(const QString &to, QString *error, int *systemError = nullptr) const;
 
