@@ -108,8 +108,8 @@ public:
     {
         if (index.column() < frmAjTxVcto::Honor)
             return QStyledItemDelegate::createEditor(parent, option, index);
-        ui::NumberEdit *e = index.column() >= frmAjTxVcto::DiaNormal ? dia(parent, {})
-                                                                     : valor(parent, {});
+        ui::NumberEdit *e =
+            index.column() >= frmAjTxVcto::DiaNormal ? dia(parent, {}) : valor(parent, {});
         e->setMinimumWidth(0);
         e->setMaximumWidth(QWIDGETSIZE_MAX);
         e->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
@@ -125,8 +125,8 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                ui::msgBox(e->refusal(e->accessibleName()), ui::Buttons::Ok,
-                           ui::Icon::Exclamation, std::nullopt, TituloAtencao);
+                ui::msgBox(e->refusal(e->accessibleName()), ui::Buttons::Ok, ui::Icon::Exclamation,
+                           std::nullopt, TituloAtencao);
                 return true;
             }
         }
@@ -333,12 +333,11 @@ void frmAjTxVcto::AjustarPorTipo()
     // refused here, before the question, and is given back for mending.
     for (int r = 0; r < tdgAjuste->rowCount(); ++r)
         for (int c = Honor; c <= DiaAposentado; ++c) {
-            const QString recusa = recusaCelula(
-                c, celula(r, c), tdgAjuste->horizontalHeaderItem(c)->text());
+            const QString recusa =
+                recusaCelula(c, celula(r, c), tdgAjuste->horizontalHeaderItem(c)->text());
             if (recusa.isEmpty())
                 continue;
-            ui::msgBox(recusa, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
-                       TituloAtencao);
+            ui::msgBox(recusa, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TituloAtencao);
             tdgAjuste->setFocus();
             tdgAjuste->setCurrentCell(r, c);
             tdgAjuste->editItem(tdgAjuste->item(r, c));

@@ -325,6 +325,7 @@ TEST_F(FieldWindow, NumberFieldWholeDigitsFollowItsFormat)
     for (int i = 0; i < fields.size(); ++i) {
         SCOPED_TRACE(cases[i].typed);
         ui::RefusalRecorder refusals;
+        fields[i]->clear();
         fields[i]->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(fields[i], q(cases[i].typed));
         EXPECT_EQ(refusals.count(), 1);

@@ -223,7 +223,10 @@ TEST_F(RecBaixa, FocusAfterEachAnswerToTheSettlementQuestion)
         bool baixado;
     } casos[] = {
         {"declined", true, {Answer::No}, {msg::PerguntaBaixa}, false},
-        {"refused", false, {Answer::Yes, Answer::Ok}, {msg::PerguntaBaixa, msg::SemDireitoBaixar},
+        {"refused",
+         false,
+         {Answer::Yes, Answer::Ok},
+         {msg::PerguntaBaixa, msg::SemDireitoBaixar},
          false},
         {"granted", true, {Answer::Yes}, {msg::PerguntaBaixa}, true},
     };
