@@ -134,8 +134,8 @@ TEST_F(Campos, EachFieldLightsItsOwnCaptionAndIsRefusedByItsName)
         if (!k.digitado)
             continue;
         const qvtest::Saida s = qvtest::saiComTab(f, q(k.digitado));
-        ASSERT_EQ(s.caixas.size(), 1) << s.caixas.join(u'|').toStdString();
-        EXPECT_TRUE(s.caixas[0].startsWith(q(k.recusa))) << s.caixas[0].toStdString();
+        EXPECT_EQ(s.caixas.size(), 1) << s.caixas.join(u'|').toStdString();
+        EXPECT_TRUE(s.caixas.value(0).startsWith(q(k.recusa))) << s.caixas.value(0).toStdString();
         EXPECT_TRUE(s.ficou);
         EXPECT_EQ(QString(s.texto).remove(u'/'), q(k.digitado));
         // Mended, it is left without a word.
