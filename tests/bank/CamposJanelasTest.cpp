@@ -48,37 +48,20 @@ struct CamposBanco : ::testing::Test
 
 TEST_F(CamposBanco, DatesAreRefusedByTheirCaptions)
 {
-    struct Caso
-    {
-        const char *nome;
-        int aba;
-        std::function<QWidget *(frmBcoDiversos &)> campo;
-        const char *digitado;
-        const char *recusa;
-    };
-    const Caso casos[] = {
-        {"DataDeGeracao", 0, [](frmBcoDiversos &w) { return w.tdbDatagR; }, "31022026",
-         "O campo \"Data de Geração\" não aceita 31/02/2026"},
-        {"SelecaoVencimento", 2,
-         [](frmBcoDiversos &w) -> QWidget * {
-             w.fraParSel->escolhe(0, q("Data Vencimento"));
-             return w.fraParSel->tdbDe[0];
-         },
-         "31062026", "O campo \"De (Data Vencimento)\" não aceita 31/06/2026"},
-    };
-    for (const Caso &k : casos) {
-        SCOPED_TRACE(k.nome);
-        frmBcoDiversos w;
-        ASSERT_TRUE(qvtest::mostraAtiva(&w));
-        w.sstBco->setCurrentIndex(k.aba);
-        QWidget *f = k.campo(w);
-        EXPECT_EQ(qvtest::legendaAcesa(f), QString());
-        const qvtest::Saida s = qvtest::saiComTab(f, q(k.digitado));
-        EXPECT_EQ(s.caixas.size(), 1) << s.caixas.join(u'|').toStdString();
-        EXPECT_TRUE(s.caixas.value(0).startsWith(q(k.recusa))) << s.caixas.value(0).toStdString();
-        EXPECT_TRUE(s.ficou);
-        EXPECT_EQ(QString(s.texto).remove(u'/'), q(k.digitado));
-        ui::ScriptedResponder nenhuma;
-        w.close();
-    }
+    using qvtest::campo;
+    qvtest::confereCampos({
+        {"DataDeGeracao", qvtest::janela<frmBcoDiversos>(),
+         campo<frmBcoDiversos>([](frmBcoDiversos *w) -> QWidget * {
+             w->sstBco->setCurrentIndex(0);
+             return w->tdbDatagR;
+         }),
+         "", "31022026", "O campo \"Data de Geração\" não aceita 31/02/2026"},
+        {"SelecaoVencimento", qvtest::janela<frmBcoDiversos>(),
+         campo<frmBcoDiversos>([](frmBcoDiversos *w) -> QWidget * {
+             w->sstBco->setCurrentIndex(2);
+             w->fraParSel->escolhe(0, q("Data Vencimento"));
+             return w->fraParSel->tdbDe[0];
+         }),
+         "", "31062026", "O campo \"De (Data Vencimento)\" não aceita 31/06/2026"},
+    });
 }

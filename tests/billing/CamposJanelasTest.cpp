@@ -57,23 +57,10 @@ struct Campos : ::testing::Test
     }
 };
 
-// A window of the table, built afresh for each case.
-using Janela = std::function<std::unique_ptr<QWidget>()>;
-// The field of a case, once its window is shown (a filter row chooses its
-// field first).
-using Campo = std::function<QWidget *(QWidget *)>;
+using qvtest::campo;
+using qvtest::janela;
 
-template <typename W> Janela janela()
-{
-    return [] { return std::make_unique<W>(); };
-}
-
-template <typename W> Campo campo(std::function<QWidget *(W *)> f)
-{
-    return [f](QWidget *w) { return f(static_cast<W *>(w)); };
-}
-
-Campo linhaDoFiltro(const char *escolha, bool ate = false)
+std::function<QWidget *(QWidget *)> linhaDoFiltro(const char *escolha, bool ate = false)
 {
     return campo<frmFiltro>([escolha, ate](frmFiltro *w) -> QWidget * {
         billing::ReceiptFilterRows *r = w->linhas;
@@ -84,19 +71,12 @@ Campo linhaDoFiltro(const char *escolha, bool ate = false)
     });
 }
 
-struct Caso
-{
-    const char *nome;
-    Janela janela;
-    Campo campo;
-    const char *legenda;  // lit on entry; "" none
-    const char *digitado; // nullptr: no bound to try
-    const char *recusa;   // the refusal left with Tab
-};
+} // namespace
 
-const QList<Caso> &casos()
+TEST_F(Campos, EachFieldLightsItsOwnCaptionAndIsRefusedByItsName)
 {
-    static const QList<Caso> c = {
+    qvtest::confereCampos({
+
         {"Normais", janela<frmAjTxVcto>(), campo<frmAjTxVcto>([](auto *w) { return w->tdbNormal; }),
          "", "45", "O campo \"Normais\" não aceita 45: informe um valor de 1 a 31 !"},
         {"Aposentado", janela<frmAjTxVcto>(),
@@ -117,31 +97,7 @@ const QList<Caso> &casos()
          "O campo \"De (Data Emissão)\" não aceita 31/02/2026"},
         {"FiltroDataAte", janela<frmFiltro>(), linhaDoFiltro("Data Recebimento", true), "",
          "00002026", "O campo \"Até (Data Recebimento)\" não aceita 00/00/2026"},
-    };
-    return c;
-}
-
-} // namespace
-
-TEST_F(Campos, EachFieldLightsItsOwnCaptionAndIsRefusedByItsName)
-{
-    for (const Caso &k : casos()) {
-        SCOPED_TRACE(k.nome);
-        std::unique_ptr<QWidget> w = k.janela();
-        ASSERT_TRUE(qvtest::mostraAtiva(w.get()));
-        QWidget *f = k.campo(w.get());
-        EXPECT_EQ(qvtest::legendaAcesa(f), q(k.legenda));
-        if (!k.digitado)
-            continue;
-        const qvtest::Saida s = qvtest::saiComTab(f, q(k.digitado));
-        EXPECT_EQ(s.caixas.size(), 1) << s.caixas.join(u'|').toStdString();
-        EXPECT_TRUE(s.caixas.value(0).startsWith(q(k.recusa))) << s.caixas.value(0).toStdString();
-        EXPECT_TRUE(s.ficou);
-        EXPECT_EQ(QString(s.texto).remove(u'/'), q(k.digitado));
-        // Mended, it is left without a word.
-        ui::ScriptedResponder nenhuma;
-        w->close();
-    }
+    });
 }
 
 // A keystroke beyond the field's nine whole digits is refused, and what it

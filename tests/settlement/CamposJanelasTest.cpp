@@ -45,32 +45,14 @@ struct Campos : ::testing::Test
     }
 };
 
-using Janela = std::function<std::unique_ptr<QWidget>()>;
-using Campo = std::function<QWidget *(QWidget *)>;
+using qvtest::campo;
+using qvtest::janela;
 
-template <typename W> Janela janela()
-{
-    return [] { return std::make_unique<W>(); };
-}
+} // namespace
 
-template <typename W> Campo campo(std::function<QWidget *(W *)> f)
+TEST_F(Campos, EachFieldLightsItsOwnCaptionAndIsRefusedByItsName)
 {
-    return [f](QWidget *w) { return f(static_cast<W *>(w)); };
-}
-
-struct Caso
-{
-    const char *nome;
-    Janela janela;
-    Campo campo;
-    const char *legenda; // lit on entry; "" none
-    const char *digitado;
-    const char *recusa; // how the refusal left with Tab begins
-};
-
-const QList<Caso> &casos()
-{
-    static const QList<Caso> c = {
+    qvtest::confereCampos({
         // No focus highlight in the receivables by entrance.
         {"ReceberInicio", janela<frmRCondRec>(),
          campo<frmRCondRec>([](auto *w) { return w->tdbInicio; }), "", "31022026",
@@ -88,26 +70,5 @@ const QList<Caso> &casos()
              return w->linhas->tdbAt[1];
          }),
          "", "29022026", "O campo \"Até (Data Vencimento)\" não aceita 29/02/2026"},
-    };
-    return c;
-}
-
-} // namespace
-
-TEST_F(Campos, EachFieldLightsItsOwnCaptionAndIsRefusedByItsName)
-{
-    for (const Caso &k : casos()) {
-        SCOPED_TRACE(k.nome);
-        std::unique_ptr<QWidget> w = k.janela();
-        ASSERT_TRUE(qvtest::mostraAtiva(w.get()));
-        QWidget *f = k.campo(w.get());
-        EXPECT_EQ(qvtest::legendaAcesa(f), q(k.legenda));
-        const qvtest::Saida s = qvtest::saiComTab(f, q(k.digitado));
-        EXPECT_EQ(s.caixas.size(), 1) << s.caixas.join(u'|').toStdString();
-        EXPECT_TRUE(s.caixas.value(0).startsWith(q(k.recusa))) << s.caixas.value(0).toStdString();
-        EXPECT_TRUE(s.ficou);
-        EXPECT_EQ(QString(s.texto).remove(u'/'), q(k.digitado));
-        ui::ScriptedResponder nenhuma;
-        w->close();
-    }
+    });
 }

@@ -5,6 +5,7 @@
 // gets, the boxes shown for real and closed with Enter (CaixaReal.h).
 
 #include "platform/ui/MaskedEdit.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowKit.h"
 #include "support/CaixaReal.h"
 
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace qvtest {
 
@@ -41,7 +44,7 @@ inline void voltaAJanela(QWidget *janela)
     assenta();
     if (!QApplication::activeWindow()) {
         QApplication::setActiveWindow(janela);
-        QTest::qWaitForWindowActive(janela);
+        [[maybe_unused]] const bool ativa = QTest::qWaitForWindowActive(janela);
     }
     assenta();
 }
@@ -90,6 +93,56 @@ inline Saida saiComTab(QWidget *campo, const QString &digitado)
     QTest::keyClick(campo, Qt::Key_Tab);
     voltaAJanela(campo->window());
     return {caixas.textos(), campo->hasFocus(), textoDe(campo)};
+}
+
+// One field of a table of windows: the window, built afresh; the field once
+// the window is shown (a filter row chooses its field, a tab is brought
+// forward); the caption lit on entry ("" none); a value beyond the field's
+// range and how its refusal begins (no value: nothing to try).
+struct CasoDeCampo
+{
+    const char *nome;
+    std::function<std::unique_ptr<QWidget>()> janela;
+    std::function<QWidget *(QWidget *)> campo;
+    const char *legenda;
+    const char *digitado = nullptr;
+    const char *recusa = nullptr;
+};
+
+template <typename W> std::function<std::unique_ptr<QWidget>()> janela()
+{
+    return [] { return std::make_unique<W>(); };
+}
+
+template <typename W> std::function<QWidget *(QWidget *)> campo(std::function<QWidget *(W *)> f)
+{
+    return [f](QWidget *w) { return f(static_cast<W *>(w)); };
+}
+
+// Each case's caption, then its value left with Tab: one refusal, naming the
+// field, and the field keeps the focus and the text as typed (a date's
+// slashes aside).
+inline void confereCampos(const QList<CasoDeCampo> &casos)
+{
+    for (const CasoDeCampo &k : casos) {
+        SCOPED_TRACE(k.nome);
+        std::unique_ptr<QWidget> w = k.janela();
+        ASSERT_TRUE(mostraAtiva(w.get()));
+        QWidget *f = k.campo(w.get());
+        EXPECT_EQ(legendaAcesa(f), QString::fromUtf8(k.legenda));
+        if (!k.digitado)
+            continue;
+        const Saida s = saiComTab(f, QString::fromUtf8(k.digitado));
+        EXPECT_EQ(s.caixas.size(), 1) << s.caixas.join(u'|').toStdString();
+        EXPECT_TRUE(s.caixas.value(0).startsWith(QString::fromUtf8(k.recusa)))
+            << s.caixas.value(0).toStdString();
+        EXPECT_TRUE(s.ficou);
+        EXPECT_EQ(QString(s.texto).remove(u'/'), QString::fromUtf8(k.digitado));
+        // Closing it asks nothing.
+        ui::ScriptedResponder nenhuma;
+        w->close();
+        EXPECT_TRUE(nenhuma.shown().isEmpty());
+    }
 }
 
 } // namespace qvtest
