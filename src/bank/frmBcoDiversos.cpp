@@ -237,6 +237,8 @@ void frmBcoDiversos::montaParametros(QWidget *aba)
     lblCaminhoR->setObjectName(QStringLiteral("lblCaminhoR"));
     lblCaminhoR->setWordWrap(true);
     tdbDatagR = new ui::DateEdit(ui::DateEdit::Format::DiaMesAno, fraArqR);
+    // Its plain caption (no caption lights in this window) names it in a refusal.
+    tdbDatagR->setAccessibleName(QStringLiteral("Data de Geração"));
     tdbDatagR->setObjectName(QStringLiteral("tdbDatagR"));
     tdbDatagR->setMaximumWidth(130);
     auto *arquivo = new QGridLayout(fraArqR);

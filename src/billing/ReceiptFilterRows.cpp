@@ -7,7 +7,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 namespace billing {
 
@@ -19,8 +18,7 @@ ui::NumberEdit *numero(QWidget *parent, const QString &nome)
     auto *e = new ui::NumberEdit(2, parent);
     e->setObjectName(nome);
     e->setAllowNegative(true);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?\\.*(?:[0-9]\\.*){0,9}(,[0-9]{0,2})?")), e));
+    e->setIntegerDigits(9);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999,99")) + 32);
     return e;
 }
@@ -164,6 +162,13 @@ void ReceiptFilterRows::aplicaCampo(int i)
         m_tipo[i].clear();
         return;
     }
+    // A refusal names the bound by its label and the field chosen beside it.
+    for (QWidget *w : {static_cast<QWidget *>(txtDe[i]), static_cast<QWidget *>(tdnDe[i]),
+                       static_cast<QWidget *>(tdbDe[i])})
+        w->setAccessibleName(QStringLiteral("De (%1)").arg(caption.trimmed()));
+    for (QWidget *w : {static_cast<QWidget *>(txtAt[i]), static_cast<QWidget *>(tdnAt[i]),
+                       static_cast<QWidget *>(tdbAt[i])})
+        w->setAccessibleName(QStringLiteral("Até (%1)").arg(caption.trimmed()));
     m_coluna[i] = Atribui(caption);
     if (!m_tipo[i].isEmpty() && m_tipo[i] != m_tipoCampo)
         mostraPar(i, m_tipo[i], false); // its values stay in it

@@ -14,10 +14,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,27 +30,27 @@ const QString TituloAtencao = QStringLiteral("Atenção...");
 const QString Pergunta = QStringLiteral("Tem certeza que deseja fazer os ajustes ?");
 const QString Finalizado = QStringLiteral("Ajuste Finalizado !!!");
 
-// "###,###,##0.00" with its sign.
-const QString PadraoValor = QStringLiteral("-?\\.*(?:[0-9]\\.*){0,9}(,[0-9]{0,2})?");
-// A due day: 1 to 31.
-const QString PadraoDia = QStringLiteral("(0?[1-9]|[12][0-9]|3[01])?");
-
 ui::NumberEdit *valor(QWidget *parent, const QString &nome)
 {
+    // "###,###,##0.00" with its sign.
     auto *e = new ui::NumberEdit(2, parent);
     e->setObjectName(nome);
     e->setAllowNegative(true);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(PadraoValor), e));
+    e->setIntegerDigits(9);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999,99")) + 24);
     return e;
 }
 
-QLineEdit *dia(QWidget *parent, const QString &nome)
+// A due day, 1 to 31 (empty or 0: no change): a day out of range stays as
+// typed and is refused with the range when the field is left.
+ui::NumberEdit *dia(QWidget *parent, const QString &nome)
 {
-    auto *e = new QLineEdit(parent);
+    auto *e = new ui::NumberEdit(0, parent);
     e->setObjectName(nome);
-    e->setMaxLength(2);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(PadraoDia), e));
+    e->setIntegerDigits(2);
+    e->setRange(Money::fromCents(100), Money::fromCents(3100));
+    e->setZeroIsEmpty(true);
+    e->clear();
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 16);
     return e;
 }
@@ -73,8 +71,34 @@ std::optional<int> diaDe(const QString &texto)
     return d;
 }
 
-// The cells of the new values take only what their column holds: an amount
-// in the Brazilian form, or a due day.
+const Money MaiorValor = Money::fromCents(99999999999);
+
+// What refuses a cell of the new values (empty when it may be used): a day
+// beyond 31 or an amount beyond nine whole digits is refused, never cut down
+// to something else. Empty, zero or a negative amount is "no change".
+QString recusaCelula(int coluna, const QString &texto, const QString &legenda)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return {};
+    const auto recusa = [&](const QString &faixa) {
+        return QStringLiteral("O campo \"%1\" não aceita %2: informe um valor de %3 !")
+            .arg(legenda, t, faixa);
+    };
+    if (coluna >= frmAjTxVcto::DiaNormal) {
+        bool ok = false;
+        const int d = t.toInt(&ok);
+        return ok && d >= 0 && d <= 31 ? QString() : recusa(QStringLiteral("1 a 31"));
+    }
+    const std::optional<Money> m = Money::parse(t);
+    if (m && !(MaiorValor < *m) && !(*m < -MaiorValor))
+        return {};
+    return recusa(QStringLiteral("-999.999.999,99 a 999.999.999,99"));
+}
+
+// The cells of the new values are edited as the fields of "Geral": an amount
+// or a due day. A value out of range keeps its editor and is refused, named
+// by its column, when the operator leaves it.
 class Editor : public QStyledItemDelegate
 {
 public:
@@ -82,14 +106,36 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
-        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            const bool eDia = index.column() >= frmAjTxVcto::DiaNormal;
-            e->setMaxLength(eDia ? 2 : 15);
-            e->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(eDia ? PadraoDia : PadraoValor), e));
+        if (index.column() < frmAjTxVcto::Honor)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        ui::NumberEdit *e =
+            index.column() >= frmAjTxVcto::DiaNormal ? dia(parent, {}) : valor(parent, {});
+        e->setMinimumWidth(0);
+        e->setMaximumWidth(QWIDGETSIZE_MAX);
+        e->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
+        return e;
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *e = qobject_cast<ui::NumberEdit *>(object);
+        if (!e || e->isAcceptable())
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                ui::msgBox(e->refusal(e->accessibleName()), ui::Buttons::Ok, ui::Icon::Exclamation,
+                           std::nullopt, TituloAtencao);
+                return true;
+            }
         }
-        return w;
+        // Leaving it otherwise (Enter, a click, the box just shown) keeps the
+        // editor and its text: the window's kit refuses it and gives it the
+        // focus back.
+        if (event->type() == QEvent::FocusOut)
+            return true;
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 };
 
@@ -145,7 +191,8 @@ void frmAjTxVcto::montaCampos()
     for (int i = 0; i < 5; ++i) {
         lblTit[i] = new QLabel(legendas[i], i < 3 ? Frame1 : Frame2);
         lblTit[i]->setObjectName(QStringLiteral("lblTit%1").arg(i));
-        lblTit[i]->setBuddy(campos[i]);
+        // No caption lights here; a refusal still names the field by it.
+        campos[i]->setAccessibleName(legendas[i].chopped(1));
         QGridLayout *g = i < 3 ? taxas : dias;
         g->addWidget(lblTit[i], i < 3 ? i : i - 3, 0);
         g->addWidget(campos[i], i < 3 ? i : i - 3, 1, Qt::AlignLeft);
@@ -207,7 +254,7 @@ void frmAjTxVcto::montaCampos()
     layout->addWidget(SSTab1);
     setMinimumSize(800, 320);
 
-    new ui::WindowKit(this);
+    m_kit = new ui::WindowKit(this);
     connect(cmdAjustar, &QPushButton::clicked, this, &frmAjTxVcto::Ajustar);
     connect(cmdAjTipAp, &QPushButton::clicked, this, &frmAjTxVcto::AjustarPorTipo);
     connect(cmdRecalT, &QPushButton::clicked, this, &frmAjTxVcto::Recalcular);
@@ -249,6 +296,9 @@ void frmAjTxVcto::confirmaEdicao()
 
 void frmAjTxVcto::Ajustar()
 {
+    // A click or Alt+A leaves no field: their checks run here as well.
+    if (m_kit->checkFields())
+        return;
     AjusteValores v;
     v.honor = montante(tdbHonor->text());
     v.honcb = montante(tdbHoncb->text());
@@ -275,13 +325,27 @@ void frmAjTxVcto::Ajustar()
 void frmAjTxVcto::AjustarPorTipo()
 {
     confirmaEdicao();
-    if (!ui::msgYesNo(Pergunta, TituloAtencao))
-        return;
-    QVector<AjusteTipo> tipos;
     const auto celula = [this](int r, int c) {
         const QTableWidgetItem *i = tdgAjuste->item(r, c);
         return i ? i->text() : QString();
     };
+    // A cell left with a value it cannot take (by a click, or pasted) is
+    // refused here, before the question, and is given back for mending.
+    for (int r = 0; r < tdgAjuste->rowCount(); ++r)
+        for (int c = Honor; c <= DiaAposentado; ++c) {
+            const QString recusa =
+                recusaCelula(c, celula(r, c), tdgAjuste->horizontalHeaderItem(c)->text());
+            if (recusa.isEmpty())
+                continue;
+            ui::msgBox(recusa, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TituloAtencao);
+            tdgAjuste->setFocus();
+            tdgAjuste->setCurrentCell(r, c);
+            tdgAjuste->editItem(tdgAjuste->item(r, c));
+            return;
+        }
+    if (!ui::msgYesNo(Pergunta, TituloAtencao))
+        return;
+    QVector<AjusteTipo> tipos;
     for (int r = 0; r < tdgAjuste->rowCount(); ++r) {
         AjusteTipo a;
         a.tipo = celula(r, Codigo);

@@ -8,7 +8,6 @@
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -17,7 +16,8 @@ class Connection;
 }
 namespace ui {
 class NumberEdit;
-}
+class WindowKit;
+} // namespace ui
 
 // "Ajuste de Taxas": writes the fees and due days of many units at once (all
 // units, or by unit type) and recomputes the stored receipts' subtotals.
@@ -42,8 +42,8 @@ public:
     ui::NumberEdit *tdbHonor = nullptr;
     ui::NumberEdit *tdbHoncb = nullptr;
     ui::NumberEdit *tdbHonfr = nullptr;
-    QLineEdit *tdbNormal = nullptr;
-    QLineEdit *tdbApos = nullptr;
+    ui::NumberEdit *tdbNormal = nullptr;
+    ui::NumberEdit *tdbApos = nullptr;
     QPushButton *cmdAjustar = nullptr;
     QPushButton *cmdRecalT = nullptr;
     QPushButton *cmdSair = nullptr;
@@ -65,4 +65,5 @@ private:
     void confirmaEdicao();
 
     std::unique_ptr<db::Connection> m_conexao;
+    ui::WindowKit *m_kit = nullptr;
 };

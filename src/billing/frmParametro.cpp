@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -53,8 +52,7 @@ ui::NumberEdit *valor(QWidget *parent, const QString &nome)
     auto *e = new ui::NumberEdit(2, parent);
     e->setObjectName(nome);
     e->setAllowNegative(true);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?\\.*(?:[0-9]\\.*){0,9}(,[0-9]{0,2})?")), e));
+    e->setIntegerDigits(9);
     e->setMaximumWidth(130);
     return e;
 }

@@ -137,8 +137,13 @@ void frmRecibos::montaJanela()
 
     const auto rotulo = [this](const char *texto, QWidget *campo) {
         auto *l = new QLabel(QString::fromUtf8(texto), this);
-        if (campo && campo->focusPolicy() != Qt::NoFocus)
-            l->setBuddy(campo);
+        // Static captions (no focus highlight here); a refusal names the field by its caption.
+        if (campo && campo->focusPolicy() != Qt::NoFocus) {
+            QString nome = l->text();
+            while (nome.endsWith(u':'))
+                nome.chop(1);
+            campo->setAccessibleName(nome);
+        }
         return l;
     };
     auto *cab = new QGridLayout;

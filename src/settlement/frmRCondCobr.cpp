@@ -31,7 +31,8 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     txtLCob->setFixedWidth(txtLCob->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     lblLCob = new QLabel(QStringLiteral("Local de Cobrança"), this);
     lblLCob->setObjectName(QStringLiteral("lblLCob"));
-    lblLCob->setBuddy(txtLCob);
+    // Plain captions: this window has no focus highlight.
+    txtLCob->setAccessibleName(lblLCob->text());
 
     const OpcoesEstado estados = criaEstados(this, QStringLiteral(" Incluir Recibos: "), false);
     frmTrec = estados.quadro;
@@ -53,7 +54,7 @@ frmRCondCobr::frmRCondCobr(QWidget *parent) : QWidget(parent)
     txtTitu->setMinimumWidth(txtTitu->fontMetrics().horizontalAdvance(QString(36, u'n')));
     lblTitu = new QLabel(QStringLiteral("Título"), this);
     lblTitu->setObjectName(QStringLiteral("lblTitu"));
-    lblTitu->setBuddy(txtTitu);
+    txtTitu->setAccessibleName(lblTitu->text());
 
     cmdImprimir = botaoJanela(this, QStringLiteral("&Imprimir"), QStringLiteral("cmdImprimir"),
                               QStringLiteral("Imprime Relatório"));

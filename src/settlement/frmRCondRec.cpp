@@ -39,7 +39,8 @@ frmRCondRec::frmRCondRec(QWidget *parent) : QWidget(parent)
     const auto rotulo = [this](int i, const QString &texto, QWidget *campo) {
         lblTit[i] = new QLabel(texto, this);
         lblTit[i]->setObjectName(QStringLiteral("lblTit%1").arg(i));
-        lblTit[i]->setBuddy(campo);
+        // A plain caption (no focus highlight here); a refusal names the field by it.
+        campo->setAccessibleName(texto);
         return lblTit[i];
     };
 

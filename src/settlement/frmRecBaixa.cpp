@@ -338,6 +338,9 @@ bool frmRecBaixa::Procura_Recibo()
         return true;
     ui::msgBox(msg::ReciboNaoEncontrado, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
                TituloAtencao);
+    // Emptied here: the box's closing gives the focus back to the window, not
+    // a fresh entry into the number box.
+    txtCodRec->clear();
     return false;
 }
 

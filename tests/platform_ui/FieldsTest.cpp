@@ -296,6 +296,45 @@ TEST_F(FieldWindow, NumberFieldLengthHoldsForItsShownForm)
     delete n;
 }
 
+// A field whose format gives its whole digits takes that many, however wide
+// it is drawn, and a refused key names the largest value they make.
+TEST_F(FieldWindow, NumberFieldWholeDigitsFollowItsFormat)
+{
+    const struct
+    {
+        int digits, decimals;
+        bool negative;
+        const char *typed, *shown, *hint;
+    } cases[] = {
+        {9, 2, true, "-1234567890,12", "-123.456.789,12",
+         "Tecla recusada: este campo aceita de -999.999.999,99 a 999.999.999,99"},
+        {5, 2, true, "123456", "12.345,00",
+         "Tecla recusada: este campo aceita de -99.999,99 a 99.999,99"},
+        {2, 0, false, "123", "12", "Tecla recusada: o maior valor deste campo é 99"},
+    };
+    QList<ui::NumberEdit *> fields;
+    for (const auto &c : cases) {
+        auto *n = new ui::NumberEdit(c.decimals);
+        n->setAllowNegative(c.negative);
+        n->setIntegerDigits(c.digits);
+        n->setMinimumWidth(300);
+        layout->addWidget(n);
+        fields << n;
+    }
+    show(new QLineEdit);
+    for (int i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(cases[i].typed);
+        ui::RefusalRecorder refusals;
+        fields[i]->clear();
+        fields[i]->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(fields[i], q(cases[i].typed));
+        EXPECT_EQ(refusals.count(), 1);
+        EXPECT_EQ(fields[i]->keyRefusalHint(), q(cases[i].hint));
+        QTest::keyClick(fields[i], Qt::Key_Tab);
+        EXPECT_EQ(fields[i]->text(), q(cases[i].shown));
+    }
+}
+
 TEST(FieldWidth, EachFieldAsWideAsWhatItHolds)
 {
     // Two equal columns, as the register windows lay out their pairs.

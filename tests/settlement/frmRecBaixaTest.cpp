@@ -16,6 +16,7 @@
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "shell/frmPesquisa.h"
+#include "support/CamposB.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -181,6 +182,83 @@ TEST_F(RecBaixa, LooksAReceiptUpByNumber)
     EXPECT_EQ(w.tdgItens->linhas(), 0);
     QTest::keyClick(w.txtCodRec, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+// Shown for real and closed with Enter, the box gives the focus back to the
+// window, not a fresh entry into the number box: the box must still come back
+// empty, or the idle window asks again on Tab and refuses Esc.
+TEST_F(RecBaixa, AFailedLookupLeavesTheNumberBoxEmptyAndTheWindowClosable)
+{
+    frmRecBaixa w;
+    open(w);
+    qvtest::CaixasReais caixas;
+    w.txtCodRec->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w.txtCodRec, q("99"));
+    QTest::keyClick(w.txtCodRec, Qt::Key_Tab);
+    qvtest::voltaAJanela(&w);
+    EXPECT_EQ(caixas.textos(), QStringList{msg::ReciboNaoEncontrado});
+    EXPECT_TRUE(w.txtCodRec->hasFocus());
+    EXPECT_EQ(w.txtCodRec->text(), QString());
+    QTest::keyClick(w.txtCodRec, Qt::Key_Tab);
+    QTest::qWait(5);
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::qWait(5);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(caixas.textos(), QStringList{msg::ReciboNaoEncontrado});
+}
+
+// The settlement question after the payment date is left with Tab, its
+// boxes shown for real and answered with a key: declined or refused, the date
+// goes and the focus is in the item grid; granted, the window is idle with
+// the focus in the number box.
+TEST_F(RecBaixa, FocusAfterEachAnswerToTheSettlementQuestion)
+{
+    const struct
+    {
+        const char *nome;
+        bool direito;
+        QList<Answer> respostas;
+        QStringList caixas;
+        bool baixado;
+    } casos[] = {
+        {"declined", true, {Answer::No}, {msg::PerguntaBaixa}, false},
+        {"refused",
+         false,
+         {Answer::Yes, Answer::Ok},
+         {msg::PerguntaBaixa, msg::SemDireitoBaixar},
+         false},
+        {"granted", true, {Answer::Yes}, {msg::PerguntaBaixa}, true},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nome);
+        rights(k.direito, true, true);
+        frmRecBaixa w;
+        open(w);
+        load(w, "7");
+        w.tdbRecto->setFocus(Qt::TabFocusReason);
+        w.tdbRecto->setDate(QDate(2024, 2, 9));
+        {
+            qvtest::CaixasReais caixas(k.respostas);
+            QTest::keyClick(w.tdbRecto, Qt::Key_Tab);
+            qvtest::voltaAJanela(&w);
+            EXPECT_EQ(caixas.textos(), k.caixas);
+        }
+        if (k.baixado) {
+            EXPECT_EQ(w.modo(), 1);
+            EXPECT_TRUE(w.txtCodRec->hasFocus());
+            EXPECT_EQ(row("000007").text(q("situacao")), q("B"));
+        } else {
+            EXPECT_EQ(w.modo(), 2);
+            EXPECT_EQ(w.tdbRecto->date(), QDate());
+            ASSERT_TRUE(QApplication::focusWidget());
+            EXPECT_TRUE(w.tdgItens->isAncestorOf(QApplication::focusWidget())
+                        || QApplication::focusWidget() == w.tdgItens);
+            EXPECT_EQ(row("000007").text(q("situacao")), q("A"));
+            w.cmdcancelar->click();
+        }
+        w.close();
+    }
 }
 
 TEST_F(RecBaixa, SettleGrantedRefusedDeclined)

@@ -60,10 +60,23 @@ void NumberEdit::setAllowNegative(bool allow)
     updateValidator();
 }
 
+void NumberEdit::setIntegerDigits(int digits)
+{
+    m_integerDigits = std::clamp(digits, 0, 14);
+    updateValidator();
+}
+
 void NumberEdit::updateValidator()
 {
     QString pattern = m_negative ? QStringLiteral("-?") : QString();
-    pattern += QStringLiteral("[0-9.]*");
+    if (m_integerDigits > 0) {
+        pattern += QStringLiteral("\\.*(?:[0-9]\\.*){0,%1}").arg(m_integerDigits);
+        // The widest value: its minus, digits with their points, comma and decimals.
+        setMaxLength((m_negative ? 1 : 0) + m_integerDigits + (m_integerDigits - 1) / 3
+                     + (m_decimals > 0 ? 1 + m_decimals : 0));
+    } else {
+        pattern += QStringLiteral("[0-9.]*");
+    }
     if (m_decimals > 0)
         pattern += QStringLiteral("(,[0-9]{0,%1})?").arg(m_decimals);
     delete validator();
@@ -107,6 +120,8 @@ bool NumberEdit::isAcceptable() const
     if (text().trimmed().isEmpty())
         return true;
     const Money m = money();
+    if (m_zeroIsEmpty && m.isZero())
+        return true;
     return (!m_minimum || !(m < *m_minimum)) && (!m_maximum || !(*m_maximum < m));
 }
 
@@ -131,8 +146,9 @@ Money NumberEdit::largestFitting(bool negative) const
 {
     // Whole digits with their points, the comma and the decimals, the minus.
     const int fixed = (negative ? 1 : 0) + (m_decimals > 0 ? 1 + m_decimals : 0);
+    const int most = m_integerDigits > 0 ? m_integerDigits : 14;
     int whole = 1;
-    while (whole < 14 && (whole + 1) + whole / 3 + fixed <= maxLength())
+    while (whole < most && (whole + 1) + whole / 3 + fixed <= maxLength())
         ++whole;
     QString nines = QString(whole, u'9');
     const int shown = std::min(m_decimals, 4);

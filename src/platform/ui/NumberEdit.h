@@ -26,12 +26,21 @@ public:
     int decimals() const { return m_decimals; }
     void setAllowNegative(bool allow);
     bool allowsNegative() const { return m_negative; }
+    // At most this many digits before the comma, as the field's format
+    // gives them (0: only the maximum length bounds them). The maximum length
+    // becomes that of the widest value, and a refused keystroke's hint gives
+    // the largest value these digits make.
+    void setIntegerDigits(int digits);
+    int integerDigits() const { return m_integerDigits; }
 
     // The allowed amounts, both ends included; an invalid end is no limit.
     // A typed amount outside them stays as typed and is refused by the
     // window's kit with a message naming the field and the range.
     void setRange(std::optional<Money> minimum, std::optional<Money> maximum);
-    // Empty, or an amount within the range.
+    // Zero stands for no value, as an empty field does: taken whatever the
+    // range (a due day of 1 to 31 where 0 means "leave it as it is").
+    void setZeroIsEmpty(bool on) { m_zeroIsEmpty = on; }
+    // Empty (or zero where it stands for no value), or an amount within the range.
     bool isAcceptable() const;
     // What refuses the field's text, naming the field by its caption and
     // giving the allowed range; empty when the text is acceptable.
@@ -61,6 +70,8 @@ private:
 
     int m_decimals = 2;
     bool m_negative = false;
+    int m_integerDigits = 0;
+    bool m_zeroIsEmpty = false;
     std::optional<Money> m_minimum;
     std::optional<Money> m_maximum;
 };
