@@ -499,7 +499,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     // Still holding the marker's lock: no station takes this run for a stopped one.
     commit.removeBackup();
     step(RunStep::OldRemoved);
-    commit.removeMarker();
+    commit.removeMarker([&step] { step(RunStep::MarkerRemoved); });
     return RemittanceRun{int(receipts.size()), file->lastNossoNumero, conferidos.leftOut, pendente};
 }
 

@@ -71,8 +71,9 @@ enum class RunStep {
     OldSetAside,   // the previous file renamed to its backup name (when there was one)
     NewInPlace,    // the new file renamed to the target name
     BeforeCommit,
-    Committed,  // the receipts' marks have landed; the marker still locked by the run
-    OldRemoved, // the previous file's backup removed; only the marker is left, locked
+    Committed,     // the receipts' marks have landed; the marker still locked by the run
+    OldRemoved,    // the previous file's backup removed; only the marker is left, locked
+    MarkerRemoved, // the marker removed; only the run's token is left
 };
 
 struct BarcodeRun

@@ -85,6 +85,110 @@ bool isHex(const QString &s, int size)
     return true;
 }
 
+// What stands under a name, seen without following a link and without
+// opening it: a FIFO or a device is never opened, so nothing waits on one.
+struct Visto
+{
+    enum Tipo { Ausente, Comum, Atalho, Pasta, Especial, Ilegivel };
+    Tipo tipo = Ausente;
+    struct stat st = {};
+    int erro = 0;
+};
+Visto olha(const QString &nome)
+{
+    Visto v;
+    if (::lstat(QFile::encodeName(nome).constData(), &v.st) != 0) {
+        v.erro = errno;
+        v.tipo = v.erro == ENOENT || v.erro == ENOTDIR ? Visto::Ausente : Visto::Ilegivel;
+    } else if (S_ISREG(v.st.st_mode)) {
+        v.tipo = Visto::Comum;
+    } else if (S_ISLNK(v.st.st_mode)) {
+        v.tipo = Visto::Atalho;
+    } else if (S_ISDIR(v.st.st_mode)) {
+        v.tipo = Visto::Pasta;
+    } else {
+        v.tipo = Visto::Especial;
+    }
+    return v;
+}
+
+// A plain file opened for reading, the very one lstat saw: never through a
+// link, and O_NONBLOCK so that a FIFO put there meanwhile does not hold the
+// open; -1 for anything else.
+int abreComum(const QString &nome)
+{
+    const Visto v = olha(nome);
+    if (v.tipo != Visto::Comum) {
+        errno = v.erro ? v.erro : EINVAL;
+        return -1;
+    }
+    const int fd =
+        ::open(QFile::encodeName(nome).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat aberto;
+    if (::fstat(fd, &aberto) != 0 || !S_ISREG(aberto.st_mode) || aberto.st_dev != v.st.st_dev
+        || aberto.st_ino != v.st.st_ino) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// The bytes of an open plain file from its start, up to maximo + 1 (so a
+// longer file is seen as longer); empty on a read error.
+std::optional<QByteArray> leDoInicio(int fd, qint64 maximo)
+{
+    QByteArray bytes(maximo + 1, Qt::Uninitialized);
+    qint64 lidos = 0;
+    while (lidos < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + lidos, size_t(bytes.size() - lidos), lidos);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    bytes.truncate(lidos);
+    return bytes;
+}
+
+// A small plain file read whole, never opening anything else.
+std::optional<QByteArray> leComum(const QString &nome, qint64 maximo)
+{
+    const int fd = abreComum(nome);
+    if (fd < 0)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = leDoInicio(fd, maximo);
+    ::close(fd);
+    return bytes;
+}
+
+// A new small file, made here or not at all, and on the disk before this
+// returns (file and folder). On failure errno says why.
+bool criaExclusivo(const QString &nome, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(nome).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    int erro = errno;
+    ::close(fd);
+    if (ok) {
+        ok = syncFolderOf(nome);
+        erro = errno;
+    }
+    if (ok)
+        return true;
+    ::unlink(QFile::encodeName(nome).constData());
+    errno = erro;
+    return false;
+}
+
 } // namespace
 
 ContentHash::ContentHash()
@@ -101,18 +205,25 @@ void ContentHash::add(const char *data, qint64 size)
                               quint64(size));
 }
 
-bool ContentHash::add(QFile &f)
+namespace {
+
+// The whole of an open plain file, from where it stands.
+bool hashDoDescritor(ContentHash &h, int fd)
 {
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = f.read(chunk.data(), chunk.size());
+        const ssize_t n = ::read(fd, chunk.data(), size_t(chunk.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             return false;
         if (n == 0)
             return true;
-        add(chunk.constData(), n);
+        h.add(chunk.constData(), n);
     }
 }
+
+} // namespace
 
 QByteArray ContentHash::hex()
 {
@@ -168,6 +279,10 @@ QJsonObject corpoDo(const RemittanceMarker &m)
         o.insert(QStringLiteral("estacao"), m.station);
         o.insert(QStringLiteral("pasta"), m.folder);
     }
+    if (m.version >= 4) {
+        o.insert(QStringLiteral("prova"), m.token);
+        o.insert(QStringLiteral("banco"), m.database);
+    }
     return o;
 }
 
@@ -201,15 +316,18 @@ std::optional<RemittanceMarker> RemittanceMarker::fromJson(const QByteArray &byt
     m.target = o.value(QStringLiteral("arquivo")).toString();
     m.station = o.value(QStringLiteral("estacao")).toString();
     m.folder = o.value(QStringLiteral("pasta")).toString();
+    m.token = o.value(QStringLiteral("prova")).toString();
+    m.database = o.value(QStringLiteral("banco")).toString();
     const QJsonValue anterior = o.value(QStringLiteral("anterior"));
     m.previous = contentOf(anterior);
     const std::optional<Content> novo = contentOf(o.value(QStringLiteral("novo")));
-    const bool registraEstacao = m.version == 3 && o.value(QStringLiteral("estacao")).isString()
-                                 && QDir::isAbsolutePath(m.folder)
-                                 && QDir::cleanPath(m.folder) == m.folder;
-    if (o.size() != (m.version == 3 ? 7 : 5)
-        || !(m.version == 1 || m.version == 2 || registraEstacao) || !isHex(m.id, 32)
-        || m.target.isEmpty() || !novo || (!anterior.isNull() && !m.previous))
+    const bool registraEstacao =
+        (m.version == 3 || m.version == 4) && o.value(QStringLiteral("estacao")).isString()
+        && QDir::isAbsolutePath(m.folder) && QDir::cleanPath(m.folder) == m.folder
+        && (m.version == 3 || (isHex(m.token, 64) && QDir::isAbsolutePath(m.database)));
+    const int campos = m.version == 4 ? 9 : m.version == 3 ? 7 : 5;
+    if (o.size() != campos || !(m.version == 1 || m.version == 2 || registraEstacao)
+        || !isHex(m.id, 32) || m.target.isEmpty() || !novo || (!anterior.isNull() && !m.previous))
         return std::nullopt;
     m.fresh = *novo;
     return m;
@@ -223,6 +341,11 @@ QString RemittanceMarker::tempName() const
 QString RemittanceMarker::backupName() const
 {
     return target + u'.' + id + QStringLiteral(".anterior");
+}
+
+QString RemittanceMarker::tokenName() const
+{
+    return target + u'.' + id + QStringLiteral(".prova");
 }
 
 QString pendingRemittanceMarker(const QString &databaseFile)
@@ -264,7 +387,8 @@ bool nomesConferem(const QString &relativo, const QString &id, const QString &da
     const QString marker =
         QDir::cleanPath(QFileInfo(pendingRemittanceMarker(database)).absoluteFilePath());
     for (const QString &n : {alvo, alvo + u'.' + id + QStringLiteral(".novo"),
-                             alvo + u'.' + id + QStringLiteral(".anterior")}) {
+                             alvo + u'.' + id + QStringLiteral(".anterior"),
+                             alvo + u'.' + id + QStringLiteral(".prova")}) {
         if (db::isDatabaseFileOrJournal(n, database) || n == marker || n == gravacaoDo(marker)
             || QFileInfo(n).absolutePath() != pasta)
             return false;
@@ -348,10 +472,11 @@ bool trava(int fd, short tipo)
 }
 
 enum class Trava {
-    Tomada,   // no run holds the marker: it stopped
-    Viva,     // its run is alive
-    Sumiu,    // the marker is gone (or another took its name meanwhile)
-    NaoTomada // the lock could not be tried: the marker is not acted on
+    Tomada,    // no run holds the marker: it stopped
+    Viva,      // its run is alive
+    Sumiu,     // the marker is gone (or another took its name meanwhile)
+    NaoTomada, // the lock could not be tried: the marker is not acted on
+    NaoArquivo // a folder, a link, a FIFO or a device stands under its name
 };
 
 } // namespace
@@ -381,8 +506,19 @@ struct FalhaDaTrava
     bool abrindo = false;
 };
 
-Trava travaDoMarcador(const QString &marker, MarkerLock &lock, FalhaDaTrava *falha = nullptr)
+Trava travaDoMarcador(const QString &marker, MarkerLock &lock, FalhaDaTrava *falha = nullptr,
+                      Visto *outraCoisa = nullptr)
 {
+    // Seen before it is opened: a folder, a link, a FIFO or a device under
+    // the name is told, never opened.
+    const Visto visto = olha(marker);
+    if (visto.tipo == Visto::Ausente)
+        return Trava::Sumiu;
+    if (visto.tipo != Visto::Comum && visto.tipo != Visto::Ilegivel) {
+        if (outraCoisa)
+            *outraCoisa = visto;
+        return Trava::NaoArquivo;
+    }
     const QByteArray nome = QFile::encodeName(marker);
     const int fd = ::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -390,6 +526,14 @@ Trava travaDoMarcador(const QString &marker, MarkerLock &lock, FalhaDaTrava *fal
         if (falha)
             *falha = {e, true};
         return e == ENOENT ? Trava::Sumiu : Trava::NaoTomada;
+    }
+    // Put there between the look and the open: told the same way.
+    struct stat aberto;
+    if (::fstat(fd, &aberto) == 0 && !S_ISREG(aberto.st_mode)) {
+        ::close(fd);
+        if (outraCoisa)
+            *outraCoisa = olha(marker);
+        return Trava::NaoArquivo;
     }
     if (!trava(fd, F_RDLCK)) {
         const int e = errno;
@@ -399,7 +543,7 @@ Trava travaDoMarcador(const QString &marker, MarkerLock &lock, FalhaDaTrava *fal
         return e == EAGAIN || e == EACCES ? Trava::Viva : Trava::NaoTomada;
     }
     // Removed by its run just before the lock was taken: it had ended.
-    struct stat aberto, agora;
+    struct stat agora;
     if (::fstat(fd, &aberto) != 0 || ::lstat(nome.constData(), &agora) != 0
         || aberto.st_dev != agora.st_dev || aberto.st_ino != agora.st_ino) {
         ::close(fd);
@@ -414,30 +558,59 @@ QString causaDaTrava(const FalhaDaTrava &f)
 {
     if (f.abrindo && (f.erro == EACCES || f.erro == EPERM))
         return QStringLiteral("o arquivo não pode ser lido nesta estação");
-    if (f.abrindo && f.erro == ELOOP)
-        return QStringLiteral("o nome é um atalho, não um arquivo");
     if (!f.abrindo && f.erro != ENOLCK)
-        return QStringLiteral("o sistema recusou a trava, com o erro número %1").arg(f.erro);
+        return QStringLiteral("o sistema recusou a trava: %1").arg(db::systemCause(f.erro));
     return db::systemCause(f.erro);
 }
 
-// What the marker is, as one digest: its bytes, or what stands under its name
-// instead. Setting a marker aside compares it with the one reported.
-QByteArray resumoDoMarcador(const QString &marker)
+// What stands under the marker's name that is not a plain file, in words.
+QString oQueE(const Visto &v)
 {
-    const QFileInfo fi(marker);
-    if (fi.isSymLink())
-        return hashOf("atalho:" + fi.symLinkTarget().toUtf8());
-    if (fi.isDir())
-        return hashOf("pasta");
-    if (!fi.exists())
-        return {};
-    if (fi.size() > MarcadorMaximo)
-        return hashOf("grande:" + QByteArray::number(fi.size()));
-    QFile f(marker);
-    if (!f.open(QIODevice::ReadOnly))
+    switch (v.tipo) {
+    case Visto::Atalho: return QStringLiteral("um atalho");
+    case Visto::Pasta: return QStringLiteral("uma pasta");
+    case Visto::Especial:
+        return S_ISFIFO(v.st.st_mode) ? QStringLiteral("um FIFO (um canal)")
+               : S_ISCHR(v.st.st_mode) || S_ISBLK(v.st.st_mode)
+                   ? QStringLiteral("um dispositivo")
+                   : QStringLiteral("um arquivo especial");
+    default: return QStringLiteral("algo que não é um arquivo comum");
+    }
+}
+
+// What the marker is, as one digest: its bytes, or, for what stands under
+// its name instead, that very thing (moved whole by a rename, it keeps its
+// digest). Setting a marker aside compares it with the one reported.
+QByteArray resumoDosBytes(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
         return hashOf("ilegivel");
-    return hashOf("arquivo:" + f.readAll());
+    if (bytes->size() > MarcadorMaximo)
+        return hashOf("grande");
+    return hashOf("arquivo:" + *bytes);
+}
+QByteArray resumoDoQueEsta(const QString &nome, const Visto &v)
+{
+    QByteArray qual = QByteArray::number(int(v.tipo)) + ':'
+                      + QByteArray::number(quint64(v.st.st_dev)) + ':'
+                      + QByteArray::number(quint64(v.st.st_ino));
+    if (v.tipo == Visto::Atalho) {
+        char alvo[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(nome).constData(), alvo, sizeof alvo);
+        if (n > 0)
+            qual += ':' + QByteArray(alvo, int(n));
+    }
+    return hashOf("outra coisa:" + qual);
+}
+// The same digest of whatever stands under a name now (empty: nothing).
+QByteArray resumoDoNome(const QString &nome)
+{
+    const Visto v = olha(nome);
+    if (v.tipo == Visto::Ausente)
+        return {};
+    if (v.tipo == Visto::Comum || v.tipo == Visto::Ilegivel)
+        return resumoDosBytes(leComum(nome, MarcadorMaximo));
+    return resumoDoQueEsta(nome, v);
 }
 
 // ---- the settling ------------------------------------------------------------
@@ -454,18 +627,21 @@ struct Conteudo
 };
 Conteudo conteudoDe(const QString &file, const RemittanceMarker &m)
 {
-    const QFileInfo fi(file);
-    if (!fi.exists() && !fi.isSymLink())
+    const Visto v = olha(file);
+    if (v.tipo == Visto::Ausente)
         return {true};
-    if (fi.isSymLink() || !fi.isFile())
+    if (v.tipo != Visto::Comum)
         return {};
-    const bool talvezNovo = fi.size() == m.fresh.size;
-    const bool talvezAnterior = m.previous && fi.size() == m.previous->size;
+    const bool talvezNovo = v.st.st_size == m.fresh.size;
+    const bool talvezAnterior = m.previous && v.st.st_size == m.previous->size;
     if (!talvezNovo && !talvezAnterior)
         return {false, true};
-    QFile f(file);
+    const int fd = abreComum(file);
     ContentHash h;
-    if (!f.open(QIODevice::ReadOnly) || !h.add(f))
+    const bool lido = fd >= 0 && hashDoDescritor(h, fd);
+    if (fd >= 0)
+        ::close(fd);
+    if (!lido)
         return {false, true};
     const QByteArray hash = h.hex();
     return {false, true, talvezNovo && hash == m.fresh.hash,
@@ -502,6 +678,62 @@ PendingRemittance naoConfere(const QString &marker, const QString &path,
     return p;
 }
 
+// What stands under the name of a run's token: None when it is the token
+// holding the run's value.
+PendingRemittance::Proof provaDe(const QString &nome, const QString &valor)
+{
+    using Proof = PendingRemittance::Proof;
+    switch (olha(nome).tipo) {
+    case Visto::Ausente: return Proof::Missing;
+    case Visto::Atalho: return Proof::Link;
+    case Visto::Pasta: return Proof::Folder;
+    case Visto::Especial: return Proof::NotAFile;
+    case Visto::Ilegivel: return Proof::Unreadable;
+    case Visto::Comum: break;
+    }
+    const std::optional<QByteArray> bytes = leComum(nome, 1024);
+    if (!bytes)
+        return Proof::Unreadable;
+    return *bytes == valor.toLatin1() ? Proof::None : Proof::OtherValue;
+}
+
+// A marker still being written never took effect: no file is touched before
+// the marker has its name. The run's token, made just before, goes too when
+// it is proven the run's (by its value); one this station cannot prove stays,
+// holding a value no marker carries.
+void descartaGravacao(const QString &marker, const QString &database)
+{
+    const QString gravando = gravacaoDo(marker);
+    if (olha(gravando).tipo != Visto::Comum)
+        return;
+    if (const std::optional<QByteArray> bytes = leComum(gravando, MarcadorMaximo)) {
+        const std::optional<RemittanceMarker> m = RemittanceMarker::fromJson(*bytes);
+        if (m && m->version >= 4 && nomesConferem(m->target, m->id, database)) {
+            const QString prova = remittanceFileOf(database, m->tokenName());
+            if (provaDe(prova, m->token) == PendingRemittance::Proof::None)
+                removeSynced(prova);
+        }
+    }
+    QFile::remove(gravando);
+}
+
+// The database as the run's station opened it: recorded, or (the format
+// before) found back from the folder it recorded when the remittance folder
+// lay below the database's.
+QString bancoDaRun(const RemittanceMarker &m, const QString &relativo, const QString &database)
+{
+    if (m.version >= 4)
+        return m.database;
+    const QString pasta = QFileInfo(relativo).path();
+    if (m.version < 3 || pasta.startsWith(QStringLiteral("..")))
+        return {};
+    QString banco = m.folder;
+    if (pasta != u".")
+        for (int n = int(pasta.count(u'/')) + 1; n > 0; --n)
+            banco = QFileInfo(banco).path();
+    return QDir::cleanPath(banco + u'/' + QFileInfo(database).fileName());
+}
+
 struct Acerto
 {
     bool viva = false; // the marker's run is alive: left alone, nothing said
@@ -526,16 +758,14 @@ std::optional<bool> marcasDo(const db::Connection &c, const RemittanceMarker &m)
 Acerto settlePending(db::Connection &c, const MarkerLock *propria, bool novoDaRun = true)
 {
     const QString marker = pendingRemittanceMarker(c.path());
-    // Never in effect: no file is touched before the marker has its name.
-    if (QFileInfo(gravacaoDo(marker)).isFile())
-        QFile::remove(gravacaoDo(marker));
-    const QFileInfo mi(marker);
-    if (!mi.exists() && !mi.isSymLink())
+    descartaGravacao(marker, c.path());
+    if (olha(marker).tipo == Visto::Ausente)
         return {};
     MarkerLock lock;
     if (!propria) {
         FalhaDaTrava falha;
-        switch (travaDoMarcador(marker, lock, &falha)) {
+        Visto outraCoisa;
+        switch (travaDoMarcador(marker, lock, &falha, &outraCoisa)) {
         case Trava::Viva: return {true, {}};
         case Trava::Sumiu: return {};
         case Trava::NaoTomada: {
@@ -543,21 +773,29 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria, bool novoDaRu
             p.cause = causaDaTrava(falha);
             return {false, p};
         }
+        case Trava::NaoArquivo: {
+            // Named and kept, never opened: a FIFO there would hold this
+            // station inside the write transaction for good.
+            PendingRemittance p = naoConfere(marker, {}, PendingRemittance::Why::NotAFile);
+            p.cause = oQueE(outraCoisa);
+            p.markerDigest = resumoDoQueEsta(marker, outraCoisa);
+            return {false, p};
+        }
         case Trava::Tomada: break;
         }
     }
-    const QByteArray resumo = resumoDoMarcador(marker);
+    // Read through the descriptor that holds the lock, never by the name again.
+    const std::optional<QByteArray> bytes =
+        leDoInicio(propria ? propria->fd : lock.fd, MarcadorMaximo);
+    const QByteArray resumo = resumoDosBytes(bytes);
     const auto recusa = [&](const QString &path, PendingRemittance::Why why) {
         PendingRemittance p = naoConfere(marker, path, why);
         p.markerDigest = resumo;
         return Acerto{false, p};
     };
     std::optional<RemittanceMarker> m;
-    if (mi.isFile() && !mi.isSymLink() && mi.size() <= MarcadorMaximo) {
-        QFile f(marker);
-        if (f.open(QIODevice::ReadOnly))
-            m = RemittanceMarker::fromJson(f.readAll());
-    }
+    if (bytes && bytes->size() <= MarcadorMaximo)
+        m = RemittanceMarker::fromJson(*bytes);
     if (!m)
         return recusa({}, PendingRemittance::Why::Unreadable);
     const std::optional<QString> relativo = relativoDo(*m, c.path());
@@ -576,17 +814,33 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria, bool novoDaRu
     const QString alvoNome = remittanceFileOf(c.path(), aqui.target);
     const QString novoNome = remittanceFileOf(c.path(), aqui.tempName());
     const QString anteriorNome = remittanceFileOf(c.path(), aqui.backupName());
+    const QString provaNome = remittanceFileOf(c.path(), aqui.tokenName());
     const QString pastaAqui = QFileInfo(alvoNome).absolutePath();
-    // The database's folder and those below it are the run's at every
-    // station. Outside it, only the run's station under the path it saw is
-    // proven to look at the run's folder: elsewhere no trace proves nothing.
-    if (foraDaPasta(aqui.target)
-        && (m->version != 3 || m->station.isEmpty() || m->station != stationName()
-            || m->folder != pastaAqui)) {
+    const auto naoProvada = [&](PendingRemittance::Proof prova) {
         Acerto a = recusa(alvoNome, PendingRemittance::Why::FolderNotProven);
         a.pendente.station = m->station;
-        a.pendente.runFolder = m->version == 3 ? m->folder : QString();
+        a.pendente.runFolder = m->version >= 3 ? m->folder : QString();
+        a.pendente.runDatabase = bancoDaRun(*m, aqui.target, c.path());
+        a.pendente.sameStationName = !m->station.isEmpty() && m->station == stationName();
+        a.pendente.proof = prova;
+        a.pendente.token = m->version >= 4 ? provaNome : QString();
         return a;
+    };
+    if (m->version >= 4) {
+        // Whatever the folder's name, link or mount, and whatever the
+        // stations are called, only the run's token proves it the run's.
+        const PendingRemittance::Proof prova = QFileInfo(pastaAqui).isDir()
+                                                   ? provaDe(provaNome, m->token)
+                                                   : PendingRemittance::Proof::NoFolder;
+        if (prova != PendingRemittance::Proof::None)
+            return naoProvada(prova);
+    } else if (foraDaPasta(aqui.target)
+               && (m->version != 3 || m->station.isEmpty() || m->station != stationName()
+                   || m->folder != pastaAqui)) {
+        // Markers of the earlier formats: the database's folder and those
+        // below it are taken as the run's at every station; outside it,
+        // only the run's station under the path it saw.
+        return naoProvada(PendingRemittance::Proof::None);
     }
     // A folder this station does not see is no proof that nothing happened.
     const QFileInfo pasta(pastaAqui);
@@ -688,8 +942,13 @@ Acerto settlePending(db::Connection &c, const MarkerLock *propria, bool novoDaRu
             return a;
         }
     }
-    if (QFile::remove(marker))
+    // The token goes only after the marker: a marker is never left without
+    // the token that proves its folder.
+    if (QFile::remove(marker)) {
         syncFolderOf(marker);
+        if (m->version >= 4)
+            removeSynced(provaNome);
+    }
     return {false, r};
 }
 
@@ -728,6 +987,72 @@ const QString SaidaPelaJanela =
                    "controle é guardado à parte (não é apagado), nenhum arquivo nem recibo é "
                    "mexido, e as remessas voltam a ser geradas.");
 
+// What this station found under the name of the run's token, in words.
+QString provaEncontrada(const PendingRemittance &p)
+{
+    using Proof = PendingRemittance::Proof;
+    switch (p.proof) {
+    case Proof::Missing: return QStringLiteral("não existe");
+    case Proof::OtherValue: return QStringLiteral("guarda outro valor, não o que a geração gravou");
+    case Proof::Link: return QStringLiteral("é um atalho, não o arquivo que a geração gravou");
+    case Proof::Folder: return QStringLiteral("é uma pasta, não o arquivo que a geração gravou");
+    case Proof::NotAFile:
+        return QStringLiteral("não é um arquivo comum, nem o que a geração gravou");
+    case Proof::Unreadable: return QStringLiteral("não pôde ser lido nesta estação");
+    case Proof::NoFolder:
+        return QStringLiteral("não existe, porque a pasta não existe nesta estação");
+    case Proof::None: break;
+    }
+    return {};
+}
+
+// A run whose folder this station cannot prove the run's: who can settle it,
+// and what this station found.
+QString naoProvadaAqui(const PendingRemittance &p, const QString &nome, const QString &aqui,
+                       const QString &bloqueio)
+{
+    // What proves nothing here: no token of the run where it should be, or
+    // (earlier formats) a folder outside the database's folder.
+    const QString achado =
+        p.proof == PendingRemittance::Proof::None
+            ? QStringLiteral("Esta estação não tem como saber se a pasta que vê com esse nome "
+                             "(%1) é a mesma, pois fica fora da pasta do banco de dados")
+                  .arg(aqui)
+            : QStringLiteral("Ela deixou nessa pasta o arquivo de prova %1, mas na pasta que esta "
+                             "estação vê com esse nome (%2) esse arquivo %3: não está provado que "
+                             "seja a mesma pasta")
+                  .arg(QFileInfo(p.token).fileName(), aqui, provaEncontrada(p));
+    const QString banco = QDir::cleanPath(p.marker.chopped(int(qstrlen("-remessa"))));
+    const QString bancoAqui = nativo(banco);
+    if (!p.sameStationName)
+        return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida na estação "
+                              "%2, que o gravava na pasta %3. %4, por isso nada foi concluído "
+                              "nem desfeito. Abra a janela do banco na estação %2, com a pasta %3 "
+                              "acessível, para concluir ou desfazer a geração; %5")
+            .arg(nome, p.station, nativo(p.runFolder), achado, bloqueio);
+    if (!p.runDatabase.isEmpty() && p.runDatabase != banco)
+        // This very station, maybe, with the database opened by another
+        // path: the path the run used is what finds its folder again.
+        return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida numa "
+                              "estação chamada %2, como esta, que abriu o banco de dados como %3 "
+                              "e gravava o arquivo na pasta %4; esta estação abriu o banco de "
+                              "dados como %5. %6, por isso nada foi concluído nem desfeito. Se a "
+                              "geração foi feita nesta estação, abra o banco de dados pelo "
+                              "caminho que ela usou (%3), com a pasta %4 acessível, para "
+                              "concluir ou desfazer a geração; se foi em outra estação com o "
+                              "mesmo nome, abra a janela do banco nela; %7")
+            .arg(nome, p.station, nativo(p.runDatabase), nativo(p.runFolder), bancoAqui, achado,
+                 bloqueio);
+    return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida numa estação "
+                          "chamada %2, como esta, que o gravava na pasta %3. %4, por isso nada "
+                          "foi concluído nem desfeito: o disco dessa pasta pode estar "
+                          "desmontado ou trocado nesta estação, ou a geração foi feita em outra "
+                          "estação com o mesmo nome. Monte o disco da pasta %3 nesta estação, ou "
+                          "abra a janela do banco na outra estação chamada %2, para concluir ou "
+                          "desfazer a geração; %5")
+        .arg(nome, p.station, nativo(p.runFolder), achado, bloqueio);
+}
+
 QString mensagemNaoConferida(const PendingRemittance &p)
 {
     using Why = PendingRemittance::Why;
@@ -751,15 +1076,7 @@ QString mensagemNaoConferida(const PendingRemittance &p)
         const QString nome = QFileInfo(p.path).fileName();
         const QString aqui = nativo(QFileInfo(p.path).absolutePath());
         if (!p.station.isEmpty())
-            return QStringLiteral("Uma geração de remessa do arquivo %1 foi interrompida na "
-                                  "estação %2, que o gravava na pasta %3, fora da pasta do "
-                                  "banco de dados. Esta estação não tem como saber se a pasta "
-                                  "que vê com esse nome (%4) é a mesma, por isso nada foi "
-                                  "concluído nem desfeito. Abra a janela do banco na estação %2, "
-                                  "com a pasta %3 acessível, para concluir ou desfazer a "
-                                  "geração; %5")
-                       .arg(nome, p.station, nativo(p.runFolder), aqui, bloqueio)
-                   + SaidaPelaJanela;
+            return naoProvadaAqui(p, nome, aqui, bloqueio) + SaidaPelaJanela;
         const QString onde = p.runFolder.isEmpty()
                                  ? QStringLiteral("fora da pasta do banco de dados (nesta "
                                                   "estação, a pasta %1)")
@@ -797,19 +1114,27 @@ QString mensagemNaoConferida(const PendingRemittance &p)
                    .arg(arquivo, p.cause, nativo(p.missingFolder), bloqueio)
                + SaidaPelaJanela;
     case Why::None:
+    case Why::NotAFile:
     case Why::Unreadable: break;
     }
     const QString qual = p.path.isEmpty() ? QStringLiteral("O arquivo remessa que ela gravava")
                                           : QStringLiteral("O arquivo remessa %1").arg(arquivo);
+    // Something else under the marker's name is named; nothing there was
+    // opened or read.
+    const QString outraCoisa = p.why == Why::NotAFile
+                                   ? QStringLiteral(" No lugar do controle há %1, não um arquivo "
+                                                    "comum; nada foi aberto nem lido ali.")
+                                         .arg(p.cause)
+                                   : QString();
     return QStringLiteral("Uma geração de remessa foi interrompida e o seu controle %1 não "
-                          "pôde ser lido ou não confere; nada foi concluído nem desfeito. "
+                          "pôde ser lido ou não confere; nada foi concluído nem desfeito.%3 "
                           "%2 pode não corresponder às marcas dos recibos enviados: confira "
                           "na pasta das remessas esse arquivo e os arquivos terminados em "
                           "\".novo\" e \".anterior\", e os recibos marcados como enviados, "
                           "antes de mandá-lo ao banco; só então clique em \"Gerar Remessa\" e "
                           "confirme, para guardar o controle à parte (não é apagado) e voltar "
                           "a gerar remessas.")
-        .arg(controle, qual);
+        .arg(controle, qual, outraCoisa);
 }
 
 } // namespace
@@ -900,13 +1225,33 @@ SetAside setPendingRemittanceAside(db::Connection &c, const PendingRemittance &r
     db::Transaction t(c);
     MarkerLock lock;
     FalhaDaTrava falha;
-    switch (travaDoMarcador(marker, lock, &falha)) {
-    case Trava::Sumiu:
+    Visto outraCoisa;
+    const Trava estado = travaDoMarcador(marker, lock, &falha, &outraCoisa);
+    switch (estado) {
+    case Trava::Sumiu: {
+        // Set aside by another station that was answered first: the very
+        // marker reported, kept under its new name.
+        const QFileInfo mi(marker);
+        for (const QString &nome :
+             QDir(mi.absolutePath())
+                 .entryList({mi.fileName() + QStringLiteral(".posto-de-lado-*")},
+                            QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name)) {
+            const QString guardado = mi.absolutePath() + u'/' + nome;
+            if (resumoDoNome(guardado) == reported.markerDigest) {
+                r.message = QStringLiteral("O controle %1 já foi guardado à parte como %2, em "
+                                           "outra estação que confirmou a perda antes desta; "
+                                           "nada mais foi mexido, e as remessas deste "
+                                           "condomínio voltam a ser geradas.")
+                                .arg(nativo(marker), nativo(guardado));
+                return r;
+            }
+        }
         r.message = QStringLiteral("O controle %1 não existe mais: a geração interrompida já foi "
                                    "concluída ou desfeita em outra estação, e as remessas podem "
                                    "ser geradas.")
                         .arg(nativo(marker));
         return r;
+    }
     case Trava::Viva:
         r.message = QStringLiteral("Uma geração de remessa deste condomínio está em andamento em "
                                    "outra estação; o controle %1 não foi mexido. Tente de novo "
@@ -918,9 +1263,16 @@ SetAside setPendingRemittanceAside(db::Connection &c, const PendingRemittance &r
                                    "mexido.")
                         .arg(nativo(marker), causaDaTrava(falha));
         return r;
-    case Trava::Tomada: break;
+    case Trava::Tomada:
+    case Trava::NaoArquivo: break;
     }
-    if (resumoDoMarcador(marker) != reported.markerDigest) {
+    // Checked again under the write lock: what was reported, and nothing
+    // put in its place since (another stopped run's marker is refused).
+    const std::optional<QByteArray> bytes =
+        estado == Trava::Tomada ? leDoInicio(lock.fd, MarcadorMaximo) : std::nullopt;
+    const QByteArray agora =
+        estado == Trava::Tomada ? resumoDosBytes(bytes) : resumoDoQueEsta(marker, outraCoisa);
+    if (agora != reported.markerDigest) {
         r.message = QStringLiteral("O controle %1 mudou desde o aviso (outra geração ou outra "
                                    "estação o alterou) e não foi mexido. Abra a janela do banco "
                                    "de novo para ver o que ele diz agora.")
@@ -929,12 +1281,9 @@ SetAside setPendingRemittanceAside(db::Connection &c, const PendingRemittance &r
     }
     // Whether the run's marks landed, for the operator's next step.
     std::optional<bool> marcas;
-    if (QFileInfo(marker).isFile() && !QFileInfo(marker).isSymLink()) {
-        QFile f(marker);
-        if (f.open(QIODevice::ReadOnly))
-            if (const auto m = RemittanceMarker::fromJson(f.read(MarcadorMaximo + 1)))
-                marcas = marcasDo(c, *m);
-    }
+    if (bytes)
+        if (const auto m = RemittanceMarker::fromJson(*bytes))
+            marcas = marcasDo(c, *m);
     const QString base = marker + QStringLiteral(".posto-de-lado-")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString guardado = base;
@@ -1001,11 +1350,18 @@ bool RemittanceCommit::name(const QString &path, qint64 size, const QByteArray &
     if (!nomesConferem(m_m.target, m_m.id, m_c.path()))
         return false;
     m_target = remittanceFileOf(m_c.path(), m_m.target);
-    // What proves the folder the run's outside the database's folder.
+    // Where the run can be settled, for the operator; what proves its
+    // folder is the token.
     m_m.station = stationName();
     m_m.folder = QFileInfo(m_target).absolutePath();
+    m_m.database = QDir::cleanPath(QFileInfo(m_c.path()).absoluteFilePath());
+    unsigned char valor[32];
+    randombytes_buf(valor, sizeof valor);
+    m_m.token = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(valor), sizeof valor).toHex());
     m_temp = remittanceFileOf(m_c.path(), m_m.tempName());
     m_backup = remittanceFileOf(m_c.path(), m_m.backupName());
+    m_token = remittanceFileOf(m_c.path(), m_m.tokenName());
     return true;
 }
 
@@ -1016,22 +1372,33 @@ bool RemittanceCommit::targetExists() const
 
 std::optional<QString> RemittanceCommit::keepPrevious(const QString &shownPath)
 {
-    const QFileInfo fi(m_target);
-    QFile old(m_target);
-    if (fi.isSymLink() || !fi.isFile() || !old.open(QIODevice::ReadOnly))
+    // Opened only as a plain file: a FIFO there would hold the write lock.
+    const int fd = abreComum(m_target);
+    if (fd < 0)
         return QStringLiteral("O arquivo remessa %1 não é um arquivo que possa ser substituído; "
                               "escolha outro nome !")
             .arg(QDir::toNativeSeparators(shownPath));
     ContentHash h;
-    if (!h.add(old))
+    struct stat st;
+    const bool lido = hashDoDescritor(h, fd) && ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!lido)
         return QStringLiteral("O arquivo remessa anterior %1 não pôde ser lido !")
             .arg(QDir::toNativeSeparators(shownPath));
-    m_m.previous = RemittanceMarker::Content{old.size(), h.hex()};
+    m_m.previous = RemittanceMarker::Content{qint64(st.st_size), h.hex()};
     return std::nullopt;
 }
 
 bool RemittanceCommit::record()
 {
+    // The last run that landed: its token may have outlived its marker.
+    if (const std::optional<Registro> antes = leRegistro(m_c);
+        antes && isHex(antes->id, 32) && nomesConferem(antes->arquivo, antes->id, m_c.path())) {
+        RemittanceMarker anterior;
+        anterior.id = antes->id;
+        anterior.target = antes->arquivo;
+        m_previousToken = remittanceFileOf(m_c.path(), anterior.tokenName());
+    }
     // Lands with the marks, or not at all: the recovery reads it back.
     return m_c.exec(GravaRegistro,
                     {m_m.id, m_m.target, m_m.fresh.size, QString::fromLatin1(m_m.fresh.hash)})
@@ -1073,9 +1440,23 @@ std::optional<QString> RemittanceCommit::writeMarker()
                               "banco de dados aceita travas de arquivo nesta estação !")
             .arg(nomeVisto, causa);
     }
-    if (!renameOver(gravando, m_marker))
+    // The token, before the marker takes its name: no marker of this format
+    // is ever seen without it. Made here or not at all.
+    if (!criaExclusivo(m_token, m_m.token.toLatin1())) {
+        const int erro = errno;
+        QFile::remove(gravando);
+        m_lock.reset();
+        return QStringLiteral("Não foi possível criar o arquivo de prova %1 na pasta do arquivo "
+                              "remessa: %2; nada foi gerado !")
+            .arg(QDir::toNativeSeparators(m_token), db::systemCause(erro));
+    }
+    if (!renameOver(gravando, m_marker)) {
+        const int erro = errno;
+        removeSynced(m_token);
+        errno = erro;
         return falhou(QStringLiteral("Não foi possível dar ao arquivo de controle o nome %1 ao "
                                      "lado do banco de dados: %2; nada foi gerado !"));
+    }
     return std::nullopt;
 }
 
@@ -1136,10 +1517,22 @@ void RemittanceCommit::removeBackup()
         removeSynced(m_backup);
 }
 
-void RemittanceCommit::removeMarker()
+void RemittanceCommit::removeMarker(const std::function<void()> &betweenMarkerAndToken)
 {
-    if (QFile::remove(m_marker))
+    // The token goes only after the marker, and stays when the marker does.
+    if (QFile::remove(m_marker)) {
         syncFolderOf(m_marker);
+        if (betweenMarkerAndToken)
+            betweenMarkerAndToken();
+        removeSynced(m_token);
+        // The last landed run's token, left by a kill between its marker's
+        // removal and its own: by its name, which only that run made, and
+        // only as a token (a small file of 64 hex digits).
+        if (!m_previousToken.isEmpty() && m_previousToken != m_token)
+            if (const std::optional<QByteArray> b = leComum(m_previousToken, 64);
+                b && isHex(QString::fromLatin1(*b), 64))
+                removeSynced(m_previousToken);
+    }
     m_lock.reset();
 }
 

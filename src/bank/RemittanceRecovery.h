@@ -8,12 +8,14 @@
 //
 // Names are kept relative to the folder of the condominium's database, so
 // every station that opens the database finds the run's files, whatever path
-// it sees the shared folder under. That folder and those below it are the
-// same folder at every station; a folder outside it may be another folder at
-// each station (a drive of its own, a folder of the same name beside a
-// link), so there a station acts only when it is the run's station seeing
-// the run's folder under the path the run saw (both recorded in the marker),
-// and otherwise keeps the marker and says where the run can be settled.
+// it sees the shared folder under. But any folder may be another folder at
+// each station (a drive of its own, a link or a mount inside the shared
+// folder, two machines with one host name, a drive unmounted leaving its
+// empty folder): a station acts only on the folder the run proved its own by
+// a token it left there (a file named with the run's identifier holding a
+// random value the marker also holds), and otherwise keeps the marker and
+// says which station and folder can settle the run. The token is made before
+// the marker takes its name and removed only after the marker.
 // While a run is alive it holds a lock on its marker, up to the marker's
 // removal after its commit: a station that finds the marker locked leaves it
 // alone and says nothing.
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sodium.h>
@@ -57,6 +60,18 @@ struct PendingRemittance
         FolderNotProven,   // outside the database's folder, and not the run's station and path
         FolderNotSeen,     // the run's folder is missing or unreadable here
         FolderNotWritable, // a file of the run could not be renamed or removed here
+        NotAFile, // something else stands under the marker's name (a folder, a link, a FIFO)
+    };
+    // FolderNotProven: what stands here under the name of the run's token.
+    enum class Proof {
+        None,       // a marker of an earlier format, which leaves no token
+        Missing,    // no token
+        OtherValue, // a file holding another value
+        Link,
+        Folder,
+        NotAFile, // a FIFO, a device
+        Unreadable,
+        NoFolder, // the folder itself is missing here
     };
     Outcome outcome = Outcome::None;
     Why why = Why::None;
@@ -67,9 +82,16 @@ struct PendingRemittance
     QStringList leftAlone;      // files beside it that are not the run's own, left
     QString marker;             // Unchecked: the marker kept
     QString missingFolder;      // FolderNotSeen, FolderNotWritable: that folder, here
-    QString cause;              // LockFailed, FolderNotWritable: what the system answered, in words
-    QString station;            // FolderNotProven: the station that ran it (empty: not recorded)
-    QString runFolder;          // FolderNotProven: the run's folder as its station saw it
+    QString cause; // LockFailed, FolderNotWritable: what the system answered; NotAFile: what stands
+    QString station;   // FolderNotProven: the station that ran it (empty: not recorded)
+    QString runFolder; // FolderNotProven: the run's folder as its station saw it
+    // FolderNotProven: the database as the run opened it, and this station's
+    // own name is the run's station's (the run's station, or another of the
+    // same name).
+    QString runDatabase;
+    bool sameStationName = false;
+    Proof proof = Proof::None;
+    QString token; // FolderNotProven: the token's name, as seen here
     // The marker's content as it was judged: setting it aside acts on that
     // marker only.
     QByteArray markerDigest;
@@ -116,14 +138,17 @@ struct RemittanceMarker
         QByteArray hash; // BLAKE2b-256, hex
         bool operator==(const Content &) const = default;
     };
-    // 3: target relative to the database's folder, with the station that ran
-    // and the folder it saw. 2: the format before it, without them. 1: the
-    // first, whose target is the absolute path the running station saw.
-    int version = 3;
-    QString id;      // 32 hex digits
-    QString target;  // the remittance file, "/"-separated, relative to the database's folder
-    QString station; // 3: the host's name of the station that ran
-    QString folder;  // 3: the target's folder, absolute, as that station saw it
+    // 4: with the value of the token the run left in its folder. 3: target
+    // relative to the database's folder, with the station that ran and the
+    // folder it saw. 2: the format before it, without them. 1: the first,
+    // whose target is the absolute path the running station saw.
+    int version = 4;
+    QString id;       // 32 hex digits
+    QString target;   // the remittance file, "/"-separated, relative to the database's folder
+    QString station;  // 3: the host's name of the station that ran
+    QString folder;   // 3: the target's folder, absolute, as that station saw it
+    QString token;    // 4: the token's value, 64 hex digits
+    QString database; // 4: the database file, absolute, as that station opened it
     std::optional<Content> previous;
     Content fresh;
 
@@ -135,6 +160,8 @@ struct RemittanceMarker
     // (relative as target is).
     QString tempName() const;
     QString backupName() const;
+    // 4: the token, beside the remittance file.
+    QString tokenName() const;
 };
 // A name of a marker (relative to the database's folder) as a path here.
 QString remittanceFileOf(const QString &databaseFile, const QString &name);
@@ -146,8 +173,6 @@ class ContentHash
 public:
     ContentHash();
     void add(const char *data, qint64 size);
-    // False when the file cannot be read to its end.
-    bool add(QFile &f);
     QByteArray hex();
 
 private:
@@ -207,9 +232,9 @@ public:
     // The system's cause of the last failed step, in words.
     QString lastCause() const;
     // After the commit, still under the marker's lock: the backup goes, then
-    // the marker, and the lock last.
+    // the marker, then the token (between: a test's stop), and the lock last.
     void removeBackup();
-    void removeMarker();
+    void removeMarker(const std::function<void()> &betweenMarkerAndToken = {});
     // A failure before the commit, the transaction rolled back: the run
     // settles itself at once (or leaves it to the next opening).
     void undo();
@@ -217,7 +242,11 @@ public:
 private:
     db::Connection &m_c;
     RemittanceMarker m_m;
-    QString m_target, m_temp, m_backup, m_marker;
+    QString m_target, m_temp, m_backup, m_marker, m_token;
+    // The token of the last run that landed before this one, as the
+    // database names it: left behind when a kill came between the removal of
+    // that run's marker and its own.
+    QString m_previousToken;
     std::unique_ptr<MarkerLock> m_lock;
     bool m_newCreated = false; // the temporary name was created by this run
     int m_errno = 0;

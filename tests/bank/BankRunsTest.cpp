@@ -28,7 +28,10 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
+#include <sched.h>
 #include <string_view>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -667,15 +670,54 @@ TEST_F(BankRuns, BarcodeRunLeavesOutWhatAnotherStationChanged)
 
 namespace {
 
+// A station as a machine of its own: its host name, and its own drives
+// mounted where it sees them (each drive a folder of the test's tree), so
+// that two stations see different folders under one path, as two machines do.
+struct Maquina
+{
+    QString host;
+    QList<std::pair<QString, QString>> discos; // the drive's folder, and where this station sees it
+};
+
+// Makes this process that station: a mount and host namespace of its own.
+// False when the system allows no namespaces here.
+bool tornaSe(const Maquina &m)
+{
+    if (::unshare(CLONE_NEWNS | CLONE_NEWUTS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const auto &[disco, onde] : m.discos)
+        if (::mount(QFile::encodeName(disco).constData(), QFile::encodeName(onde).constData(),
+                    nullptr, MS_BIND, nullptr)
+            != 0)
+            return false;
+    const QByteArray host = m.host.toUtf8();
+    return ::sethostname(host.constData(), size_t(host.size())) == 0;
+}
+
+bool maquinasPossiveis()
+{
+    const pid_t filho = ::fork();
+    if (filho == 0)
+        ::_exit(tornaSe({q("sonda"), {}}) ? 0 : 1);
+    int estado = 0;
+    return filho > 0 && ::waitpid(filho, &estado, 0) == filho && WIFEXITED(estado)
+           && WEXITSTATUS(estado) == 0;
+}
+
 // The remittance of the open receipts not yet sent run by a process of its
-// own on its own connection, as another station runs it; afterStep runs in
-// that process. It ends with 0 when the run wrote its file. The child's id.
-pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunStep)> &afterStep)
+// own on its own connection, as another station runs it (on that machine,
+// when given); afterStep runs in that process. It ends with 0 when the run
+// wrote its file. The child's id.
+pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunStep)> &afterStep,
+                             const Maquina *maquina = nullptr)
 {
     const QString conexao = gConexao;
     const Selecao selecao = abertosNaoEnviados();
     const pid_t filho = ::fork();
     if (filho == 0) {
+        if (maquina && !tornaSe(*maquina))
+            ::_exit(6);
         db::Connection propria(conexao);
         const auto r =
             runRemittance(propria, itau(), false, selecao.recibos, path, true, afterStep);
@@ -738,6 +780,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// The remittance run killed (kill -9) at a step in a process of its own (on
+// that machine, when given).
+void mataNoPasso(const QString &path, RunStep parada, const Maquina *maquina = nullptr)
+{
+    const pid_t filho = remessaEmOutroProcesso(
+        path,
+        [parada](RunStep s) {
+            if (s == parada)
+                ::raise(SIGKILL);
+        },
+        maquina);
+    ASSERT_GE(filho, 0);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+}
+
+} // namespace
+
 // The remittance run stopped after each of its disk steps, as a killed
 // program would stop: the marks roll back with the transaction (or have
 // landed), and the next opening of the bank window finishes or undoes the
@@ -757,18 +820,7 @@ protected:
     // The run killed (kill -9) at the case's step in a process of its own,
     // on its own connection: a hot journal, the marker and the files stay
     // exactly as they were at that instant.
-    void mortaNoPasso(const QString &path)
-    {
-        const RunStep parada = GetParam().step;
-        const pid_t filho = remessaEmOutroProcesso(path, [parada](RunStep s) {
-            if (s == parada)
-                ::raise(SIGKILL);
-        });
-        ASSERT_GE(filho, 0);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-        ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
-    }
+    void mortaNoPasso(const QString &path) { mataNoPasso(path, GetParam().step); }
 
     // The previous remittance under the file's name, where the case has one.
     void escreveAnterior(const QString &path)
@@ -854,20 +906,27 @@ TEST_P(RemittanceStopped, KilledProcessIsSettledAtTheNextOpening)
     ASSERT_NO_FATAL_FAILURE(confereProximaAbertura(path, before));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, RemittanceStopped,
-    ::testing::Values(Interrupcao{RunStep::MarkerWritten, true, "MarkerWritten"},
-                      Interrupcao{RunStep::MarkerWritten, false, "MarkerWrittenNoPrevious"},
-                      Interrupcao{RunStep::TempWritten, true, "TempWritten"},
-                      Interrupcao{RunStep::TempWritten, false, "TempWrittenNoPrevious"},
-                      Interrupcao{RunStep::OldSetAside, true, "OldSetAside"},
-                      Interrupcao{RunStep::NewInPlace, true, "NewInPlace"},
-                      Interrupcao{RunStep::NewInPlace, false, "NewInPlaceNoPrevious"},
-                      Interrupcao{RunStep::BeforeCommit, true, "BeforeCommit"},
-                      Interrupcao{RunStep::Committed, true, "Committed"},
-                      Interrupcao{RunStep::Committed, false, "CommittedNoPrevious"},
-                      Interrupcao{RunStep::OldRemoved, true, "OldRemoved"}),
-    [](const auto &info) { return std::string(info.param.name); });
+namespace {
+
+// Every step after which a run can be stopped while its marker stands.
+const Interrupcao Paradas[] = {
+    {RunStep::MarkerWritten, true, "MarkerWritten"},
+    {RunStep::MarkerWritten, false, "MarkerWrittenNoPrevious"},
+    {RunStep::TempWritten, true, "TempWritten"},
+    {RunStep::TempWritten, false, "TempWrittenNoPrevious"},
+    {RunStep::OldSetAside, true, "OldSetAside"},
+    {RunStep::NewInPlace, true, "NewInPlace"},
+    {RunStep::NewInPlace, false, "NewInPlaceNoPrevious"},
+    {RunStep::BeforeCommit, true, "BeforeCommit"},
+    {RunStep::Committed, true, "Committed"},
+    {RunStep::Committed, false, "CommittedNoPrevious"},
+    {RunStep::OldRemoved, true, "OldRemoved"},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Steps, RemittanceStopped, ::testing::ValuesIn(Paradas),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A file another station wrote under the same name during the run (after this
 // operator was asked nothing, as there was none) is never replaced unasked.
@@ -922,6 +981,7 @@ QMap<QString, QByteArray> retrato(const QString &folder, const QString &database
         if (fi.fileName() != banco && fi.fileName() != banco + q("-journal"))
             r.insert(fi.fileName(), fi.isSymLink() ? "link:" + fi.symLinkTarget().toUtf8()
                                     : fi.isDir()   ? QByteArray("<pasta>")
+                                    : !fi.isFile() ? QByteArray("<especial>") // never opened
                                                    : readFile(fi.filePath()));
     return r;
 }
@@ -933,6 +993,9 @@ struct Dano
     // Rewrites the marker; folder and database of the condominium.
     void (*apply)(const QString &marker, const QString &folder, const QString &database);
     bool kept; // the marker must be kept (otherwise the run may be settled)
+    // Its names no longer lead to the run's token: told as a folder without
+    // the run's proof.
+    bool semProva = false;
 };
 
 RemittanceMarker marcador(const QString &marker)
@@ -1022,7 +1085,7 @@ const Dano Danos[] = {
          grava(folder + q("OUTRO.TXT"), "de outro sistema\r\n");
          reassinadoCom(m, q("OUTRO.TXT"));
      },
-     true},
+     true, true},
     {"AlvoForaDaPasta",
      [](const QString &m, const QString &, const QString &) {
          editadoCom(m, u"/tmp/outra-pasta/SANTR007.TXT"_qs);
@@ -1056,7 +1119,7 @@ const Dano Danos[] = {
          k.id = QString(32, u'a');
          grava(m, k.toJson());
      },
-     false},
+     false, true},
 };
 
 struct CasoDano
@@ -1098,13 +1161,19 @@ TEST_P(DamagedMarker, IsKeptAndReportedOrFileAndMarksAgree)
     if (k.dano.kept || QFileInfo::exists(marker)) {
         EXPECT_EQ(retrato(folder.path(), c->path()), antes);
         ASSERT_EQ(boxes->shown().size(), 1) << boxes->texts().join(u'|').toStdString();
-        EXPECT_TRUE(boxes->shown()[0].text.startsWith(
-            q("Uma geração de remessa foi interrompida e o seu controle %1 não pôde ser lido ou "
-              "não confere; nada foi concluído nem desfeito.")
-                .arg(marker)))
-            << boxes->shown()[0].text.toStdString();
-        EXPECT_TRUE(boxes->shown()[0].text.contains(q("pode não corresponder às marcas dos "
-                                                      "recibos enviados")));
+        if (k.dano.semProva) {
+            EXPECT_TRUE(boxes->shown()[0].text.contains(q("o arquivo de prova")));
+            EXPECT_TRUE(
+                boxes->shown()[0].text.contains(q("o controle %1 fica guardado").arg(marker)));
+        } else {
+            EXPECT_TRUE(boxes->shown()[0].text.startsWith(
+                q("Uma geração de remessa foi interrompida e o seu controle %1 não pôde ser lido "
+                  "ou não confere; nada foi concluído nem desfeito.")
+                    .arg(marker)))
+                << boxes->shown()[0].text.toStdString();
+            EXPECT_TRUE(boxes->shown()[0].text.contains(q("pode não corresponder às marcas dos "
+                                                          "recibos enviados")));
+        }
         EXPECT_EQ(boxes->shown()[0].icon, ui::Icon::Exclamation);
         // Opened again, the same word; nothing moves until someone checks.
         boxes->clear();
@@ -1509,6 +1578,19 @@ PendingRemittance naoProvada(const QString &path, const QString &marker, const Q
     return p;
 }
 
+// The same run, of the format with the token, at a station that does not
+// find the token holding its value: what it found there, the token's name
+// there, and the database as the run opened it.
+PendingRemittance semProva(PendingRemittance p, PendingRemittance::Proof proof,
+                           const QString &token, const QString &runDatabase)
+{
+    p.proof = proof;
+    p.token = token;
+    p.runDatabase = runDatabase;
+    p.sameStationName = p.station == stationName();
+    return p;
+}
+
 QStringList marcadosEm(db::Connection &c, const QString &data)
 {
     return c
@@ -1803,8 +1885,14 @@ TEST_F(BankRuns, FolderThisStationDoesNotSeeKeepsTheMarker)
     window();
     const QString esperado =
         remittanceFileOf(outraPasta + q("Con007.mdb"), QDir(folder.path()).relativeFilePath(path));
-    const PendingRemittance p = naoProvada(esperado, outraPasta + q("Con007.mdb-remessa"),
-                                           stationName(), QDir::cleanPath(remessas.path()));
+    const RemittanceMarker m = marcador(outraPasta + q("Con007.mdb-remessa"));
+    const PendingRemittance p = semProva(
+        naoProvada(esperado, outraPasta + q("Con007.mdb-remessa"), stationName(),
+                   QDir::cleanPath(remessas.path())),
+        QFileInfo(QFileInfo(esperado).absolutePath()).isDir() ? PendingRemittance::Proof::Missing
+                                                              : PendingRemittance::Proof::NoFolder,
+        remittanceFileOf(outraPasta + q("Con007.mdb"), m.tokenName()),
+        folder.file(q("Con007.mdb")));
     EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(p)});
     EXPECT_TRUE(boxes->texts().value(0).contains(QFileInfo(esperado).absolutePath()));
     EXPECT_EQ(retrato(outraPasta, outraPasta + q("Con007.mdb")), outra);
@@ -1830,8 +1918,13 @@ TEST_F(BankRuns, MarkerOfTheEarlierFormat)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
     const QString marker = pendingRemittanceMarker(c->path());
+    // A run of that format left no token.
+    const auto semProvaDoRun = [&](const RemittanceMarker &m) {
+        QFile::remove(remittanceFileOf(c->path(), m.tokenName()));
+    };
     const auto formatoAnterior = [&](const QString &alvo) {
         RemittanceMarker m = marcador(marker);
+        semProvaDoRun(m);
         m.version = 1;
         m.target = alvo;
         grava(marker, m.toJson());
@@ -1876,6 +1969,7 @@ TEST_F(BankRuns, MarkerOfTheEarlierFormat)
         paraEm(*c, RunStep::NewInPlace, sub);
         RemittanceMarker m = marcador(marker);
         EXPECT_EQ(m.target, q("sub/SANTR007.TXT"));
+        semProvaDoRun(m);
         m.version = versao;
         m.target = versao == 1 ? sub : m.target;
         m.station.clear();
@@ -2012,9 +2106,15 @@ TEST_P(RemittanceStopped, OutsideTheDatabasesFolderOnlyTheRunsStationAndFolderSe
 
     gConexao = d.conexaoB();
     window();
+    // The same station under another path: told the path the run used.
     const PendingRemittance esperado =
-        naoProvada(d.pastaB() + q("SANTR007.TXT"), d.progB() + q("Con007.mdb-remessa"),
-                   stationName(), QDir::cleanPath(d.pastaA()));
+        semProva(naoProvada(d.pastaB() + q("SANTR007.TXT"), d.progB() + q("Con007.mdb-remessa"),
+                            stationName(), QDir::cleanPath(d.pastaA())),
+                 PendingRemittance::Proof::Missing,
+                 d.pastaB() + marcador(marker).tokenName().mid(5), d.prog() + q("Con007.mdb"));
+    EXPECT_TRUE(boxes->texts().value(0).contains(
+        q("abra o banco de dados pelo caminho que ela usou (%1)").arg(d.prog() + q("Con007.mdb"))))
+        << boxes->texts().value(0).toStdString();
     EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
     EXPECT_EQ(boxes->shown().value(0).icon, ui::Icon::Exclamation);
     EXPECT_EQ(d.retratos(), antes);
@@ -2052,12 +2152,18 @@ TEST_F(BankRuns, OutsideTheDatabasesFolderTheSamePathAtAnotherStationProvesNothi
     EXPECT_EQ(doRun.folder, QDir::cleanPath(d.pastaA()));
     const QString marcas = sent();
 
+    // Markers of the format before the token keep the rule of their format.
     RemittanceMarker outraEstacao = doRun;
+    outraEstacao.version = 3;
+    outraEstacao.token.clear();
+    outraEstacao.database.clear();
     outraEstacao.station = q("ESTACAO-2");
     RemittanceMarker semEstacao = doRun;
     semEstacao.version = 2;
     semEstacao.station.clear();
     semEstacao.folder.clear();
+    semEstacao.token.clear();
+    semEstacao.database.clear();
     const struct
     {
         const char *name;
@@ -2239,7 +2345,10 @@ TEST_F(BankRuns, LockCallThatFailsIsToldAsTheLock)
         int erro;
         const char *causa;
     } casos[] = {{ENOLCK, "a pasta não permite travar arquivos"},
-                 {EIO, "o sistema recusou a trava, com o erro número 5"}};
+                 {EIO, "o sistema recusou a trava: houve um erro de leitura ou gravação no disco"},
+                 {EINVAL, "o sistema recusou a trava: o sistema não aceitou o pedido para essa "
+                          "pasta ou esse arquivo (o disco ou o compartilhamento não oferece essa "
+                          "operação)"}};
     for (const auto &k : casos) {
         SCOPED_TRACE(k.erro);
         const QString marcas = sent();
@@ -2464,4 +2573,635 @@ TEST_F(BankRuns, FolderWithoutWriteRightsHoldsBackOnlyTheRemittance)
     EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
     EXPECT_EQ(sent(), before);
     Q_UNUSED(marcas);
+}
+
+namespace {
+
+// What a station says and does at the bank window's opening, found in a
+// process of its own on that machine: the outcome, why, and the message.
+struct AcertoNaMaquina
+{
+    int outcome = -1;
+    int why = -1;
+    QString message;
+};
+AcertoNaMaquina acertaNa(const Maquina &maquina, const QString &conexao)
+{
+    int canal[2];
+    if (::pipe(canal) != 0)
+        return {};
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        ::close(canal[0]);
+        if (!tornaSe(maquina))
+            ::_exit(6);
+        try {
+            db::Connection propria(conexao);
+            const PendingRemittance p = finishPendingRemittance(propria);
+            const QByteArray dito = QByteArray::number(int(p.outcome)) + ' '
+                                    + QByteArray::number(int(p.why)) + ' '
+                                    + pendingRemittanceMessage(p).toUtf8();
+            for (qsizetype feito = 0; feito < dito.size();) {
+                const ssize_t n =
+                    ::write(canal[1], dito.constData() + feito, size_t(dito.size() - feito));
+                if (n <= 0)
+                    ::_exit(7);
+                feito += n;
+            }
+        } catch (...) {
+            ::_exit(8);
+        }
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    QByteArray lido;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(canal[0], buffer, sizeof buffer)) > 0;)
+        lido.append(buffer, n);
+    ::close(canal[0]);
+    int estado = 0;
+    if (filho < 0 || ::waitpid(filho, &estado, 0) != filho || !WIFEXITED(estado)
+        || WEXITSTATUS(estado) != 0)
+        return {};
+    const QList<QByteArray> partes = lido.split(' ');
+    AcertoNaMaquina r;
+    r.outcome = partes.value(0).toInt();
+    r.why = partes.value(1).toInt();
+    r.message = QString::fromUtf8(lido.mid(partes.value(0).size() + partes.value(1).size() + 2));
+    return r;
+}
+
+// The layouts in which a folder is another folder at each station.
+enum class Arranjo {
+    // A link inside the database's folder (REM -> /P) to each station's own drive at /P.
+    AtalhoParaDiscoProprio,
+    // A folder inside the database's folder on which each station mounts its own drive.
+    PastaPropriaDentro,
+    // Two stations with one host name, each with its own drive at the same path.
+    MesmoNomeMesmoCaminho,
+    // The run's own station with its drive unmounted: its empty folder at the path.
+    DiscoDesmontado,
+};
+struct CasoArranjo
+{
+    Arranjo arranjo;
+    const char *name;
+};
+const CasoArranjo Arranjos[] = {
+    {Arranjo::AtalhoParaDiscoProprio, "LinkInsideToOwnDrive"},
+    {Arranjo::PastaPropriaDentro, "OwnFolderInside"},
+    {Arranjo::MesmoNomeMesmoCaminho, "SameHostSamePath"},
+    {Arranjo::DiscoDesmontado, "RunsDriveUnmounted"},
+};
+
+std::vector<Interrupcao> paradasComAProva()
+{
+    std::vector<Interrupcao> p(std::begin(Paradas), std::end(Paradas));
+    // Only the run's token is left: no marker names it.
+    p.push_back({RunStep::MarkerRemoved, true, "MarkerRemoved"});
+    return p;
+}
+
+class StationsOwnFolders
+    : public BankRuns,
+      public ::testing::WithParamInterface<std::tuple<CasoArranjo, Interrupcao>>
+{
+};
+
+} // namespace
+
+// Two stations as two machines (each its own host name and drives), the run
+// killed (kill -9) at each step at one of them. The other station (or the
+// run's own, over its empty folder) finds no token of the run in the folder
+// it sees under the run's name: it keeps the marker, touches nothing in any
+// tree, and names the station and folder that can settle it. The run's
+// station with its folder then settles it: file and marks agree.
+TEST_P(StationsOwnFolders, OnlyTheFolderTheRunProvedIsSettled)
+{
+    const auto &[caso, k] = GetParam();
+    if (!maquinasPossiveis())
+        GTEST_SKIP() << "the system gives this test no namespaces to make stations of";
+    QTemporaryDir raiz;
+    const QString r = raiz.path();
+    const QString prog = r + q("/prog/"), discoA = r + q("/discoA"), discoB = r + q("/discoB");
+    for (const QString &p : {prog, discoA, discoB})
+        ASSERT_TRUE(QDir().mkpath(p));
+    c.reset();
+    ASSERT_TRUE(QFile::rename(folder.file(q("Con007.mdb")), prog + q("Con007.mdb")));
+    gConexao = db::connectionString(prog, q("Con007.mdb"), QString());
+    c = std::make_unique<db::Connection>(gConexao);
+
+    Maquina a{q("estacao-a"), {}}, b{q("estacao-b"), {}};
+    QString pasta; // the run's folder, by the name both stations use
+    switch (caso.arranjo) {
+    case Arranjo::AtalhoParaDiscoProprio:
+        ASSERT_TRUE(QDir().mkpath(r + q("/P")));
+        ASSERT_TRUE(QFile::link(r + q("/P"), prog + q("REM")));
+        pasta = prog + q("REM");
+        a.discos = {{discoA, r + q("/P")}};
+        b.discos = {{discoB, r + q("/P")}};
+        break;
+    case Arranjo::PastaPropriaDentro:
+        pasta = prog + q("REM");
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        a.discos = {{discoA, pasta}};
+        b.discos = {{discoB, pasta}};
+        break;
+    case Arranjo::MesmoNomeMesmoCaminho:
+        pasta = r + q("/P");
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        a = {q("vm"), {{discoA, pasta}}};
+        b = {q("vm"), {{discoB, pasta}}};
+        break;
+    case Arranjo::DiscoDesmontado:
+        pasta = r + q("/P");
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        a.discos = {{discoA, pasta}};
+        b = {a.host, {}};
+        break;
+    }
+    const QString path = pasta + q("/SANTR007.TXT");
+    const QByteArray anterior("arquivo anterior\r\n");
+    if (k.previousFile) {
+        ASSERT_NO_FATAL_FAILURE(grava(discoA + q("/SANTR007.TXT"), anterior));
+    }
+    const QString before = sent();
+    ASSERT_NO_FATAL_FAILURE(mataNoPasso(path, k.step, &a));
+    const QString marker = pendingRemittanceMarker(c->path());
+    const bool comMarcador = k.step != RunStep::MarkerRemoved;
+    ASSERT_EQ(QFileInfo::exists(marker), comMarcador);
+    const RemittanceMarker m = comMarcador ? marcador(marker) : RemittanceMarker{};
+    const QString marcas = sent();
+    const auto retratos = [&] {
+        QMap<QString, QByteArray> todos;
+        for (const QString &p : {prog, discoA + u'/', discoB + u'/', r + q("/P/")}) {
+            const auto um = retrato(p, prog + q("Con007.mdb"));
+            for (auto i = um.cbegin(); i != um.cend(); ++i)
+                todos.insert(p + i.key(), i.value());
+        }
+        return todos;
+    };
+    const auto antes = retratos();
+
+    const AcertoNaMaquina outra = acertaNa(b, gConexao);
+    if (comMarcador) {
+        PendingRemittance esperado =
+            semProva(naoProvada(path, marker, a.host, QDir::cleanPath(pasta)),
+                     PendingRemittance::Proof::Missing, remittanceFileOf(c->path(), m.tokenName()),
+                     prog + q("Con007.mdb"));
+        esperado.sameStationName = a.host == b.host;
+        EXPECT_EQ(outra.outcome, int(PendingRemittance::Outcome::Unchecked));
+        EXPECT_EQ(outra.message, pendingRemittanceMessage(esperado));
+    } else {
+        EXPECT_EQ(outra.outcome, int(PendingRemittance::Outcome::None));
+    }
+    EXPECT_EQ(retratos(), antes);
+    EXPECT_EQ(sent(), marcas);
+
+    const AcertoNaMaquina daRun = acertaNa(a, gConexao);
+    const bool landed = k.step >= RunStep::Committed;
+    if (comMarcador) {
+        PendingRemittance esperado;
+        esperado.outcome =
+            landed ? PendingRemittance::Outcome::Finished : PendingRemittance::Outcome::Undone;
+        esperado.path = path;
+        esperado.hadPrevious = k.previousFile;
+        EXPECT_EQ(daRun.message, pendingRemittanceMessage(esperado));
+    } else {
+        EXPECT_EQ(daRun.outcome, int(PendingRemittance::Outcome::None));
+    }
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_TRUE(QDir(discoB).isEmpty());
+    const QString arquivo = discoA + q("/SANTR007.TXT");
+    if (landed) {
+        EXPECT_EQ(recibosDoArquivo(readFile(arquivo)), marcadosEm(*c, q("2025-07-15")));
+        EXPECT_EQ(marcadosEm(*c, q("2025-07-15")).size(), 3);
+    } else {
+        EXPECT_EQ(sent(), before);
+        if (k.previousFile)
+            EXPECT_EQ(readFile(arquivo), anterior);
+        else
+            EXPECT_FALSE(QFileInfo::exists(arquivo));
+    }
+    if (comMarcador) {
+        EXPECT_EQ(sobras(discoA), QStringList());
+        return;
+    }
+    // The token a kill left after its marker went proves nothing to
+    // anyone; the next run of this condominium there takes it away.
+    const QStringList deixada = sobras(discoA);
+    ASSERT_EQ(deixada.size(), 1);
+    EXPECT_TRUE(deixada[0].endsWith(u".prova")) << deixada[0].toStdString();
+    c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE demisbco = "
+              "'2025-07-15'"));
+    const pid_t filho = remessaEmOutroProcesso(path, {}, &a);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    EXPECT_EQ(sobras(discoA), QStringList());
+    EXPECT_EQ(recibosDoArquivo(readFile(arquivo)), marcadosEm(*c, q("2025-07-15")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StationsOwnFolders,
+                         ::testing::Combine(::testing::ValuesIn(Arranjos),
+                                            ::testing::ValuesIn(paradasComAProva())),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                    + std::get<1>(info.param).name;
+                         });
+
+namespace {
+
+// What may stand under the name of the run's token at the station that looks
+// for it: each proves nothing.
+struct ProvaTrocada
+{
+    const char *name;
+    void (*troca)(const QString &prova, const QString &fora);
+    PendingRemittance::Proof proof;
+};
+const ProvaTrocada ProvasTrocadas[] = {
+    {"Missing", [](const QString &prova, const QString &) { QFile::remove(prova); },
+     PendingRemittance::Proof::Missing},
+    {"OtherValue", [](const QString &prova, const QString &) { grava(prova, QByteArray(64, 'a')); },
+     PendingRemittance::Proof::OtherValue},
+    // A link to a file that holds the very value: a link is not the token.
+    {"Link",
+     [](const QString &prova, const QString &fora) {
+         ASSERT_TRUE(QFile::rename(prova, fora));
+         ASSERT_TRUE(QFile::link(fora, prova));
+     },
+     PendingRemittance::Proof::Link},
+    {"Folder",
+     [](const QString &prova, const QString &) {
+         QFile::remove(prova);
+         ASSERT_TRUE(QDir().mkpath(prova));
+     },
+     PendingRemittance::Proof::Folder},
+};
+
+} // namespace
+
+// The run's token missing, holding another value, or replaced by a link or a
+// folder, in a folder inside the database's folder: the marker is kept,
+// nothing is touched, and the station is told what it found and who can
+// settle the run. With the token back, the run is settled.
+TEST_F(BankRuns, TokenThatDoesNotHoldTheRunsValueProvesNothing)
+{
+    const QString pasta = folder.file(q("REM"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString path = pasta + q("/SANTR007.TXT");
+    const QString marker = pendingRemittanceMarker(c->path());
+    for (const RunStep parada : {RunStep::TempWritten, RunStep::Committed}) {
+        for (const ProvaTrocada &k : ProvasTrocadas) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(int(parada)));
+            c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE "
+                      "demisbco = '2025-07-15'"));
+            ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+            const QString before = sent();
+            paraEm(*c, parada, path);
+            const QString prova = remittanceFileOf(c->path(), marcador(marker).tokenName());
+            const QByteArray valor = readFile(prova);
+            QTemporaryDir fora;
+            k.troca(prova, fora.path() + q("/prova"));
+            const auto antes = retrato(pasta + u'/', {});
+            const auto aoLado = retrato(folder.path(), c->path());
+            const QString marcas = sent();
+
+            boxes->clear();
+            window();
+            const PendingRemittance esperado =
+                semProva(naoProvada(path, marker, stationName(), QDir::cleanPath(pasta)), k.proof,
+                         prova, QDir::cleanPath(c->path()));
+            EXPECT_EQ(boxes->texts(), QStringList{pendingRemittanceMessage(esperado)});
+            EXPECT_EQ(retrato(pasta + u'/', {}), antes);
+            EXPECT_EQ(retrato(folder.path(), c->path()), aoLado);
+            EXPECT_EQ(sent(), marcas);
+
+            // The token back as the run left it: settled.
+            if (QFileInfo(prova).isDir())
+                QDir(prova).removeRecursively();
+            else
+                QFile::remove(prova);
+            ASSERT_NO_FATAL_FAILURE(grava(prova, valor));
+            boxes->clear();
+            window();
+            if (parada == RunStep::Committed) {
+                EXPECT_EQ(boxes->texts(), QStringList{concluida(path)});
+                terminouInteira(*c, path);
+            } else {
+                EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+                EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+                EXPECT_EQ(sent(), before);
+            }
+            EXPECT_EQ(sobras(pasta), QStringList());
+            EXPECT_FALSE(QFileInfo::exists(marker));
+        }
+    }
+}
+
+// A recovery that cannot remove the marker (the database's folder not
+// writable here) keeps the token with it: the next recovery, with the
+// rights back, still finds the run's folder proven and settles it.
+TEST_F(BankRuns, MarkerThatCannotBeRemovedKeepsItsToken)
+{
+    const QString pasta = folder.file(q("REM"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString path = pasta + q("/SANTR007.TXT");
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    const QString before = sent();
+    paraEm(*c, RunStep::NewInPlace, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    const QString prova = remittanceFileOf(c->path(), marcador(marker).tokenName());
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    {
+        SemPassarPorCimaDosDireitos direitos;
+        ASSERT_TRUE(direitos.ok());
+        const PendingRemittance p = finishPendingRemittance(*c);
+        EXPECT_EQ(p.outcome, PendingRemittance::Outcome::Undone);
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    EXPECT_TRUE(QFileInfo(prova).isFile());
+    window();
+    EXPECT_EQ(boxes->texts(), QStringList{desfeita(path, true)});
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), before);
+    EXPECT_EQ(sobras(pasta), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// A run stopped after it made its token but before its marker took its name
+// left the marker under its writing name: it never took effect, and it goes
+// without a word with the token it names (proven the run's by its value).
+TEST_F(BankRuns, MarkerStoppedBeforeItsNameGoesWithItsToken)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+    const QString marcas = sent();
+    paraEm(*c, RunStep::MarkerWritten, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    ASSERT_TRUE(QFile::rename(marker, marker + q(".gravando")));
+    EXPECT_EQ(sobras(folder.path()).size(), 2); // the marker being written and the token
+    window();
+    EXPECT_TRUE(boxes->texts().isEmpty()) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+    EXPECT_EQ(readFile(path), QByteArray("arquivo anterior\r\n"));
+    EXPECT_EQ(sent(), marcas);
+}
+
+namespace {
+
+// Watches a FIFO from a process of its own: a reader that opens it is found
+// (an open for writing that does not wait succeeds only then), and is let go
+// with a byte and the end, so that a program that waits on the FIFO fails
+// the test instead of hanging it.
+class VigiaDoFifo
+{
+public:
+    explicit VigiaDoFifo(const QString &fifo)
+    {
+        if (::pipe(m_canal) != 0)
+            return;
+        const QByteArray nome = QFile::encodeName(fifo);
+        m_filho = ::fork();
+        if (m_filho == 0) {
+            for (int i = 0; i < 1000; ++i) {
+                const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    const char b = 'x';
+                    const bool escrito = ::write(fd, &b, 1) == 1;
+                    ::close(fd);
+                    ::_exit(escrito && ::write(m_canal[1], &b, 1) == 1 ? 0 : 1);
+                }
+                ::usleep(20 * 1000);
+            }
+            ::_exit(0);
+        }
+    }
+    ~VigiaDoFifo() { alguemAbriu(); }
+    VigiaDoFifo(const VigiaDoFifo &) = delete;
+    VigiaDoFifo &operator=(const VigiaDoFifo &) = delete;
+
+    // Stops the watch: whether anyone opened the FIFO to read it meanwhile.
+    bool alguemAbriu()
+    {
+        if (m_filho > 0) {
+            ::kill(m_filho, SIGKILL);
+            ::waitpid(m_filho, nullptr, 0);
+            m_filho = -1;
+            ::close(m_canal[1]);
+            char b = 0;
+            m_abriu = ::read(m_canal[0], &b, 1) == 1;
+            ::close(m_canal[0]);
+        }
+        return m_abriu;
+    }
+
+private:
+    int m_canal[2] = {-1, -1};
+    pid_t m_filho = -1;
+    bool m_abriu = false;
+};
+
+struct NoLugarDoControle
+{
+    const char *name;
+    void (*poe)(const QString &marker, const QString &fora);
+    const char *oQue;
+};
+const NoLugarDoControle NosLugaresDoControle[] = {
+    {"Fifo",
+     [](const QString &m, const QString &) {
+         ASSERT_EQ(::mkfifo(QFile::encodeName(m).constData(), 0666), 0);
+     },
+     "um FIFO (um canal)"},
+    {"Folder", [](const QString &m, const QString &) { ASSERT_TRUE(QDir().mkpath(m)); },
+     "uma pasta"},
+    // A link to a whole marker of a stopped run: a link is never followed.
+    {"Link", [](const QString &m, const QString &fora) { ASSERT_TRUE(QFile::link(fora, m)); },
+     "um atalho"},
+};
+
+} // namespace
+
+// A FIFO, a folder or a link under the marker's name: the bank window opens
+// at once (nothing opens, reads or waits on it while the condominium's write
+// lock is held), names it with the way out, and the runs go on or are refused
+// in words; confirmed, it is set aside whole, and remittances run again.
+TEST_F(BankRuns, SomethingElseUnderTheMarkersNameIsNamedNeverOpened)
+{
+    const QString marker = pendingRemittanceMarker(c->path());
+    const QString path = folder.file(q("SANTR007.TXT"));
+    for (const NoLugarDoControle &k : NosLugaresDoControle) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir fora;
+        // A stopped run's whole marker, moved out of the way for the link.
+        paraEm(*c, RunStep::NewInPlace, path);
+        ASSERT_TRUE(QFile::rename(marker, fora.path() + q("/controle")));
+        k.poe(marker, fora.path() + q("/controle"));
+        const auto tipo = [](const QString &nome) {
+            struct stat st;
+            return ::lstat(QFile::encodeName(nome).constData(), &st) == 0 ? int(st.st_mode & S_IFMT)
+                                                                          : -1;
+        };
+        const int comoEra = tipo(marker);
+        const auto antes = retrato(folder.path(), c->path());
+        const QString marcas = sent();
+
+        PendingRemittance esperado;
+        esperado.outcome = PendingRemittance::Outcome::Unchecked;
+        esperado.why = PendingRemittance::Why::NotAFile;
+        esperado.marker = marker;
+        esperado.cause = q(k.oQue);
+        const QString aviso = pendingRemittanceMessage(esperado);
+        boxes->clear();
+        std::optional<VigiaDoFifo> vigia;
+        if (std::string_view(k.name) == "Fifo")
+            vigia.emplace(marker);
+        frmBcoDiversos &f = window();
+        EXPECT_FALSE(vigia && vigia->alguemAbriu());
+        EXPECT_EQ(boxes->texts(), QStringList{aviso});
+        EXPECT_TRUE(
+            aviso.contains(q("No lugar do controle há %1, não um arquivo comum").arg(q(k.oQue))));
+        EXPECT_EQ(tipo(marker), comoEra);
+        EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        EXPECT_EQ(sent(), marcas);
+
+        // The runs meet it the same way, and nothing waits on it.
+        if (vigia)
+            vigia.emplace(marker);
+        const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos,
+                                     folder.file(q("OUTRA.TXT")));
+        ASSERT_TRUE(std::holds_alternative<RunError>(r));
+        EXPECT_EQ(std::get<RunError>(r).message, aviso);
+        const SlipBankParams p{q("237"), q("1234"), q("1234567"), QString(), q("09_")};
+        const auto barras =
+            runBarcodes(*c, p, false, singleReceipt(q("000104")).recibos, QDate(2025, 7, 15));
+        ASSERT_TRUE(std::holds_alternative<BarcodeRun>(barras));
+        EXPECT_EQ(std::get<BarcodeRun>(barras).receipts, 1);
+        EXPECT_FALSE(vigia && vigia->alguemAbriu());
+        c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL, barrabco = "
+                  "NULL, lindigbco = NULL WHERE codbco = '237'"));
+
+        // The way out: confirmed, it is kept aside as it is.
+        remittanceFields(f, q("341"));
+        f.cmdSelRec->click();
+        boxes->clear();
+        boxes->push(ui::Answer::Yes);
+        f.cmdGerarR->click();
+        ASSERT_EQ(boxes->texts().size(), 3) << boxes->texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes->texts()[0], aviso);
+        const QStringList guardados = QDir(folder.path())
+                                          .entryList({q("Con007.mdb-remessa.posto-de-lado-*")},
+                                                     QDir::AllEntries | QDir::System);
+        ASSERT_EQ(guardados.size(), 1);
+        EXPECT_EQ(tipo(folder.file(guardados[0])), comoEra);
+        EXPECT_TRUE(boxes->texts()[2].contains(folder.file(guardados[0])));
+        EXPECT_EQ(tipo(marker), -1);
+        EXPECT_EQ(sent(), marcas);
+
+        // Remittances run again.
+        const auto de_novo = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos,
+                                           folder.file(q("OUTRA.TXT")));
+        ASSERT_TRUE(std::holds_alternative<RemittanceRun>(de_novo));
+        EXPECT_EQ(std::get<RemittanceRun>(de_novo).receipts, 3);
+        w.reset();
+        c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL, barrabco = "
+                  "NULL, lindigbco = NULL WHERE demisbco = '2025-07-15'"));
+        QFile::remove(folder.file(q("OUTRA.TXT")));
+        const QString guardado = folder.file(guardados[0]);
+        if (tipo(guardado) == int(S_IFDIR))
+            QDir(guardado).removeRecursively();
+        else
+            QFile::remove(guardado);
+        // The stopped run's token stays with no marker naming it.
+        for (const QString &s : sobras(folder.path()))
+            QFile::remove(folder.file(s));
+    }
+}
+
+// Two stations answer "Sim" to set the same marker aside: the one answered
+// last is told it was already set aside, and by which name.
+TEST_F(BankRuns, LateYesIsToldTheMarkerWasAlreadySetAside)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    paraEm(*c, RunStep::NewInPlace, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    QFile::remove(remittanceFileOf(c->path(), marcador(marker).tokenName()));
+    const QByteArray controle = readFile(marker);
+    frmBcoDiversos &f = window();
+    remittanceFields(f, q("341"));
+    f.cmdSelRec->click();
+    QString guardado;
+    boxes->whileShown([&](const ui::ShownBox &box) {
+        if (box.buttons != ui::Buttons::YesNo)
+            return;
+        // The other station confirms first.
+        db::Connection outra(gConexao);
+        const SetAside primeiro = setPendingRemittanceAside(outra, finishPendingRemittance(outra));
+        ASSERT_TRUE(primeiro.done);
+        guardado = primeiro.keptAs;
+    });
+    boxes->clear();
+    boxes->push(ui::Answer::Yes);
+    f.cmdGerarR->click();
+    ASSERT_EQ(boxes->texts().size(), 3) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes->texts()[2],
+              q("O controle %1 já foi guardado à parte como %2, em outra estação que confirmou a "
+                "perda antes desta; nada mais foi mexido, e as remessas deste condomínio voltam "
+                "a ser geradas.")
+                  .arg(marker, guardado));
+    EXPECT_EQ(readFile(guardado), controle);
+    EXPECT_EQ(QDir(folder.path()).entryList({q("Con007.mdb-remessa*")}, QDir::Files),
+              QStringList{QFileInfo(guardado).fileName()});
+}
+
+// Between the warning and "Sim", the marker reported is gone and another
+// stopped run's marker stands under its name: the set-aside checks the
+// marker again under the write lock, refuses, and leaves it untouched; that
+// run is then settled as any other.
+TEST_F(BankRuns, SetAsideRefusesAnotherRunsMarkerPutInPlaceMeanwhile)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString outro = folder.file(q("SANTR007B.TXT"));
+    ASSERT_NO_FATAL_FAILURE(grava(outro, "remessa anterior\r\n"));
+    paraEm(*c, RunStep::NewInPlace, path);
+    const QString marker = pendingRemittanceMarker(c->path());
+    QFile::remove(remittanceFileOf(c->path(), marcador(marker).tokenName()));
+    frmBcoDiversos &f = window();
+    remittanceFields(f, q("341"));
+    f.cmdSelRec->click();
+    QTemporaryDir fora;
+    QByteArray controle;
+    QMap<QString, QByteArray> antes;
+    boxes->whileShown([&](const ui::ShownBox &box) {
+        if (box.buttons != ui::Buttons::YesNo)
+            return;
+        ASSERT_TRUE(QFile::rename(marker, fora.path() + q("/primeiro")));
+        db::Connection outra(gConexao);
+        paraEm(outra, RunStep::NewInPlace, outro);
+        controle = readFile(marker);
+        antes = retrato(folder.path(), c->path());
+    });
+    const QString marcas = sent();
+    boxes->clear();
+    boxes->push(ui::Answer::Yes);
+    f.cmdGerarR->click();
+    ASSERT_EQ(boxes->texts().size(), 3) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes->texts()[2],
+              q("O controle %1 mudou desde o aviso (outra geração ou outra estação o alterou) e "
+                "não foi mexido. Abra a janela do banco de novo para ver o que ele diz agora.")
+                  .arg(marker));
+    ASSERT_FALSE(controle.isEmpty());
+    EXPECT_EQ(readFile(marker), controle);
+    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+
+    boxes->whileShown({});
+    boxes->clear();
+    window();
+    EXPECT_EQ(boxes->texts(), QStringList{desfeita(outro, true)});
+    EXPECT_EQ(readFile(outro), QByteArray("remessa anterior\r\n"));
+    EXPECT_EQ(sent(), marcas);
 }

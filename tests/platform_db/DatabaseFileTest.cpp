@@ -404,6 +404,10 @@ TEST(SystemCause, TheCommonFailuresAreSaidInWords)
         {EISDIR, "existe uma pasta com esse nome"},
         {EACCES, "a pasta ou o arquivo não permite gravação"},
         {EROFS, "o disco só permite leitura"},
+        {EINVAL, "o sistema não aceitou o pedido para essa pasta ou esse arquivo (o disco ou o "
+                 "compartilhamento não oferece essa operação)"},
+        {ELOOP, "o nome é um atalho, não um arquivo"},
+        {ESTALE, "a pasta da rede não responde ou foi desconectada"},
         {9999, "o sistema respondeu com o erro número 9999"},
     };
     for (const auto &c : cases)

@@ -91,6 +91,29 @@ QString systemCause(int error)
     case EMFILE:
     case ENFILE: return QStringLiteral("há arquivos abertos demais no computador");
     case ENOLCK: return QStringLiteral("a pasta não permite travar arquivos");
+    case EINVAL:
+        return QStringLiteral("o sistema não aceitou o pedido para essa pasta ou esse arquivo (o "
+                              "disco ou o compartilhamento não oferece essa operação)");
+    case EOPNOTSUPP:
+    case ENOSYS: return QStringLiteral("o disco ou o compartilhamento não oferece essa operação");
+    case ELOOP: return QStringLiteral("o nome é um atalho, não um arquivo");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("o nome não é um arquivo comum, e sim um dispositivo");
+    case ESTALE:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNRESET:
+    case ECONNREFUSED: return QStringLiteral("a pasta da rede não responde ou foi desconectada");
+    case EDEADLK: return QStringLiteral("a trava esperaria por outra estação, que também espera");
+    case EFBIG:
+    case EOVERFLOW: return QStringLiteral("o arquivo é grande demais");
+    case ENOMEM: return QStringLiteral("falta memória no computador");
+    case EINTR: return QStringLiteral("a operação foi interrompida");
+    case EBADF: return QStringLiteral("o arquivo não estava aberto para essa operação");
     default: return QStringLiteral("o sistema respondeu com o erro número %1").arg(error);
     }
 }
