@@ -257,6 +257,47 @@ TEST(ReportLayout, EmptyMaskedValuesAndOptionalSegmentsPrintBlank)
                            "Fone: ", "", "Fone: (11) "}));
 }
 
+// A separator prints only between two parts that are not blank: an empty
+// part takes its separator with it, the line never begins or ends with one,
+// a label before the parts stays, and a kept segment is a part.
+TEST(ReportLayout, SeparatorsPrintOnlyBetweenFilledParts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Juntas.rpt"));
+    writeFile(path, QStringLiteral("table T\n"
+                                   "band detail height 5\n"
+                                   "  text 0 0 \"{rua}{|, |}{num}{| |}{comp}\"\n"
+                                   "  text 60 0 \"Cidade: {cid}{| - |}{uf}\"\n"
+                                   "  text 120 0 \"{?CEP {cep}?}{| - |}{cid}{|/|}Apto. {num}\"\n"));
+    Report r(path);
+    QList<report::Field> campos;
+    for (const char *f : {"rua", "num", "comp", "cid", "uf", "cep"})
+        campos.append({QString::fromLatin1(f), FieldKind::Text});
+    r.table().setFields(campos);
+    const struct
+    {
+        QVariantList row;
+        QStringList texts;
+    } cases[] = {
+        {{"Rua Um", "10", "Sala 2", "Rio", "RJ", "20000-000"},
+         {"Rua Um, 10 Sala 2", "Cidade: Rio - RJ", "CEP 20000-000 - Rio/Apto. 10"}},
+        {{"", "10", "", "", "RJ", ""}, {"10", "Cidade: RJ", "Apto. 10"}},
+        {{"Rua Um", "", "Sala 2", "Rio", "", ""}, {"Rua Um Sala 2", "Cidade: Rio", "Rio/Apto. "}},
+        {{"Rua Um", " ", "", "", "  ", "20000-000"},
+         {"Rua Um", "Cidade: ", "CEP 20000-000/Apto. "}},
+        {{"", "", "", "", "", ""}, {"", "Cidade: ", "Apto. "}},
+    };
+    for (const auto &c : cases)
+        r.table().addRow(c.row);
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    QStringList want;
+    for (const auto &c : cases)
+        want << c.texts;
+    EXPECT_EQ(doc->pages[0].texts(), want);
+}
+
 // A third section of a number format is printed instead of a zero value; the
 // other values print by the first two.
 TEST(ReportFormat, ZeroSectionOfANumberFormat)
@@ -709,6 +750,9 @@ TEST(ReportOutput, FaultsAreToldInPortuguese)
          QStringLiteral(
              "O modelo de relatório \"Tabela.rpt\" não confere com os dados do programa: "
              "o modelo não tem a tabela \"Outra\".")},
+        {"Separador.rpt", "table T\nband detail height 5\n  text 0 0 \"{abc}{| - \"\n", oneRow,
+         QStringLiteral("Erro no modelo de relatório \"Separador.rpt\", linha 3: \"{|\" sem \"|}\" "
+                        "no texto.")},
         {"Opcional.rpt", "table T\nband detail height 5\n  text 0 0 \"a {?({abc}) b\"\n", oneRow,
          QStringLiteral("Erro no modelo de relatório \"Opcional.rpt\", linha 3: \"{?\" sem \"?}\" "
                         "no texto.")},
