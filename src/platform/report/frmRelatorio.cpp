@@ -39,6 +39,7 @@ void widen(QPrintDialog &dlg)
 {
     dlg.setMinimumWidth(
         std::max(dlg.sizeHint().width(), dlg.fontMetrics().averageCharWidth() * 72));
+    ui::fitPrintOptions(dlg);
 }
 
 // The moves of the progress bar over a whole print or PDF, at most.
