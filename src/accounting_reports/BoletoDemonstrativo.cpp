@@ -91,8 +91,15 @@ int deixaOutroBanco(const QString &banco, db::Rows &recibos)
     return int(antes - recibos.rows.size());
 }
 
-QString mensagemOutroBanco(int quantos)
+QString mensagemOutroBanco(int quantos, const QString &banco)
 {
+    // As the single receipt's refusal: without a saved bank there is no
+    // "other" bank, but none at all.
+    if (banco.trimmed().isEmpty())
+        return QStringLiteral("%1 recibo(s) da seleção ficaram fora da impressão: seus códigos "
+                              "foram calculados para um banco, mas nenhum banco está gravado "
+                              "nos parâmetros do banco.")
+            .arg(quantos);
     return QStringLiteral("%1 recibo(s) da seleção ficaram fora da impressão: seus códigos foram "
                           "calculados para outro banco que não o dos parâmetros do banco.")
         .arg(quantos);

@@ -34,8 +34,9 @@ QString mensagemSemCodigos(int quantos);
 // receipt coded for another bank is left out, as the bank window leaves it
 // out. Returns how many were left out.
 int deixaOutroBanco(const QString &banco, db::Rows &recibos);
-// The one message that counts them.
-QString mensagemOutroBanco(int quantos);
+// The one message that counts them; with no bank saved (banco blank) it
+// says that none is.
+QString mensagemOutroBanco(int quantos, const QString &banco);
 
 // The template of each footer.
 QString modeloDemonstrativo(Rodape rodape);

@@ -299,7 +299,7 @@ bool frmBoleto::Imprimir()
             }
             if (const int outros = boleto::deixaOutroBanco(banco, recibos); outros > 0) {
                 ui::setBusy(false);
-                ui::msgInfo(boleto::mensagemOutroBanco(outros), Titulo);
+                ui::msgInfo(boleto::mensagemOutroBanco(outros, banco), Titulo);
                 if (recibos.isEmpty())
                     return false;
                 ui::setBusy(true);

@@ -2,6 +2,7 @@
 
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
+#include "platform/report/Joined.h"
 #include "platform/report/Report.h"
 #include "shell/ModGeral.h"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 namespace bank {
+
+using report::JoinedLine;
 
 namespace {
 
@@ -79,7 +82,7 @@ QString printedNossoNumero(const QString &bank, const QString &carteira, const Q
     if (stored.isEmpty())
         return {};
     if (bank == u"341")
-        return carteira + u'/' + slipNossoNumero(stored);
+        return JoinedLine().add(u"", carteira).add(u"/", slipNossoNumero(stored)).line();
     return slipNossoNumero(stored);
 }
 
@@ -88,15 +91,29 @@ SlipBankPart slipBankPart(const QString &bank, const QString &carteira, const QS
                           const QString &storedNossoNumero)
 {
     SlipBankPart p;
-    if (bank == u"104")
-        p.agConta = agencia + u'.' + convenio + u'.' + conta + u'-'
-                    + DV_Modulo11_9(agencia + convenio + conta);
-    else if (bank == u"409")
-        p.agConta = agencia + u'/' + conta.left(6) + u'-' + conta.right(1);
-    else if (bank == u"422")
-        p.agConta = u'0' + agencia + QStringLiteral("/00") + conta.left(6) + u'-' + conta.right(1);
-    else
-        p.agConta = agencia + u'/' + conta;
+    // A part not saved takes its separator with it: no bank saved prints no
+    // lone "/" (nor the check digit of nothing).
+    const QString contaComDigito = JoinedLine()
+                                       .add(u"", conta.left(6))
+                                       .add(u"-", conta.isEmpty() ? QString() : conta.right(1))
+                                       .line();
+    if (bank == u"104") {
+        JoinedLine l;
+        l.add(u"", agencia).add(u".", convenio).add(u".", conta);
+        if (l.hasParts())
+            l.add(u"-", DV_Modulo11_9(agencia + convenio + conta));
+        p.agConta = l.line();
+    } else if (bank == u"409") {
+        p.agConta = JoinedLine().add(u"", agencia).add(u"/", contaComDigito).line();
+    } else if (bank == u"422") {
+        p.agConta =
+            JoinedLine()
+                .add(u"", agencia.isEmpty() ? QString() : u'0' + agencia)
+                .add(u"/", conta.isEmpty() ? QString() : QStringLiteral("00") + contaComDigito)
+                .line();
+    } else {
+        p.agConta = JoinedLine().add(u"", agencia).add(u"/", conta).line();
+    }
     if (bank == u"104")
         p.carteira = carteira == u"00" ? QStringLiteral("SR") : QStringLiteral("  ");
     else if (bank == u"409")
@@ -162,27 +179,6 @@ const QList<report::Field> &slipFields()
 }
 
 namespace {
-// A printed line of parts: each part that is not blank comes after the
-// separator it is given, which is left out before the first part.
-class Parts
-{
-public:
-    Parts &add(QStringView separator, const QString &part)
-    {
-        const QString t = part.trimmed();
-        if (t.isEmpty())
-            return *this;
-        if (!m_line.isEmpty())
-            m_line += separator;
-        m_line += t;
-        return *this;
-    }
-    QString line() const { return m_line; }
-
-private:
-    QString m_line;
-};
-
 // A masked value never typed (prompts, separators or blanks only) is empty.
 bool typed(const QString &masked)
 {
@@ -193,7 +189,7 @@ bool typed(const QString &masked)
 
 QString slipAddress(const Payer &payer, bool withDistrict)
 {
-    Parts linha;
+    JoinedLine linha;
     linha.add(u"", payer.street).add(u", ", payer.number).add(u" ", payer.complement);
     if (withDistrict)
         linha.add(u" - ", payer.district);
@@ -203,7 +199,7 @@ QString slipAddress(const Payer &payer, bool withDistrict)
 QString slipCityLine(const Payer &payer, CityLine form)
 {
     const QString cep = typed(payer.cep) ? payer.cep.trimmed() : QString();
-    Parts linha;
+    JoinedLine linha;
     if (form == CityLine::StatementSlip)
         linha.add(u"", payer.district)
             .add(u"  ", cep.isEmpty() ? QString() : QStringLiteral("CEP ") + cep)
@@ -277,10 +273,12 @@ QList<QPair<QString, QString>> slipFormulas(const SlipFormulaInput &in)
     f << qMakePair(QStringLiteral("EspecieDoc"),
                    b == u"001" || b == u"151" ? QStringLiteral("RC") : in.especie);
     if (b == u"001")
-        f << qMakePair(QStringLiteral("Rconvenio"), in.agencia + u'/' + in.convenio);
+        f << qMakePair(QStringLiteral("Rconvenio"),
+                       JoinedLine().add(u"", in.agencia).add(u"/", in.convenio).line());
     // Each slip prints its own nosso número from its row; the formula keeps
     // the first receipt's for templates that read it.
-    f << qMakePair(QStringLiteral("NossoNr"), in.carteira + u'/' + in.firstNossoNumero);
+    f << qMakePair(QStringLiteral("NossoNr"),
+                   JoinedLine().add(u"", in.carteira).add(u"/", in.firstNossoNumero).line());
     f << qMakePair(QStringLiteral("DataProc"), in.dataProc);
     for (int i = 0; i < 6; ++i)
         f << qMakePair(QStringLiteral("Instru%1").arg(i + 1), in.instrucoes[i]);

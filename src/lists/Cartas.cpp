@@ -2,6 +2,7 @@
 
 #include "billing/ReceiptFilter.h"
 #include "billing/ReceiptPicker.h"
+#include "platform/report/Joined.h"
 #include "shell/ModGeral.h"
 #include "shell/Relatorios.h"
 
@@ -65,8 +66,12 @@ QStringList modelosCarta(const QString &pasta)
 
 QString localData(const QString &local, const QDate &data)
 {
-    return local + QStringLiteral(", ") + QString::number(data.day()) + QStringLiteral(" de ")
-           + Nome_Mes(data.month()) + QStringLiteral(" de ") + QString::number(data.year());
+    // Without a place the date stands alone, never after a lone comma.
+    return report::JoinedLine()
+        .add(u"", local)
+        .add(u", ", QString::number(data.day()) + QStringLiteral(" de ") + Nome_Mes(data.month())
+                        + QStringLiteral(" de ") + QString::number(data.year()))
+        .line();
 }
 
 bool temDividas(const db::Connection &c, const QString &apto, const QDate &inicio, const QDate &fim)

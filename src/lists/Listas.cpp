@@ -1,5 +1,6 @@
 #include "lists/Listas.h"
 
+#include "platform/report/Joined.h"
 #include "shell/Relatorios.h"
 
 namespace listas {
@@ -15,6 +16,19 @@ QList<Field> textos(std::initializer_list<const char *> nomes)
     for (const char *n : nomes)
         campos.append({QString::fromUtf8(n), FieldKind::Text});
     return campos;
+}
+
+// Street, number and complement as one printed line, without the separator
+// of an empty part.
+QString endereco(const QString &rua, const QString &numero, const QString &complemento)
+{
+    return report::JoinedLine().add(u"", rua).add(u", ", numero).add(u" ", complemento).line();
+}
+
+// Area code and number.
+QString fone(const QString &ddd, const QString &numero)
+{
+    return report::JoinedLine().add(u"", ddd).add(u" ", numero).line();
 }
 
 } // namespace
@@ -58,14 +72,13 @@ std::optional<report::Report> Relacao_Unidades(const db::Connection &c, Lista li
             textos({"Codigo", "Nome", "Enderecopro", "Cidadepro", "Ufpro", "Ceppro", "Fonepro",
                     "Foneinq", "Foneap", "Logradouro", "Numero", "Complemento"}));
         for (const db::Row &u : linhas)
-            t.addRow(QVariantList{v(u, "codigo"), v(u, "nome"),
-                                  v(u, "enderecopro") + QStringLiteral(", ") + v(u, "numeropro")
-                                      + u' ' + v(u, "complementopro"),
-                                  v(u, "cidadepro"), v(u, "ufpro"), v(u, "ceppro"),
-                                  v(u, "dddpro") + u' ' + v(u, "fonepro"),
-                                  v(u, "dddinq") + u' ' + v(u, "foneinq"),
-                                  v(u, "dddap") + u' ' + v(u, "foneap"), v(u, "enderecopro"),
-                                  v(u, "numeropro"), v(u, "complementopro")});
+            t.addRow(QVariantList{
+                v(u, "codigo"), v(u, "nome"),
+                endereco(v(u, "enderecopro"), v(u, "numeropro"), v(u, "complementopro")),
+                v(u, "cidadepro"), v(u, "ufpro"), v(u, "ceppro"),
+                fone(v(u, "dddpro"), v(u, "fonepro")), fone(v(u, "dddinq"), v(u, "foneinq")),
+                fone(v(u, "dddap"), v(u, "foneap")), v(u, "enderecopro"), v(u, "numeropro"),
+                v(u, "complementopro")});
         break;
     case Lista::Telefones:
         t.setFields(textos({"Codigo", "Nome", "dddap", "foneap", "dddpro", "fonepro", "dddinq",
@@ -130,8 +143,7 @@ std::optional<report::Report> Etiquetas_Normal(const db::Connection &c, Fonte fo
     };
     for (const db::Row &row : linhas)
         t.addRow(QVariantList{row.text(QStringLiteral("codigo")), row.text(nome),
-                              v(row, "endereco") + QStringLiteral(", ") + v(row, "numero") + u' '
-                                  + v(row, "complemento"),
+                              endereco(v(row, "endereco"), v(row, "numero"), v(row, "complemento")),
                               v(row, "cidade"), v(row, "uf"), v(row, "cep"), v(row, "endereco"),
                               v(row, "numero"), v(row, "complemento")});
     return r;

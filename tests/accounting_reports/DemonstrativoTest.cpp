@@ -469,6 +469,30 @@ struct JanelaBoleto : Demonstrativo
         ui::ModalScript roteiro({[](QDialog *d) { d->reject(); }});
         w->Selecionar_Recibos();
     }
+    // What the statement slip of receipt 000011 prints in the box of a
+    // caption: the texts that start where it starts, just under it.
+    QStringList sobLegenda(const QString &legenda)
+    {
+        const db::Rows recibos =
+            c->query(QStringLiteral("SELECT * FROM Recibos WHERE codigo = '000011'"));
+        const auto doc = boleto::relatorioDemonstrativo(
+                             *c, boleto::Rodape::Boleto, demonstrativo::Linhas{}, recibos,
+                             QStringLiteral("Boleto"), QString(), QDate(2008, 5, 2))
+                             .layout();
+        if (!doc)
+            return {QStringLiteral("(sem páginas)")};
+        QRectF onde;
+        for (const report::PageItem &i : doc->pages[0].items)
+            if (i.text == legenda)
+                onde = i.rect;
+        QStringList abaixo;
+        for (const report::PageItem &i : doc->pages[0].items)
+            if (!onde.isNull() && i.kind == report::PageItem::Kind::Text
+                && qAbs(i.rect.left() - onde.left()) < 0.01 && i.rect.top() > onde.top()
+                && i.rect.top() < onde.top() + 5)
+                abaixo << i.text;
+        return abaixo;
+    }
     static QList<QStringList> paginas()
     {
         QList<QStringList> out;
@@ -604,10 +628,25 @@ TEST_F(JanelaBoleto, SlipsCarryTheirReceiptsBankCodes)
     }
     w->txtNrRecibo->clear();
 
+    // With no bank saved, a selection says so as the single receipt's refusal does.
+    c->exec(QStringLiteral("UPDATE Parametros SET RBanco = ''"));
     seleciona();
     ASSERT_TRUE(w->Imprimir());
     EXPECT_EQ(boxes.texts(),
-              (QStringList{boleto::mensagemOutroBanco(1), boleto::mensagemSemCodigos(1)}));
+              (QStringList{QStringLiteral("2 recibo(s) da seleção ficaram fora da impressão: seus "
+                                          "códigos foram calculados para um banco, mas nenhum "
+                                          "banco está gravado nos parâmetros do banco."),
+                           boleto::mensagemSemCodigos(1)}));
+    boxes.clear();
+
+    c->exec(QStringLiteral("UPDATE Parametros SET RBanco = '237'"));
+    seleciona();
+    ASSERT_TRUE(w->Imprimir());
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{QStringLiteral("1 recibo(s) da seleção ficaram fora da impressão: seus "
+                                          "códigos foram calculados para outro banco que não o "
+                                          "dos parâmetros do banco."),
+                           boleto::mensagemSemCodigos(1)}));
     ASSERT_NE(frmRelatorio::current(), nullptr);
     const QList<report::Page> &pages = frmRelatorio::current()->document().pages;
     ASSERT_EQ(pages.size(), 2);
@@ -808,30 +847,37 @@ TEST_F(JanelaBoleto, SlipCarteiraIsTheSavedOneWithoutABank)
         {"", "109", "109"},    {"", "1__", "1"},     {"", "___", ""},
         {"341", "109", "109"}, {"237", "09_", "09"}, {"001", "18_", "18"},
     };
-    const db::Rows recibos =
-        c->query(QStringLiteral("SELECT * FROM Recibos WHERE codigo = '000011'"));
     for (const auto &k : casos) {
         SCOPED_TRACE(std::string(k.banco) + " " + k.salva);
         c->exec(QStringLiteral("UPDATE Parametros SET RBanco = ?, RitauCart = ?"),
                 {QString::fromLatin1(k.banco), QString::fromLatin1(k.salva)});
-        const auto doc = boleto::relatorioDemonstrativo(
-                             *c, boleto::Rodape::Boleto, demonstrativo::Linhas{}, recibos,
-                             QStringLiteral("Boleto"), QString(), QDate(2008, 5, 2))
-                             .layout();
-        ASSERT_TRUE(doc);
-        // The field under the caption "Carteira".
-        QRectF legenda;
-        for (const report::PageItem &i : doc->pages[0].items)
-            if (i.text == QStringLiteral("Carteira"))
-                legenda = i.rect;
-        ASSERT_FALSE(legenda.isNull());
-        QString impressa;
-        for (const report::PageItem &i : doc->pages[0].items)
-            if (i.kind == report::PageItem::Kind::Text
-                && qAbs(i.rect.left() - legenda.left()) < 0.01 && i.rect.top() > legenda.top()
-                && i.rect.top() < legenda.top() + 5)
-                impressa = i.text;
-        EXPECT_EQ(impressa, QString::fromLatin1(k.impressa));
+        EXPECT_EQ(sobLegenda(QStringLiteral("Carteira")),
+                  QStringList{QString::fromLatin1(k.impressa)});
+    }
+}
+
+// The statement slip's "Agência/Código do cedente" joins the saved agency
+// and account: a part not saved takes its "/" with it, so no bank saved
+// prints an empty box, never a lone "/".
+TEST_F(JanelaBoleto, SlipBankLineLeavesOutTheSeparatorOfAnEmptyPart)
+{
+    const struct
+    {
+        const char *banco, *agencia, *conta, *impressa;
+    } casos[] = {
+        {"", "", "", ""},
+        {"", "0123", "", "0123"},
+        {"", "", "1234567", "1234567"},
+        {"237", "0123", "1234567", "0123/1234567"},
+        {"237", "", "", ""},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(std::string(k.banco) + " " + k.agencia + "/" + k.conta);
+        c->exec(QStringLiteral("UPDATE Parametros SET RBanco = ?, RitauAg = ?, RitauCc = ?"),
+                {QString::fromLatin1(k.banco), QString::fromLatin1(k.agencia),
+                 QString::fromLatin1(k.conta)});
+        EXPECT_EQ(sobLegenda(QStringLiteral("Agência/Código do cedente")),
+                  QStringList{QString::fromLatin1(k.impressa)});
     }
 }
 

@@ -72,12 +72,13 @@ TEST_F(Listas, EachListInItsOrders)
         EXPECT_EQ(column(*r, "Codigo"), c.codes) << int(c.lista) << ' ' << int(c.ordem);
     }
 
-    // The joined address and telephones keep their separators; Null parts are empty.
+    // The joined address and telephones keep their separators between parts,
+    // and an empty (or Null) part takes its separator with it.
     const auto e = listas::Relacao_Unidades(*base, Lista::Enderecos, Ordem::Apartamento, q("T"));
     EXPECT_EQ(column(*e, "Enderecopro"),
-              (QStringList{q(",  "), q("Av. A, 1 "), q("Rua B, 10 ap 3")}));
-    EXPECT_EQ(column(*e, "Foneap"), (QStringList{q(" "), q("99 1000"), q("11 9000")}));
-    EXPECT_EQ(column(*e, "Fonepro"), (QStringList{q(" "), q("14 5555"), q("13 3333")}));
+              (QStringList{QString(), q("Av. A, 1"), q("Rua B, 10 ap 3")}));
+    EXPECT_EQ(column(*e, "Foneap"), (QStringList{QString(), q("99 1000"), q("11 9000")}));
+    EXPECT_EQ(column(*e, "Fonepro"), (QStringList{QString(), q("14 5555"), q("13 3333")}));
 }
 
 TEST_F(Listas, WindowPrintsUnderTheTitleTypedOrSaysThereAreNoUnits)
@@ -184,7 +185,7 @@ TEST_F(Listas, AddressLabelsBySourceAndOrder)
     auto r = listas::Etiquetas_Normal(*base, Fonte::Inquilinos, OrdemEtiqueta::Nome);
     ASSERT_TRUE(r);
     EXPECT_EQ(column(*r, "Nome"), (QStringList{QString(), q("Carlos"), q("Teresa")}));
-    EXPECT_EQ(column(*r, "Endereço"), (QStringList{q(",  "), q(",  "), q(",  ")}));
+    EXPECT_EQ(column(*r, "Endereço"), (QStringList{QString(), QString(), QString()}));
     r = listas::Etiquetas_Normal(*base, Fonte::Empresas, OrdemEtiqueta::Codigo);
     ASSERT_TRUE(r);
     EXPECT_EQ(column(*r, "Codigo"), (QStringList{q("3"), q("12")}));

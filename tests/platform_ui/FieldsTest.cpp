@@ -576,3 +576,37 @@ TEST(PrintFile, DialogProposesTheDocumentsPdf)
     dlg.accept();
     EXPECT_EQ(printer.outputFileName(), pdf);
 }
+
+// Its options, opened below the printer once the dialog is shown, show their
+// Portuguese captions whole: "Conjunto de páginas" and "Todas as páginas"
+// are never cut, however narrow the dialog was before.
+TEST(PrintFile, OptionsShowTheirCaptionsWhole)
+{
+    QTranslator qtbase;
+    ASSERT_TRUE(qtbase.load(q("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtbase);
+    QPrinter printer;
+    QPrintDialog dlg(&printer);
+    dlg.setMinMax(1, 20);
+    ui::fitPrintOptions(dlg);
+    ui::placeDialog(&dlg);
+    dlg.show();
+    QApplication::processEvents();
+    QPushButton *opcoes = nullptr;
+    for (QPushButton *b : dlg.findChildren<QPushButton *>())
+        if (b->text().contains(q("Opções")))
+            opcoes = b;
+    ASSERT_TRUE(opcoes);
+    opcoes->click();
+    QApplication::processEvents();
+    auto *rotulo = dlg.findChild<QLabel *>(q("pageSetLabel"));
+    auto *conjunto = dlg.findChild<QComboBox *>(q("pageSetCombo"));
+    ASSERT_TRUE(rotulo && conjunto);
+    ASSERT_TRUE(conjunto->isVisible());
+    EXPECT_EQ(rotulo->text(), q("Conjunto de páginas:"));
+    EXPECT_GE(rotulo->width(), rotulo->sizeHint().width());
+    EXPECT_EQ(conjunto->currentText(), q("Todas as páginas"));
+    EXPECT_GE(conjunto->width(), conjunto->sizeHint().width());
+    dlg.reject();
+    QCoreApplication::removeTranslator(&qtbase);
+}

@@ -8,6 +8,7 @@
 #include "registers/RelatoriosCadastros.h"
 #include "registers/frmCpj.h"
 #include "registers/frmMobra.h"
+#include "support/Maximos.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -284,6 +285,17 @@ TEST_F(MaoDeObra, RecordPrintNamesTheEmployer)
     ASSERT_TRUE(ficha);
     EXPECT_EQ(ficha->table().value(0, ficha->table().indexOf(q("codemap"))).toString(), q(" "));
     EXPECT_EQ(ficha->table().value(0, ficha->table().indexOf(q("tipo"))).toLongLong(), 1);
+
+    // A part left empty takes its separator with it: "RJ" beside "Cidade:",
+    // never " - RJ", and the street line without a leading ", ".
+    base->exec(q("UPDATE Mobra SET endereco = '', numero = '10', complemento = 'fundos', "
+                 "cidade = '', uf = 'RJ' WHERE codigo = 8"));
+    const auto doc = qvtest::laidOut(cadastros::Ficha_Mobra(*base, 8));
+    ASSERT_TRUE(doc);
+    const QStringList linhas = doc->pages[0].texts();
+    ASSERT_GE(linhas.indexOf(q("Cidade:")), 0);
+    EXPECT_EQ(linhas[linhas.indexOf(q("Cidade:")) + 1], q("RJ"));
+    EXPECT_EQ(linhas[linhas.indexOf(q("Rua:")) + 1], q("10 fundos"));
 
     // An employer that is gone prints nothing.
     base->exec(q("DELETE FROM PJuridica WHERE codigo = 5"));

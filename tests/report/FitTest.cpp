@@ -282,6 +282,8 @@ TEST(ReportAddresses, RecordPrintsLeaveNoSeparatorOfAnEmptyPart)
     } cases[] = {
         {"Rua Um", "10", "Sala 2", "Recife", "PE", "Rua Um, 10 Sala 2", "Recife - PE"},
         {"Rua Um", "", "", "Recife", "", "Rua Um", "Recife"},
+        {"", "10", "Sala 2", "", "RJ", "10 Sala 2", "RJ"},
+        {"", "", "Sala 2", "Niterói", "", "Sala 2", "Niterói"},
         {"", "", "", "", "", "", ""},
     };
     for (const char *file : {"CadJud.rpt", "CadMobra.rpt"})

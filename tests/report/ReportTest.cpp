@@ -1,9 +1,11 @@
 #include "platform/report/Report.h"
 
+#include "platform/db/DatabaseFile.h"
 #include "platform/db/Money.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Fit.h"
 #include "platform/report/PageStream.h"
+#include "platform/report/PdfFile.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MessageBox.h"
 #include "support/TestSupport.h"
@@ -28,14 +30,18 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using report::Field;
 using report::FieldKind;
@@ -249,6 +255,47 @@ TEST(ReportLayout, EmptyMaskedValuesAndOptionalSegmentsPrintBlank)
     EXPECT_EQ(doc->pages[0].texts(),
               QStringList({"", "Fone: 3333-4444", "13010-100", "Fone: (19) 3333", "13010-1__",
                            "Fone: ", "", "Fone: (11) "}));
+}
+
+// A separator prints only between two parts that are not blank: an empty
+// part takes its separator with it, the line never begins or ends with one,
+// a label before the parts stays, and a kept segment is a part.
+TEST(ReportLayout, SeparatorsPrintOnlyBetweenFilledParts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Juntas.rpt"));
+    writeFile(path, QStringLiteral("table T\n"
+                                   "band detail height 5\n"
+                                   "  text 0 0 \"{rua}{|, |}{num}{| |}{comp}\"\n"
+                                   "  text 60 0 \"Cidade: {cid}{| - |}{uf}\"\n"
+                                   "  text 120 0 \"{?CEP {cep}?}{| - |}{cid}{|/|}Apto. {num}\"\n"));
+    Report r(path);
+    QList<report::Field> campos;
+    for (const char *f : {"rua", "num", "comp", "cid", "uf", "cep"})
+        campos.append({QString::fromLatin1(f), FieldKind::Text});
+    r.table().setFields(campos);
+    const struct
+    {
+        QVariantList row;
+        QStringList texts;
+    } cases[] = {
+        {{"Rua Um", "10", "Sala 2", "Rio", "RJ", "20000-000"},
+         {"Rua Um, 10 Sala 2", "Cidade: Rio - RJ", "CEP 20000-000 - Rio/Apto. 10"}},
+        {{"", "10", "", "", "RJ", ""}, {"10", "Cidade: RJ", "Apto. 10"}},
+        {{"Rua Um", "", "Sala 2", "Rio", "", ""}, {"Rua Um Sala 2", "Cidade: Rio", "Rio/Apto. "}},
+        {{"Rua Um", " ", "", "", "  ", "20000-000"},
+         {"Rua Um", "Cidade: ", "CEP 20000-000/Apto. "}},
+        {{"", "", "", "", "", ""}, {"", "Cidade: ", "Apto. "}},
+    };
+    for (const auto &c : cases)
+        r.table().addRow(c.row);
+    QString error;
+    const auto doc = r.layout(&error);
+    ASSERT_TRUE(doc) << error.toStdString();
+    QStringList want;
+    for (const auto &c : cases)
+        want << c.texts;
+    EXPECT_EQ(doc->pages[0].texts(), want);
 }
 
 // A third section of a number format is printed instead of a zero value; the
@@ -703,6 +750,9 @@ TEST(ReportOutput, FaultsAreToldInPortuguese)
          QStringLiteral(
              "O modelo de relatório \"Tabela.rpt\" não confere com os dados do programa: "
              "o modelo não tem a tabela \"Outra\".")},
+        {"Separador.rpt", "table T\nband detail height 5\n  text 0 0 \"{abc}{| - \"\n", oneRow,
+         QStringLiteral("Erro no modelo de relatório \"Separador.rpt\", linha 3: \"{|\" sem \"|}\" "
+                        "no texto.")},
         {"Opcional.rpt", "table T\nband detail height 5\n  text 0 0 \"a {?({abc}) b\"\n", oneRow,
          QStringLiteral("Erro no modelo de relatório \"Opcional.rpt\", linha 3: \"{?\" sem \"?}\" "
                         "no texto.")},
@@ -1514,6 +1564,236 @@ TEST(ReportWindow, PdfOrPrintSaysHowItEnded)
     EXPECT_TRUE(w->desfecho().isEmpty());
     EXPECT_FALSE(w->findChild<QWidget *>(QStringLiteral("faixaProgresso"))->isVisible());
     closeReportWindow();
+}
+
+namespace {
+
+// A disk of its own, small enough to fill and to make read-only: a tmpfs
+// mounted on a temporary folder, where this user may mount one. Elsewhere a
+// full disk is stood in for by a limit on the size of the files this process
+// writes: the write that crosses it is refused half done, as on a full disk,
+// with a cause of its own.
+class DiscoPequeno
+{
+public:
+    DiscoPequeno()
+    {
+        m_montado = ::mount("qvtest", caminho().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                            "size=2m,mode=0777")
+                    == 0;
+    }
+    ~DiscoPequeno()
+    {
+        limitar(false);
+        if (m_montado)
+            ::umount2(caminho().constData(), MNT_DETACH);
+    }
+    bool montado() const { return m_montado; }
+    QString pasta() const { return m_dir.path(); }
+    QString arquivo(const QString &nome) const { return m_dir.filePath(nome); }
+
+    // Until `cheio(false)`, a file written here finds the disk full after
+    // its first four kilobytes.
+    void cheio(bool sim)
+    {
+        if (!m_montado) {
+            limitar(sim);
+            return;
+        }
+        const QString enchimento = m_dir.filePath(QStringLiteral(".enchimento"));
+        QFile::remove(enchimento);
+        if (!sim)
+            return;
+        QFile f(enchimento);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray bloco(4096, 'x');
+        // Every block but the last.
+        const qint64 livres = QStorageInfo(pasta()).bytesAvailable();
+        for (qint64 n = 0; n + bloco.size() < livres; n += bloco.size())
+            ASSERT_EQ(f.write(bloco), bloco.size());
+        ASSERT_TRUE(f.flush());
+    }
+    void somenteLeitura(bool sim)
+    {
+        ASSERT_TRUE(m_montado);
+        ASSERT_EQ(::mount(nullptr, caminho().constData(), nullptr,
+                          MS_REMOUNT | MS_NOSUID | MS_NODEV | (sim ? MS_RDONLY : 0), nullptr),
+                  0);
+    }
+    // What the operator is told for a disk full here.
+    QString causaCheio() const
+    {
+        return m_montado ? QStringLiteral("o disco está cheio") : db::systemCause(EFBIG);
+    }
+
+private:
+    QByteArray caminho() const { return QFile::encodeName(m_dir.path()); }
+    void limitar(bool sim)
+    {
+        if (sim == m_limitado)
+            return;
+        if (sim) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::getrlimit(RLIMIT_FSIZE, &m_antes);
+            rlimit pouco = m_antes;
+            pouco.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &pouco);
+        } else {
+            ::setrlimit(RLIMIT_FSIZE, &m_antes);
+        }
+        m_limitado = sim;
+    }
+
+    QTemporaryDir m_dir;
+    bool m_montado = false;
+    bool m_limitado = false;
+    rlimit m_antes{};
+};
+
+} // namespace
+
+// However the jobs before it ended, a print into a file or a PDF writes the
+// whole report (every page, each with its own text and "Página i de N") and
+// says so, or says that it failed and why, in one report window: a print
+// after a print that failed on a full disk, over a file already there too, a
+// PDF after a failed print and a print after a failed PDF. The full disk is
+// told as full for the print and the PDF alike, a read-only disk as such,
+// and neither leaves any file behind nor touches the file already there.
+TEST(ReportWindow, EveryPrintOrPdfAfterAFailedOneWritesTheWholeReport)
+{
+    if (!pdfTexts(QString()))
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: run scripts/install-deps";
+    closeReportWindow();
+    QTemporaryDir dir;
+    DiscoPequeno disco;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    QPointer<frmRelatorio> w = previewList(r, 140); // 20 pages, larger than the room left
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    const report::Document doc = w->document();
+    ASSERT_EQ(doc.pages.size(), 20);
+    const auto nativo = [](const QString &path) {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
+    writeFile(dir.filePath(QStringLiteral("existente.pdf")), QStringLiteral("o de antes"));
+    const QString antigo = disco.arquivo(QStringLiteral("antigo.pdf"));
+    writeFile(antigo, QStringLiteral("o de antes"));
+
+    enum Onde { Bom, Cheio, SoLeitura };
+    const struct
+    {
+        bool imprime;
+        Onde onde;
+        const char *nome;
+    } passos[] = {
+        {true, Cheio, "cheio.pdf"},       {true, Bom, "depois.pdf"},
+        {true, Cheio, "cheio.pdf"},       {true, Bom, "existente.pdf"},
+        {true, Cheio, "antigo.pdf"},      {false, Bom, "salvo.pdf"},
+        {false, Cheio, "cheio.pdf"},      {true, Bom, "impresso.pdf"},
+        {false, Cheio, "cheio.pdf"},      {false, Bom, "salvo2.pdf"},
+        {true, SoLeitura, "antigo.pdf"},  {true, Bom, "depois-ro.pdf"},
+        {false, SoLeitura, "antigo.pdf"}, {true, Bom, "depois-ro2.pdf"},
+    };
+    for (const auto &p : passos) {
+        const QString nome = QString::fromLatin1(p.nome);
+        const QString path = p.onde == Bom ? dir.filePath(nome) : disco.arquivo(nome);
+        SCOPED_TRACE(path.toStdString() + (p.imprime ? " print" : " pdf"));
+        if (p.onde == SoLeitura && !disco.montado())
+            continue; // no disk of its own to make read-only
+        if (p.onde == Cheio)
+            disco.cheio(true);
+        if (p.onde == SoLeitura)
+            disco.somenteLeitura(true);
+        ui::ScriptedResponder responder;
+        if (p.imprime) {
+            ui::ModalScript script({printsInto(path)});
+            w->imprimir();
+            EXPECT_EQ(script.shownCount(), 1);
+        } else {
+            EXPECT_EQ(w->salvarPdf(path), p.onde == Bom);
+        }
+        if (p.onde == Cheio)
+            disco.cheio(false);
+        if (p.onde == SoLeitura)
+            disco.somenteLeitura(false);
+
+        if (p.onde != Bom) {
+            const QString causa =
+                p.onde == Cheio ? disco.causaCheio() : QStringLiteral("o disco só permite leitura");
+            const QString says = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+                                     .arg(nativo(path), causa);
+            EXPECT_EQ(w->desfecho().toStdString(), says.toStdString());
+            EXPECT_EQ(responder.texts().join(u'|').toStdString(), says.toStdString());
+            // Nothing left beside the file, and the file there as it was.
+            EXPECT_EQ(QDir(disco.pasta()).entryList(QDir::Files),
+                      QStringList{QStringLiteral("antigo.pdf")});
+            QFile f(antigo);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("o de antes"));
+            continue;
+        }
+        EXPECT_EQ(w->desfecho().toStdString(),
+                  QStringLiteral("Arquivo \"%1\" gravado com 20 páginas.")
+                      .arg(nativo(path))
+                      .toStdString());
+        EXPECT_TRUE(responder.shown().isEmpty()) << responder.texts().join(u'|').toStdString();
+        EXPECT_EQ(report::pdfPageCount(path), 20);
+        const auto texts = pdfTexts(path);
+        ASSERT_TRUE(texts);
+        ASSERT_EQ(texts->size(), 20);
+        for (int i = 0; i < 20; ++i) {
+            SCOPED_TRACE(i);
+            for (const QString &t : doc.pages[i].texts()) {
+                if (!t.trimmed().isEmpty()) {
+                    EXPECT_TRUE((*texts)[i].contains(t.trimmed())) << t.toStdString();
+                }
+            }
+            EXPECT_TRUE((*texts)[i].contains(QStringLiteral("Página %1 de 20").arg(i + 1)));
+        }
+    }
+    // Only the files written, each under its own name.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*")}, QDir::Files, QDir::Name),
+              (QStringList{"depois-ro.pdf", "depois-ro2.pdf", "depois.pdf", "existente.pdf",
+                           "impresso.pdf", "salvo.pdf", "salvo2.pdf"}));
+    closeReportWindow();
+}
+
+// A file is taken for the PDF it should be only when its own structure says
+// so: cut short anywhere, or not a PDF, it has no page count.
+TEST(ReportOutput, APdfCutShortHasNoPageCount)
+{
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    fillList(r, 30); // 5 pages
+    const QString inteiro = dir.filePath(QStringLiteral("inteiro.pdf"));
+    QString error;
+    ASSERT_TRUE(r.writePdf(inteiro, &error)) << error.toStdString();
+    EXPECT_EQ(report::pdfPageCount(inteiro), 5);
+    QFile f(inteiro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const qsizetype tail = bytes.lastIndexOf("trailer");
+    ASSERT_GT(tail, 0);
+    const QString cortado = dir.filePath(QStringLiteral("cortado.pdf"));
+    for (const qsizetype size :
+         {qsizetype(0), qsizetype(9), bytes.size() / 2, tail, bytes.size() - 7, bytes.size() - 3}) {
+        SCOPED_TRACE(size);
+        QFile out(cortado);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(size));
+        out.close();
+        EXPECT_EQ(report::pdfPageCount(cortado), -1);
+    }
+    // An offset of the table that leads elsewhere.
+    QByteArray torto = bytes;
+    const qsizetype start = torto.lastIndexOf("startxref") + 10;
+    torto[start] = torto[start] == '1' ? '2' : '1';
+    QFile out(cortado);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(torto);
+    out.close();
+    EXPECT_EQ(report::pdfPageCount(cortado), -1);
+    EXPECT_EQ(report::pdfPageCount(dir.filePath(QStringLiteral("nenhum.pdf"))), -1);
 }
 
 // The progress bar of a long PDF moves in steps (each move repaints it at

@@ -3,6 +3,7 @@
 #include "platform/db/Money.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Fit.h"
+#include "platform/report/Joined.h"
 #include "platform/report/PageStream.h"
 
 #include <QFontMetricsF>
@@ -461,13 +462,29 @@ private:
 
     QString composeText(const ItemDef &it, const Context &ctx) const
     {
-        QString out;
+        // Separators print only between parts that are not blank; in a text
+        // without them every value prints as it stands, blank or not.
+        const bool joins = std::any_of(it.parts.cbegin(), it.parts.cend(), [](const TextPart &p) {
+            return p.kind == TextPart::Kind::Separator;
+        });
+        JoinedLine out;
+        const auto value = [&](const QString &text) {
+            if (!text.trimmed().isEmpty())
+                out.part(text);
+            else if (!joins)
+                out.text(text);
+        };
         // An optional segment is composed apart and kept only when none of its values is empty.
         QString segment;
         bool inSegment = false;
         bool segmentEmpty = false;
+        const auto literal = [&](const QString &text) {
+            if (inSegment)
+                segment += text;
+            else
+                out.text(text);
+        };
         for (const TextPart &p : it.parts) {
-            QString &target = inSegment ? segment : out;
             switch (p.kind) {
             case TextPart::Kind::OptionalBegin:
                 inSegment = true;
@@ -476,26 +493,31 @@ private:
                 break;
             case TextPart::Kind::OptionalEnd:
                 if (!segmentEmpty)
-                    out += segment;
+                    value(segment);
                 inSegment = false;
                 break;
-            case TextPart::Kind::Literal: target += p.literal; break;
-            case TextPart::Kind::PageNumber: target += QString::number(m_page + 1); break;
-            case TextPart::Kind::PageCount: target += PageCountMark; break;
+            case TextPart::Kind::Separator: out.separator(p.literal); break;
+            case TextPart::Kind::Literal: literal(p.literal); break;
+            case TextPart::Kind::PageNumber: literal(QString::number(m_page + 1)); break;
+            case TextPart::Kind::PageCount: literal(QString(PageCountMark)); break;
             case TextPart::Kind::PrintDate:
-                target += m_d.printDate.toString(QStringLiteral("dd/MM/yyyy"));
+                literal(m_d.printDate.toString(QStringLiteral("dd/MM/yyyy")));
                 break;
             case TextPart::Kind::Value: {
                 const Value v = valueOf(p.ref, ctx);
                 const QString text = formatValue(v.value, v.kind);
-                if (text.trimmed().isEmpty())
-                    segmentEmpty = true;
-                target += text;
+                if (inSegment) {
+                    if (text.trimmed().isEmpty())
+                        segmentEmpty = true;
+                    segment += text;
+                } else {
+                    value(text);
+                }
                 break;
             }
             }
         }
-        return out;
+        return out.line();
     }
 
     // ---- placing -----------------------------------------------------------

@@ -2,15 +2,14 @@
 
 #include "platform/db/DatabaseFile.h"
 #include "platform/report/PageStream.h"
+#include "platform/report/PdfFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTextOption>
 #include <cerrno>
@@ -198,40 +197,28 @@ bool writePdf(const Document &doc, const QString &path, QString *error, const QS
 bool writePdf(const Document &paper, const PageFeed &feed, const QString &path, QString *error,
               const QString &title)
 {
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = cannotWrite(path, errno);
-        return false;
-    }
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("Quintavela"));
-        writer.setTitle(title);
-        preparePage(writer, paper);
-        QString reason;
-        if (!paintPages(feed, writer, &reason)) {
-            if (error)
-                *error = !reason.isEmpty() ? reason
-                                           : QStringLiteral("Não foi possível gerar o arquivo "
-                                                            "\"%1\".")
-                                                 .arg(QFileInfo(path).fileName());
-            file.cancelWriting();
-            return false;
-        }
-    }
-    errno = 0;
-    if (!file.commit()) {
-        // A page that could not be written made the commit give up at once,
-        // its errno long gone: the folder and the disk say why.
-        const int causa = file.error() == QFileDevice::WriteError ? 0 : errno;
-        if (error)
-            *error = cannotWrite(path, causa);
-        return false;
-    }
-    return true;
+    return writePdfFile(paper, feed, path, error, title);
+}
+
+std::unique_ptr<QPrinter> jobPrinter(const QPrinter &chosen)
+{
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p->setPrinterName(chosen.printerName());
+    p->setOutputFormat(chosen.outputFormat());
+    p->setOutputFileName(chosen.outputFileName());
+    p->setResolution(chosen.resolution());
+    p->setPageLayout(chosen.pageLayout());
+    p->setFullPage(true);
+    p->setCopyCount(chosen.copyCount());
+    p->setCollateCopies(chosen.collateCopies());
+    p->setColorMode(chosen.colorMode());
+    p->setDuplex(chosen.duplex());
+    p->setPageOrder(chosen.pageOrder());
+    p->setPrintRange(chosen.printRange());
+    p->setFromTo(chosen.fromPage(), chosen.toPage());
+    p->setDocName(chosen.docName());
+    p->setCreator(chosen.creator());
+    return p;
 }
 
 } // namespace report

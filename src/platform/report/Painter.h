@@ -2,6 +2,8 @@
 
 #include "platform/report/Layout.h"
 
+#include <memory>
+
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -22,6 +24,11 @@ bool paintDocument(const Document &doc, QPagedPaintDevice &device, int from = 1,
 
 // Prints on a printer set up by the operator (its page range is honoured).
 bool printDocument(const Document &doc, QPrinter &printer);
+
+// A printer for one job, set up as the operator chose on `chosen` (printer,
+// paper, copies, range, colour, sides): a printer that once failed keeps its
+// failure into the next job, so each job is drawn on a fresh one.
+std::unique_ptr<QPrinter> jobPrinter(const QPrinter &chosen);
 
 // Writes the document as a PDF file, whole or not at all, under the title
 // given (the report's caption).

@@ -504,6 +504,17 @@ private:
                 ++i;
                 continue;
             }
+            if (c == u'{' && i + 1 < text.size() && text[i + 1] == u'|') {
+                if (optional)
+                    fail(QStringLiteral("\"{|\" dentro de um \"{?\" no texto"));
+                const int close = text.indexOf(QStringLiteral("|}"), i + 2);
+                if (close < 0)
+                    fail(QStringLiteral("\"{|\" sem \"|}\" no texto"));
+                flush();
+                parts << TextPart{TextPart::Kind::Separator, text.mid(i + 2, close - i - 2), {}};
+                i = close + 1;
+                continue;
+            }
             if (c == u'?' && i + 1 < text.size() && text[i + 1] == u'}' && optional) {
                 flush();
                 parts << TextPart{TextPart::Kind::OptionalEnd, {}, {}};

@@ -38,7 +38,8 @@ struct ValueRef
 
 // A piece of a text item: literal text, a value, or a page-level special.
 // OptionalBegin and OptionalEnd enclose the pieces of a "{?...?}" segment,
-// printed only when none of its values is empty.
+// printed only when none of its values is empty; a Separator ("{|...|}")
+// prints only between two parts that are not blank.
 struct TextPart
 {
     enum class Kind {
@@ -48,7 +49,8 @@ struct TextPart
         PageCount,
         PrintDate,
         OptionalBegin,
-        OptionalEnd
+        OptionalEnd,
+        Separator // printed only between two parts that are not blank (JoinedLine)
     };
     Kind kind = Kind::Literal;
     QString literal;

@@ -1,6 +1,7 @@
 #include "platform/report/frmRelatorio.h"
 
 #include "platform/report/Painter.h"
+#include "platform/report/PdfFile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PrintFile.h"
 
@@ -26,11 +27,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QUuid>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <cerrno>
-#include <cstdio>
 
 namespace {
 QPointer<frmRelatorio> g_shared;
@@ -41,6 +39,7 @@ void widen(QPrintDialog &dlg)
 {
     dlg.setMinimumWidth(
         std::max(dlg.sizeHint().width(), dlg.fontMetrics().averageCharWidth() * 72));
+    ui::fitPrintOptions(dlg);
 }
 
 // The moves of the progress bar over a whole print or PDF, at most.
@@ -289,11 +288,9 @@ void frmRelatorio::refreshPreview(std::unique_ptr<report::Pagination> pages)
     m_pages = std::move(pages);
     // The strip now follows this layout.
     m_desfecho.clear();
-    // A printer that is printing takes the new paper once it is done.
-    if (m_tarefa == Tarefa::Imprimindo)
-        m_prepararImpressora = true;
-    else
-        report::preparePrinter(*m_printer, m_pages->paper());
+    // The choices for the next print take the new paper; a job under way
+    // has a printer of its own.
+    report::preparePrinter(*m_printer, m_pages->paper());
     m_pages->waitFor(1);
     m_preview->setPages(m_pages.get());
     acompanhar();
@@ -445,10 +442,6 @@ void frmRelatorio::terminarTarefa()
     m_parar = false;
     for (QAction *a : std::as_const(m_saidas))
         a->setEnabled(true);
-    if (m_prepararImpressora && m_pages) {
-        m_prepararImpressora = false;
-        report::preparePrinter(*m_printer, m_pages->paper());
-    }
     acompanhar();
     if (m_fecharDepois) {
         m_fecharDepois = false;
@@ -480,8 +473,8 @@ report::PageFeed frmRelatorio::acompanhado(int from, int to)
                 // asked for meanwhile ends the pages here.
                 QCoreApplication::processEvents();
                 if (m_parar) {
-                    if (m_tarefa == Tarefa::Imprimindo)
-                        m_printer->abort();
+                    if (m_trabalho)
+                        m_trabalho->abort();
                     return false;
                 }
                 return draw(page);
@@ -530,34 +523,27 @@ void frmRelatorio::imprimir()
     const bool emArquivo =
         m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty();
     const QString destino = emArquivo ? m_printer->outputFileName() : m_printer->printerName();
-    // A print into a file is written under a name of its own beside it and
-    // takes the file's name only when complete: a stop or a failure leaves a
-    // file already there as it was.
-    const QString parcial =
-        emArquivo ? QFileInfo(destino).absolutePath() + u'/' + QFileInfo(destino).completeBaseName()
-                        + QStringLiteral(".parcial-") + QUuid::createUuid().toString(QUuid::Id128)
-                        + QStringLiteral(".pdf")
-                  : QString();
-    if (emArquivo)
-        m_printer->setOutputFileName(parcial);
-    errno = 0;
-    bool impresso = report::paintPages(acompanhado(range.from, range.to), *m_printer, nullptr);
+    // Each job is drawn on a device of its own: the window's printer only
+    // keeps the operator's choices, never the failure of an earlier job. A
+    // print into a file is written as "Salvar como PDF" writes: the file
+    // takes its name only once checked complete, so a stop or a failure
+    // leaves a file already there as it was.
+    bool impresso = false;
+    QString falha;
+    int escritas = 0; // as the file written reads back
+    if (emArquivo) {
+        impresso = report::writePdfFile(pages().paper(), acompanhado(range.from, range.to), destino,
+                                        &falha, windowTitle(), &escritas);
+    } else {
+        const std::unique_ptr<QPrinter> trabalho = report::jobPrinter(*m_printer);
+        m_trabalho = trabalho.get();
+        impresso = report::paintPages(acompanhado(range.from, range.to), *trabalho, nullptr)
+                   && trabalho->printerState() != QPrinter::Error;
+        m_trabalho = nullptr;
+        falha = QStringLiteral("A impressora \"%1\" não aceitou o relatório.").arg(destino);
+    }
     const bool parado = m_parar;
     const int entregues = m_entregues;
-    // The file is opened before the first page; a later failure's errno is
-    // not kept: its folder and disk say why.
-    int causa = entregues == 0 ? errno : 0;
-    if (emArquivo) {
-        m_printer->setOutputFileName(destino);
-        if (impresso && !parado
-            && std::rename(QFile::encodeName(parcial).constData(),
-                           QFile::encodeName(destino).constData())
-                   != 0) {
-            impresso = false;
-            causa = errno;
-        }
-        QFile::remove(parcial);
-    }
     terminarTarefa();
     if (parado) {
         // A print into a file leaves no part of a file; what a printer has
@@ -579,15 +565,12 @@ void frmRelatorio::imprimir()
         return;
     }
     if (!impresso) {
-        const QString falha =
-            emArquivo ? report::cannotWrite(destino, causa)
-                      : QStringLiteral("A impressora \"%1\" não aceitou o relatório.").arg(destino);
         concluir(falha);
         report::showError(falha);
         return;
     }
     concluir(emArquivo ? QStringLiteral("Arquivo \"%1\" gravado com %2.")
-                             .arg(arquivo(destino), paginas(entregues))
+                             .arg(arquivo(destino), paginas(escritas))
                        : QStringLiteral("Impressão enviada à impressora \"%1\": %2.")
                              .arg(destino, paginas(entregues)));
 }
@@ -649,10 +632,10 @@ bool frmRelatorio::salvarPdf(const QString &path)
     const bool existia = QFileInfo::exists(target);
     iniciarTarefa(Tarefa::Gravando);
     QString error;
-    const bool gravado =
-        report::writePdf(pages().paper(), acompanhado(1, 0), target, &error, windowTitle());
+    int escritas = 0;
+    const bool gravado = report::writePdfFile(pages().paper(), acompanhado(1, 0), target, &error,
+                                              windowTitle(), &escritas);
     const bool parado = m_parar;
-    const int entregues = m_entregues;
     terminarTarefa();
     if (parado) {
         concluir(existia ? QStringLiteral("Gravação interrompida: o arquivo \"%1\" continua como "
@@ -667,7 +650,7 @@ bool frmRelatorio::salvarPdf(const QString &path)
         return false;
     }
     concluir(
-        QStringLiteral("Arquivo \"%1\" gravado com %2.").arg(arquivo(target), paginas(entregues)));
+        QStringLiteral("Arquivo \"%1\" gravado com %2.").arg(arquivo(target), paginas(escritas)));
     return true;
 }
 

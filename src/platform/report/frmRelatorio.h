@@ -177,15 +177,17 @@ private:
 
     std::optional<report::Report> m_report;
     std::shared_ptr<report::Pagination> m_pages;
+    // The operator's choices in the print dialog; each job prints on a
+    // printer of its own (m_trabalho while it runs).
     std::unique_ptr<QPrinter> m_printer;
+    QPrinter *m_trabalho = nullptr;
     Tarefa m_tarefa = Tarefa::Nenhuma;
-    bool m_parar = false;              // the task was stopped
-    bool m_fecharDepois = false;       // closed during a task
-    bool m_prepararImpressora = false; // a new report's paper, once the printer is free
-    bool m_desistiu = false;           // the last wait for the layout was given up
-    int m_entregues = 0;               // the pages handed to the print or the PDF so far
-    QString m_desfecho;                // how the last print or PDF ended
-    QEventLoop *m_espera = nullptr;    // the wait for the layout
+    bool m_parar = false;           // the task was stopped
+    bool m_fecharDepois = false;    // closed during a task
+    bool m_desistiu = false;        // the last wait for the layout was given up
+    int m_entregues = 0;            // the pages handed to the print or the PDF so far
+    QString m_desfecho;             // how the last print or PDF ended
+    QEventLoop *m_espera = nullptr; // the wait for the layout
     const report::Pagination *m_aguardada = nullptr;
     QList<QAction *> m_saidas; // print, PDF, printer set-up, refresh: off during a task
     report::PageView *m_preview = nullptr;

@@ -1,0 +1,33 @@
+#pragma once
+
+// A PDF file written whole or not at all. The pages go into a file of their
+// own beside the chosen name, through a device that keeps the system's answer
+// to every write (the PDF writer itself goes on as if nothing had happened,
+// and once one of its writes failed it drops every later one). The file takes
+// the chosen name only once every write and the sync succeeded and it reads
+// back as a PDF with every page drawn; a file already under that name is
+// replaced only then. A failure is told from what the system answered,
+// measured before the partial file is removed.
+
+#include "platform/report/Layout.h"
+#include "platform/report/PageStream.h"
+
+#include <QString>
+
+namespace report {
+
+// The page count of a PDF file as its own structure gives it: the
+// cross-reference table its trailer points at, the catalog and the page tree
+// where that table puts them, and the tree's count. -1 when the file cannot
+// be read that way (cut short, not a PDF, an offset that leads elsewhere).
+int pdfPageCount(const QString &path);
+
+// Writes the pages as they come as a PDF file under `path`, at the paper's
+// size, with the title given; *pages (when given) gets how many were
+// written. False, with the reason in Portuguese in *error, when the pages
+// stopped or failed or the file could not be written whole: nothing is left
+// under any name and a file already under `path` is as it was.
+bool writePdfFile(const Document &paper, const PageFeed &feed, const QString &path, QString *error,
+                  const QString &title = {}, int *pages = nullptr);
+
+} // namespace report
