@@ -18,7 +18,7 @@ frmMovSaldini::frmMovSaldini(QWidget *parent)
                   QStringLiteral(" Mês/Ano Ativar "), parent)
 {
     setObjectName(QStringLiteral("frmMovSaldini"));
-    chkAnoCheio = new QCheckBox(QStringLiteral("Saldo Inicial em 01/&Jan"), fraAtiva);
+    chkAnoCheio = new QCheckBox(QStringLiteral("Saldo Inicial em 01/Jan"), fraAtiva);
     chkAnoCheio->setObjectName(QStringLiteral("chkAnoCheio"));
     cmdCarregaS = new QPushButton(QStringLiteral("&Carrega Saldos"), fraAtiva);
     cmdCarregaS->setObjectName(QStringLiteral("cmdCarregaS"));

@@ -20,7 +20,12 @@
 #include "platform/ui/SortableList.h"
 #include "support/CaixaReal.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -304,4 +309,93 @@ TEST_F(CamposContabeis, OpeningBalancesTabFollowsTheScreen)
     QTest::keyClick(s->tdbAnomes, Qt::Key_Tab);
     QApplication::processEvents();
     EXPECT_TRUE(s->chkAnoCheio->hasFocus());
+}
+
+// The statement windows' refusals and the overwrite question leave the focus
+// in the field to mend: the file name (empty, or the file kept on No), the
+// month, the model.
+TEST_F(CamposContabeis, StatementRefusalsLeaveTheFocusInTheFieldToMend)
+{
+    QFile existente(folder.file(q("Abril.TXT")));
+    ASSERT_TRUE(existente.open(QIODevice::WriteOnly));
+    existente.write("antigo\r\n");
+    existente.close();
+    const struct
+    {
+        const char *janela, *nome;
+        QDate mes;
+        int modelo;
+        ui::Answer resposta;
+        const char *foco;
+    } casos[] = {
+        {"frmCriaTxt", "", QDate(2026, 3, 1), 0, ui::Answer::Ok, "txtNometxt"},
+        {"frmCriaTxt", "Abril", QDate(), 0, ui::Answer::Ok, "tdbMesano"},
+        {"frmCriaTxt", "Abril", QDate(2026, 3, 1), -1, ui::Answer::Ok, "cmbModelo"},
+        {"frmCriaTxt", "Abril", QDate(2026, 3, 1), 0, ui::Answer::No, "txtNometxt"},
+        {"frmBoleto", "", QDate(), 0, ui::Answer::Ok, "tdbMesano"},
+        {"frmBoleto", "", QDate(2026, 3, 1), -1, ui::Answer::Ok, "cmbModelo"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.janela) + " '" + c.nome + "' " + std::to_string(c.modelo));
+        std::unique_ptr<QWidget> w(janela(c.janela).abre());
+        mostra(w.get());
+        QPushButton *botao;
+        if (auto *t = qobject_cast<frmCriaTxt *>(w.get())) {
+            t->txtNometxt->setText(q(c.nome));
+            t->tdbMesano->setDate(c.mes);
+            t->cmbModelo->setCurrentIndex(c.modelo);
+            botao = t->cmdGerarTexto;
+        } else {
+            auto *b = como<frmBoleto>(w.get());
+            b->tdbMesano->setDate(c.mes);
+            b->cmbModelo->setCurrentIndex(c.modelo);
+            botao = b->cmdCriaRel;
+        }
+        botao->setFocus(Qt::TabFocusReason);
+        qvtest::CaixasReais caixas({c.resposta});
+        QTest::keyClick(botao, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_EQ(caixas.textos().size(), 1);
+        EXPECT_EQ(caixas.inesperadas(), 0);
+        QWidget *foco = w->findChild<QWidget *>(q(c.foco));
+        ASSERT_NE(foco, nullptr);
+        EXPECT_TRUE(temFoco(foco)) << QApplication::focusWidget()->objectName().toStdString();
+    }
+    QFile lido(existente.fileName());
+    ASSERT_TRUE(lido.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lido.readAll(), QByteArray("antigo\r\n"));
+}
+
+// Only the access keys the window's own captions give: "Saldo Inicial em
+// 01/Jan" takes no Alt+J from the menu bar's "&Janelas", nor the journal
+// listing's captions Alt+T from "&Tabelas".
+TEST_F(CamposContabeis, AccessKeysAreTheCaptionsOwn)
+{
+    const struct
+    {
+        const char *janela;
+        QStringList comTecla;
+    } casos[] = {
+        {"frmMovSaldini",
+         {q("&Altera Mês"), q("&Carrega Saldos"), q("&Gravar"), q("&Imprimir"), q("&Sair"),
+          q("&Somar Sintéticas")}},
+        {"frmRLanctos", {q("&Imprimir"), q("&Sair")}},
+    };
+    for (const auto &c : casos) {
+        std::unique_ptr<QWidget> w(janela(c.janela).abre());
+        ASSERT_TRUE(w);
+        QStringList textos;
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            textos << b->text();
+        for (QLabel *l : w->findChildren<QLabel *>())
+            textos << l->text();
+        for (QGroupBox *g : w->findChildren<QGroupBox *>())
+            textos << g->title();
+        QStringList comTecla;
+        for (const QString &t : std::as_const(textos))
+            if (t.contains(u'&'))
+                comTecla << t;
+        comTecla.sort();
+        EXPECT_EQ(comTecla, c.comTecla) << c.janela;
+    }
 }

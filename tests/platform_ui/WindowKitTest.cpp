@@ -333,7 +333,7 @@ TEST(KitFieldName, RefusalsNameTheCaptionTheScreenShows)
     auto *inFrame = date();
     auto *frameRow = new QHBoxLayout(frame);
     frameRow->addWidget(inFrame);
-    frameRow->addWidget(new QCheckBox(q("Saldo Inicial em 01/&Jan")));
+    frameRow->addWidget(new QCheckBox(q("Saldo Inicial em 01/Jan")));
     auto *shared = new QGroupBox(q(" Período "));
     auto *first = date();
     auto *sharedRow = new QHBoxLayout(shared);
