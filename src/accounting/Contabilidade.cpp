@@ -30,6 +30,18 @@ QString mensagemAno()
         .arg(anoMaximo());
 }
 
+bool mesZerado(const QString &textoMascarado)
+{
+    // The number the text starts with, as the month field's own value reads it.
+    int numero = 0;
+    for (const QChar c : textoMascarado.trimmed()) {
+        if (!c.isDigit())
+            break;
+        numero = numero * 10 + c.digitValue();
+    }
+    return numero == 0;
+}
+
 QString tabelaMovimento(int ano)
 {
     if (ano < PrimeiroAnoTabelas || ano > UltimoAnoTabelas)

@@ -23,6 +23,12 @@ bool anoPermitido(int ano);
 // "Ano fora do período permitido (2000 a 2099) !" with this installation's bounds.
 QString mensagemAno();
 
+// A month field ("mm/yyyy") whose text reads as the number 0: empty, or the
+// month 00. Such a month is refused with MesObrigatorio before any range check.
+bool mesZerado(const QString &textoMascarado);
+inline const QString MesObrigatorio =
+    QStringLiteral("É obrigatório fixar um ano/mês válido, este campo não pode ficar vazio !");
+
 // "Mov" + the year's last two digits; empty for a year outside the tables' range.
 QString tabelaMovimento(int ano);
 // Whether the database holds that table (a database made before a range was

@@ -136,6 +136,14 @@ void gravaOrcamento(db::Connection &c, const QString &coluna, const QVector<QStr
     t.commit();
 }
 
+bool confereMes(const ui::DateEdit *campo)
+{
+    if (!mesZerado(campo->maskedText()))
+        return true;
+    ui::msgBox(MesObrigatorio, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, msg::Titulo);
+    return false;
+}
+
 // ---- the window ------------------------------------------------------------------
 
 JanelaGrade::JanelaGrade(const QString &titulo, const QString &moldura, QWidget *parent)
@@ -196,6 +204,11 @@ JanelaGrade::JanelaGrade(const QString &titulo, const QString &moldura, QWidget 
 
     auto *kit = new ui::WindowKit(this);
     kit->setSwallowQuote(true);
+    // The month's caption is its frame's title.
+    kit->setFieldName(tdbAnomes, moldura);
+    kit->onLeaveFirst(tdbAnomes, [this] { return confereMes(tdbAnomes); });
+    // "&Sair" drops what the grid holds, an amount being typed included.
+    kit->setLeavesUnchecked(cmdSair);
     connect(cmdTrocames, &QPushButton::clicked, this, &JanelaGrade::Altera_Mes);
     connect(cmdSomar, &QPushButton::clicked, this, &JanelaGrade::Somar);
     connect(cmdGravaR, &QPushButton::clicked, this, &JanelaGrade::Gravar);
@@ -270,6 +283,9 @@ bool JanelaGrade::aplicaMes(const std::function<void()> &guarda)
 
 void JanelaGrade::Somar()
 {
+    // An amount still being typed counts; a refused one stops the sum.
+    if (!tdgPlano->finishEdit())
+        return;
     QVector<QStringList> linhas = tdgPlano->rows();
     somaSinteticas(linhas);
     const int coluna = tdgPlano->sortColumn();
@@ -280,7 +296,7 @@ void JanelaGrade::Somar()
 
 bool JanelaGrade::Gravar()
 {
-    if (!m_conexao || tdbAnomes->isEnabled())
+    if (!m_conexao || tdbAnomes->isEnabled() || !tdgPlano->finishEdit())
         return false;
     Somar();
     try {
@@ -294,7 +310,7 @@ bool JanelaGrade::Gravar()
 
 bool JanelaGrade::Imprimir()
 {
-    if (!m_conexao || tdbAnomes->isEnabled())
+    if (!m_conexao || tdbAnomes->isEnabled() || !tdgPlano->finishEdit())
         return false;
     if (cmdGravaR->isEnabled() && !Gravar())
         return false;

@@ -4,6 +4,7 @@
 // by the opening balances and the budget: its rows, the group sums and the
 // writes of the amounts.
 
+#include "accounting/Contabilidade.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -57,9 +58,12 @@ int carregaSaldos(db::Connection &c, const QString &coluna, const QDate &mesano)
 // Budget: every account's amount into the budget column, in one transaction.
 void gravaOrcamento(db::Connection &c, const QString &coluna, const QVector<QStringList> &linhas);
 
-inline const QString MesObrigatorio =
-    QStringLiteral("É obrigatório fixar um ano/mês válido, este campo não pode ficar vazio !");
 inline const QString SemContas = QStringLiteral("Atenção, não há nenhuma conta cadastrado !");
+
+// The month field's first check on leaving it: an empty month or the month
+// 00 is refused with MesObrigatorio (the focus stays there), before the
+// field's own check names it and the months it takes.
+bool confereMes(const ui::DateEdit *campo);
 
 // The window both grids live in: the month frame (" Mês/Ano ... " with the
 // month field and "&Altera Mês"), the grid, "&Somar Sintéticas",

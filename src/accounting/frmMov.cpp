@@ -150,6 +150,16 @@ frmMov::frmMov(QWidget *parent)
             QList<QWidget *>{mskCodigo, tdbData, mskDeb, mskCre, txtNrDoc, tdbVlrcont, txtHist}[i],
             lblTit[i]);
     kit()->setDigitsOnly(txtNrDoc);
+    // The year's caption is its frame's title. A year outside the tables'
+    // range, or not whole, gets the year message before the field's own.
+    kit()->setFieldName(tdbAno, fraAtiva->title());
+    kit()->onLeaveFirst(tdbAno, [this] {
+        if (m_travaAno || contab::anoPermitido(anoDigitado()))
+            return true;
+        ui::msgBox(contab::mensagemAno(), ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
+                   contab::msg::Titulo);
+        return false;
+    });
     // Choosing the year is no check of the entry: a save does not run it again.
     kit()->onLeave(
         tdbAno, [this] { return Confirma_Ano(); }, false);
@@ -209,16 +219,20 @@ void frmMov::depoisDoModo(int modo)
 
 // ---- the year -------------------------------------------------------------------
 
+int frmMov::anoDigitado() const
+{
+    // An empty field stands for this year; a year not whole for none.
+    const QString texto = tdbAno->maskedText();
+    if (texto == QStringLiteral("____"))
+        return QDate::currentDate().year();
+    return texto.contains(u'_') ? 0 : texto.toInt();
+}
+
 bool frmMov::Confirma_Ano()
 {
     if (m_travaAno)
         return true;
-    const QString texto = tdbAno->maskedText();
-    int ano = 0;
-    if (texto == QStringLiteral("____"))
-        ano = QDate::currentDate().year();
-    else if (!texto.contains(u'_'))
-        ano = texto.toInt();
+    const int ano = anoDigitado();
     if (!contab::anoPermitido(ano)) {
         ui::msgBox(contab::mensagemAno(), ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
                    contab::msg::Titulo);

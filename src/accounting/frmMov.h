@@ -70,6 +70,8 @@ public:
 
     // Leaving the year field: the year checked, stored and its journal opened.
     bool Confirma_Ano();
+    // The year the field holds (this year while it is empty); 0 when not whole.
+    int anoDigitado() const;
     void NovoLancamento();
     void Altera_Ano();
     void Pesquisa_Conta();

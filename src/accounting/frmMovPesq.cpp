@@ -59,9 +59,9 @@ frmMovPesq::frmMovPesq(QWidget *parent) : QDialog(parent)
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
 
     auto *chave = new QGridLayout;
-    auto *lblColuna = new QLabel(QStringLiteral("Coluna &Base:"), this);
+    auto *lblColuna = new QLabel(QStringLiteral("Coluna Base:"), this);
     lblColuna->setBuddy(cmbColuna);
-    auto *lblPesq = new QLabel(QStringLiteral("&Chave da Pesquisa: "), this);
+    auto *lblPesq = new QLabel(QStringLiteral("Chave da Pesquisa: "), this);
     lblPesq->setBuddy(txtPesq);
     chave->addWidget(lblColuna, 0, 0);
     chave->addWidget(cmbColuna, 0, 1);

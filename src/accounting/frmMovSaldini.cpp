@@ -18,25 +18,23 @@ frmMovSaldini::frmMovSaldini(QWidget *parent)
                   QStringLiteral(" Mês/Ano Ativar "), parent)
 {
     setObjectName(QStringLiteral("frmMovSaldini"));
-    chkAnoCheio = new QCheckBox(QStringLiteral("Saldo Inicial em 01/&Jan"), fraAtiva);
+    chkAnoCheio = new QCheckBox(QStringLiteral("Saldo Inicial em 01/Jan"), fraAtiva);
     chkAnoCheio->setObjectName(QStringLiteral("chkAnoCheio"));
     cmdCarregaS = new QPushButton(QStringLiteral("&Carrega Saldos"), fraAtiva);
     cmdCarregaS->setObjectName(QStringLiteral("cmdCarregaS"));
     auto *linha = static_cast<QHBoxLayout *>(fraAtiva->layout());
     linha->insertWidget(1, chkAnoCheio);
     linha->addWidget(cmdCarregaS);
-    setTabOrder(tdbAnomes, chkAnoCheio);
+    // Tab goes as the screen reads: the month, its box, "&Altera Mês",
+    // "&Carrega Saldos", then the grid and the buttons below it.
+    const QList<QWidget *> ordem{tdbAnomes, chkAnoCheio, cmdTrocames, cmdCarregaS, tdgPlano,
+                                 cmdSomar,  cmdGravaR,   cmdImprimir, cmdSair};
+    for (qsizetype i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
 
     connect(cmdCarregaS, &QPushButton::clicked, this, &frmMovSaldini::Carrega_Saldos);
     connect(tdgPlano, &ui::SortableList::cellEdited, this, [this] { cmdGravaR->setEnabled(true); });
     auto *kit = findChild<ui::WindowKit *>();
-    kit->onLeave(tdbAnomes, [this] {
-        if (tdbAnomes->date().isValid())
-            return true;
-        ui::msgBox(contab::MesObrigatorio, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
-                   contab::msg::Titulo);
-        return false;
-    });
     // The choice takes effect when the box is left.
     kit->onLeave(chkAnoCheio, [this] {
         const QDate mes = tdbAnomes->date();

@@ -48,9 +48,9 @@ frmRLanctos::frmRLanctos(QWidget *parent) : QWidget(parent)
     tdbFim->setLimits(minimo, maximo);
     tdbFim->setFixedWidth(100);
     auto *datas = new QHBoxLayout(periodo);
-    auto *lblInicio = new QLabel(QStringLiteral("Iní&cio"), periodo);
+    auto *lblInicio = new QLabel(QStringLiteral("Início"), periodo);
     lblInicio->setBuddy(tdbInicio);
-    auto *lblFim = new QLabel(QStringLiteral("&Fim"), periodo);
+    auto *lblFim = new QLabel(QStringLiteral("Fim"), periodo);
     lblFim->setBuddy(tdbFim);
     datas->addWidget(lblInicio);
     datas->addWidget(tdbInicio);
@@ -73,9 +73,9 @@ frmRLanctos::frmRLanctos(QWidget *parent) : QWidget(parent)
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
 
     auto *campos = new QGridLayout;
-    auto *lblOrdem = new QLabel(QStringLiteral("&Ordem"), this);
+    auto *lblOrdem = new QLabel(QStringLiteral("Ordem"), this);
     lblOrdem->setBuddy(cmbOrdem);
-    auto *lblTitu = new QLabel(QStringLiteral("&Título:"), this);
+    auto *lblTitu = new QLabel(QStringLiteral("Título:"), this);
     lblTitu->setBuddy(txtTitu);
     campos->addWidget(lblOrdem, 0, 0);
     campos->addWidget(cmbOrdem, 0, 1, Qt::AlignLeft);

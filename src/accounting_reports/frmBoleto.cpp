@@ -199,12 +199,15 @@ bool frmBoleto::Gerar_Relatorio()
     const QDate mes = tdbMesano->date();
     const int modelo = cmbModelo->currentIndex();
     // Without a month the work table would keep another month's figures.
+    // Refused, the focus goes to the field to mend.
     if (!mes.isValid() || modelo < 0) {
         ui::msgBox(SemMes, ui::Buttons::Ok, ui::Icon::None, std::nullopt, Titulo);
+        (mes.isValid() ? static_cast<QWidget *>(cmbModelo) : tdbMesano)->setFocus();
         return false;
     }
     if (!contab::anoPermitido(mes.year())) {
         ui::msgBox(contab::mensagemAno(), ui::Buttons::Ok, ui::Icon::None, std::nullopt, Titulo);
+        tdbMesano->setFocus();
         return false;
     }
     demonstrativo::Adicionais adicionais;

@@ -256,27 +256,36 @@ bool frmCriaTxt::Gerar_Texto()
     const QString nome = txtNometxt->text();
     const QString caminho = QDir(m_pasta).filePath(nome + QStringLiteral(".TXT"));
     gArquivoTexto = caminho;
-    const auto recusa = [](const QString &texto, ui::Icon icone, const QString &titulo) {
+    // A refusal leaves the focus in the field to mend (none for a failure).
+    const auto recusa = [](const QString &texto, ui::Icon icone, const QString &titulo,
+                           QWidget *campo = nullptr) {
         ui::setBusy(false);
         ui::msgBox(texto, ui::Buttons::Ok, icone, std::nullopt, titulo);
+        if (campo)
+            campo->setFocus(Qt::OtherFocusReason);
         return false;
     };
     if (nome.trimmed().isEmpty())
-        return recusa(SemArquivo, ui::Icon::Critical, Titulo);
+        return recusa(SemArquivo, ui::Icon::Critical, Titulo, txtNometxt);
     if (!nomeArquivoValido(nome))
-        return recusa(NomeInvalido, ui::Icon::Critical, Titulo);
+        return recusa(NomeInvalido, ui::Icon::Critical, Titulo, txtNometxt);
     const QDate mes = tdbMesano->date();
     if (!mes.isValid() || cmbModelo->currentIndex() < 0)
-        return recusa(SemMes, ui::Icon::None, Titulo);
+        return recusa(SemMes, ui::Icon::None, Titulo,
+                      mes.isValid() ? static_cast<QWidget *>(cmbModelo) : tdbMesano);
     if (!contab::anoPermitido(mes.year()))
-        return recusa(contab::mensagemAno(), ui::Icon::None, Titulo);
+        return recusa(contab::mensagemAno(), ui::Icon::None, Titulo, tdbMesano);
     if (QFileInfo::exists(caminho)) {
         ui::setBusy(false);
         if (ui::msgBox(QStringLiteral("Já existe um arquivo com este nome no local indicado, "
                                       "sobregrava ?"),
                        ui::Buttons::YesNo, ui::Icon::None, std::nullopt, QStringLiteral("Atenção"))
-            != ui::Answer::Yes)
+            != ui::Answer::Yes) {
+            // Not replaced: the name is there to be changed.
+            txtNometxt->setFocus(Qt::OtherFocusReason);
+            txtNometxt->selectAll();
             return false;
+        }
         ui::setBusy(true);
     }
     demonstrativo::Resultado r;

@@ -1,6 +1,7 @@
 #include "accounting_reports/frmMov_BalctP.h"
 
 #include "accounting/Contabilidade.h"
+#include "accounting/GradeContas.h"
 #include "accounting_reports/Balancete.h"
 #include "platform/db/Database.h"
 #include "platform/report/Data.h"
@@ -89,6 +90,10 @@ frmMov_BalctP::frmMov_BalctP()
     resize(820, 480);
 
     auto *kit = new ui::WindowKit(this);
+    // The month's caption is its frame's title; an empty month or the month
+    // 00 gets the window's own message before any range message.
+    kit->setFieldName(tdbAnomes, fraAtiva->title());
+    kit->onLeaveFirst(tdbAnomes, [this] { return contab::confereMes(tdbAnomes); });
     kit->onLeave(tdbAnomes, [this] { return trocaMes(); });
     kit->setLeavesUnchecked(cmdSair);
     connect(cmdTrocames, &QPushButton::clicked, this, [this] {
@@ -155,9 +160,7 @@ bool frmMov_BalctP::trocaMes()
 {
     const QDate d = tdbAnomes->date();
     if (!d.isValid()) {
-        ui::msgBox(QStringLiteral("É obrigatório fixar um ano/mês válido, este campo não pode "
-                                  "ficar vazio !"),
-                   ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
+        ui::msgBox(contab::MesObrigatorio, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
                    QStringLiteral("Atenção..."));
         return false;
     }

@@ -83,7 +83,7 @@ protected:
         const QModelIndex i = v->model()->index(rowOf(list, codigo), GValor);
         v->setCurrentIndex(i);
         v->edit(i);
-        auto *editor = v->findChild<QLineEdit *>();
+        auto *editor = qobject_cast<QLineEdit *>(v->indexWidget(i));
         ASSERT_NE(editor, nullptr) << codigo;
         editor->selectAll();
         QTest::keyClicks(editor, q(text));
@@ -128,6 +128,16 @@ TEST_F(Saldini, OpeningOfTheYearTypedSummedSavedAndLoadedBack)
     w.cmdGravaR->setEnabled(false);
     typeCell(w.tdgPlano, "01.001", "1.000,005");
     typeCell(w.tdgPlano, "01.002", "abc"); // refused, the cell keeps 0,00
+    {
+        // The editor keeps the refused text for the operator; Esc drops it.
+        QTableView *v = w.tdgPlano->view();
+        auto *aberto = qobject_cast<QLineEdit *>(
+            v->indexWidget(v->model()->index(rowOf(w.tdgPlano, "01.002"), GValor)));
+        ASSERT_NE(aberto, nullptr);
+        EXPECT_EQ(aberto->text(), q("abc"));
+        QTest::keyClick(aberto, Qt::Key_Escape);
+        QApplication::processEvents();
+    }
     typeCell(w.tdgPlano, "03.001", "-250,5");
     EXPECT_EQ(boxes.texts(), QStringList{q("Digite um valor válido, como 1.234,56 !")});
     EXPECT_TRUE(w.cmdGravaR->isEnabled());

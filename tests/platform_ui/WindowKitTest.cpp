@@ -1,9 +1,16 @@
 #include "platform/ui/WindowKit.h"
 
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/NumberEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -286,4 +293,154 @@ TEST_F(KitWindow, CheckFieldsRunsTheChecksInTabOrder)
     EXPECT_EQ(kit->checkFields(), txtNome);
     EXPECT_EQ(ran, QStringList{q("nome")});
     EXPECT_TRUE(txtNome->hasFocus());
+}
+
+// A refusal names a field by the caption the screen shows for it, whichever
+// way the window put it there; "Data" and "Valor" only for a field with none.
+TEST(KitFieldName, RefusalsNameTheCaptionTheScreenShows)
+{
+    QWidget w;
+    auto *l = new QVBoxLayout(&w);
+    const auto date = [] {
+        auto *d = new ui::DateEdit(ui::DateEdit::Format::MesAno);
+        d->setLimits(QDate(2000, 1, 1), QDate(2099, 12, 31));
+        return d;
+    };
+    // Registered, a buddy, a name set, an accessible name.
+    auto *lblReg = new QLabel(q("&Vencimento Inicial:"));
+    auto *registered = date();
+    auto *lblBuddy = new QLabel(q("Mês Final:"));
+    auto *buddy = date();
+    lblBuddy->setBuddy(buddy);
+    auto *named = date();
+    auto *accessible = date();
+    accessible->setAccessibleName(q("Competência"));
+    // Beside a label in a form, in a grid, in a row.
+    auto *form = new QFormLayout;
+    auto *inForm = date();
+    form->addRow(q("Mês de Referência:"), inForm);
+    auto *grid = new QGridLayout;
+    auto *inGrid = date();
+    grid->addWidget(new QLabel(q("Mês Base Para Emissão")), 0, 0);
+    grid->addWidget(inGrid, 0, 1);
+    auto *row = new QHBoxLayout;
+    auto *inRow = date();
+    row->addWidget(new QLabel(q("Início:")));
+    row->addWidget(inRow);
+    // The only field of a titled frame (a check box beside it is no field);
+    // in a frame of two fields the title names neither.
+    auto *frame = new QGroupBox(q(" Mês/Ano Ativar "));
+    auto *inFrame = date();
+    auto *frameRow = new QHBoxLayout(frame);
+    frameRow->addWidget(inFrame);
+    frameRow->addWidget(new QCheckBox(q("Saldo Inicial em 01/Jan")));
+    auto *shared = new QGroupBox(q(" Período "));
+    auto *first = date();
+    auto *sharedRow = new QHBoxLayout(shared);
+    sharedRow->addWidget(first);
+    sharedRow->addWidget(date());
+    auto *amount = new ui::NumberEdit(2);
+    amount->setRange(Money(), Money::fromCents(100));
+
+    for (QWidget *x : std::initializer_list<QWidget *>{lblReg, registered, lblBuddy, buddy, named,
+                                                       accessible, frame, shared, amount})
+        l->addWidget(x);
+    l->addLayout(form);
+    l->addLayout(grid);
+    l->addLayout(row);
+    auto *kit = new ui::WindowKit(&w);
+    kit->setCaption(registered, lblReg);
+    kit->setFieldName(named, q(" Mês/Ano Ativo "));
+
+    const struct
+    {
+        QWidget *field;
+        const char *name;
+    } cases[] = {
+        {registered, "Vencimento Inicial"},
+        {buddy, "Mês Final"},
+        {named, "Mês/Ano Ativo"},
+        {accessible, "Competência"},
+        {inForm, "Mês de Referência"},
+        {inGrid, "Mês Base Para Emissão"},
+        {inRow, "Início"},
+        {inFrame, "Mês/Ano Ativar"},
+        {first, "Data"},
+        {amount, "Valor"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kit->fieldName(c.field), q(c.name));
+
+    // The refusal itself, on leaving the field.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ui::ScriptedResponder boxes;
+    inFrame->setFocus();
+    inFrame->setMaskedText(q("132026"));
+    named->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{q("O campo \"Mês/Ano Ativar\" não aceita 13/2026: informe "
+                                           "um mês/ano válido de 01/2000 a 12/2099 !")});
+    EXPECT_TRUE(inFrame->hasFocus());
+}
+
+// A window's first check runs before the field's own (its message for an
+// empty or zero month wins over the range message), on leaving and on save;
+// the window's hook only once both accept.
+TEST(KitFieldName, FirstCheckComesBeforeTheFieldsOwn)
+{
+    QWidget w;
+    auto *l = new QVBoxLayout(&w);
+    auto *mes = new ui::DateEdit(ui::DateEdit::Format::MesAno);
+    mes->setLimits(QDate(2000, 1, 1), QDate(2099, 12, 31));
+    auto *outro = new QLineEdit;
+    l->addWidget(mes);
+    l->addWidget(outro);
+    auto *kit = new ui::WindowKit(&w);
+    kit->setFieldName(mes, q("Mês"));
+    QStringList ran;
+    kit->onLeaveFirst(mes, [&] {
+        ran << q("first");
+        if (!mes->maskedText().startsWith(q("00")))
+            return true;
+        ui::msgBox(q("Mês zero"));
+        return false;
+    });
+    kit->onLeave(mes, [&] {
+        ran << q("hook");
+        return true;
+    });
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    const struct
+    {
+        const char *typed;
+        QStringList ran;
+        QString box;
+    } cases[] = {
+        {"002026", {q("first")}, q("Mês zero")},
+        {"132026",
+         {q("first")},
+         q("O campo \"Mês\" não aceita 13/2026: informe um mês/ano válido de 01/2000 a 12/2099 !")},
+        {"052026", {q("first"), q("hook")}, {}},
+    };
+    for (const auto &c : cases) {
+        ui::ScriptedResponder boxes;
+        ran.clear();
+        mes->setFocus();
+        mes->setMaskedText(q(c.typed));
+        outro->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(ran, c.ran) << c.typed;
+        EXPECT_EQ(boxes.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.typed;
+
+        // A save checks the same, in the same order.
+        ran.clear();
+        boxes.clear();
+        EXPECT_EQ(kit->checkFields(), c.box.isEmpty() ? nullptr : mes) << c.typed;
+        EXPECT_EQ(ran, c.ran) << c.typed;
+    }
 }

@@ -14,6 +14,7 @@ class QTableView;
 namespace ui {
 
 class ListModel;
+class CheckedEdits;
 
 // A list over rows held in memory (every cell a text, kept compactly: see
 // ListRows), with column headers and
@@ -47,7 +48,12 @@ public:
     // emits cellEdited. Editing starts with a double click, F2 or typing.
     using EditRule = std::function<bool(int row, int column)>;
     using EditCheck = std::function<std::optional<QString>(int row, int column, const QString &)>;
+    // A refused text stays in its open editor with the focus (Enter, Tab or a
+    // click elsewhere in the window do not end the edit); Esc drops the edit.
     void setEditable(EditRule rule, EditCheck check = {});
+    // Ends an edit in progress as leaving the cell does; false when its text
+    // is refused (the editor keeps it and the focus). A save calls it first.
+    bool finishEdit();
     SortKind sortKind(int column) const;
 
     // Rows in the order given; the sort state is left as it is.
@@ -98,6 +104,7 @@ private:
     void fitColumns();
 
     ListModel *m_model;
+    CheckedEdits *m_edits = nullptr;
     QTableView *m_view;
     QHeaderView *m_footer;
     QVector<SortKind> m_kinds;

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace ui {
 
@@ -71,6 +75,12 @@ void WindowKit::setCaption(QWidget *field, QLabel *caption)
     connect(field, &QObject::destroyed, this, [this, field] { m_captions.remove(field); });
 }
 
+void WindowKit::setFieldName(QWidget *field, const QString &name)
+{
+    m_names.insert(field, name);
+    connect(field, &QObject::destroyed, this, [this, field] { m_names.remove(field); });
+}
+
 void WindowKit::setSelectOnEntry(QWidget *field, bool on)
 {
     m_selectOnEntry.insert(field, on);
@@ -90,19 +100,27 @@ void WindowKit::onLeave(QWidget *field, LeaveHook hook, bool checkOnSave)
     });
 }
 
+void WindowKit::onLeaveFirst(QWidget *field, LeaveHook check)
+{
+    m_firstChecks.insert(field, std::move(check));
+    connect(field, &QObject::destroyed, this, [this, field] { m_firstChecks.remove(field); });
+}
+
 QWidget *WindowKit::checkFields()
 {
     // Tab order first; a field outside the focus chain comes after.
     QList<QWidget *> fields;
     QWidget *w = m_window->nextInFocusChain();
     for (int guard = 0; w && w != m_window && guard < 100000; ++guard) {
-        if ((m_leaveHooks.contains(w) || checksItself(w)) && !fields.contains(w) && inWindow(w))
+        if ((m_leaveHooks.contains(w) || m_firstChecks.contains(w) || checksItself(w))
+            && !fields.contains(w) && inWindow(w))
             fields << w;
         w = w->nextInFocusChain();
     }
-    for (auto it = m_leaveHooks.cbegin(); it != m_leaveHooks.cend(); ++it)
-        if (!fields.contains(it.key()))
-            fields << it.key();
+    for (const auto *hooks : {&m_firstChecks, &m_leaveHooks})
+        for (auto it = hooks->cbegin(); it != hooks->cend(); ++it)
+            if (!fields.contains(it.key()))
+                fields << it.key();
 
     QWidget *refused = nullptr;
     {
@@ -113,7 +131,7 @@ QWidget *WindowKit::checkFields()
                 continue;
             const bool hookChecks =
                 m_leaveHooks.contains(field) && !m_moveOnlyHooks.contains(field);
-            if (!hookChecks && !checksItself(field))
+            if (!hookChecks && !m_firstChecks.contains(field) && !checksItself(field))
                 continue;
             if (field == m_refocusing) {
                 refused = field;
@@ -121,14 +139,7 @@ QWidget *WindowKit::checkFields()
             }
             // A date or an amount the field cannot hold is refused even where
             // the window checks nothing on leaving it.
-            if (!typedValueAccepted(field)) {
-                refused = field;
-                break;
-            }
-            if (!hookChecks)
-                continue;
-            const LeaveHook hook = m_leaveHooks.value(field);
-            if (!hook()) {
+            if (!leaveAccepted(field, hookChecks)) {
                 refused = field;
                 break;
             }
@@ -178,6 +189,14 @@ bool WindowKit::leaveRefused(const QWidget *control)
     return false;
 }
 
+WindowKit *WindowKit::of(const QWidget *control)
+{
+    for (const QWidget *p = control; p; p = p->parentWidget())
+        if (auto *kit = p->findChild<WindowKit *>(QString(), Qt::FindDirectChildrenOnly))
+            return kit;
+    return nullptr;
+}
+
 void WindowKit::focusNext()
 {
     FocusStep::next(m_window);
@@ -213,21 +232,137 @@ bool WindowKit::typedValueAccepted(QWidget *field)
     // A field the operator cannot type into holds nothing of theirs to refuse.
     if (acceptable || !field->isEnabled() || static_cast<QLineEdit *>(field)->isReadOnly())
         return true;
-    QString caption;
-    if (const QLabel *label = captionOf(field))
-        caption = label->text();
-    caption.remove(u'&');
-    caption = caption.trimmed();
-    while (caption.endsWith(u':'))
-        caption.chop(1);
-    caption = caption.trimmed();
-    if (caption.isEmpty())
-        caption = field->accessibleName();
-    if (caption.isEmpty())
-        caption = date ? QStringLiteral("Data") : QStringLiteral("Valor");
+    const QString caption = fieldName(field);
     msgBox(date ? date->refusal(caption) : number->refusal(caption), Buttons::Ok, Icon::Exclamation,
            std::nullopt, QStringLiteral("Atenção..."));
     return false;
+}
+
+bool WindowKit::leaveAccepted(QWidget *field, bool runHook)
+{
+    // The window's first check, then the field's own, then the window's hook.
+    if (m_firstChecks.contains(field)) {
+        const LeaveHook first = m_firstChecks.value(field);
+        if (!first())
+            return false;
+    }
+    if (!typedValueAccepted(field))
+        return false;
+    if (!runHook || !m_leaveHooks.contains(field))
+        return true;
+    const LeaveHook hook = m_leaveHooks.value(field);
+    return hook();
+}
+
+QWidget *WindowKit::checkedField(QWidget *w) const
+{
+    if (QWidget *field = registeredOwner(m_leaveHooks, w))
+        return field;
+    if (QWidget *field = registeredOwner(m_firstChecks, w))
+        return field;
+    return checksItself(w) ? w : nullptr;
+}
+
+namespace {
+// A caption as a refusal quotes it: no access key, no closing colon.
+QString plainCaption(QString text)
+{
+    text.remove(u'&');
+    text = text.trimmed();
+    while (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+bool isEntryField(const QWidget *w)
+{
+    // The line edit inside a combo box or a spin box is part of that field.
+    if (qobject_cast<const QLineEdit *>(w))
+        return !qobject_cast<const QComboBox *>(w->parentWidget())
+               && !qobject_cast<const QAbstractSpinBox *>(w->parentWidget());
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
+}
+
+// The layout that holds the widget directly, and its place in it.
+QLayout *layoutHolding(QLayout *layout, const QWidget *w, int *at)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w) {
+            *at = i;
+            return layout;
+        }
+        if (QLayout *inner = layoutHolding(item->layout(), w, at))
+            return inner;
+    }
+    return nullptr;
+}
+
+QLabel *asCaption(QLayoutItem *item, const QWidget *field)
+{
+    auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+    if (!label || plainCaption(label->text()).isEmpty())
+        return nullptr;
+    // A label that is another field's buddy captions that field.
+    return !label->buddy() || label->buddy() == field ? label : nullptr;
+}
+
+// The label a layout puts just before the field: its form row's label, the
+// cell to its left in a grid, the item before it in a box.
+QLabel *labelBeside(QWidget *field)
+{
+    if (!field->parentWidget())
+        return nullptr;
+    int at = -1;
+    QLayout *layout = layoutHolding(field->parentWidget()->layout(), field, &at);
+    if (!layout)
+        return nullptr;
+    if (auto *form = qobject_cast<QFormLayout *>(layout))
+        return asCaption(form->itemAt(at, QFormLayout::LabelRole), field);
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        int row, column, rows, columns;
+        grid->getItemPosition(at, &row, &column, &rows, &columns);
+        return column > 0 ? asCaption(grid->itemAtPosition(row, column - 1), field) : nullptr;
+    }
+    return at > 0 ? asCaption(layout->itemAt(at - 1), field) : nullptr;
+}
+
+// The title of the frame around the field, when it is the frame's only field.
+QString frameTitle(const QWidget *field, const QWidget *window)
+{
+    for (const QWidget *p = field->parentWidget(); p && p != window; p = p->parentWidget()) {
+        auto *frame = qobject_cast<const QGroupBox *>(p);
+        if (!frame)
+            continue;
+        const QList<QWidget *> inside = frame->findChildren<QWidget *>();
+        const auto fields = std::count_if(inside.cbegin(), inside.cend(), isEntryField);
+        return fields == 1 ? plainCaption(frame->title()) : QString();
+    }
+    return {};
+}
+} // namespace
+
+QString WindowKit::fieldName(QWidget *field) const
+{
+    QString name;
+    if (const QLabel *label = captionOf(field))
+        name = plainCaption(label->text());
+    if (name.isEmpty())
+        if (QWidget *named = registeredOwner(m_names, field))
+            name = plainCaption(m_names.value(named));
+    if (name.isEmpty())
+        name = field->accessibleName();
+    if (name.isEmpty())
+        if (const QLabel *label = labelBeside(field))
+            name = plainCaption(label->text());
+    if (name.isEmpty())
+        name = frameTitle(field, m_window);
+    if (name.isEmpty())
+        name = qobject_cast<DateEdit *>(field) ? QStringLiteral("Data") : QStringLiteral("Valor");
+    return name;
 }
 
 QLabel *WindowKit::captionOf(QWidget *focused) const
@@ -265,9 +400,7 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     m_last = now;
 
     if (!m_refocusing && !m_inHook) {
-        QWidget *left = previous ? registeredOwner(m_leaveHooks, previous) : nullptr;
-        if (!left && checksItself(previous))
-            left = previous;
+        QWidget *left = previous ? checkedField(previous) : nullptr;
         // A click or an Alt shortcut on cancel or exit abandons the field; a
         // Tab that merely passes over the button still leaves it.
         const bool abandons =
@@ -278,10 +411,7 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
             {
                 // Focus moves made by the hook itself run no other hook.
                 const QScopedValueRollback<bool> guard(m_inHook, true);
-                // The field's own check comes before the window's.
-                accepted = typedValueAccepted(left);
-                if (accepted && m_leaveHooks.contains(left))
-                    accepted = m_leaveHooks.value(left)();
+                accepted = leaveAccepted(left, true);
             }
             if (!accepted) {
                 // Never from inside the focus change itself: the field gets the

@@ -65,6 +65,14 @@ public:
     // A field without a registered caption uses the label whose buddy it is.
     void setCaption(QWidget *field, QLabel *caption);
     QLabel *highlightedCaption() const { return m_highlighted; }
+    // The name a refusal gives a field whose caption is no label of its own
+    // (the title of the frame around a month field).
+    void setFieldName(QWidget *field, const QString &name);
+    // The name refusals give the field: its caption (registered, or the label
+    // whose buddy it is), the name set for it, its accessible name, the label
+    // beside it in its layout, or the title of the frame it is the only field
+    // of; only a field with none of these is "Data" (a date) or "Valor".
+    QString fieldName(QWidget *field) const;
 
     // Selects the whole text of a field when it receives the focus; without a
     // field, every field of the window.
@@ -74,6 +82,10 @@ public:
     // A hook that checks the field's value (checkOnSave) runs again in
     // checkFields; one that only moves on (a page turn, a lookup) does not.
     void onLeave(QWidget *field, LeaveHook hook, bool checkOnSave = true);
+    // A check that runs before the field's own date or amount check, on
+    // leaving it and again in checkFields: the window's own message for what
+    // it refuses first (an empty or zero month) comes before the range message.
+    void onLeaveFirst(QWidget *field, LeaveHook check);
 
     // Runs the checking leave hooks of the enabled fields again, in tab order,
     // with the date and number fields' own checks (a date that is not whole
@@ -99,6 +111,8 @@ public:
     // refused to be left its focus back: an action that moved the focus off
     // that field (an Alt shortcut on a button) does not run.
     static bool leaveRefused(const QWidget *control);
+    // The kit of the window that holds the control, if it has one.
+    static WindowKit *of(const QWidget *control);
 
     // Moves the focus to the next control in tab order, as a Tab keystroke.
     void focusNext();
@@ -117,6 +131,10 @@ private:
     // Such a field holding a text it cannot take is refused with a message
     // naming it by its caption; any other field passes.
     bool typedValueAccepted(QWidget *field);
+    // The field's first check, its own check and the window's hook, in order.
+    bool leaveAccepted(QWidget *field, bool runHook);
+    // The field that was left, when anything checks it.
+    QWidget *checkedField(QWidget *w) const;
     void focusChanged(QWidget *old, QWidget *now);
     void highlight(QWidget *now);
     void followField(QWidget *field);
@@ -128,8 +146,10 @@ private:
     bool m_selectEverywhere = false;
     QHash<QWidget *, QString> m_allowed;
     QHash<QWidget *, QPointer<QLabel>> m_captions;
+    QHash<QWidget *, QString> m_names;
     QHash<QWidget *, bool> m_selectOnEntry;
     QHash<QWidget *, LeaveHook> m_leaveHooks;
+    QHash<QWidget *, LeaveHook> m_firstChecks;
     QSet<QWidget *> m_moveOnlyHooks; // not run again by checkFields
     QSet<QWidget *> m_unchecked;
     QPointer<QLabel> m_highlighted;
