@@ -48,16 +48,11 @@ private:
     static QMessageBox::StandardButton botao(ui::Answer a)
     {
         switch (a) {
-        case ui::Answer::Yes:
-            return QMessageBox::Yes;
-        case ui::Answer::No:
-            return QMessageBox::No;
-        case ui::Answer::Cancel:
-            return QMessageBox::Cancel;
-        case ui::Answer::Retry:
-            return QMessageBox::Retry;
-        case ui::Answer::Ok:
-            break;
+        case ui::Answer::Yes: return QMessageBox::Yes;
+        case ui::Answer::No: return QMessageBox::No;
+        case ui::Answer::Cancel: return QMessageBox::Cancel;
+        case ui::Answer::Retry: return QMessageBox::Retry;
+        case ui::Answer::Ok: break;
         }
         return QMessageBox::Ok;
     }
@@ -91,5 +86,27 @@ private:
     QPointer<QMessageBox> m_ultima;
     QTimer m_timer;
 };
+
+// Lets queued calls (a refused field's focus coming back) run.
+inline void assenta()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+// After a box closes, the window manager gives the window back its activation
+// (the offscreen platform does not): its focus goes to the control that last
+// had it, as a return to the window, not as a Tab into it.
+inline void voltaAJanela(QWidget *janela)
+{
+    assenta();
+    if (!QApplication::activeWindow()) {
+        QApplication::setActiveWindow(janela);
+        [[maybe_unused]] const bool ativa = QTest::qWaitForWindowActive(janela);
+    }
+    assenta();
+}
 
 } // namespace qvtest

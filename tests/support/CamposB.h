@@ -27,28 +27,6 @@ inline bool mostraAtiva(QWidget *janela)
     return QTest::qWaitForWindowActive(janela);
 }
 
-// Lets queued calls (a refused field's focus coming back) run.
-inline void assenta()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(5);
-    }
-}
-
-// After a box closes, the window manager gives the window back its activation
-// (the offscreen platform does not): its focus goes to the control that last
-// had it, as a return to the window, not as a Tab into it.
-inline void voltaAJanela(QWidget *janela)
-{
-    assenta();
-    if (!QApplication::activeWindow()) {
-        QApplication::setActiveWindow(janela);
-        [[maybe_unused]] const bool ativa = QTest::qWaitForWindowActive(janela);
-    }
-    assenta();
-}
-
 // The caption the window's kit lights for the field reached by Tab; empty
 // when none lights.
 inline QString legendaAcesa(QWidget *campo)

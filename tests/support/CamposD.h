@@ -6,6 +6,7 @@
 
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/WindowKit.h"
+#include "support/CaixaReal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,17 +40,11 @@ inline QString legendaAcesa(const ui::WindowKit *kit)
     return l ? l->text().trimmed() : QString();
 }
 
-// Once a real box has closed, the window system makes the window active again
-// (the offscreen platform does not): the focus goes back to the window's own
-// focus field, as on the operator's screen.
+// Once a real box has closed, the window gets its activation back, as on the
+// operator's screen.
 inline void reativa(QWidget *janela)
 {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    QApplication::setActiveWindow(janela->window());
-    (void)QTest::qWaitForWindowActive(janela->window());
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    qvtest::voltaAJanela(janela->window());
 }
 
 // Types the text into the field and leaves it with Tab, as the operator does;
