@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
 #include <optional>
 #include <sodium.h>
 

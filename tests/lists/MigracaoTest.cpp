@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>

@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
