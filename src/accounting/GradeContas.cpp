@@ -261,6 +261,9 @@ void JanelaGrade::trava(bool travado)
 
 void JanelaGrade::Altera_Mes()
 {
+    // A refused amount being typed is mended (or dropped with Esc) first.
+    if (!tdgPlano->finishEdit())
+        return;
     trava(false);
     tdbAnomes->setFocus();
 }

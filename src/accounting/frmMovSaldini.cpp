@@ -114,7 +114,8 @@ void frmMovSaldini::grava(const QVector<QStringList> &linhas)
 
 void frmMovSaldini::Carrega_Saldos()
 {
-    if (tdbAnomes->isEnabled())
+    // A refused amount being typed is mended (or dropped with Esc) first.
+    if (tdbAnomes->isEnabled() || !tdgPlano->finishEdit())
         return;
     try {
         if (contab::carregaSaldos(conexao(), colunaAtual(), dataFoto()) == 0) {

@@ -1,13 +1,13 @@
 #include "billing/frmAjTxVcto.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/CheckedEdits.h"
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -97,45 +96,34 @@ QString recusaCelula(int coluna, const QString &texto, const QString &legenda)
 }
 
 // The cells of the new values are edited as the fields of "Geral": an amount
-// or a due day. A value out of range keeps its editor and is refused, named
-// by its column, when the operator leaves it.
-class Editor : public QStyledItemDelegate
+// or a due day. A value out of range keeps its editor and its text, refused
+// and named by its column, however the operator tries to leave it.
+class Editor : public ui::CheckedEdits
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+    explicit Editor(QTableWidget *grade)
+        : CheckedEdits(grade, [grade](const QModelIndex &i, const QString &) {
+              auto *e = qobject_cast<ui::NumberEdit *>(grade->indexWidget(i));
+              if (!e || e->isAcceptable())
+                  return true;
+              ui::msgBox(e->refusal(e->accessibleName()), ui::Buttons::Ok, ui::Icon::Exclamation,
+                         std::nullopt, TituloAtencao);
+              return false;
+          })
+    {}
+
+protected:
+    QLineEdit *makeEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
         if (index.column() < frmAjTxVcto::Honor)
-            return QStyledItemDelegate::createEditor(parent, option, index);
+            return CheckedEdits::makeEditor(parent, option, index);
         ui::NumberEdit *e =
             index.column() >= frmAjTxVcto::DiaNormal ? dia(parent, {}) : valor(parent, {});
         e->setMinimumWidth(0);
         e->setMaximumWidth(QWIDGETSIZE_MAX);
         e->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
         return e;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *e = qobject_cast<ui::NumberEdit *>(object);
-        if (!e || e->isAcceptable())
-            return QStyledItemDelegate::eventFilter(object, event);
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                ui::msgBox(e->refusal(e->accessibleName()), ui::Buttons::Ok, ui::Icon::Exclamation,
-                           std::nullopt, TituloAtencao);
-                return true;
-            }
-        }
-        // Leaving it otherwise (Enter, a click, the box just shown) keeps the
-        // editor and its text: the window's kit refuses it and gives it the
-        // focus back.
-        if (event->type() == QEvent::FocusOut)
-            return true;
-        return QStyledItemDelegate::eventFilter(object, event);
     }
 };
 
@@ -227,7 +215,8 @@ void frmAjTxVcto::montaCampos()
          QStringLiteral("T.Condominial"), QStringLiteral("Cabina"), QStringLiteral("Fd. Reserva"),
          QStringLiteral("Vc."), QStringLiteral("Ap.")});
     tdgAjuste->verticalHeader()->hide();
-    tdgAjuste->setItemDelegate(new Editor(tdgAjuste));
+    m_editor = new Editor(tdgAjuste);
+    tdgAjuste->setItemDelegate(m_editor);
     // Twips at 15 to the pixel, as the grid's widths are given.
     const int larguras[] = {500, 2300, 1200, 1500, 1500, 1500, 500, 500};
     for (int c = 0; c < 8; ++c)
@@ -285,15 +274,6 @@ void frmAjTxVcto::Carrega_Tipos()
     }
 }
 
-void frmAjTxVcto::confirmaEdicao()
-{
-    QWidget *editor = QApplication::focusWidget();
-    if (editor && editor != tdgAjuste && editor != tdgAjuste->viewport()
-        && tdgAjuste->isAncestorOf(editor))
-        QMetaObject::invokeMethod(tdgAjuste, "commitData", Qt::DirectConnection,
-                                  Q_ARG(QWidget *, editor));
-}
-
 void frmAjTxVcto::Ajustar()
 {
     // A click or Alt+A leaves no field: their checks run here as well.
@@ -324,7 +304,9 @@ void frmAjTxVcto::Ajustar()
 
 void frmAjTxVcto::AjustarPorTipo()
 {
-    confirmaEdicao();
+    // A value still being typed counts; a refused one keeps its editor.
+    if (!m_editor->finish())
+        return;
     const auto celula = [this](int r, int c) {
         const QTableWidgetItem *i = tdgAjuste->item(r, c);
         return i ? i->text() : QString();

@@ -15,6 +15,7 @@ namespace db {
 class Connection;
 }
 namespace ui {
+class CheckedEdits;
 class NumberEdit;
 class WindowKit;
 } // namespace ui
@@ -61,9 +62,8 @@ protected:
 
 private:
     void montaCampos();
-    // A value still being typed in the grid counts.
-    void confirmaEdicao();
 
     std::unique_ptr<db::Connection> m_conexao;
     ui::WindowKit *m_kit = nullptr;
+    ui::CheckedEdits *m_editor = nullptr;
 };

@@ -202,14 +202,15 @@ void frmRecibos::montaJanela()
     layout->addLayout(total);
     layout->addLayout(botoes);
 
-    // Tab order as the eye reads the window, row by row from the left, both
-    // ways: the unit's data, the grid and the buttons beside it, the
-    // observations, the buttons at the foot ("&Limpa Grade" still takes the
-    // focus when the window opens).
-    const QList<QWidget *> ordem{txtTcob,     txtTipbolbco, cmbSituacao, tdbVencto,     tdbRecto,
-                                 tdbHonor,    tdbHonfr,     tdbHoncb,    tdbRefer,      tdgItens,
-                                 cmdPesqEv,   cmdLgrid,     cmdAdados,   txtObs1,       txtObs2,
-                                 cmdcancelar, cmdPula,      cmdGravaR,   cmdInterromper};
+    // Tab order, both ways: "&Limpa Grade", "&Próximo" and "&Gravar" first
+    // ("&Limpa Grade" takes the focus when the window opens), the unit's data,
+    // the grid and the buttons beside it, the observations, and
+    // "I&nterromper" last, so that Tab from "&Gravar" never ends the run.
+    // (Set from the first field: the chain closes from "&Gravar" back to it.)
+    const QList<QWidget *> ordem{txtTcob,        txtTipbolbco, cmbSituacao, tdbVencto, tdbRecto,
+                                 tdbHonor,       tdbHonfr,     tdbHoncb,    tdbRefer,  tdgItens,
+                                 cmdPesqEv,      cmdLgrid,     cmdAdados,   txtObs1,   txtObs2,
+                                 cmdInterromper, cmdcancelar,  cmdPula,     cmdGravaR};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
     ui::setFirstField(this, cmdcancelar);

@@ -207,19 +207,57 @@ TEST_F(CamposContabeis, EmptyOrZeroMonthGetsTheMonthMessage)
 }
 
 // A refused amount keeps its cell: the editor stays open with the text and
-// the focus, whether the operator left it with Enter, with Tab or by a click
-// on "&Somar Sintéticas"; "&Gravar" writes nothing meanwhile. Mended, Enter
-// keeps it and leaves the focus in the grid.
+// the focus, left twice by Enter, by Tab, by a click on another cell, by a
+// click on each button or by its Alt key (or by the save itself); nothing
+// is written meanwhile. Esc drops it; mended, Enter keeps it and leaves the
+// focus in the grid.
 TEST_F(CamposContabeis, RefusedAmountKeepsItsCellAndItsText)
 {
-    enum class Saida { Enter, Tab, CliqueSomar, Gravar };
+    struct Saida
+    {
+        const char *nome;
+        std::function<void(contab::JanelaGrade *, QLineEdit *, QTableView *)> sai;
+        bool soSaldos = false; // only the opening balances have the button
+    };
+    const auto clique = [](const char *botao) {
+        return [botao](contab::JanelaGrade *g, QLineEdit *, QTableView *) {
+            QTest::mouseClick(g->findChild<QPushButton *>(q(botao)), Qt::LeftButton);
+        };
+    };
+    const auto alt = [](Qt::Key tecla) {
+        return [tecla](contab::JanelaGrade *, QLineEdit *editor, QTableView *) {
+            QTest::keyClick(editor, tecla, Qt::AltModifier);
+        };
+    };
+    const Saida saidas[] = {
+        {"Enter", [](auto, QLineEdit *e, auto) { QTest::keyClick(e, Qt::Key_Return); }},
+        {"Tab", [](auto, QLineEdit *e, auto) { QTest::keyClick(e, Qt::Key_Tab); }},
+        {"outra celula",
+         [](auto, auto, QTableView *v) {
+             const QRect r = v->visualRect(v->model()->index(4, contab::GValor));
+             QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+         }},
+        {"Gravar()", [](contab::JanelaGrade *g, auto, auto) { g->Gravar(); }},
+        {"clique Altera Mes", clique("cmdTrocames")},
+        {"clique Somar", clique("cmdSomar")},
+        {"clique Gravar", clique("cmdGravaR")},
+        {"clique Imprimir", clique("cmdImprimir")},
+        {"clique Carrega Saldos", clique("cmdCarregaS"), true},
+        {"Alt+A", alt(Qt::Key_A)},
+        {"Alt+G", alt(Qt::Key_G)},
+        {"Alt+I", alt(Qt::Key_I)},
+        {"Alt+C", alt(Qt::Key_C), true},
+    };
     for (const char *nome : {"frmMovSaldini", "frmMovpo"}) {
-        for (Saida saida : {Saida::Enter, Saida::Tab, Saida::CliqueSomar, Saida::Gravar}) {
-            SCOPED_TRACE(std::string(nome) + " " + std::to_string(int(saida)));
+        for (const Saida &saida : saidas) {
+            if (saida.soSaldos && qstrcmp(nome, "frmMovSaldini") != 0)
+                continue;
+            SCOPED_TRACE(std::string(nome) + " " + saida.nome);
             std::unique_ptr<QWidget> w(janela(nome).abre());
             ASSERT_TRUE(w);
             mostra(w.get());
             auto *g = como<contab::JanelaGrade>(w.get());
+            g->cmdGravaR->setEnabled(true);
             const QString coluna = g->colunaAtual();
             QTableView *v = g->tdgPlano->view();
             const int linha = int(column(g->tdgPlano, 0).indexOf(q("01.002")));
@@ -232,32 +270,45 @@ TEST_F(CamposContabeis, RefusedAmountKeepsItsCellAndItsText)
             QTest::keyClicks(editor, q("2,3,4"));
             ASSERT_EQ(editor->text(), q("12,3,4"));
 
-            qvtest::CaixasReais caixas({ui::Answer::Ok});
-            switch (saida) {
-            case Saida::Enter: QTest::keyClick(editor, Qt::Key_Return); break;
-            case Saida::Tab: QTest::keyClick(editor, Qt::Key_Tab); break;
-            case Saida::CliqueSomar: QTest::mouseClick(g->cmdSomar, Qt::LeftButton); break;
-            case Saida::Gravar: g->Gravar(); break;
+            qvtest::CaixasReais caixas({ui::Answer::Ok, ui::Answer::Ok});
+            for (int vez = 1; vez <= 2; ++vez) {
+                SCOPED_TRACE(vez);
+                saida.sai(g, editor, v);
+                // An Alt key presses its button a moment later, as a click.
+                QTRY_COMPARE(caixas.textos().size(), vez);
+                QApplication::processEvents();
+                EXPECT_EQ(caixas.textos().value(vez - 1), q(ValorInvalido));
+                ASSERT_EQ(v->indexWidget(celula), editor);
+                EXPECT_TRUE(editor->isVisible());
+                EXPECT_TRUE(temFoco(editor));
+                EXPECT_EQ(editor->text(), q("12,3,4"));
+                EXPECT_EQ(v->currentIndex(), celula);
+                EXPECT_FALSE(g->tdbAnomes->isEnabled()); // the month stays locked
+                EXPECT_EQ(g->tdgPlano->cell(linha, contab::GValor), q("0,00"));
+                EXPECT_EQ(
+                    base->scalar(q("SELECT %1 FROM Plano WHERE codigo = '01.002'").arg(coluna))
+                        .toLongLong(),
+                    0);
             }
-            QApplication::processEvents();
-            QApplication::processEvents();
-            EXPECT_EQ(caixas.textos(), QStringList{q(ValorInvalido)});
-            ASSERT_EQ(v->indexWidget(celula), editor);
-            EXPECT_TRUE(editor->isVisible());
-            EXPECT_TRUE(temFoco(editor));
-            EXPECT_EQ(editor->text(), q("12,3,4"));
-            EXPECT_EQ(v->currentIndex(), celula);
-            EXPECT_EQ(g->tdgPlano->cell(linha, contab::GValor), q("0,00"));
-            EXPECT_EQ(base->scalar(q("SELECT %1 FROM Plano WHERE codigo = '01.002'").arg(coluna))
-                          .toLongLong(),
-                      0);
+            EXPECT_EQ(caixas.textos().size(), 2);
 
-            // Mended: kept, and the focus stays in the grid.
+            // Esc drops it: the cell shows what it held.
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(v->indexWidget(celula), nullptr);
+            EXPECT_EQ(g->tdgPlano->cell(linha, contab::GValor), q("0,00"));
+
+            // Typed again and mended: kept, and the focus stays in the grid.
+            v->setFocus();
+            v->setCurrentIndex(celula);
+            QTest::keyClick(v, Qt::Key_1);
+            editor = qobject_cast<QLineEdit *>(v->indexWidget(celula));
+            ASSERT_NE(editor, nullptr);
             editor->selectAll();
             QTest::keyClicks(editor, q("12,34"));
             QTest::keyClick(editor, Qt::Key_Return);
             QApplication::processEvents();
-            EXPECT_EQ(caixas.textos().size(), 1);
+            EXPECT_EQ(caixas.textos().size(), 2);
             EXPECT_EQ(g->tdgPlano->cell(linha, contab::GValor), q("12,34"));
             EXPECT_TRUE(temFoco(v));
             EXPECT_EQ(caixas.inesperadas(), 0);

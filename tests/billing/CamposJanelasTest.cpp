@@ -125,49 +125,69 @@ TEST_F(Campos, AnAmountTakesNineWholeDigitsAndSaysSo)
     }
 }
 
-// A due day out of range typed into the unit-type grid keeps its cell and its
-// text: Tab is refused with the column's name; left by a click, the cell is
-// refused before the question and nothing is written.
+// A due day out of range typed into the unit-type grid keeps its cell, its
+// editor and its text, refused with the column's name each time the operator
+// tries to leave it, twice each way: Tab, Enter, a click on another cell, a
+// click on "&Ajustar" or its Alt key. Nothing is written meanwhile; Esc drops
+// the edit and the cell is empty again.
 TEST_F(Campos, ADueDayOutOfRangeInTheGridIsRefused)
 {
-    frmAjTxVcto w;
-    ASSERT_TRUE(qvtest::mostraAtiva(&w));
-    w.SSTab1->setCurrentIndex(1);
-    QTableWidget *g = w.tdgAjuste;
-    g->setFocus();
-    g->setCurrentCell(0, frmAjTxVcto::DiaNormal);
-    g->editItem(g->item(0, frmAjTxVcto::DiaNormal));
-    qvtest::assenta();
-    auto *editor = qobject_cast<ui::NumberEdit *>(QApplication::focusWidget());
-    ASSERT_TRUE(editor);
-    QTest::keyClicks(editor, q("45"));
+    const QString recusa = q("O campo \"Vc.\" não aceita 45: informe um valor de 1 a 31 !");
+    const struct
     {
-        qvtest::CaixasReais caixas;
-        QTest::keyClick(editor, Qt::Key_Tab);
-        qvtest::voltaAJanela(&w);
-        EXPECT_EQ(caixas.textos(),
-                  QStringList{q("O campo \"Vc.\" não aceita 45: informe um valor de 1 a 31 !")});
-    }
-    EXPECT_EQ(QApplication::focusWidget(), editor);
-    EXPECT_EQ(editor->text(), q("45"));
-
-    // A click on another cell closes the editor (after the same refusal) and
-    // leaves the text in the cell: refused again at the button.
-    {
-        ui::ScriptedResponder boxes;
-        g->setCurrentCell(0, frmAjTxVcto::Codigo);
+        const char *nome;
+        std::function<void(frmAjTxVcto &, QLineEdit *)> sai;
+    } saidas[] = {
+        {"Tab", [](frmAjTxVcto &, QLineEdit *e) { QTest::keyClick(e, Qt::Key_Tab); }},
+        {"Enter", [](frmAjTxVcto &, QLineEdit *e) { QTest::keyClick(e, Qt::Key_Return); }},
+        {"outra celula",
+         [](frmAjTxVcto &w, QLineEdit *) {
+             QTableWidget *g = w.tdgAjuste;
+             const QRect r = g->visualRect(g->model()->index(1, frmAjTxVcto::Honor));
+             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+         }},
+        {"clique Ajustar",
+         [](frmAjTxVcto &w, QLineEdit *) { QTest::mouseClick(w.cmdAjTipAp, Qt::LeftButton); }},
+        {"Alt+A",
+         [](frmAjTxVcto &, QLineEdit *e) { QTest::keyClick(e, Qt::Key_A, Qt::AltModifier); }},
+    };
+    for (const auto &saida : saidas) {
+        SCOPED_TRACE(saida.nome);
+        frmAjTxVcto w;
+        ASSERT_TRUE(qvtest::mostraAtiva(&w));
+        w.SSTab1->setCurrentIndex(1);
+        QTableWidget *g = w.tdgAjuste;
+        g->setFocus();
+        g->setCurrentCell(0, frmAjTxVcto::DiaNormal);
+        g->editItem(g->item(0, frmAjTxVcto::DiaNormal));
         qvtest::assenta();
+        auto *editor = qobject_cast<ui::NumberEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, q("45"));
+        const QVariant antes = c->scalar(q("SELECT group_concat(diavcto) FROM Aptos"));
+        qvtest::CaixasReais caixas({Answer::Ok, Answer::Ok});
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            saida.sai(w, editor);
+            // An Alt key presses its button a moment later, as a click.
+            QTRY_COMPARE(caixas.textos().size(), vez);
+            qvtest::voltaAJanela(&w);
+            EXPECT_EQ(caixas.textos().value(vez - 1), recusa);
+            ASSERT_EQ(g->indexWidget(g->model()->index(0, frmAjTxVcto::DiaNormal)), editor);
+            EXPECT_EQ(QApplication::focusWidget(), editor);
+            EXPECT_EQ(editor->text(), q("45"));
+            EXPECT_EQ(g->currentRow(), 0);
+            EXPECT_EQ(g->currentColumn(), frmAjTxVcto::DiaNormal);
+            EXPECT_EQ(g->item(0, frmAjTxVcto::DiaNormal)->text(), QString());
+            EXPECT_EQ(c->scalar(q("SELECT group_concat(diavcto) FROM Aptos")), antes);
+        }
+        EXPECT_EQ(caixas.textos().size(), 2);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        qvtest::assenta();
+        EXPECT_EQ(g->indexWidget(g->model()->index(0, frmAjTxVcto::DiaNormal)), nullptr);
+        EXPECT_EQ(g->item(0, frmAjTxVcto::DiaNormal)->text(), QString());
+        EXPECT_EQ(caixas.inesperadas(), 0);
     }
-    EXPECT_EQ(g->item(0, frmAjTxVcto::DiaNormal)->text(), q("45"));
-    const QVariant antes = c->scalar(q("SELECT diavcto FROM Aptos"));
-    {
-        ui::ScriptedResponder boxes({Answer::Yes});
-        w.cmdAjTipAp->click();
-        EXPECT_EQ(boxes.texts(),
-                  QStringList{q("O campo \"Vc.\" não aceita 45: informe um valor de 1 a 31 !")});
-    }
-    EXPECT_EQ(c->scalar(q("SELECT diavcto FROM Aptos")), antes);
-    EXPECT_EQ(g->currentColumn(), frmAjTxVcto::DiaNormal);
 }
 
 // "&Ajustar" reached by its Alt key leaves no field: the day typed is refused

@@ -358,12 +358,12 @@ TEST_F(Recibos, TabOrderFollowsTheWindowBothWays)
     frmRecibos w;
     ASSERT_TRUE(w.carrega());
     start(w);
+    // "&Limpa Grade", "&Próximo", "&Gravar" first, "I&nterromper" last.
     const QStringList ordem = {
-        q("txtTcob"),   q("txtTipbolbco"), q("cmbSituacao"),   q("tdbVencto"),
-        q("tdbRecto"),  q("tdbHonor"),     q("tdbHonfr"),      q("tdbHoncb"),
-        q("tdbRefer"),  q("tdgItensView"), q("cmdPesqEv"),     q("cmdLgrid"),
-        q("cmdAdados"), q("txtObs1"),      q("txtObs2"),       q("cmdcancelar"),
-        q("cmdPula"),   q("cmdGravaR"),    q("cmdInterromper")};
+        q("txtTcob"),        q("txtTipbolbco"), q("cmbSituacao"), q("tdbVencto"), q("tdbRecto"),
+        q("tdbHonor"),       q("tdbHonfr"),     q("tdbHoncb"),    q("tdbRefer"),  q("tdgItensView"),
+        q("cmdPesqEv"),      q("cmdLgrid"),     q("cmdAdados"),   q("txtObs1"),   q("txtObs2"),
+        q("cmdInterromper"), q("cmdcancelar"),  q("cmdPula"),     q("cmdGravaR")};
     // Every control that takes Tab, enabled now or not, from the first field.
     const auto cadeia = [&](bool frente) {
         QStringList nomes;
@@ -390,6 +390,84 @@ TEST_F(Recibos, TabOrderFollowsTheWindowBothWays)
     w.txtObs1->setFocus();
     QTest::keyClick(w.txtObs1, Qt::Key_Backtab);
     EXPECT_TRUE(w.cmdAdados->hasFocus());
+
+    // Tab from "&Gravar" goes on to the unit's first open field, never to
+    // "I&nterromper"; that one comes last, before "&Limpa Grade" again.
+    w.cmdGravaR->setFocus();
+    QTest::keyClick(w.cmdGravaR, Qt::Key_Tab);
+    EXPECT_TRUE(w.tdbHonfr->hasFocus());
+    w.txtObs2->setFocus();
+    QTest::keyClick(w.txtObs2, Qt::Key_Tab);
+    EXPECT_TRUE(w.cmdInterromper->hasFocus());
+    QTest::keyClick(w.cmdInterromper, Qt::Key_Tab);
+    EXPECT_TRUE(w.cmdcancelar->hasFocus());
+}
+
+// The first Tab from the empty code cell the proposal leaves current ends
+// the typing of items: the focus goes to "&Gravar".
+TEST_F(Recibos, FirstTabFromTheEmptyCodeAfterAProposalGoesToSave)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    QTableView *v = w.tdgItens->view();
+    ASSERT_TRUE(v->hasFocus());
+    ASSERT_EQ(w.tdgItens->currentRow(), 2);
+    ASSERT_EQ(w.tdgItens->currentColumn(), int(ItemGrid::Codigo));
+    QTest::keyClick(v, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.cmdGravaR->hasFocus());
+}
+
+// Passing through a proposed row, forward and back across its quantity and
+// value cells, changes no money: the fee priced by reference (50,00 a unit)
+// with no quantity keeps its value, the total stays, and the save keeps the
+// row. Only a typed quantity prices it.
+TEST_F(Recibos, PassingThroughARowChangesNoMoney)
+{
+    base->exec(q("UPDATE Eventos SET valor = 500000 WHERE codigo = '005'"));
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    ItemGrid *g = w.tdgItens;
+    ASSERT_EQ(g->itens()[1],
+              (QStringList{q("005"), q("Fundo de Reserva"), q(""), q(" "), q("20,00")}));
+    ASSERT_EQ(w.lblTotal->text(), q("R$ 370,00"));
+    ui::ScriptedResponder boxes;
+    QTableView *v = g->view();
+    v->setFocus();
+    g->setCurrentCell(1, ItemGrid::Codigo);
+    // Forward to "Valor", back to "Compl." and forward again: three passes
+    // over "Ref.".
+    for (const auto &[tecla, celula] : {std::pair{Qt::Key_Tab, ItemGrid::Descricao},
+                                        {Qt::Key_Tab, ItemGrid::Complemento},
+                                        {Qt::Key_Tab, ItemGrid::Quantidade},
+                                        {Qt::Key_Tab, ItemGrid::Valor},
+                                        {Qt::Key_Backtab, ItemGrid::Quantidade},
+                                        {Qt::Key_Backtab, ItemGrid::Complemento},
+                                        {Qt::Key_Tab, ItemGrid::Quantidade},
+                                        {Qt::Key_Tab, ItemGrid::Valor}}) {
+        QTest::keyClick(v, tecla);
+        QApplication::processEvents();
+        ASSERT_EQ(g->currentRow(), 1);
+        ASSERT_EQ(g->currentColumn(), int(celula));
+        EXPECT_EQ(g->itens()[1],
+                  (QStringList{q("005"), q("Fundo de Reserva"), q(""), q(" "), q("20,00")}));
+        EXPECT_EQ(w.lblTotal->text(), q("R$ 370,00"));
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    w.cmdGravaR->click();
+    const auto r = receipt(q("000121"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(itemSlots(*r).mid(0, 3),
+              (QStringList{q("001|Fev/2024|0|350,00"), q("005|0|0|20,00"), {}}));
+    EXPECT_EQ(r->money(q("vtotal")), m("370"));
+
+    // On the next unit's proposal a quantity typed does price the row.
+    ASSERT_EQ(w.lblCodEmpr->text(), q("010102"));
+    type(g, 1, ItemGrid::Codigo, q("005"));
+    type(g, 1, ItemGrid::Quantidade, q("2"));
+    EXPECT_EQ(g->celula(1, ItemGrid::Valor), q("100,00"));
 }
 
 TEST_F(Recibos, RectificationChangesOneItemAndKeepsTheOthers)

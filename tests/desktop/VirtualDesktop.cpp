@@ -176,4 +176,15 @@ bool typeKeys(const QStringList &keys)
            && xdotool.exitCode() == 0;
 }
 
+bool clickAt(const QPoint &screenPoint)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                   QString::number(screenPoint.x()), QString::number(screenPoint.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit
+           && xdotool.exitCode() == 0;
+}
+
 } // namespace qvtest

@@ -5,6 +5,7 @@
 // the main window, Alt keys against the menu bar.
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -45,6 +46,9 @@ void setDesktopUnavailable(const QString &why);
 // xdotool: "Return", "alt+s", "Tab", "shift+Tab", "Escape"... Returns false
 // when xdotool fails.
 bool typeKeys(const QStringList &keys);
+// A left click on the real display at a point of the screen, as the operator
+// clicks: the pointer moves there first. Returns false when xdotool fails.
+bool clickAt(const QPoint &screenPoint);
 
 } // namespace qvtest
 

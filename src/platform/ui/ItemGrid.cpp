@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ui {
 
@@ -29,6 +30,9 @@ public:
     ItemGridModel(ItemGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
     QVector<QStringList> itens;
+    // The row whose quantity the operator has just typed (-1: none): only a
+    // typed quantity prices its row, passing through the cell changes nothing.
+    int quantidadeDigitada = -1;
 
     // The items and, below ten, the blank row where a new item is typed.
     int rowCount(const QModelIndex &parent = {}) const override
@@ -122,6 +126,7 @@ public:
     void redefine(QVector<QStringList> novos)
     {
         beginResetModel();
+        quantidadeDigitada = -1;
         itens.clear();
         for (QStringList &l : novos) {
             if (itens.size() >= ItemGrid::MaxItens)
@@ -137,6 +142,7 @@ public:
         if (r < 0 || r >= itens.size())
             return;
         beginResetModel();
+        quantidadeDigitada = -1;
         itens.removeAt(r);
         endResetModel();
     }
@@ -167,6 +173,14 @@ public:
     {
         if (auto *e = qobject_cast<QLineEdit *>(editor))
             e->setText(i.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &i) const override
+    {
+        auto *e = qobject_cast<QLineEdit *>(editor);
+        if (e && e->isModified() && i.column() == ItemGrid::Quantidade)
+            static_cast<ItemGridModel *>(model)->quantidadeDigitada = i.row();
+        QStyledItemDelegate::setModelData(editor, model, i);
     }
 
 protected:
@@ -431,7 +445,10 @@ bool ItemGrid::saiDaCelula(int linha, int coluna, bool teclado)
         m_model->escreve(linha, Descricao, evento->nome);
         return true;
     }
-    if (coluna == Quantidade && m_config.precoReferencia && numeroDe(codigo) > 0
+    // Only a quantity just typed prices the row: passing through the cell
+    // (a blank quantity made 0, then 0 times the price) must change no money.
+    const bool digitada = std::exchange(m_model->quantidadeDigitada, -1) == linha;
+    if (coluna == Quantidade && digitada && m_config.precoReferencia && numeroDe(codigo) > 0
         && linha < linhas()) {
         const auto evento = m_config.evento ? m_config.evento(codigo) : std::nullopt;
         const auto quantidade = quantidadeDe(celula(linha, Quantidade));

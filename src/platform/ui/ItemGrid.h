@@ -32,9 +32,10 @@ inline const QString TituloExclusao = QStringLiteral("Atenção... Confirme");
 //   click leaves the focus where it was clicked); a code whose number is 0 keeps
 //   the cursor there; otherwise the event is looked up: unknown keeps the
 //   cursor there, known fills the description;
-// - leaving a quantity cell of a row with a code: an event with a unit price
-//   prices the row (quantity times price, Config::preco) and the total
-//   follows; otherwise the quantity becomes 0 and the value stays as typed;
+// - leaving a quantity cell just typed into, on a row with a code: an event
+//   with a unit price prices the row (quantity times price, Config::preco)
+//   and the total follows; otherwise the quantity becomes 0 and the value
+//   stays as typed; passing through a cell changes nothing;
 // - with ten rows, every move shows the ten-item warning; an eleventh row
 //   cannot be started (the blank row after the last item is where a new item
 //   is typed, and there is none at ten);

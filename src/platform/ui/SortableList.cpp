@@ -1,6 +1,7 @@
 #include "platform/ui/SortableList.h"
 
 #include "platform/db/Collation.h"
+#include "platform/ui/CheckedEdits.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QAbstractTableModel>
@@ -9,17 +10,10 @@
 #include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPersistentModelIndex>
-#include <QPointer>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -200,119 +194,6 @@ private:
 
 } // namespace
 
-// Runs the list's check before an edit is committed (Enter, Tab, or the focus
-// moving to another control of the window): a refused text stays in its open
-// editor, with the focus, for the operator to mend. Esc still drops the edit.
-class CheckedEdits : public QStyledItemDelegate
-{
-public:
-    CheckedEdits(ListModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_editor = qobject_cast<QLineEdit *>(editor);
-        m_index = index;
-        m_toldOnLeaving = false;
-        return editor;
-    }
-
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (editor == m_editor)
-            m_editor = nullptr;
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    // Ends the open edit as leaving the cell does: false (the operator told,
-    // the editor keeping its text and the focus) when the text is refused. A
-    // refusal just shown on the focus leaving for the control that asks is
-    // not shown twice.
-    bool finish()
-    {
-        QLineEdit *editor = m_editor;
-        if (!editor)
-            return true;
-        const bool told = std::exchange(m_toldOnLeaving, false);
-        if (told || !passes(editor)) {
-            refocus(editor);
-            return false;
-        }
-        emit commitData(editor);
-        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return true;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *editor = qobject_cast<QLineEdit *>(object);
-        if (!editor || editor != m_editor)
-            return QStyledItemDelegate::eventFilter(object, event);
-        // While the refusal is on screen the editor stays as it is.
-        if (m_asking && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
-            return true;
-        if (event->type() == QEvent::KeyPress) {
-            m_toldOnLeaving = false;
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            const bool leaves = key == Qt::Key_Tab || key == Qt::Key_Backtab
-                                || key == Qt::Key_Return || key == Qt::Key_Enter;
-            if (leaves && !passes(editor)) {
-                refocus(editor);
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            QWidget *now = QApplication::focusWidget();
-            const WindowKit *kit = WindowKit::of(editor);
-            const QWidget *window = kit ? kit->window() : editor->window();
-            // Another window or a box taking the focus ends nothing: the edit
-            // goes on when the operator comes back.
-            if (!now || (now != window && !window->isAncestorOf(now)))
-                return true;
-            if (editor->isAncestorOf(now))
-                return false;
-            // A click on the window's exit abandons the edit.
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (kit && kit->leavesUnchecked(now)
-                && (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)) {
-                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-                return true;
-            }
-            if (!passes(editor)) {
-                m_toldOnLeaving = true;
-                refocus(editor);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    bool passes(QLineEdit *editor)
-    {
-        if (!m_model->editCheck || !m_index.isValid())
-            return true;
-        const QScopedValueRollback<bool> asking(m_asking, true);
-        const QPointer<QLineEdit> alive = editor;
-        const bool accepted =
-            m_model->editCheck(m_index.row(), m_index.column(), editor->text()).has_value();
-        return accepted || !alive;
-    }
-
-    static void refocus(QLineEdit *editor)
-    {
-        // Once the focus change that was refused has run its course.
-        QTimer::singleShot(0, editor, [editor] { editor->setFocus(Qt::OtherFocusReason); });
-    }
-
-    ListModel *m_model;
-    mutable QPointer<QLineEdit> m_editor;
-    mutable QPersistentModelIndex m_index;
-    mutable bool m_toldOnLeaving = false;
-    bool m_asking = false;
-};
-
 namespace {
 
 std::optional<double> numberOf(QStringView cell)
@@ -469,7 +350,12 @@ void SortableList::setEditable(EditRule rule, EditCheck check)
     m_model->editCheck = std::move(check);
     m_model->edited = [this](int row, int column) { emit cellEdited(row, column); };
     if (!m_edits) {
-        m_edits = new CheckedEdits(m_model, this);
+        // The check runs before the text leaves its editor; a refused text
+        // stays there for the operator to mend.
+        m_edits = new CheckedEdits(m_view, [model = m_model](const QModelIndex &i,
+                                                              const QString &text) {
+            return !model->editCheck || model->editCheck(i.row(), i.column(), text).has_value();
+        });
         m_view->setItemDelegate(m_edits);
     }
     // Enter ends the edit of a cell here: the window's Enter-as-Tab is off

@@ -221,6 +221,8 @@ template <typename Map> QWidget *WindowKit::registeredOwner(const Map &map, QWid
 
 bool WindowKit::checksItself(const QWidget *field)
 {
+    if (field->property(CheckedByItsGrid).toBool())
+        return false;
     return qobject_cast<const DateEdit *>(field) || qobject_cast<const NumberEdit *>(field);
 }
 

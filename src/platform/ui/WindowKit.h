@@ -39,6 +39,10 @@ public:
     // cell on Enter by itself: the kit leaves Enter to it and its children.
     static constexpr const char *EnterMovesWithin = "qvEnterMovesWithin";
     static bool movesWithinItself(const QWidget *w);
+    // The editor of a grid's cell with this property set is checked by its
+    // grid (CheckedEdits), which keeps it open when refused: the kit leaves it
+    // alone.
+    static constexpr const char *CheckedByItsGrid = "qvCheckedByItsGrid";
 
     static QColor captionColor() { return QColor(0, 0, 255); }
     static QColor plainCaptionColor() { return QColor(0, 0, 0); }
