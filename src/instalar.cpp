@@ -2,6 +2,7 @@
 // administrator's login and password (or takes them from QV_EMPRESA,
 // QV_ADMIN_LOGIN and QV_ADMIN_SENHA for an unattended install) and writes the
 // settings file beside the program. The password is stored only as a hash.
+#include "platform/db/DatabaseFile.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
@@ -55,6 +56,7 @@ QString value(const char *env, const QString &prompt, bool secret = false)
 
 int main(int argc, char *argv[])
 {
+    db::refuseWritesPastFileSizeLimit();
     QCoreApplication app(argc, argv);
     const QString folder = Pasta_Programa(QCoreApplication::applicationDirPath());
     const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);

@@ -1,4 +1,5 @@
 #include "app/Janelas.h"
+#include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    db::refuseWritesPastFileSizeLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quintavela"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

@@ -1,9 +1,12 @@
 #include "shell/Instalacao.h"
 
+#include "platform/db/DatabaseFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace {
 constexpr const char *DateFormat = "dd/MM/yyyy";
@@ -123,8 +126,10 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
             return false;
         }
     }
+    // Unbuffered, so that a write cut short (a full disk, the file-size
+    // limit) is seen here, with the system's answer, and nothing is kept.
     QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *erro = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo, f.errorString());
         return false;
     }
@@ -139,7 +144,15 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
             + u'\n';
     text += QStringLiteral("pasta_impressao=") + pastaImpressao + u'\n';
     text += QStringLiteral("usuario_reabertura=") + QString::number(usuarioReabertura) + u'\n';
-    f.write(text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    errno = 0;
+    if (f.write(bytes) != bytes.size()) {
+        const int e = errno ? errno : EIO;
+        f.cancelWriting();
+        *erro =
+            QStringLiteral("Não foi possível gravar \"%1\": %2.").arg(arquivo, db::systemCause(e));
+        return false;
+    }
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     if (!f.commit()) {
         *erro = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo, f.errorString());

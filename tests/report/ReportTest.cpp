@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -39,10 +42,15 @@
 #include <QToolButton>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using report::Field;
 using report::FieldKind;
@@ -2140,4 +2148,146 @@ TEST(ReportOutput, PrintsExactlyThePageRangeAsked)
         },
         printer, &error));
     EXPECT_EQ(laidOut, 4);
+}
+
+namespace {
+
+// The printer dialog's own step for a print into `path`: the file printer
+// chosen, the name typed, OK pressed. A box the toolkit itself would raise
+// meanwhile is closed with No (it would wait for somebody otherwise).
+ui::ModalScript::Step acceptsPrintInto(const QString &path, bool *accepted)
+{
+    return [path, accepted](QDialog *d) {
+        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *file = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+        ASSERT_TRUE(printers && file);
+        printers->setCurrentIndex(printers->count() - 1); // the file printer, last
+        ASSERT_TRUE(file->isEnabled());
+        file->setText(path);
+        auto *closer = new QTimer(d);
+        closer->setInterval(0);
+        QObject::connect(closer, &QTimer::timeout, closer, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::No);
+        });
+        closer->start();
+        d->setResult(QDialog::Rejected);
+        d->accept();
+        delete closer;
+        *accepted = d->result() == QDialog::Accepted;
+    };
+}
+
+// The file system seen as another user of the computer, for as long as it
+// lives, where this process is the administrator's (who may write any file).
+class AsAnotherUser
+{
+public:
+    AsAnotherUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsgid(qvtest::ForkedStep::AnotherUser);
+            ::setfsuid(qvtest::ForkedStep::AnotherUser);
+        }
+    }
+    ~AsAnotherUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+};
+
+} // namespace
+
+// The printer dialog looks at the name before the toolkit opens it to try
+// it: a pipe there (which would hold the dialog until someone read it), a
+// folder, a device are refused with the same words as "Salvar como PDF"
+// says, the dialog stays open, and the pipe is never opened.
+TEST(ReportWindow, PrintIntoANameThatIsNoFileIsRefusedBeforeItIsOpened)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    QPointer<frmRelatorio> w = previewList(r, 14);
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    const QString fifo = dir.filePath(QStringLiteral("canal.pdf"));
+    const QByteArray name = QFile::encodeName(fifo);
+    ASSERT_EQ(::mkfifo(name.constData(), 0666), 0);
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, name.constData(), IN_OPEN), 0);
+
+    ui::ScriptedResponder responder;
+    bool accepted = true;
+    {
+        ui::ModalScript script({acceptsPrintInto(fifo, &accepted)});
+        w->imprimir();
+        EXPECT_EQ(script.shownCount(), 1);
+    }
+    EXPECT_FALSE(accepted);
+    const QString says =
+        QStringLiteral("Não foi possível gravar o arquivo \"%1\": o nome não é um arquivo comum, "
+                       "e sim um canal de comunicação (pipe).")
+            .arg(QDir::toNativeSeparators(fifo));
+    EXPECT_EQ(responder.texts(), QStringList{says});
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the pipe was opened";
+    ::close(watch);
+    ::close(reader);
+    struct stat st;
+    ASSERT_EQ(::lstat(name.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    closeReportWindow();
+}
+
+// A file its user may not write (read-only) is kept alike by "Salvar como
+// PDF" and by a print into a file (whether the printer dialog or the writing
+// finds it): refused with the same words, and left as it was.
+TEST(ReportWindow, PrintAndPdfKeepAReadOnlyFileAlike)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    ASSERT_TRUE(
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                              | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    QPointer<frmRelatorio> w = previewList(r, 14);
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    const QString target = dir.filePath(QStringLiteral("somente-leitura.pdf"));
+    writeFile(target, QStringLiteral("o de antes"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    const QString says = QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta ou o "
+                                        "arquivo não permite gravação.")
+                             .arg(QDir::toNativeSeparators(target));
+    enum Via { Pdf, PrintDialog, Print };
+    for (const Via via : {Pdf, PrintDialog, Print}) {
+        SCOPED_TRACE(int(via));
+        ui::ScriptedResponder responder;
+        {
+            AsAnotherUser other;
+            if (via == Pdf) {
+                EXPECT_FALSE(w->salvarPdf(target));
+            } else if (via == PrintDialog) {
+                bool accepted = true;
+                ui::ModalScript script({acceptsPrintInto(target, &accepted)});
+                w->imprimir();
+                EXPECT_FALSE(accepted);
+            } else {
+                ui::ModalScript script({printsInto(target)});
+                w->imprimir();
+            }
+        }
+        EXPECT_EQ(responder.texts(), QStringList{says});
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("o de antes"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList{QStringLiteral("somente-leitura.pdf")});
+    }
+    closeReportWindow();
 }

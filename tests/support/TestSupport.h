@@ -45,6 +45,11 @@ void leaveInterruptedCommit(const QString &file);
 // The engine's own verdict on a database file ("ok" when sound).
 QString integrityCheck(const QString &file);
 
+// A file's whole content written (replacing any) or read; empty when it
+// cannot be read.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+QByteArray readBytes(const QString &path);
+
 // Another station: a process of its own (support/Estacao.cpp). A lock the
 // engine holds is proven from here, never from a second connection of the
 // test's process, whose engine refuses it by its own table even when the

@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Collation.h"
+#include "platform/db/DatabaseFile.h"
 #include "platform/db/RowChanges.h"
 
 #include <QAtomicInteger>
@@ -13,6 +14,7 @@
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <sqlite3.h>
 
@@ -23,8 +25,18 @@ DbError::DbError(const QString &text)
 {}
 
 namespace {
+// The system's own cause of an input/output failure, where the engine's
+// words would hide it: a write past the file-size limit reads as a disk
+// error ("disk I/O error") while nothing is wrong with the disk.
+QString systemCauseOf(int code, int systemError)
+{
+    if ((code & 0xff) == SQLITE_IOERR && systemError == EFBIG)
+        return systemCause(systemError);
+    return {};
+}
+
 QString operatorText(DbError::Step step, const QString &file, int code, const QString &engine,
-                     bool inWords = false)
+                     bool inWords = false, int systemError = 0)
 {
     const QString name = QFileInfo(file).fileName();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
@@ -46,7 +58,11 @@ QString operatorText(DbError::Step step, const QString &file, int code, const QS
         lead = QStringLiteral("Não foi possível gravar no banco de dados %1");
         break;
     }
-    return lead.arg(name) + QStringLiteral(": ") + (inWords ? engineCause(code) : engine);
+    const QString cause = systemCauseOf(code, systemError);
+    return lead.arg(name) + QStringLiteral(": ")
+           + (!cause.isEmpty() ? cause
+              : inWords        ? engineCause(code)
+                               : engine);
 }
 } // namespace
 
@@ -75,18 +91,26 @@ QString engineCause(int engineCode)
     }
 }
 
+QString engineCause(const DbError &e)
+{
+    const QString cause = systemCauseOf(e.engineCode(), e.systemError());
+    return !cause.isEmpty() ? cause : engineCause(e.engineCode());
+}
+
 QString DbError::causeText() const
 {
     if (m_engineCode == 0)
         return m_text;
-    return operatorText(m_step, m_file, m_engineCode & 0xff, m_engineText, true);
+    return operatorText(m_step, m_file, m_engineCode & 0xff, m_engineText, true, m_systemError);
 }
 
-DbError::DbError(Step step, const QString &file, int engineCode, const QString &engineText)
-    : DbError(operatorText(step, file, engineCode & 0xff, engineText))
+DbError::DbError(Step step, const QString &file, int engineCode, const QString &engineText,
+                 int systemError)
+    : DbError(operatorText(step, file, engineCode & 0xff, engineText, false, systemError))
 {
     m_engineText = engineText;
     m_engineCode = engineCode & 0xff;
+    m_systemError = systemError;
     m_file = file;
     m_step = step;
 }
@@ -454,7 +478,14 @@ int Connection::exec(const QString &sql, const Params &params)
 
 void Connection::fail(DbError::Step step, int code, const QString &engineText) const
 {
-    throw DbError(step, m_path, code, engineText);
+    int systemError = 0;
+    {
+        QSqlDatabase d = QSqlDatabase::database(m_name, false);
+        const QVariant h = d.isValid() ? d.driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            systemError = sqlite3_system_errno(*static_cast<sqlite3 *const *>(h.constData()));
+    }
+    throw DbError(step, m_path, code, engineText, systemError);
 }
 
 qint64 Connection::lastInsertId() const
@@ -746,7 +777,8 @@ Statement::Statement(Connection &c, const QString &sql) : m_path(c.m_path)
 void Statement::fail(DbError::Step step) const
 {
     sqlite3 *h = sqlite3_db_handle(m_stmt);
-    throw DbError(step, m_path, sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    throw DbError(step, m_path, sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                  sqlite3_system_errno(h));
 }
 
 Statement::~Statement()

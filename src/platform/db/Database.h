@@ -33,14 +33,18 @@ public:
 
     // The program's own refusal, shown as it is.
     explicit DbError(const QString &text);
-    // The engine's failure (its primary result code and text) on that file.
-    DbError(Step step, const QString &file, int engineCode, const QString &engineText);
+    // The engine's failure (its primary result code and text) on that file;
+    // systemError, the errno the engine met on the file when it knows one.
+    DbError(Step step, const QString &file, int engineCode, const QString &engineText,
+            int systemError = 0);
 
     const QString &text() const { return m_text; }
     // The engine's own words; the whole text for the program's own refusals.
     const QString &engineText() const { return m_engineText; }
     // The engine's primary result code, 0 for the program's own refusals.
     int engineCode() const { return m_engineCode; }
+    // The system's errno behind an input/output failure, 0 when none is known.
+    int systemError() const { return m_systemError; }
     // Another connection (another station) holds the file.
     bool inUse() const;
     // The same sentence as text() with the cause in Portuguese in place of the
@@ -53,10 +57,14 @@ private:
     QString m_file;
     Step m_step = Step::Read;
     int m_engineCode = 0;
+    int m_systemError = 0;
 };
 
 // What an engine result code means, in the operator's words.
 QString engineCause(int engineCode);
+// What the failure means, in the operator's words: the system's cause where
+// it says more than the engine's code (a write past the file-size limit).
+QString engineCause(const DbError &e);
 
 // The data source (file path) inside a connection string of the form
 // "Provider=...; Data Source=<path>;Jet OLEDB:Database Password=...;".

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -116,6 +117,11 @@ QString systemCause(int error)
     case EBADF: return QStringLiteral("o arquivo não estava aberto para essa operação");
     default: return QStringLiteral("o sistema respondeu com o erro número %1").arg(error);
     }
+}
+
+void refuseWritesPastFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {

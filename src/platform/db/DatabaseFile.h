@@ -20,6 +20,11 @@ class Connection;
 // What a failed file operation's errno means, in the operator's words.
 QString systemCause(int error);
 
+// A write past the file-size limit (ulimit -f) is refused like a full disk,
+// with EFBIG, where by default the system ends the program at once and every
+// open window is lost. Each program calls it first thing at start.
+void refuseWritesPastFileSizeLimit();
+
 // An exclusive lock on a file, held for as long as this object lives, that
 // excludes every other holder on this machine or another station sharing the
 // folder (an open-file-description lock, which the network file systems

@@ -185,8 +185,13 @@ QString cannotWrite(const QString &path, int error)
         else
             error = EIO;
     }
+    return cannotWrite(path, db::systemCause(error));
+}
+
+QString cannotWrite(const QString &path, const QString &cause)
+{
     return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), db::systemCause(error));
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause);
 }
 
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)

@@ -39,5 +39,7 @@ bool writePdf(const Document &doc, const QString &path, QString *error, const QS
 // cause from the errno of the failed step, or, without one (0), from its
 // folder.
 QString cannotWrite(const QString &path, int error);
+// The same sentence with the cause in words.
+QString cannotWrite(const QString &path, const QString &cause);
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "platform/report/PdfFile.h"
 
+#include "platform/db/DatabaseFile.h"
 #include "platform/report/Painter.h"
 
 #include <QFile>
@@ -27,10 +28,7 @@ namespace {
 class PdfDevice : public QIODevice
 {
 public:
-    explicit PdfDevice(const QString &path) : m_path(QFile::encodeName(path))
-    {
-        m_buffer.reserve(Block);
-    }
+    PdfDevice() { m_buffer.reserve(Block); }
     ~PdfDevice() override
     {
         if (m_fd >= 0)
@@ -39,10 +37,11 @@ public:
 
     // Makes the file; a name already taken (a file, a link, a pipe) is
     // never opened.
-    bool create()
+    bool create(const QByteArray &path)
     {
         errno = 0;
-        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_error = 0;
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0) {
             m_error = errno ? errno : EIO;
             return false;
@@ -113,7 +112,6 @@ private:
             m_error = error ? error : EIO;
     }
 
-    QByteArray m_path;
     QByteArray m_buffer;
     int m_fd = -1;
     int m_error = 0;
@@ -253,13 +251,32 @@ private:
     qint64 m_count = 0;
 };
 
-// Beside the file, under a name no other run takes; short enough for any
-// folder that holds the file's own name.
+PdfFileHook fileHook = nullptr;
+
+void atStep(PdfFileStep step, const QString &partial)
+{
+    if (fileHook)
+        fileHook(step, partial);
+}
+
+// Beside the file, under a name no other run takes (made with O_EXCL, and
+// another drawn when taken): the chosen name's own base, cut where the whole
+// would not fit in a name of this folder, then ".parcial-" and a random part.
 QString partialName(const QString &path)
 {
     const QFileInfo f(path);
-    return f.absolutePath() + u'/' + f.completeBaseName().left(120) + QStringLiteral(".parcial-")
-           + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".pdf");
+    const QString folder = f.absolutePath();
+    const QString own = QStringLiteral(".parcial-")
+                        + QUuid::createUuid().toString(QUuid::Id128).left(12)
+                        + QStringLiteral(".pdf");
+    long room = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (room <= 0)
+        room = 255;
+    room -= QFile::encodeName(own).size();
+    QString base = f.completeBaseName();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+    return folder + u'/' + base + own;
 }
 
 } // namespace
@@ -267,6 +284,40 @@ QString partialName(const QString &path)
 int pdfPageCount(const QString &path)
 {
     return PdfReader(path).pageCount();
+}
+
+void setPdfFileHook(PdfFileHook hook)
+{
+    fileHook = hook;
+}
+
+QString refusedPdfName(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? QString() : cannotWrite(path, errno);
+    QString cause;
+    if (S_ISDIR(st.st_mode))
+        cause = db::systemCause(EISDIR);
+    else if (S_ISLNK(st.st_mode))
+        cause = db::systemCause(ELOOP);
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        cause = db::systemCause(ENODEV);
+    else if (S_ISFIFO(st.st_mode))
+        cause = QStringLiteral("o nome não é um arquivo comum, e sim um canal de comunicação "
+                               "(pipe)");
+    else if (S_ISSOCK(st.st_mode))
+        cause = QStringLiteral("o nome não é um arquivo comum, e sim um soquete de comunicação");
+    else if (!S_ISREG(st.st_mode))
+        cause = QStringLiteral("o nome não é um arquivo comum");
+    else if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        // A file this user may not write (read-only, another's) is kept, as
+        // the system would keep it from being written in place.
+        return cannotWrite(path, errno == EACCES || errno == EPERM ? EACCES : errno);
+    else
+        return {};
+    return cannotWrite(path, cause);
 }
 
 bool writePdfFile(const Document &paper, const PageFeed &feed, const QString &path, QString *error,
@@ -279,16 +330,23 @@ bool writePdfFile(const Document &paper, const PageFeed &feed, const QString &pa
     };
     if (pages)
         *pages = 0;
-    const QString partial = partialName(path);
-    const QByteArray partialName = QFile::encodeName(partial);
-    PdfDevice file(partial);
-    if (!file.create())
+    if (const QString refused = refusedPdfName(path); !refused.isEmpty())
+        return fail(refused);
+    PdfDevice file;
+    QString partial;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        partial = partialName(path);
+        if (file.create(QFile::encodeName(partial)) || file.systemError() != EEXIST)
+            break;
+    }
+    if (!file.isOpen())
         return fail(cannotWrite(path, file.systemError()));
+    const QByteArray partialBytes = QFile::encodeName(partial);
     // From here on the partial file goes whatever happens; the cause of a
     // failure is judged first, while the disk is as the failure left it.
     const auto failAndRemove = [&](const QString &why) {
         file.finish();
-        ::unlink(partialName.constData());
+        ::unlink(partialBytes.constData());
         return fail(why);
     };
     int drawn = 0;
@@ -322,12 +380,18 @@ bool writePdfFile(const Document &paper, const PageFeed &feed, const QString &pa
                                                      .arg(QFileInfo(path).fileName()));
     if (!file.finish())
         return failAndRemove(cannotWrite(path, file.systemError()));
+    atStep(PdfFileStep::Written, partial);
     // Read back: a file cut short without a word from the system (a disk
     // that lost it) is no PDF of these pages. Its folder and disk say why.
     if (drawn == 0 || pdfPageCount(partial) != drawn)
         return failAndRemove(cannotWrite(path, 0));
+    // What took the name meanwhile is looked at again: only a plain file
+    // this user may write is replaced.
+    if (const QString refused = refusedPdfName(path); !refused.isEmpty())
+        return failAndRemove(refused);
+    atStep(PdfFileStep::Renaming, partial);
     errno = 0;
-    if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0)
+    if (std::rename(partialBytes.constData(), QFile::encodeName(path).constData()) != 0)
         return failAndRemove(cannotWrite(path, errno ? errno : EIO));
     syncFolderOf(path);
     if (pages)

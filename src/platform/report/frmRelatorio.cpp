@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
@@ -32,6 +33,48 @@
 
 namespace {
 QPointer<frmRelatorio> g_shared;
+
+// What stands under a chosen name is looked at before the toolkit's dialogs
+// go on with it: the printer dialog opens the name to try it (a pipe there
+// holds it for good, a device is written), and both would ask to replace
+// what is no file. Only a new name or a plain file this user may write is
+// taken; anything else is refused with the same words as the writing.
+bool refusesName(const QString &path)
+{
+    const QString refused = report::refusedPdfName(path);
+    if (refused.isEmpty())
+        return false;
+    report::showError(refused);
+    return true;
+}
+
+class PrintDialog : public QPrintDialog
+{
+public:
+    using QPrintDialog::QPrintDialog;
+    void accept() override
+    {
+        // The toolkit's dialog enables its file entry only for a print into a file.
+        const auto *file = findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (file && file->isEnabled() && refusesName(file->text()))
+            return;
+        QPrintDialog::accept();
+    }
+};
+
+class PdfDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        // A folder's name opens the folder, as the toolkit's dialog does.
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && !QFileInfo(files.first()).isDir() && refusesName(files.first()))
+            return;
+        QFileDialog::accept();
+    }
+};
 
 // The printer dialog grows only in height when its options open: wide enough
 // from the start, its Portuguese captions ("Páginas", "Todas") show whole.
@@ -509,7 +552,7 @@ void frmRelatorio::imprimir()
                                     "impresso."));
         return;
     }
-    QPrintDialog dlg(m_printer.get(), this);
+    PrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Imprimir"));
     dlg.setMinMax(1, pages().size());
     widen(dlg);
@@ -579,7 +622,7 @@ void frmRelatorio::configurarImpressora()
 {
     if (m_tarefa != Tarefa::Nenhuma)
         return;
-    QPrintDialog dlg(m_printer.get(), this);
+    PrintDialog dlg(m_printer.get(), this);
     dlg.setWindowTitle(QStringLiteral("Configurar Impressora"));
     dlg.setOptions({});
     widen(dlg);
@@ -613,8 +656,8 @@ bool frmRelatorio::salvarPdf(const QString &path)
     QString target = path;
     if (target.isEmpty()) {
         const QString proposto = pdfProposto();
-        QFileDialog dlg(this, QStringLiteral("Salvar como PDF"), QFileInfo(proposto).path(),
-                        QStringLiteral("Arquivos PDF (*.pdf)"));
+        PdfDialog dlg(this, QStringLiteral("Salvar como PDF"), QFileInfo(proposto).path(),
+                      QStringLiteral("Arquivos PDF (*.pdf)"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.selectFile(QFileInfo(proposto).fileName());
