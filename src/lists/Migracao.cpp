@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -708,18 +709,28 @@ bool Migracao::pendente() const
     return QFileInfo(m_pasta + NovoSistema).isFile();
 }
 
+// Without its lock file another run may work on the same files: this run
+// takes no step more (the work files may be that run's), and a failure it
+// met is told as that run, not as what it caused here.
+bool Migracao::semTrava() const
+{
+    return m_situacao == Situacao::Intacta && m_trava.isLocked() && !m_trava.stillHeld()
+           && QFileInfo(m_pasta).isDir();
+}
+
 bool Migracao::passo(const std::function<bool(QString *)> &acao)
 {
     for (;;) {
+        if (semTrava())
+            return travaPerdida();
         QString mensagem;
         if (acao(&mensagem))
             return true;
-        // Without its lock file the run may fail because another run works
-        // on the same files: that is what the operator is told, not the
-        // failure it caused here.
-        if (m_situacao == Situacao::Intacta && m_trava.isLocked() && !m_trava.stillHeld()
-            && QFileInfo(m_pasta).isDir())
+        if (semTrava())
             return travaPerdida();
+        // Another program's doing: trying again cannot bring the copy back.
+        if (m_copiaAlheia)
+            return false;
         mensagem = semPasta(mensagem);
         if (!falhaArquivo) {
             m_erro = mensagem;
@@ -919,6 +930,8 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
             return false;
         }
     } catch (const db::DbError &e) {
+        if (copiaSumiu(trabalho))
+            return copiaAlheia(velho, false);
         m_erro = mensagemDoMotor(e);
         return false;
     }
@@ -1009,7 +1022,10 @@ bool Migracao::troca(Troca &t)
     if (!copiado || !prendeCopia(t))
         return false;
     const bool renomeado = passo([&](QString *e) {
-        return renomeiaArquivo(t.propria(m_identidade), t.vivo, &t.trocado, e);
+        const QString propria = t.propria(m_identidade);
+        if (renomeiaArquivo(propria, t.vivo, &t.trocado, e))
+            return true;
+        return t.trocado || !copiaSumiu(propria) ? false : copiaAlheia(t.vivo, true);
     });
     if (t.trocado)
         t.velhoPreso.release();
@@ -1029,7 +1045,7 @@ bool Migracao::prendeCopia(Troca &t)
     if (!QFileInfo(propria).isFile()) { // already there when this step is tried again
         const QFileInfo trabalho(t.trabalho);
         if (!trabalho.isFile() || trabalho.isSymLink())
-            return copiaAlheia(t);
+            return copiaAlheia(t.vivo, true);
         bool movida = false;
         if (!passo([&](QString *e) {
                 if (renomeiaBanco(t.trabalho, propria, e))
@@ -1038,44 +1054,62 @@ bool Migracao::prendeCopia(Troca &t)
             }))
             return false;
         if (!movida)
-            return copiaAlheia(t);
+            return copiaAlheia(t.vivo, true);
     }
-    if (!passo([&](QString *e) {
+    // A step on the copy that fails because the copy is gone or closed to
+    // this run meanwhile is another program's doing.
+    const auto naCopia = [&](const std::function<void()> &acao) {
+        return passo([&](QString *e) {
             try {
-                t.novoPreso.holdCopy(propria);
+                acao();
                 return true;
             } catch (const db::DbError &erro) {
+                if (copiaSumiu(propria))
+                    return copiaAlheia(t.vivo, true);
                 *e = mensagemDoMotor(erro);
                 return false;
             }
-        }))
+        });
+    };
+    if (!naCopia([&] { t.novoPreso.holdCopy(propria); }))
         return false;
     if (t.novoPreso.stamp() != m_identidade) {
         t.novoPreso.release();
-        return copiaAlheia(t);
+        return copiaAlheia(t.vivo, true);
     }
     // The live file keeps the header the new version's empty file has.
-    return passo([&](QString *e) {
-        try {
-            t.novoPreso.restamp(m_versoesModelo.value(t.trabalho));
-            return true;
-        } catch (const db::DbError &erro) {
-            *e = mensagemDoMotor(erro);
-            return false;
-        }
-    });
+    return naCopia([&] { t.novoPreso.restamp(m_versoesModelo.value(t.trabalho)); });
 }
 
-bool Migracao::copiaAlheia(const Troca &t)
+// Whether a copy this run made is no longer there for it: removed, something
+// else than a plain file under its name, or closed to this run's user. Seen
+// without opening it (a descriptor of a held file, closed, drops the hold).
+bool Migracao::copiaSumiu(const QString &copia)
 {
-    m_erro = QStringLiteral("A cópia de %1 que este ajuste fez e conferiu (%2) foi removida ou "
-                            "substituída por outro programa, talvez um ajuste executado em outra "
-                            "estação, enquanto este ajuste era executado. Este ajuste parou sem "
-                            "substituir mais nenhum arquivo. Confira se o ajuste está sendo "
-                            "executado em outra estação, aguarde o fim dele e, se for preciso, "
-                            "execute o ajuste novamente.")
-                 .arg(nomeCurto(t.vivo), nomeCurto(t.trabalho));
+    const QByteArray nome = QFile::encodeName(copia);
+    struct stat st;
+    if (::lstat(nome.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    if (!S_ISREG(st.st_mode))
+        return true;
+    return ::faccessat(AT_FDCWD, nome.constData(), R_OK | W_OK, AT_EACCESS) != 0
+           && (errno == EACCES || errno == EPERM);
+}
+
+// The operator is told what happened to the copy of the old file (never the
+// names only the run knows), and is not asked to try again: the copy is gone.
+bool Migracao::copiaAlheia(const QString &vivo, bool conferida)
+{
+    m_erro = QStringLiteral("A cópia de %1 que este ajuste %2 foi removida ou substituída por "
+                            "outro programa, talvez um ajuste executado em outra estação, "
+                            "enquanto este ajuste era executado. Este ajuste parou sem substituir "
+                            "mais nenhum arquivo. Confira se o ajuste está sendo executado em "
+                            "outra estação, aguarde o fim dele e, se for preciso, execute o "
+                            "ajuste novamente.")
+                 .arg(nomeCurto(vivo),
+                      conferida ? QStringLiteral("fez e conferiu") : QStringLiteral("fazia"));
     m_erroMostrado = false;
+    m_copiaAlheia = true;
     return false;
 }
 
@@ -1142,6 +1176,7 @@ bool Migracao::executa()
 {
     m_erro.clear();
     m_erroMostrado = false;
+    m_copiaAlheia = false;
     m_emOutraEstacao = false;
     m_situacao = Situacao::Intacta;
     m_recusas.clear();

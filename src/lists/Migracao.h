@@ -22,11 +22,14 @@
 //   another station is refused before it touches anything. The system lets
 //   the lock go when the run's process ends, however it ends; the file is
 //   one every user can lock. A run whose lock file was removed or replaced
-//   meanwhile (another run may have started) stops before any swap, and
-//   says so whatever failure that other run caused it;
+//   meanwhile (another run may have started) takes no step more, so it
+//   touches none of that run's work files and swaps nothing, and says so
+//   whatever failure that other run caused it;
 // - a run swaps in only the copies it made and checked: each carries the
 //   run's identity, and just before its swap, held under a name of the
-//   run's own, it must still carry it; otherwise nothing more is replaced;
+//   run's own, it must still carry it; otherwise nothing more is replaced.
+//   A copy removed or closed to the run meanwhile is told as another
+//   program's doing, without asking to try again;
 // - only when every copy is ready are they swapped in. Every old file is first
 //   held (no other station can read or write it) and found unchanged since
 //   its copy was made; one another station wrote meanwhile is copied again.
@@ -146,7 +149,9 @@ private:
     bool travaTodos(std::vector<Troca> &trocas);
     bool troca(Troca &t);
     bool prendeCopia(Troca &t);
-    bool copiaAlheia(const Troca &t);
+    static bool copiaSumiu(const QString &copia);
+    bool copiaAlheia(const QString &vivo, bool conferida);
+    bool semTrava() const;
     QString semPasta(QString texto) const;
     void desfazTrocas(std::vector<Troca> &trocas);
     bool finaliza(const QList<int> &codigos);
@@ -164,6 +169,7 @@ private:
     db::ExclusiveFileLock m_trava; // held from the run's first step to its last
     QString m_erro;
     bool m_erroMostrado = false;
+    bool m_copiaAlheia = false; // a copy of the run's went meanwhile: told, never tried again
     bool m_emOutraEstacao = false;
     Situacao m_situacao = Situacao::Intacta;
     QList<Recusa> m_recusas;

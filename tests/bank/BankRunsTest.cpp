@@ -1984,17 +1984,34 @@ TEST_F(BankRuns, MarkerOfTheEarlierFormat)
         EXPECT_EQ(sobras(folder.file(q("sub"))), QStringList());
     }
 
-    // The same marker naming another station's folder.
-    semMarcas();
-    paraEm(*c, RunStep::NewInPlace, path);
-    formatoAnterior(q("/mnt/outra-estacao/SANTR007.TXT"));
-    const auto antes = retrato(folder.path(), c->path());
-    boxes->clear();
-    window();
-    EXPECT_EQ(boxes->texts(),
-              QStringList{pendingRemittanceMessage(naoProvada(
-                  q("/mnt/outra-estacao/SANTR007.TXT"), marker, {}, q("/mnt/outra-estacao")))});
-    EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+    // The same marker naming another station's folder, or a folder beside
+    // the database's whose name begins with it ("/x/db2" beside "/x/db"):
+    // neither is inside it. The run's files in the database's folder and
+    // those in the other folder are left alone.
+    const QString vizinha = QDir::cleanPath(folder.path()) + q("2");
+    ASSERT_TRUE(QDir().mkdir(vizinha));
+    const struct ApagaVizinha
+    {
+        QString pasta;
+        ~ApagaVizinha() { QDir(pasta).removeRecursively(); }
+    } apagaVizinha{vizinha};
+    for (const QString &outraPasta : {q("/mnt/outra-estacao"), vizinha}) {
+        SCOPED_TRACE(outraPasta.toStdString());
+        const QString alvo = outraPasta + q("/SANTR007.TXT");
+        QFile::remove(marker);
+        semMarcas();
+        paraEm(*c, RunStep::NewInPlace, path);
+        ASSERT_NO_FATAL_FAILURE(grava(vizinha + q("/SANTR007.TXT"), readFile(path)));
+        formatoAnterior(alvo);
+        const auto antes = retrato(folder.path(), c->path());
+        const auto antesVizinha = retrato(vizinha, c->path());
+        boxes->clear();
+        window();
+        EXPECT_EQ(boxes->texts(),
+                  QStringList{pendingRemittanceMessage(naoProvada(alvo, marker, {}, outraPasta))});
+        EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        EXPECT_EQ(retrato(vizinha, c->path()), antesVizinha);
+    }
 }
 
 namespace {
@@ -3205,4 +3222,103 @@ TEST_F(BankRuns, SetAsideRefusesAnotherRunsMarkerPutInPlaceMeanwhile)
     EXPECT_EQ(boxes->texts(), QStringList{desfeita(outro, true)});
     EXPECT_EQ(readFile(outro), QByteArray("remessa anterior\r\n"));
     EXPECT_EQ(sent(), marcas);
+}
+
+// A file of other bytes under one of the run's names, of the very size of the
+// run's new file or of the previous one (remittance records are fixed-width,
+// so two runs of as many receipts give files of one size): only the content
+// proves a file the run's, so the undo leaves it as it stands.
+TEST_F(BankRuns, AFileOfTheRunsSizeButOtherBytesIsNeverTakenAsTheRuns)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString marker = pendingRemittanceMarker(c->path());
+    const struct
+    {
+        const char *nome;
+        bool anterior;   // a previous file stood under the name
+        RunStep parada;  // where the run stopped
+        bool doAnterior; // the foreign file has the previous file's size (else the new one's)
+        PendingRemittance::Outcome esperado;
+    } casos[] = {
+        {"sem anterior, do tamanho do novo", false, RunStep::NewInPlace, false,
+         PendingRemittance::Outcome::Unchecked},
+        {"com anterior, do tamanho do novo", true, RunStep::NewInPlace, false,
+         PendingRemittance::Outcome::Undone},
+        {"com anterior afastado, do tamanho do anterior", true, RunStep::OldSetAside, true,
+         PendingRemittance::Outcome::Undone},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(path);
+        if (caso.anterior) {
+            ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
+        }
+        const QString marcas = sent();
+        paraEm(*c, caso.parada, path);
+        const RemittanceMarker m = marcador(marker);
+        const qint64 tamanho = caso.doAnterior ? m.previous->size : m.fresh.size;
+        const QByteArray alheio(int(tamanho), 'X');
+        ASSERT_NO_FATAL_FAILURE(grava(path, alheio));
+        const PendingRemittance r = finishPendingRemittance(*c);
+        EXPECT_EQ(r.outcome, caso.esperado);
+        EXPECT_EQ(readFile(path), alheio);
+        EXPECT_EQ(sent(), marcas);
+        if (caso.esperado == PendingRemittance::Outcome::Undone) {
+            // The previous file stays beside it, under its backup name.
+            EXPECT_TRUE(r.targetNotOurs);
+            EXPECT_EQ(r.keptPrevious, remittanceFileOf(c->path(), m.backupName()));
+            EXPECT_EQ(readFile(r.keptPrevious), QByteArray("arquivo anterior\r\n"));
+            QFile::remove(r.keptPrevious);
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(marker));
+            QFile::remove(marker);
+            QFile::remove(remittanceFileOf(c->path(), m.tempName()));
+            QFile::remove(remittanceFileOf(c->path(), m.tokenName()));
+        }
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+    }
+}
+
+// The run's token proves its folder only holding the run's whole value: a
+// prefix of it, or a value that shares only its first digits, proves
+// nothing; the marker is kept and nothing is touched.
+TEST_F(BankRuns, ATokenThatOnlyBeginsLikeTheRunsProvesNothing)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString marker = pendingRemittanceMarker(c->path());
+    paraEm(*c, RunStep::NewInPlace, path);
+    const RemittanceMarker m = marcador(marker);
+    const QString prova = remittanceFileOf(c->path(), m.tokenName());
+    const QByteArray valor = m.token.toLatin1();
+    ASSERT_EQ(valor.size(), 64);
+    QByteArray mesmoInicio = valor.left(8);
+    for (const char ch : valor.mid(8))
+        mesmoInicio += ch == '0' ? '1' : '0';
+    const struct
+    {
+        const char *nome;
+        QByteArray conteudo;
+    } casos[] = {
+        {"vazio", QByteArray()},
+        {"os 8 primeiros dígitos", valor.left(8)},
+        {"metade", valor.left(32)},
+        {"sem o último dígito", valor.chopped(1)},
+        {"os 8 primeiros dígitos iguais", mesmoInicio},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_NO_FATAL_FAILURE(grava(prova, caso.conteudo));
+        const auto antes = retrato(folder.path(), c->path());
+        const QString marcas = sent();
+        const PendingRemittance r = finishPendingRemittance(*c);
+        EXPECT_EQ(r.outcome, PendingRemittance::Outcome::Unchecked);
+        EXPECT_EQ(r.why, PendingRemittance::Why::FolderNotProven);
+        EXPECT_EQ(r.proof, PendingRemittance::Proof::OtherValue);
+        EXPECT_EQ(retrato(folder.path(), c->path()), antes);
+        EXPECT_EQ(sent(), marcas);
+    }
+    // With the run's value, the run is undone.
+    ASSERT_NO_FATAL_FAILURE(grava(prova, valor));
+    EXPECT_EQ(finishPendingRemittance(*c).outcome, PendingRemittance::Outcome::Undone);
+    EXPECT_EQ(sobras(folder.path()), QStringList());
 }

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -1433,6 +1434,27 @@ TEST(MigracaoTrava, TheLockFileIsMadeForEveryUserWhateverTheUmask)
     EXPECT_EQ(outra.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
 }
 
+namespace {
+// A step run at once by another user of the computer, its answer awaited.
+qvtest::ForkedStep::Answer comoOutroUsuario(const std::function<int(QString *)> &passo)
+{
+    qvtest::ForkedStep outro(passo, true);
+    outro.release();
+    const auto resposta = outro.answer();
+    outro.finish();
+    return resposta;
+}
+
+// Another user's run taking the lock file.
+qvtest::ForkedStep::Answer travaDeOutroUsuario(const QString &arquivo)
+{
+    return comoOutroUsuario([&arquivo](QString *erro) {
+        db::ExclusiveFileLock trava;
+        return int(trava.lock(arquivo, erro));
+    });
+}
+} // namespace
+
 // A lock file a killed run of another user left, with the rights of that
 // time (only its owner may write it, or even read it): another user's run
 // replaces it when it can tell nobody holds it, is kept out while somebody
@@ -1483,15 +1505,7 @@ TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
         // The rights its owner's run left it with (a run of an earlier
         // version did not open them up).
         ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), caso.modo), 0);
-        qvtest::ForkedStep outro(
-            [&arquivo](QString *erro) {
-                db::ExclusiveFileLock trava;
-                return int(trava.lock(arquivo, erro));
-            },
-            true);
-        outro.release();
-        const auto resposta = outro.answer();
-        outro.finish();
+        const auto resposta = travaDeOutroUsuario(arquivo);
         EXPECT_EQ(resposta.code, caso.esperado) << resposta.text.toStdString();
         if (caso.motivo) {
             EXPECT_EQ(resposta.text, QString::fromUtf8(caso.motivo));
@@ -1534,6 +1548,126 @@ TEST(MigracaoTrava, AnExistingLockFileIsOpenedToEveryUser)
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+// A lock file that is a hard link to another file (a file of the system
+// administrator's kept private, or of the user who runs): that file's mode
+// stays as it is, whoever runs, and the run still holds the lock.
+TEST(MigracaoTrava, ALockFileHardLinkedToAnotherFileLeavesItsModeAsItIs)
+{
+    for (const bool outroUsuario : {false, true}) {
+        SCOPED_TRACE(outroUsuario ? "outro usuário" : "administrador");
+        if (outroUsuario && !qvtest::ForkedStep::canRunAsAnotherUser())
+            continue;
+        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0777), 0);
+        const QByteArray segredo = QFile::encodeName(base.filePath(QStringLiteral("segredo")));
+        const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
+        // Made and linked by the user who then runs, so that this user may
+        // change its mode.
+        const auto passo = [segredo, arquivo](QString *texto) {
+            const int fd = ::open(segredo.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0 || ::fchmod(fd, 0600) != 0)
+                return -1;
+            ::close(fd);
+            if (::link(segredo.constData(), QFile::encodeName(arquivo).constData()) != 0)
+                return -2;
+            db::ExclusiveFileLock trava;
+            return int(trava.lock(arquivo, texto));
+        };
+        int resultado = -3;
+        QString texto;
+        if (outroUsuario) {
+            const auto resposta = comoOutroUsuario(passo);
+            resultado = resposta.code;
+            texto = resposta.text;
+        } else {
+            resultado = passo(&texto);
+        }
+        EXPECT_EQ(resultado, int(db::ExclusiveFileLock::Result::Locked)) << texto.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(segredo.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_nlink, 2u);
+        EXPECT_EQ(st.st_uid, outroUsuario ? qvtest::ForkedStep::AnotherUser : ::geteuid());
+        ::chmod(QFile::encodeName(base.path()).constData(), 0700);
+    }
+}
+
+// A lock file (or the guard of its replacement) this user may not use: the
+// operator is told it was left by another user only when its owner is
+// another user; when it is this user's own, it is said so.
+TEST(MigracaoTrava, ALockFileOnlyBlamesAnotherUserWhenItIsAnotherUsers)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const QString Remova = QStringLiteral(": se nenhum ajuste estiver em andamento, remova-o da "
+                                          "pasta do sistema e execute o ajuste novamente");
+    const QString RemovaOuPeca =
+        QStringLiteral(": se nenhum ajuste estiver em andamento, remova-o da pasta do sistema (ou "
+                       "peça a quem o deixou que o remova) e execute o ajuste novamente");
+    const struct
+    {
+        const char *nome;
+        bool doOutro;   // the files are the system administrator's (else of the user who runs)
+        mode_t trava;   // the lock file's mode
+        int guarda;     // the guard's mode (-1: none)
+        QString motivo; // what the run of the other user is told
+    } casos[] = {
+        {"trava ilegível do próprio usuário", false, 0000, -1,
+         QStringLiteral("é deste mesmo usuário, mas as permissões dele não deixam este usuário "
+                        "lê-lo para saber se um ajuste o usa")
+             + Remova},
+        {"trava ilegível de outro usuário", true, 0600, -1,
+         QStringLiteral("foi deixado por outro usuário do computador, e este usuário não pode "
+                        "lê-lo para saber se um ajuste o usa")
+             + RemovaOuPeca},
+        {"guarda inutilizável do próprio usuário", false, 0444, 0444,
+         QStringLiteral("é deste mesmo usuário, mas as permissões dele não permitem gravação, e "
+                        "ele não pôde ser substituído: o arquivo Ajuste.trava.troca, que protege "
+                        "essa substituição, é deste mesmo usuário, mas as permissões dele não "
+                        "deixam este usuário usá-lo")
+             + Remova},
+        {"guarda inutilizável de outro usuário", true, 0644, 0600,
+         QStringLiteral("foi deixado por outro usuário sem permitir gravação a este, e não pôde "
+                        "ser substituído: o arquivo Ajuste.trava.troca, que protege essa "
+                        "substituição, foi deixado por outro usuário do computador, e este "
+                        "usuário não pode usá-lo")
+             + RemovaOuPeca},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0777), 0);
+        const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
+        const QString guarda = arquivo + QStringLiteral(".troca");
+        // Left by a run of their owner, with the rights of that time.
+        const auto deixa = [&caso, arquivo, guarda](QString *) {
+            for (const auto &[nome, modo] :
+                 {std::pair{arquivo, int(caso.trava)}, std::pair{guarda, caso.guarda}}) {
+                if (modo < 0)
+                    continue;
+                const int fd =
+                    ::open(QFile::encodeName(nome).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (fd < 0 || ::fchmod(fd, mode_t(modo)) != 0)
+                    return -1;
+                ::close(fd);
+            }
+            return 0;
+        };
+        QString nada;
+        if (caso.doOutro) {
+            ASSERT_EQ(deixa(&nada), 0);
+        } else {
+            ASSERT_EQ(comoOutroUsuario(deixa).code, 0);
+        }
+        const auto resposta = travaDeOutroUsuario(arquivo);
+        EXPECT_EQ(resposta.code, int(db::ExclusiveFileLock::Result::Failed));
+        EXPECT_EQ(resposta.text, caso.motivo);
+        ::chmod(QFile::encodeName(base.path()).constData(), 0700);
+    }
 }
 
 // What stands under the lock file's name and no run can lock (a link, a
@@ -1666,6 +1800,7 @@ TEST_F(MigracaoFixture, ALockFileRemovedOrReplacedDuringARunStopsItBeforeAnySwap
         const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
         const QString arquivo = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
         db::ExclusiveFileLock outra;
+        QMap<QString, QByteArray> daOutra;
         Migracao m(pasta.path());
         m.aposPasso = [&](const QString &passo) {
             if (passo != QStringLiteral("preenchido AjMatrix001.mdb"))
@@ -1682,8 +1817,19 @@ TEST_F(MigracaoFixture, ALockFileRemovedOrReplacedDuringARunStopsItBeforeAnySwap
             }
             QString motivo;
             ASSERT_EQ(outra.lock(arquivo, &motivo), db::ExclusiveFileLock::Result::Locked);
+            // The other run cleared what it found and makes its own work
+            // files: from here this run touches none of them.
+            for (const char *f : {"AjRazozoz.mdb", "AjMatrix001.mdb", "AjMatrix007.mdb",
+                                  "AjMatrix007.mdb.tmp", "AjMatrix001.mdb.0badc0de"}) {
+                QFile::remove(pasta.file(QString::fromLatin1(f)));
+                QFile w(pasta.file(QString::fromLatin1(f)));
+                ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+                w.write(QByteArray("da outra execução: ") + f);
+            }
+            daOutra = tudoDe(pasta.path());
         };
         EXPECT_FALSE(m.executa());
+        EXPECT_EQ(tudoDe(pasta.path()), daOutra);
         EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
         EXPECT_TRUE(m.erro().contains(QStringLiteral("foi removido ou substituído enquanto este "
                                                      "ajuste era executado")))
@@ -1768,6 +1914,20 @@ TEST_F(MigracaoFixture, ANulInTheMiddleOfALongTextIsRefusedByName)
     EXPECT_TRUE(m.pendente());
 }
 
+namespace {
+// What the operator is told of a copy of the run's that another program
+// removed or replaced: the old file it was made from, never a work name.
+QString copiaDeOutroPrograma(const char *vivo, const char *comoFicou)
+{
+    return QStringLiteral("A cópia de %1 que este ajuste %2 foi removida ou substituída por outro "
+                          "programa, talvez um ajuste executado em outra estação, enquanto este "
+                          "ajuste era executado. Este ajuste parou sem substituir mais nenhum "
+                          "arquivo. Confira se o ajuste está sendo executado em outra estação, "
+                          "aguarde o fim dele e, se for preciso, execute o ajuste novamente.")
+        .arg(QString::fromUtf8(vivo), QString::fromUtf8(comoFicou));
+}
+} // namespace
+
 // Another program (or a run that went on without its lock file) puts the
 // new version's empty file in the place of a work copy, or removes it, just
 // before its swap: the run tells its own copy from it, stops with nothing
@@ -1793,14 +1953,7 @@ TEST(MigracaoCopia, AWorkCopyReplacedOrRemovedJustBeforeItsSwapIsNeverSwappedIn)
         EXPECT_EQ(resposta, QStringLiteral("ok"));
         EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
         EXPECT_FALSE(m.emOutraEstacao());
-        EXPECT_EQ(m.erro(),
-                  QStringLiteral("A cópia de Con007.mdb que este ajuste fez e conferiu "
-                                 "(AjMatrix007.mdb) foi removida ou substituída por outro "
-                                 "programa, talvez um ajuste executado em outra estação, enquanto "
-                                 "este ajuste era executado. Este ajuste parou sem substituir mais "
-                                 "nenhum arquivo. Confira se o ajuste está sendo executado em "
-                                 "outra estação, aguarde o fim dele e, se for preciso, execute o "
-                                 "ajuste novamente."));
+        EXPECT_EQ(m.erro(), copiaDeOutroPrograma("Con007.mdb", "fez e conferiu"));
         // Condominium 1, already swapped, is put back: every file as before.
         EXPECT_EQ(tudoDe(pasta.path()), antes);
         EXPECT_TRUE(m.pendente());
@@ -1879,7 +2032,30 @@ TEST_F(MigracaoFixture, AWorkCopyDamagedRightAfterItsCopyStopsTheRunWithNothingR
 // files go on as usual): every call the program makes goes through here.
 namespace {
 bool pastaNaoSincroniza = false;
+// The copy under the run's own name of this file, removed by another program
+// the moment it is written to disk, whose write then fails (as a network
+// share answers for a file removed).
+const char *copiaQueSome = nullptr;
+
+bool someComASincronizacao(int fd)
+{
+    if (!copiaQueSome)
+        return false;
+    char nome[4096];
+    const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                 nome, sizeof nome - 1);
+    if (n <= 0)
+        return false;
+    const QString caminho = QString::fromLocal8Bit(nome, int(n));
+    static const QRegularExpression propria(QStringLiteral("/([^/]+)\\.[0-9a-f]{8}$"));
+    const QRegularExpressionMatch m = propria.match(caminho);
+    if (!m.hasMatch() || m.captured(1) != QLatin1String(copiaQueSome))
+        return false;
+    ::unlink(QFile::encodeName(caminho).constData());
+    errno = ESTALE;
+    return true;
 }
+} // namespace
 
 extern "C" int fsync(int fd)
 {
@@ -1890,6 +2066,17 @@ extern "C" int fsync(int fd)
         errno = EIO;
         return -1;
     }
+    if (someComASincronizacao(fd))
+        return -1;
+    return original(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    using Sincroniza = int (*)(int);
+    static const auto original = reinterpret_cast<Sincroniza>(::dlsym(RTLD_NEXT, "fdatasync"));
+    if (someComASincronizacao(fd))
+        return -1;
     return original(fd);
 }
 
@@ -1991,5 +2178,57 @@ TEST(MigracaoTrava, AFailureAnotherRunCausedIsToldAsAnotherRun)
         QMap<QString, QByteArray> depois = tudoDe(pasta.path());
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
             EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+// A copy of the run's that another program removes (while it is made, after
+// it was proven the run's, or as it is written to disk): the run says so in
+// words, names only the old file the copy was made from, does not ask to try
+// again (the copy cannot come back), and puts every file back.
+TEST(MigracaoCopia, ACopyRemovedByAnotherProgramIsToldAsSuchWithoutRetry)
+{
+    const struct
+    {
+        const char *nome;
+        const char *passo;      // where the copy is removed (none: as it is written to disk)
+        const char *copia;      // the work copy, or the start of the run's own name for it
+        const char *sincroniza; // the copy whose write to disk fails as it goes
+        const char *vivo;       // the old file named
+        const char *comoFicou;
+    } casos[] = {
+        {"enquanto era feita", "pasta gravada AjMatrix001.mdb", "AjMatrix001.mdb", nullptr,
+         "Con001.mdb", "fazia"},
+        {"depois de conferida", "renomeando Con001.mdb", "AjMatrix001.mdb.????????", nullptr,
+         "Con001.mdb", "fez e conferiu"},
+        {"ao ser gravada no disco", nullptr, nullptr, "AjRazozoz.mdb", "Con000.mdb",
+         "fez e conferiu"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        QStringList falhas, removidas;
+        Migracao m(pasta.path());
+        paraNaFalha(m, &falhas);
+        m.aposPasso = [&](const QString &passo) {
+            if (!caso.passo || passo != QString::fromLatin1(caso.passo) || !removidas.isEmpty())
+                return;
+            removidas = QDir(pasta.path()).entryList({QString::fromLatin1(caso.copia)});
+            ASSERT_EQ(removidas.size(), 1);
+            ASSERT_TRUE(QFile::remove(pasta.file(removidas[0])));
+        };
+        copiaQueSome = caso.sincroniza;
+        const bool ok = m.executa();
+        copiaQueSome = nullptr;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(falhas, QStringList());
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+        EXPECT_EQ(m.erro(), copiaDeOutroPrograma(caso.vivo, caso.comoFicou));
+        if (caso.passo) {
+            EXPECT_EQ(removidas.size(), 1);
+        }
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
     }
 }

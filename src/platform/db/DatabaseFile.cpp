@@ -163,11 +163,12 @@ bool heldElsewhere(int error)
 
 // Every user of the installation locks the same file, whatever the umask of
 // the one who made it (a file of another user stays as it is: only its owner
-// may change it).
+// may change it). Only a file reached by this one name: under a hard link to
+// another file, the mode is that file's, and stays as it is.
 void letEveryoneLock(int fd)
 {
     struct stat st;
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 0666) != 0666)
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 1 && (st.st_mode & 0666) != 0666)
         ::fchmod(fd, 0666);
 }
 
@@ -220,18 +221,39 @@ QString unusable(const QByteArray &name, int *error)
     return {};
 }
 
-QString anotherUsersFile(const QString &what)
+// Whether the file under the name is another user's (its owner is not the
+// user this run acts as): what the operator is told of a file he cannot use
+// depends on it. Unknown counts as this user's, so no other user is blamed.
+bool anotherUsers(const QByteArray &name)
 {
-    return QStringLiteral("foi deixado por outro usuário do computador, e %1: se nenhum ajuste "
-                          "estiver em andamento, remova-o da pasta do sistema (ou peça a quem o "
-                          "deixou que o remova) e execute o ajuste novamente")
+    struct stat st;
+    return ::lstat(name.constData(), &st) == 0 && st.st_uid != ::geteuid();
+}
+
+// A file this user may not use as it must: what, to this user, it does not
+// allow ("lê-lo ...", "usá-lo").
+QString notAllowed(bool another, const QString &what)
+{
+    if (another)
+        return QStringLiteral("foi deixado por outro usuário do computador, e este usuário não "
+                              "pode %1: se nenhum ajuste estiver em andamento, remova-o da pasta "
+                              "do sistema (ou peça a quem o deixou que o remova) e execute o "
+                              "ajuste novamente")
+            .arg(what);
+    return QStringLiteral("é deste mesmo usuário, mas as permissões dele não deixam este usuário "
+                          "%1: se nenhum ajuste estiver em andamento, remova-o da pasta do "
+                          "sistema e execute o ajuste novamente")
         .arg(what);
 }
 
-QString notReplaced(const QString &cause)
+QString notReplaced(bool another, const QString &cause)
 {
-    return QStringLiteral("foi deixado por outro usuário sem permitir gravação a este, e não pôde "
-                          "ser substituído: %1")
+    if (another)
+        return QStringLiteral("foi deixado por outro usuário sem permitir gravação a este, e não "
+                              "pôde ser substituído: %1")
+            .arg(cause);
+    return QStringLiteral("é deste mesmo usuário, mas as permissões dele não permitem gravação, "
+                          "e ele não pôde ser substituído: %1")
         .arg(cause);
 }
 
@@ -263,14 +285,15 @@ enum class Step { Done, Again, Busy, Stop };
 // cannot use. The guard is never removed, so it never needs replacing: it is
 // put in place, whole and open to every user, by a link that fails when a
 // guard stands there already.
-Step takeGuard(const QByteArray &name, int *guard, QString *error)
+Step takeGuard(const QByteArray &name, bool anotherLock, int *guard, QString *error)
 {
     const QByteArray guardName = name + ".troca";
     const QString guardFile = QFile::decodeName(guardName.mid(guardName.lastIndexOf('/') + 1));
     int e = 0;
     const QString wrong = unusable(guardName, &e);
     if (!wrong.isEmpty()) {
-        *error = notReplaced(QStringLiteral("o arquivo %1, que protege essa substituição, %2")
+        *error = notReplaced(anotherLock,
+                             QStringLiteral("o arquivo %1, que protege essa substituição, %2")
                                  .arg(guardFile, wrong));
         return Step::Stop;
     }
@@ -278,7 +301,7 @@ Step takeGuard(const QByteArray &name, int *guard, QString *error)
         QByteArray temporary;
         const int fd = freshLockedFile(name, &temporary, &e);
         if (fd < 0 && e) {
-            *error = notReplaced(folderCause(e));
+            *error = notReplaced(anotherLock, folderCause(e));
             return Step::Stop;
         }
         if (fd >= 0) {
@@ -292,21 +315,23 @@ Step takeGuard(const QByteArray &name, int *guard, QString *error)
     if (fd < 0 && (errno == ENOENT || errno == ELOOP))
         return Step::Again;
     if (fd < 0) {
+        const int openError = errno;
         *error = notReplaced(
+            anotherLock,
             QStringLiteral("o arquivo %1, que protege essa substituição, %2")
                 .arg(guardFile,
-                     errno == EACCES || errno == EPERM
-                         ? anotherUsersFile(QStringLiteral("este usuário não pode "
-                                                           "usá-lo"))
-                         : QStringLiteral("não pôde ser aberto (%1)").arg(systemCause(errno))));
+                     openError == EACCES || openError == EPERM
+                         ? notAllowed(anotherUsers(guardName), QStringLiteral("usá-lo"))
+                         : QStringLiteral("não pôde ser aberto (%1)").arg(systemCause(openError))));
         return Step::Stop;
     }
     if (!lockWhole(fd, &e)) {
         ::close(fd);
         if (heldElsewhere(e))
             return Step::Busy;
-        *error = notReplaced(QStringLiteral("o arquivo %1, que protege essa substituição, não pôde "
-                                            "ser travado (%2)")
+        *error = notReplaced(anotherLock,
+                             QStringLiteral("o arquivo %1, que protege essa substituição, não "
+                                            "pôde ser travado (%2)")
                                  .arg(guardFile, systemCause(e)));
         return Step::Stop;
     }
@@ -330,12 +355,15 @@ Step replaceForeign(const QByteArray &name, int *fd, bool *held, QString *error)
     if (old < 0 && (errno == ENOENT || errno == ELOOP))
         return Step::Again;
     if (old < 0) {
-        *error = errno == EACCES || errno == EPERM
-                     ? anotherUsersFile(QStringLiteral("este usuário não pode lê-lo para saber se "
-                                                       "um ajuste o usa"))
-                     : QStringLiteral("não pôde ser aberto: %1").arg(systemCause(errno));
+        const int openError = errno;
+        *error = openError == EACCES || openError == EPERM
+                     ? notAllowed(anotherUsers(name),
+                                  QStringLiteral("lê-lo para saber se um ajuste o usa"))
+                     : QStringLiteral("não pôde ser aberto: %1").arg(systemCause(openError));
         return Step::Stop;
     }
+    struct stat seen;
+    const bool another = ::fstat(old, &seen) == 0 && seen.st_uid != ::geteuid();
     int e = 0;
     if (!lockWhole(old, &e, F_RDLCK)) {
         ::close(old);
@@ -347,7 +375,7 @@ Step replaceForeign(const QByteArray &name, int *fd, bool *held, QString *error)
         return Step::Stop;
     }
     int guard = -1;
-    const Step g = takeGuard(name, &guard, error);
+    const Step g = takeGuard(name, another, &guard, error);
     if (g != Step::Done) {
         ::close(old);
         return g;
@@ -368,7 +396,7 @@ Step replaceForeign(const QByteArray &name, int *fd, bool *held, QString *error)
             ::close(fresh);
         }
         if (step != Step::Done && e && e != ENOENT) {
-            *error = notReplaced(folderCause(e));
+            *error = notReplaced(another, folderCause(e));
             step = Step::Stop;
         }
     }

@@ -31,7 +31,8 @@ void refuseWritesPastFileSizeLimit();
 // carry like the engine's own locks, and which no close of another
 // descriptor drops). The system releases it when the process ends, however
 // it ends: a killed run leaves at most the empty file, which blocks nobody.
-// The file is made so that every user of the installation can lock it. One
+// The file is made so that every user of the installation can lock it
+// (unless it is a hard link to another file, whose mode stays as it is). One
 // left by another user that this user cannot lock is replaced only when this
 // user can read it and nobody holds it, by one station at a time (a guard
 // file "<file>.troca" beside it, never removed); one this user cannot read,
