@@ -92,6 +92,24 @@ inline QStringList pageTexts()
     return t;
 }
 
+// What a day starts from: the module variables fresh, the installation set
+// (the managing company, the built-in administrator "Chefe" with the password
+// "mestre9", the default date limits), every window registered.
+inline void installDay()
+{
+    Reinicia_Variaveis();
+    gErros.limpa();
+    Instalacao i;
+    i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
+    i.adminLogin = q("Chefe");
+    i.adminSenha = Transforma_Mestre(q("mestre9"));
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    defineInstalacao(i);
+    gNomeCliente = i.empresa;
+    registraJanelas();
+}
+
 // A day through the main window: a program folder with the report templates
 // the day prints, the installation set, every window registered, and message
 // boxes answered by script.
@@ -104,17 +122,7 @@ struct Day : ::testing::Test
 
     void SetUp() override
     {
-        Reinicia_Variaveis();
-        gErros.limpa();
-        Instalacao i;
-        i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
-        i.adminLogin = q("Chefe");
-        i.adminSenha = Transforma_Mestre(q("mestre9"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        defineInstalacao(i);
-        gNomeCliente = i.empresa;
-        registraJanelas();
+        installDay();
         for (const QString &rpt : m_templates)
             ASSERT_TRUE(folder.copyFromApp(rpt)) << rpt.toStdString();
     }

@@ -22,9 +22,9 @@ TEST(VirtualDesktop, WindowManagerActivatesAndKeysReachTheFocusedField)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
     first->setFocus();
-    ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Tab"),
-                                  QStringLiteral("c")}));
-    QTRY_COMPARE_WITH_TIMEOUT(second->text(), QStringLiteral("c"), 5000);
+    ASSERT_TRUE(qvtest::typeKeys(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("c")}));
+    QV_ASSERT_EVENTUALLY(second->text() == QStringLiteral("c"));
     EXPECT_EQ(first->text(), QStringLiteral("ab"));
     EXPECT_EQ(QApplication::focusWidget(), second);
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <sys/types.h>
 
 namespace qvtest {
@@ -47,6 +48,16 @@ void setDesktopUnavailable(const QString &why);
 bool typeKeys(const QStringList &keys);
 
 } // namespace qvtest
+
+// Waits until the condition holds, letting events run (the window manager's
+// answers, keys typed on the display), for at most five seconds; a failure of
+// the test when it never does.
+#define QV_ASSERT_EVENTUALLY(condition)                                                            \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "never "                \
+                                                                           "held: " #condition
+#define QV_EXPECT_EVENTUALLY(condition)                                                            \
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "never "                \
+                                                                           "held: " #condition
 
 // First line of every test that needs the desktop.
 #define QV_REQUIRE_DESKTOP()                                                                       \
