@@ -152,7 +152,7 @@ QString textoDoMotor(const db::DbError &e, const QString &arquivo)
 {
     if (e.inUse())
         return QStringLiteral("o banco de dados %1 está em uso por outra estação").arg(arquivo);
-    return db::engineCause(e.engineCode());
+    return db::engineCause(e);
 }
 
 // A row refused by one of the new file's rules (not a failure of the file).
@@ -594,7 +594,7 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
         }
     } catch (const db::DbError &e) {
         *erro = QStringLiteral("A cópia de %1 (%2) não pôde ser verificada: %3.")
-                    .arg(arquivo, nomeCurto(c.path()), db::engineCause(e.engineCode()));
+                    .arg(arquivo, nomeCurto(c.path()), db::engineCause(e));
         return false;
     }
     return true;

@@ -266,6 +266,8 @@ void frmRecBaixa::montaCampos()
 
     m_kit = new ui::WindowKit(this);
     m_kit->setAllowedCharacters(txtTcob, QStringLiteral("0123456789,"));
+    // Cancel abandons what the fields hold, a refused date included.
+    m_kit->setLeavesUnchecked(cmdcancelar);
     m_kit->onLeave(txtCodRec, [this] { return Procura_Recibo(); });
     // The due date cannot be left empty.
     m_kit->onLeave(tdbVencto, [this] { return m_modo != 2 || tdbVencto->date().isValid(); });

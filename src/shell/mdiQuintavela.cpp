@@ -563,6 +563,7 @@ QWidget *mdiQuintavela::showChild(const QString &name)
     const QSize asked = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    ui::keepFocusOffFrame(sub);
     if (asked.isValid()) {
         const QSize frame = sub->sizeHint() - w->sizeHint();
         const QSize room = m_mdi->viewport()->size();

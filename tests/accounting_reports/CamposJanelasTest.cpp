@@ -19,6 +19,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/SortableList.h"
 #include "support/CaixaReal.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -275,7 +276,7 @@ TEST_F(CamposContabeis, RefusedAmountKeepsItsCellAndItsText)
                 SCOPED_TRACE(vez);
                 saida.sai(g, editor, v);
                 // An Alt key presses its button a moment later, as a click.
-                QTRY_COMPARE(caixas.textos().size(), vez);
+                QV_ASSERT_EVENTUALLY(caixas.textos().size() == vez);
                 QApplication::processEvents();
                 EXPECT_EQ(caixas.textos().value(vez - 1), q(ValorInvalido));
                 ASSERT_EQ(v->indexWidget(celula), editor);

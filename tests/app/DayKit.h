@@ -92,9 +92,10 @@ inline QStringList pageTexts()
     return t;
 }
 
-// The program as it starts: the module variables reset, the installation
-// set and every window registered.
-inline void instala()
+// What a day starts from: the module variables fresh, the installation set
+// (the managing company, the built-in administrator "Chefe" with the password
+// "mestre9", the default date limits), every window registered.
+inline void installDay()
 {
     Reinicia_Variaveis();
     gErros.limpa();
@@ -121,7 +122,7 @@ struct Day : ::testing::Test
 
     void SetUp() override
     {
-        instala();
+        installDay();
         for (const QString &rpt : m_templates)
             ASSERT_TRUE(folder.copyFromApp(rpt)) << rpt.toStdString();
     }

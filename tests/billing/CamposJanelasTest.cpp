@@ -170,7 +170,7 @@ TEST_F(Campos, ADueDayOutOfRangeInTheGridIsRefused)
             SCOPED_TRACE(vez);
             saida.sai(w, editor);
             // An Alt key presses its button a moment later, as a click.
-            QTRY_COMPARE(caixas.textos().size(), vez);
+            QV_ASSERT_EVENTUALLY(caixas.textos().size() == vez);
             qvtest::voltaAJanela(&w);
             EXPECT_EQ(caixas.textos().value(vez - 1), recusa);
             ASSERT_EQ(g->indexWidget(g->model()->index(0, frmAjTxVcto::DiaNormal)), editor);

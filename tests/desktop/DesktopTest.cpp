@@ -24,7 +24,7 @@ TEST(VirtualDesktop, WindowManagerActivatesAndKeysReachTheFocusedField)
     first->setFocus();
     ASSERT_TRUE(qvtest::typeKeys(
         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("c")}));
-    QTRY_COMPARE_WITH_TIMEOUT(second->text(), QStringLiteral("c"), 5000);
+    QV_ASSERT_EVENTUALLY(second->text() == QStringLiteral("c"));
     EXPECT_EQ(first->text(), QStringLiteral("ab"));
     EXPECT_EQ(QApplication::focusWidget(), second);
 }

@@ -27,7 +27,7 @@ struct GridRefusal : ::testing::Test
     void SetUp() override
     {
         QV_REQUIRE_DESKTOP();
-        daykit::instala();
+        daykit::installDay();
         con7 = folder.makeCondominium(7);
         db::Connection sys(folder.systemConnection());
         sys.exec(q("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
@@ -147,21 +147,20 @@ TEST_F(GridRefusal, RefusedValueKeepsItsEditorThroughClicksOnAnotherCell)
         qvtest::assenta();
         ASSERT_TRUE(qvtest::typeKeys(g.teclas));
         QLineEdit *editor = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((editor = qobject_cast<QLineEdit *>(v->indexWidget(celula)))
-                                     && editor->text() == q(g.digitado),
-                                 5000);
+        QV_ASSERT_EVENTUALLY((editor = qobject_cast<QLineEdit *>(v->indexWidget(celula)))
+                             && editor->text() == q(g.digitado));
 
         qvtest::CaixasReais caixas({ui::Answer::Ok, ui::Answer::Ok, ui::Answer::Ok});
         const auto confere = [&](int caixa, const char *como) {
             SCOPED_TRACE(como);
-            QTRY_COMPARE_WITH_TIMEOUT(caixas.textos().size(), caixa, 5000);
+            QV_ASSERT_EVENTUALLY(caixas.textos().size() == caixa);
             qvtest::voltaAJanela(&w);
             EXPECT_EQ(caixas.textos().value(caixa - 1), g.recusa);
             ASSERT_EQ(v->indexWidget(celula), editor);
             EXPECT_TRUE(editor->isVisible());
             EXPECT_EQ(editor->text(), q(g.digitado));
             EXPECT_EQ(v->currentIndex(), celula);
-            QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), 5000);
+            QV_EXPECT_EVENTUALLY(editor->hasFocus());
             EXPECT_EQ(base.scalar(q(g.guardado)), antes);
         };
         for (int vez = 1; vez <= 2; ++vez) {
@@ -174,7 +173,7 @@ TEST_F(GridRefusal, RefusedValueKeepsItsEditorThroughClicksOnAnotherCell)
 
         // Esc drops the edit: the cell shows what it held.
         ASSERT_TRUE(qvtest::typeKeys({q("Escape")}));
-        QTRY_VERIFY_WITH_TIMEOUT(!v->indexWidget(celula), 5000);
+        QV_ASSERT_EVENTUALLY(!v->indexWidget(celula));
         EXPECT_EQ(celula.data().toString(), q(g.mostrado));
         EXPECT_EQ(base.scalar(q(g.guardado)), antes);
         EXPECT_EQ(caixas.textos().size(), 3);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -180,11 +181,13 @@ bool clickAt(const QPoint &screenPoint)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                   QString::number(screenPoint.x()), QString::number(screenPoint.y()),
+                  {QStringLiteral("mousemove"), QString::number(screenPoint.x()),
+                   QString::number(screenPoint.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
                    QStringLiteral("click"), QStringLiteral("1")});
-    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit
-           && xdotool.exitCode() == 0;
+    // The click may open a box at once: the program answers it meanwhile.
+    const bool ended =
+        QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000);
+    return ended && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
 } // namespace qvtest

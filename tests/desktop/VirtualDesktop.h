@@ -4,10 +4,13 @@
 // the focus after a message box closes, the window manager's reactivation of
 // the main window, Alt keys against the menu bar.
 
+#include "support/TestSupport.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <sys/types.h>
 
 namespace qvtest {

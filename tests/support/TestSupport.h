@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -130,3 +131,15 @@ private:
 };
 
 } // namespace qvtest
+
+// Waits until the condition holds, letting events run (a box's timer, the
+// window manager's answers, keys typed on a display), for at most five
+// seconds; a failure of the test when it never does. Qt's own QTRY_ macros
+// report to QtTest, not to GoogleTest, and would let a test pass that never
+// saw the condition.
+#define QV_ASSERT_EVENTUALLY(condition)                                                            \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "never "                \
+                                                                           "held: " #condition
+#define QV_EXPECT_EVENTUALLY(condition)                                                            \
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "never "                \
+                                                                           "held: " #condition

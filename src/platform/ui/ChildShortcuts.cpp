@@ -4,12 +4,15 @@
 #include "platform/ui/WindowKit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTabBar>
 
 namespace ui {
@@ -235,19 +238,41 @@ bool ChildShortcuts::eventFilter(QObject *watched, QEvent *event)
     const int key = altKey(event);
     if (!key)
         return false;
-    QWidget *child = activeChild();
-    if (!child)
-        return false;
-    if (type == QEvent::ShortcutOverride) {
-        // Claimed here, the key comes back as a key press instead of reaching
-        // the menu bar's shortcut.
-        QList<Target> found;
-        const bool claims = findMnemonic(child, key, found);
-        if (claims)
-            event->accept();
-        return claims;
+    if (QWidget *child = activeChild()) {
+        if (type == QEvent::ShortcutOverride) {
+            // Claimed here, the key comes back as a key press instead of
+            // reaching the menu bar's shortcut.
+            QList<Target> found;
+            if (findMnemonic(child, key, found)) {
+                event->accept();
+                return true;
+            }
+        } else if (runMnemonic(child, key)) {
+            return true;
+        }
     }
-    return runMnemonic(child, key);
+    return menuKey(event, key);
+}
+
+bool ChildShortcuts::menuKey(QEvent *event, int key)
+{
+    auto *main = m_area ? qobject_cast<QMainWindow *>(m_area->window()) : nullptr;
+    QMenuBar *bar = main ? main->menuBar() : nullptr;
+    if (!bar || QApplication::activePopupWidget())
+        return false;
+    QAction *first = nullptr;
+    int titles = 0;
+    for (QAction *a : bar->actions())
+        if (a->isVisible() && a->isEnabled() && isMnemonic(a->text(), key) && titles++ == 0)
+            first = a;
+    // A letter only one title carries stays the menu bar's own shortcut.
+    if (titles < 2)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride)
+        event->accept();
+    else
+        bar->setActiveAction(first);
+    return true;
 }
 
 } // namespace ui

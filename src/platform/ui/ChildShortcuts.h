@@ -15,6 +15,9 @@ namespace ui {
 // control the child shows disabled still keeps the key and refuses it with a
 // beep, so a second press never opens a menu by surprise and the operator
 // knows nothing was done.
+// A letter that several titles of the main window's menu bar share (the J of
+// "&Janelas" and "A&juda") opens the first of them on the first press,
+// whatever order the toolkit keeps its shortcuts in.
 // It also gives the child windows the multi-document keys: Ctrl+F4 closes the
 // active child, Ctrl+Tab and Ctrl+Shift+Tab move between the children, and an
 // Esc that no control of the child took presses its "Sair" or "Fechar".
@@ -36,6 +39,7 @@ protected:
 private:
     QWidget *activeChild() const;
     bool windowKey(QObject *watched, QEvent *event);
+    bool menuKey(QEvent *event, int key);
 
     QPointer<QMdiArea> m_area;
 };

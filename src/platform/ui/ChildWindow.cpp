@@ -117,4 +117,9 @@ void focusFirstField(QWidget *window)
     (chosen ? chosen : window)->setFocus(Qt::OtherFocusReason);
 }
 
+void keepFocusOffFrame(QMdiSubWindow *sub)
+{
+    sub->setFocusPolicy(Qt::NoFocus);
+}
+
 } // namespace ui

@@ -29,4 +29,12 @@ void focusFirstField(QWidget *window);
 // size when one is given.
 void growWithContent(QMdiSubWindow *sub, QWidget *room = nullptr);
 
+// The frame of a child window never takes the focus itself, so the focus
+// stays where the window puts it when the main window is activated again
+// (after every message box). Disabling the focused control moves the focus on
+// in tab order, and the frame is a stop of that order; a frame once entered by
+// a Tab moves the focus one control on at each later activation, past the
+// field the window had chosen.
+void keepFocusOffFrame(QMdiSubWindow *sub);
+
 } // namespace ui

@@ -1,0 +1,236 @@
+#pragma once
+
+// The real main window on the virtual desktop, as the operator meets it: a
+// temporary program folder with a condominium and its clerk, the login typed
+// into the real login window, the main window shown maximized as the program
+// shows it; message boxes shown for real and answered with keys typed on the
+// display, as the operator answers them.
+
+#include "VirtualDesktop.h"
+#include "app/DayKit.h"
+#include "app/Janelas.h"
+#include "platform/db/Database.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/Erros.h"
+#include "shell/Instalacao.h"
+#include "shell/ModGeral.h"
+#include "shell/mdiQuintavela.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+inline QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Lets the events the display has sent run: key releases, the window
+// manager's focus and activation messages.
+inline void settleOnDesktop()
+{
+    for (int i = 0; i < 6; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(15);
+    }
+}
+
+// The xdotool name of the key that types a character of a code or a login.
+inline QString keyName(QChar c)
+{
+    if (c == u' ')
+        return QStringLiteral("space");
+    return QString(c);
+}
+
+// Types the text character by character, then the keys after it.
+inline bool typeText(const QString &text, const QStringList &after = {})
+{
+    QStringList keys;
+    for (const QChar c : text)
+        keys << keyName(c);
+    keys << after;
+    return typeKeys(keys);
+}
+
+// The xdotool name of the Alt key of a caption ("Canc&elar" → "alt+e").
+inline QString altKeyOf(const QString &caption)
+{
+    const QKeySequence k = QKeySequence::mnemonic(caption);
+    if (k.isEmpty())
+        return {};
+    return QStringLiteral("alt+") + QKeySequence(k[0].key()).toString().toLower();
+}
+
+// Message boxes shown for real: each, once the window manager has made it
+// the active window, is answered with the next keys of the script, typed on
+// the display. A box past the script is answered with Return and counted as
+// unexpected.
+class KeysOnBoxes
+{
+public:
+    KeysOnBoxes()
+    {
+        ui::setUnattended(false);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    ~KeysOnBoxes()
+    {
+        m_timer.stop();
+        ui::setUnattended(true);
+    }
+    KeysOnBoxes(const KeysOnBoxes &) = delete;
+    KeysOnBoxes &operator=(const KeysOnBoxes &) = delete;
+
+    void push(const QStringList &keys) { m_script << keys; }
+    const QStringList &texts() const { return m_texts; }
+    int answered() const { return int(m_texts.size()); }
+    int unexpected() const { return m_unexpected; }
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_last || !box->isVisible() || QApplication::activeWindow() != box)
+            return;
+        m_last = box;
+        m_texts << box->text();
+        QStringList keys{QStringLiteral("Return")};
+        if (m_script.isEmpty())
+            ++m_unexpected;
+        else
+            keys = m_script.takeFirst();
+        typeKeys(keys);
+    }
+
+    QList<QStringList> m_script;
+    QStringList m_texts;
+    int m_unexpected = 0;
+    QPointer<QMessageBox> m_last;
+    QTimer m_timer;
+};
+
+// The login typed into the real login window once the window manager has
+// made it the active window, as the operator types it.
+class LoginTypist
+{
+public:
+    LoginTypist(const QString &login, const QString &password)
+    {
+        ui::setUnattended(false);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, login, password] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (m_typed || !d || d->objectName() != u8("frmSenha")
+                || QApplication::activeWindow() != d)
+                return;
+            m_typed = true;
+            typeText(login, {QStringLiteral("Return")});
+            typeText(password, {QStringLiteral("Return")});
+        });
+        m_timer.start();
+    }
+    ~LoginTypist()
+    {
+        m_timer.stop();
+        ui::setUnattended(true);
+    }
+    LoginTypist(const LoginTypist &) = delete;
+    LoginTypist &operator=(const LoginTypist &) = delete;
+
+    bool typed() const { return m_typed; }
+
+private:
+    bool m_typed = false;
+    QTimer m_timer;
+};
+
+// A day on the desktop: condominium 7 with its clerk RITA, who has every
+// right, and the built-in administrator "Chefe".
+struct DesktopDay : ::testing::Test
+{
+    ProgramFolder folder;
+
+    void SetUp() override
+    {
+        daykit::installDay();
+        gPath = folder.path();
+        // A condominium database as the set-up after login makes it: with
+        // its two companies "(Nenhum)".
+        db::Connection(folder.makeCondominium(7))
+            .exec(u8("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (0, '(Nenhum)', '0'), "
+                     "(0, '(Nenhum)', '1')"));
+        db::Connection sys(folder.systemConnection());
+        sys.exec(u8("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
+        sys.exec(u8("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, bdcon, bdadi, "
+                    "bdexc, bdalt, cfcon, cfadi, cfexc, cfalt, cfbai) VALUES (2, 'RITA', ?, 'L', "
+                    "7, 1, 1, 1, 1, 1, 1, 1, 1, 1)"),
+                 {Transforma_Senha(u8("baixa1"))});
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gErros.limpa();
+        ui::setBusy(false);
+    }
+
+    // The program's start: the login typed into the real login window, then
+    // the main window shown maximized and activated by the window manager.
+    bool start(mdiQuintavela &w, const QString &login, const QString &password)
+    {
+        LoginTypist typist(login, password);
+        const bool ok = w.startup(folder.path());
+        if (!ok || !typist.typed())
+            return false;
+        w.showMaximized();
+        return QTest::qWaitForWindowActive(&w, 5000);
+    }
+
+    // The operator tabs once round the window with the Tab key, from the
+    // control that has the focus back to it.
+    static void tabRound(QWidget *from)
+    {
+        ASSERT_TRUE(from->hasFocus());
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(typeKeys({QStringLiteral("Tab")}));
+            settleOnDesktop();
+            if (from->hasFocus())
+                return;
+        }
+        FAIL() << "the Tab never came back to " << from->objectName().toStdString();
+    }
+
+    // The clerk's start, over condominium 7 holding the rows of the statements.
+    bool startAsClerk(mdiQuintavela &w, const char *rows)
+    {
+        db::Connection(Conexao_Condominio(7)).execRaw(u8(rows));
+        return start(w, u8("rita"), u8("baixa1"));
+    }
+
+    // The child window the menu entry opens, active, or null.
+    static QWidget *open(mdiQuintavela &w, const char *entry, const char *window)
+    {
+        QAction *a = w.action(u8(entry));
+        if (!a || !a->isEnabled())
+            return nullptr;
+        a->trigger();
+        settleOnDesktop();
+        return w.openChild(u8(window));
+    }
+};
+
+} // namespace qvtest

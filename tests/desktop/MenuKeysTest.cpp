@@ -1,0 +1,68 @@
+// The menu bar's Alt keys on a real desktop, right after a login: the first
+// press opens its menu.
+
+#include "DesktopDay.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+using qvtest::u8;
+
+struct MenuKeys : qvtest::DesktopDay
+{
+    mdiQuintavela main;
+
+    QMenu *menu(const char *name) { return main.menuBar()->findChild<QMenu *>(u8(name)); }
+
+    // The menu its title's Alt key opens on the first press; Esc closes it.
+    void abrePrimeiraVez(const char *nome, const QString &tecla)
+    {
+        SCOPED_TRACE(nome);
+        QMenu *m = menu(nome);
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(qvtest::typeKeys({tecla}));
+        QV_ASSERT_EVENTUALLY(QApplication::activePopupWidget());
+        EXPECT_EQ(QApplication::activePopupWidget(), m)
+            << "aberto: " << QApplication::activePopupWidget()->objectName().toStdString();
+        while (QApplication::activePopupWidget()) {
+            ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("Escape")}));
+            qvtest::settleOnDesktop();
+        }
+    }
+};
+
+} // namespace
+
+// "&Janelas" and "A&juda" share the letter J: the first Alt+J opens the
+// first of them on the menu bar, for the clerk and for the administrator.
+TEST_F(MenuKeys, AltJRightAfterLoginOpensJanelas)
+{
+    QV_REQUIRE_DESKTOP();
+    ASSERT_TRUE(start(main, u8("rita"), u8("baixa1")));
+    abrePrimeiraVez("mnuJanelas", QStringLiteral("alt+j"));
+}
+
+TEST_F(MenuKeys, AltJRightAfterTheAdministratorsLoginOpensJanelas)
+{
+    QV_REQUIRE_DESKTOP();
+    ASSERT_TRUE(start(main, u8("Chefe"), u8("mestre9")));
+    abrePrimeiraVez("mnuJanelas", QStringLiteral("alt+j"));
+}
+
+// After "&Mudar Usuário" and the new login, typed into the real login window.
+TEST_F(MenuKeys, AltJRightAfterAChangeOfUserOpensJanelas)
+{
+    QV_REQUIRE_DESKTOP();
+    ASSERT_TRUE(start(main, u8("rita"), u8("baixa1")));
+    {
+        qvtest::LoginTypist typist(u8("rita"), u8("baixa1"));
+        QAction *mudar = main.action(u8("mnuMusu"));
+        ASSERT_TRUE(mudar && mudar->isEnabled());
+        mudar->trigger();
+        ASSERT_TRUE(typist.typed());
+    }
+    QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &main);
+    abrePrimeiraVez("mnuJanelas", QStringLiteral("alt+j"));
+}
