@@ -92,6 +92,23 @@ inline QStringList pageTexts()
     return t;
 }
 
+// Fresh module variables, the installation set and every window registered,
+// as the program starts.
+inline void prepareDay()
+{
+    Reinicia_Variaveis();
+    gErros.limpa();
+    Instalacao i;
+    i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
+    i.adminLogin = q("Chefe");
+    i.adminSenha = Transforma_Mestre(q("mestre9"));
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    defineInstalacao(i);
+    gNomeCliente = i.empresa;
+    registraJanelas();
+}
+
 // A day through the main window: a program folder with the report templates
 // the day prints, the installation set, every window registered, and message
 // boxes answered by script.
@@ -104,17 +121,7 @@ struct Day : ::testing::Test
 
     void SetUp() override
     {
-        Reinicia_Variaveis();
-        gErros.limpa();
-        Instalacao i;
-        i.empresa = q("Boa Vista Administradora").leftJustified(40, u' ');
-        i.adminLogin = q("Chefe");
-        i.adminSenha = Transforma_Mestre(q("mestre9"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        defineInstalacao(i);
-        gNomeCliente = i.empresa;
-        registraJanelas();
+        prepareDay();
         for (const QString &rpt : m_templates)
             ASSERT_TRUE(folder.copyFromApp(rpt)) << rpt.toStdString();
     }
