@@ -1,6 +1,7 @@
 #include "admin/OpcoesImpressora.h"
 
 #include "admin/Usuarios.h"
+#include "platform/ui/OptionGroup.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -22,6 +23,7 @@ OpcoesImpressora Cria_Opcoes_Impressora(QGroupBox *quadro)
         layout->addWidget(opcoes[i]);
     }
     opcoes[1]->setChecked(true);
+    ui::tabStopOnChecked({opcoes[0], opcoes[1], opcoes[2], opcoes[3]});
     return opcoes;
 }
 

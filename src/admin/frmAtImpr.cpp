@@ -65,6 +65,15 @@ frmAtImpr::frmAtImpr(QWidget *parent) : QWidget(parent)
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
     }
+    // The window opens on the option that is on, never where Space would
+    // switch the kind: its frame, shown, focuses the control the window last
+    // focused, else the first in the chain (an option that is off).
+    for (QRadioButton *o : m_opcoes) {
+        if (o->isChecked()) {
+            ui::setFirstField(this, o);
+            o->setFocus();
+        }
+    }
 }
 
 frmAtImpr::~frmAtImpr() = default;

@@ -45,8 +45,10 @@ frmPesqRec::frmPesqRec(db::Query lista, QWidget *parent)
     tdbPesq->setObjectName(QStringLiteral("tdbPesq"));
     tdbPesq->setColumns(titulos());
     using K = ui::SortableList::SortKind;
-    for (int c : {Emissao, Vencto, Recbto})
+    for (int c : {Emissao, Vencto, Recbto}) {
         tdbPesq->setSortKind(c, K::Date);
+        tdbPesq->setTwoDigitYears(c);
+    }
     tdbPesq->setSortKind(Valor, K::Number);
     const int larguras[] = {60, 80, 80, 80, 60, 30, 90, 220, 90};
     for (int c = 0; c <= Valor; ++c)
@@ -179,7 +181,12 @@ void frmPesqRec::pesquisa()
         txtPesq->setFocus();
         return;
     }
-    // Sorted by the search column first, in the direction of the last click.
+    // Sorted by the search column first, in the direction of the last click;
+    // without a match the list stays on its receipt, wherever the sort put it.
+    const int antes = tdbPesq->currentRow();
+    QStringList atual;
+    for (int c = Recibo; antes >= 0 && c <= Valor; ++c)
+        atual << tdbPesq->cell(antes, c);
     tdbPesq->sortBy(coluna, tdbPesq->sortOrder());
     const QString chave = txtPesq->text();
     int linha = -1;
@@ -190,10 +197,25 @@ void frmPesqRec::pesquisa()
     case Valor: linha = tdbPesq->findRow(coluna, chave.trimmed()); break;
     default: linha = tdbPesq->findPrefix(coluna, chave); break;
     }
-    if (linha < 0)
+    if (linha < 0) {
+        if (!atual.isEmpty())
+            tdbPesq->setCurrentRow(linhaCom(atual));
         return;
+    }
     tdbPesq->setCurrentRow(linha);
     cmdOk->setFocus();
+}
+
+int frmPesqRec::linhaCom(const QStringList &celulas) const
+{
+    for (int r = 0; r < tdbPesq->rowCount(); ++r) {
+        int c = 0;
+        while (c < celulas.size() && tdbPesq->cell(r, c) == celulas[c])
+            ++c;
+        if (c == celulas.size())
+            return r;
+    }
+    return -1;
 }
 
 void frmPesqRec::escolhe()

@@ -51,5 +51,8 @@ public:
     void escolhe();
 
 private:
+    // The first row holding these cells, or -1.
+    int linhaCom(const QStringList &celulas) const;
+
     db::Query m_lista;
 };

@@ -168,7 +168,12 @@ Cadastro::Regra frmTEventos::regraChave(const QString &texto, QString &chave) co
     Q_UNUSED(texto);
     chave = Zeros_Esquerda(mskCodigo->clipText(), 3);
     // Nothing or only zeros: the field is emptied, nothing is looked up.
-    return valorNumerico(chave) > 0 ? Regra::Aceita : Regra::Recusa;
+    if (valorNumerico(chave) <= 0)
+        return Regra::Recusa;
+    // The code reads as it is looked up and stored ("007"), the question
+    // for a new code included.
+    mskCodigo->setMaskedText(chave);
+    return Regra::Aceita;
 }
 
 void frmTEventos::mostraRegistro(const db::Row &registro)

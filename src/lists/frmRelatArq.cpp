@@ -1,6 +1,7 @@
 #include "lists/frmRelatArq.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
 #include "platform/ui/WindowKit.h"
@@ -158,6 +159,7 @@ frmRelatArq::frmRelatArq(QWidget *parent) : QWidget(parent)
     ordem << cmdImprimir << cmdSair << tdlModelo << cmdLimpaFiltros;
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem.at(i - 1), ordem.at(i));
+    ui::setFirstField(this, txtTitu);
     resize(720, 420);
 }
 
@@ -249,6 +251,8 @@ void frmRelatArq::Imprimir()
     if (m_modelo == 0) {
         ui::msgBox(listagens::msg::SemModelo, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
                    QStringLiteral("Atenção..."));
+        // On to the model list the message asks for (never back to "&Sair").
+        tdlModelo->setFocus();
         return;
     }
     if (!m_conexao)

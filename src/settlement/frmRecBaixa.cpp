@@ -18,6 +18,7 @@
 #include "shell/Sessao.h"
 #include "shell/mdiQuintavela.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -46,11 +47,26 @@ public:
 protected:
     void focusInEvent(QFocusEvent *e) override
     {
-        // Not when the window itself comes back to the front.
-        if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        // Not when the window itself comes back to the front, nor when the
+        // focus only comes back from the window's own frame (a click on its
+        // title bar or close box): a number typed there is still under way.
+        const bool volta = m_foiAoQuadro || e->reason() == Qt::ActiveWindowFocusReason
+                           || e->reason() == Qt::PopupFocusReason;
+        m_foiAoQuadro = false;
+        if (!volta)
             clear();
         QLineEdit::focusInEvent(e);
     }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        // The focus has already moved: to the frame around the window?
+        const QWidget *agora = QApplication::focusWidget();
+        m_foiAoQuadro = agora && agora->isAncestorOf(this);
+        QLineEdit::focusOutEvent(e);
+    }
+
+private:
+    bool m_foiAoQuadro = false;
 };
 
 QLineEdit *texto(int tamanho, QWidget *pai, const QString &nome, int caracteres)
@@ -270,7 +286,13 @@ void frmRecBaixa::montaCampos()
     m_kit->setLeavesUnchecked(cmdcancelar);
     m_kit->onLeave(txtCodRec, [this] { return Procura_Recibo(); });
     // The due date cannot be left empty.
-    m_kit->onLeave(tdbVencto, [this] { return m_modo != 2 || tdbVencto->date().isValid(); });
+    m_kit->onLeave(tdbVencto, [this] {
+        if (m_modo != 2 || tdbVencto->date().isValid())
+            return true;
+        ui::msgBox(tdbVencto->emptyRefusal(m_kit->fieldName(tdbVencto)), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, std::nullopt, TituloAtencao);
+        return false;
+    });
     // Before whatever took the focus acts (a click on "&Gravar" included).
     m_kit->onLeave(tdbRecto, [this] {
         Confirma_Baixa();

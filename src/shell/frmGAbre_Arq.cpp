@@ -283,5 +283,14 @@ void frmGAbre_Arq::keyPressEvent(QKeyEvent *event)
         Sair();
         return;
     }
+    // Enter on a focused button presses it, as a click does. The buttons are
+    // no default buttons: Enter in the lists opens a folder or picks a file.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto *botao = qobject_cast<QPushButton *>(focusWidget()); botao && botao->isEnabled()) {
+            botao->click();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }

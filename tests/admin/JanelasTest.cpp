@@ -226,3 +226,24 @@ TEST_F(AtImpr, ToolbarOpensItAndOnlyTheUsersOwnRowChanges)
     EXPECT_EQ(gImpressora, QStringLiteral("L"));
     EXPECT_EQ(column(2, "impressora").toString(), QStringLiteral("M"));
 }
+
+// Opened inside the main window, the printer window starts on the option that
+// is on (not on "Matricial", the first of the frame, where Space would switch
+// the kind).
+TEST_F(AtImpr, OpensOnTheOptionThatIsOn)
+{
+    ui::ScriptedResponder boxes;
+    registraJanelasAdmin();
+    sys->exec(QStringLiteral("UPDATE Usuarios SET impressora = 'L' WHERE codigo = 1"));
+    mdiQuintavela main;
+    main.Habilita_Menus();
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    main.button(14)->trigger();
+    auto *w = qobject_cast<frmAtImpr *>(main.openChild(QStringLiteral("frmAtImpr")));
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->optIl->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), w->optIl);
+}

@@ -4,6 +4,7 @@
 #include "admin/frmUsuarios.h"
 
 #include "RegisterWindows.h"
+#include "admin/frmAtImpr.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/SortableList.h"
 #include "shell/Sessao.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QRadioButton>
+#include <array>
 
 using ui::Answer;
 
@@ -187,6 +189,47 @@ TEST_F(UserRegister, OrdinaryUserSeesAndChangesOnlyHisOwnRow)
               (QList<bool>{false, false, false, false, false, true, false, false}));
     typeAndLeave(semLinha->mskCodigo, QStringLiteral("1"));
     EXPECT_EQ(semLinha->modo(), Cadastro::Ocioso);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// Tab into the " Impressora Ativa " options lands on the option that is on,
+// in the printer window and in the user's own register, whatever kind he has
+// on record: Space there never switches his printer by accident.
+TEST_F(UserRegister, TabIntoThePrinterOptionsLandsOnTheOneThatIsOn)
+{
+    addUser(2, QStringLiteral("BETO"));
+    gUsuario = QStringLiteral("BETO");
+    gCodUsuario = 2;
+    ui::ScriptedResponder boxes;
+    for (const char *kind : {"J", "L", "S"}) {
+        SCOPED_TRACE(kind);
+        sys->exec(QStringLiteral("UPDATE Usuarios SET impressora = ? WHERE codigo = 2"),
+                  {QString::fromLatin1(kind)});
+        frmAtImpr impressora;
+        open(impressora);
+        const auto ligada = [](const std::array<QRadioButton *, 4> &opcoes) {
+            QRadioButton *on = nullptr;
+            for (QRadioButton *o : opcoes)
+                if (o->isChecked())
+                    on = o;
+            return on;
+        };
+        QRadioButton *esperada =
+            ligada({impressora.optIm, impressora.OptIj, impressora.optIl, impressora.optIn});
+        ASSERT_TRUE(esperada);
+        impressora.cmdSair->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(impressora.cmdSair, Qt::Key_Tab); // round to the options
+        EXPECT_EQ(QApplication::focusWidget(), esperada) << "frmAtImpr";
+
+        auto registro = window();
+        ASSERT_EQ(registro->modo(), Cadastro::Registro);
+        esperada = ligada({registro->optIm, registro->OptIj, registro->optIl, registro->optIn});
+        ASSERT_TRUE(esperada);
+        registro->mskCodcli->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(registro->mskCodcli, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), esperada) << "frmUsuarios";
+    }
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

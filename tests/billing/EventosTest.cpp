@@ -84,6 +84,34 @@ TEST_F(Eventos, CodeIsZeroFilledAndZeroClearsIt)
     }
 }
 
+// While "Incluir Novo ?" is up the code reads as it will be stored, "007",
+// not as typed; No empties it, Yes keeps it for the new event.
+TEST_F(Eventos, TheQuestionForANewCodeShowsItZeroFilled)
+{
+    for (const Answer resposta : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(resposta == Answer::Yes ? "Yes" : "No");
+        ui::ScriptedResponder boxes({resposta});
+        QString durante;
+        boxes.whileShown([&](const ui::ShownBox &) { durante = w.mskCodigo->maskedText(); });
+        w.mskCodigo->setFocus();
+        w.mskCodigo->clearToPrompts();
+        w.mskCodigo->setCursorPosition(0);
+        QTest::keyClick(w.mskCodigo, Qt::Key_7);
+        QTest::keyClick(w.mskCodigo, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList{msgCadastro::NaoCadastrado});
+        EXPECT_EQ(durante, q("007"));
+        if (resposta == Answer::Yes) {
+            EXPECT_EQ(w.modo(), Cadastro::Novo);
+            EXPECT_EQ(w.mskCodigo->maskedText(), q("007"));
+            w.cmdcancelar->click();
+        } else {
+            EXPECT_EQ(w.modo(), Cadastro::Ocioso);
+            EXPECT_TRUE(w.mskCodigo->isEmpty());
+        }
+    }
+}
+
 TEST_F(Eventos, NewEventStoresTypeDAndNoPriceWithoutReference)
 {
     ui::ScriptedResponder boxes({Answer::Yes});

@@ -284,3 +284,64 @@ TEST_F(Pickers, OpenReceiptsAreReadThroughTheStateIndexInNumberOrder)
     EXPECT_TRUE(text.contains(q("INDEX Recibos_situacao"))) << text.toStdString();
     EXPECT_FALSE(text.contains(q("TEMP B-TREE"))) << text.toStdString();
 }
+
+// A search that finds nothing leaves the list on the receipt it was on (the
+// rows sorted by the search column first), whatever the column's kind.
+TEST_F(Pickers, ReceiptPickerSearchWithoutAMatchKeepsTheCurrentReceipt)
+{
+    const struct
+    {
+        int coluna;
+        const char *texto;
+        QStringList ordem; // after the sort by the column
+    } casos[] = {
+        {frmPesqRec::Apto, "7", {q("000011"), q("000013"), q("000012")}},
+        {frmPesqRec::Vencto, "01/01/2020", {q("000011"), q("000012"), q("000013")}},
+        {frmPesqRec::Valor, "1,23", {q("000012"), q("000013"), q("000011")}},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.coluna);
+        QStringList ordem;
+        QString atual;
+        ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+            d->tdbPesq->setCurrentRow(2); // 000013, in number order
+            d->cmbColuna->setCurrentIndex(k.coluna);
+            d->txtPesq->setText(q(k.texto));
+            d->cmdPesquisar->click();
+            ordem = column(d->tdbPesq, frmPesqRec::Recibo);
+            const int linha = d->tdbPesq->currentRow();
+            atual = linha < 0 ? q("(nenhuma)") : d->tdbPesq->cell(linha, frmPesqRec::Recibo);
+            d->cmdOk->click();
+        })});
+        frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+        EXPECT_EQ(ordem, k.ordem);
+        EXPECT_EQ(atual, q("000013"));
+    }
+}
+
+// The three date columns show two-digit years; they still sort and search by
+// the whole date (a receipt of 1999 comes before those of 2024).
+TEST_F(Pickers, ReceiptPickerShowsDatesWithTwoDigitYears)
+{
+    base->exec(q("INSERT INTO Recibos (codigo, codap, demis, dvencto, drecbto, Tipcob, situacao, "
+                 "nrbco, vtotal) VALUES ('000014', '010101', '1999-12-02', '1999-12-10', "
+                 "'1999-12-09', '1', 'A', '', 100)"));
+    QStringList mostradas, ordem;
+    QString achado;
+    ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+        QAbstractItemModel *m = d->tdbPesq->view()->model();
+        for (int c : {frmPesqRec::Emissao, frmPesqRec::Vencto, frmPesqRec::Recbto})
+            mostradas << m->data(m->index(3, c)).toString();
+        d->tdbPesq->sortBy(frmPesqRec::Emissao, Qt::AscendingOrder);
+        ordem = column(d->tdbPesq, frmPesqRec::Recibo);
+        d->cmbColuna->setCurrentIndex(frmPesqRec::Vencto);
+        d->txtPesq->setText(q("10/12/99"));
+        d->cmdPesquisar->click();
+        achado = d->tdbPesq->cell(d->tdbPesq->currentRow(), frmPesqRec::Recibo);
+        d->cmdOk->click();
+    })});
+    frmPesqRec::mostra(frmPesqRec::recibosEmAberto());
+    EXPECT_EQ(mostradas, (QStringList{q("02/12/99"), q("10/12/99"), q("09/12/99")}));
+    EXPECT_EQ(ordem.value(0), q("000014"));
+    EXPECT_EQ(achado, q("000014"));
+}

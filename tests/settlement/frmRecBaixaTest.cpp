@@ -12,10 +12,12 @@
 #include "platform/ui/ItemGrid.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
+#include "settlement/JanelasBaixa.h"
 #include "shell/Erros.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "shell/frmPesquisa.h"
+#include "shell/mdiQuintavela.h"
 #include "support/CamposB.h"
 #include "support/TestSupport.h"
 
@@ -23,7 +25,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -623,4 +628,53 @@ TEST_F(RecBaixa, TheSearchListIsTitledByWhatItLists)
             w.cmdcancelar->click();
     }
     EXPECT_TRUE(gTituloPesquisa.isEmpty());
+}
+
+// A number typed and not yet looked up is an operation under way: the close
+// box of the window's frame is refused as "&Sair" would be, the number stays,
+// and the window stays open inside the main window.
+TEST_F(RecBaixa, TheCloseBoxIsRefusedWithANumberTyped)
+{
+    registraJanelasBaixa();
+    mdiQuintavela main;
+    main.resize(1024, 768);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto *w = qobject_cast<frmRecBaixa *>(main.showChild(q("frmRecBaixa")));
+    ASSERT_TRUE(w);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    QApplication::processEvents();
+    w->txtCodRec->setFocus();
+    QTest::keyClicks(w->txtCodRec, q("12"));
+
+    // Where the frame draws its close box: the title bar inside the frame's
+    // border, as the active window's.
+    QStyleOptionTitleBar o;
+    o.initFrom(sub);
+    o.text = sub->windowTitle();
+    o.titleBarFlags = sub->windowFlags();
+    o.titleBarState = int(sub->windowState()) | QStyle::State_Active;
+    o.state |= QStyle::State_Active;
+    o.subControls = QStyle::SC_All;
+    const int borda = 4;
+    const int altura = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, sub);
+    o.rect = QRect(borda, borda, sub->width() - 2 * borda, altura - borda);
+    const QRect fechar =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarCloseButton, sub);
+    ASSERT_TRUE(fechar.isValid());
+    {
+        ui::ScriptedResponder boxes;
+        // The frame presses the box the pointer is over.
+        QTest::mouseMove(sub, fechar.center());
+        QTest::mouseClick(sub, Qt::LeftButton, {}, fechar.center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::OperacaoEmAndamento});
+    }
+    ASSERT_EQ(main.openChild(q("frmRecBaixa")), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->txtCodRec->text(), q("12"));
+    EXPECT_EQ(w->modo(), 1);
 }

@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,6 +139,40 @@ TEST_F(CamposShell, SearchThatFindsNothingThenEsc)
         EXPECT_TRUE(boxes.shown().isEmpty());
         EXPECT_TRUE(gCancela);
         EXPECT_EQ(gChave, QVariant(q("antes")));
+    }
+}
+
+// Enter on a focused button presses it, as a click does: "&Selecionar" takes
+// the file named, "&Sair" leaves with nothing.
+TEST_F(CamposShell, EnterOnAFocusedButtonPressesIt)
+{
+    frmGAbre_Arq::unidades = [] { return QStringList{QStringLiteral("/")}; };
+    const QString arquivo = gPath + q("texto.txt");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Linha do boleto\n");
+    }
+    const struct
+    {
+        const char *botao;
+        QString esperado;
+        int resultado;
+    } casos[] = {{"cmdOk", arquivo, QDialog::Accepted}, {"cmdSair", QString(), QDialog::Rejected}};
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.botao);
+        gArquivoTexto = QString();
+        frmGAbre_Arq w;
+        show(w);
+        w.txtArquivo->setText(arquivo);
+        auto *botao = w.findChild<QPushButton *>(q(k.botao));
+        ASSERT_TRUE(botao);
+        botao->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(botao, Qt::Key_Return);
+        qvtest::settleA();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), k.resultado);
+        EXPECT_EQ(gArquivoTexto, k.esperado);
     }
 }
 

@@ -115,6 +115,18 @@ QString DateEdit::refusal(const QString &caption) const
 {
     if (isAcceptable())
         return {};
+    return QStringLiteral("O campo \"%1\" não aceita %2: informe %3 !")
+        .arg(caption, maskedText(), wanted());
+}
+
+QString DateEdit::emptyRefusal(const QString &caption) const
+{
+    return QStringLiteral("O campo \"%1\" não pode ficar vazio: informe %2 !")
+        .arg(caption, wanted());
+}
+
+QString DateEdit::wanted() const
+{
     QString what, range;
     switch (m_format) {
     case Format::DiaMesAno: what = QStringLiteral("uma data válida"); break;
@@ -130,8 +142,7 @@ QString DateEdit::refusal(const QString &caption) const
         range = QStringLiteral(" a partir de %1").arg(from);
     else if (!to.isEmpty())
         range = QStringLiteral(" até %1").arg(to);
-    return QStringLiteral("O campo \"%1\" não aceita %2: informe %3%4 !")
-        .arg(caption, maskedText(), what, range);
+    return what + range;
 }
 
 void DateEdit::commit()

@@ -41,6 +41,8 @@ public:
     // What refuses the field's text, naming the field by its caption and
     // giving the allowed range; empty when the text is acceptable.
     QString refusal(const QString &caption) const;
+    // The refusal of a field that may not be left empty, in the same words.
+    QString emptyRefusal(const QString &caption) const;
 
     // Opens the calendar (the drop-down button; F4 or Alt+Down).
     void showCalendar();
@@ -55,6 +57,8 @@ protected:
 private:
     QDate parse(const QString &text) const;
     QString formatted(const QDate &date) const;
+    // "uma data válida de 01/01/1990 a 31/12/2099", as refusals ask for it.
+    QString wanted() const;
     void commit();
 
     Format m_format;

@@ -35,6 +35,7 @@ public:
     bool sorted = false;
     QHash<int, Qt::Alignment> alignments;
     QSet<int> numeric; // number columns: to the right unless told otherwise
+    QSet<int> twoDigitYears;
     SortableList::EditRule editRule;
     SortableList::EditCheck editCheck;
     std::function<void(int, int)> edited;
@@ -85,7 +86,11 @@ public:
         }
         if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
             return {};
-        return rows.cell(index.row(), index.column()).toString();
+        const QStringView cell = rows.cell(index.row(), index.column());
+        if (role == Qt::DisplayRole && twoDigitYears.contains(index.column()) && cell.size() == 10
+            && cell[2] == u'/' && cell[5] == u'/')
+            return cell.first(6).toString() + cell.last(2).toString();
+        return cell.toString();
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
@@ -418,6 +423,11 @@ void SortableList::setSortKind(int column, SortKind kind)
         m_model->numeric.insert(column);
     else
         m_model->numeric.remove(column);
+}
+
+void SortableList::setTwoDigitYears(int column)
+{
+    m_model->twoDigitYears.insert(column);
 }
 
 SortableList::SortKind SortableList::sortKind(int column) const

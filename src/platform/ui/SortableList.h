@@ -37,6 +37,9 @@ public:
     // Footer captions (empty by default).
     void setFooters(const QStringList &captions);
     void setSortKind(int column, SortKind kind);
+    // A date column that shows its "dd/mm/yyyy" cells as "dd/mm/yy"; it still
+    // sorts and searches by the whole date.
+    void setTwoDigitYears(int column);
     // How a column's cells are aligned: left by default, number columns
     // (SortKind::Number) to the right.
     void setAlignment(int column, Qt::Alignment alignment);
