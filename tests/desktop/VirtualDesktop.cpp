@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +36,9 @@ pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, int keepFd
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
+    // A test killed on its time limit takes its display and window manager
+    // with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (const auto &[name, value] : env)
         ::setenv(name.constData(), value.constData(), 1);
     const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
