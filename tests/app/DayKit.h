@@ -5,6 +5,7 @@
 // name, letting queued events run, and reading the pages of the report shown.
 
 #include "app/Janelas.h"
+#include "platform/db/Database.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -109,6 +110,27 @@ inline void installDay()
     gNomeCliente = i.empresa;
     registraJanelas();
 }
+
+// Condominium 7 "Residencial Solar" and its clerk RITA (password "baixa1")
+// with every right on it.
+inline void addClerk(const qvtest::ProgramFolder &folder)
+{
+    db::Connection sys(folder.systemConnection());
+    sys.exec(q("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
+    sys.exec(q("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, bdcon, bdadi, "
+               "bdexc, bdalt, cfcon, cfadi, cfexc, cfalt, cfbai) VALUES (2, 'RITA', ?, 'L', "
+               "7, 1, 1, 1, 1, 1, 1, 1, 1, 1)"),
+             {Transforma_Senha(q("baixa1"))});
+}
+
+// Unit 010101, event 001 and the open receipt 000012 of R$ 25,00, as rows of
+// condominium 7.
+inline constexpr const char *OpenReceiptRows =
+    "INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Jose da Silva');"
+    "INSERT INTO Eventos (codigo, nome, tipo) VALUES ('001', 'Taxa', 'H');"
+    "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, situacao, item0, valor0, "
+    "vtoth, vtotal) VALUES ('000012', '010101', '1', '2024-02-01', '2024-02-10', '1', 'A', "
+    "'001', 2500000, 2500000, 2500000);";
 
 // A day through the main window: a program folder with the report templates
 // the day prints, the installation set, every window registered, and message

@@ -64,19 +64,10 @@ struct KeyboardDay : daykit::Day
         Day::SetUp();
         gPath = folder.path();
         folder.makeCondominium(7);
-        db::Connection sys(folder.systemConnection());
-        sys.exec(q("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
-        sys.exec(q("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, bdcon, bdadi, "
-                   "bdexc, bdalt, cfcon, cfadi, cfexc, cfalt, cfbai) VALUES (2, 'RITA', ?, 'L', "
-                   "7, 1, 1, 1, 1, 1, 1, 1, 1, 1)"),
-                 {Transforma_Senha(q("baixa1"))});
+        daykit::addClerk(folder);
         db::Connection base(Conexao_Condominio(7));
-        base.execRaw(q("INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Jose da Silva');"
-                       "INSERT INTO Eventos (codigo, nome, tipo) VALUES ('001', 'Taxa', 'H');"
-                       "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
-                       "situacao, item0, valor0, vtoth, vtotal) VALUES ('000012', '010101', '1', "
-                       "'2024-02-01', '2024-02-10', '1', 'A', '001', 2500000, 2500000, 2500000);"
-                       "INSERT INTO Plano (codigo, nome, tipo, classe, sintetico) VALUES "
+        base.execRaw(q(daykit::OpenReceiptRows));
+        base.execRaw(q("INSERT INTO Plano (codigo, nome, tipo, classe, sintetico) VALUES "
                        "('100', 'Receitas', 'R', 'C', 1), ('100001', 'Taxas', 'R', 'C', 0);"));
     }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qvtest::u8;
+using daykit::q;
 
 struct CancelRefusedValue : qvtest::DesktopDay
 {
@@ -32,18 +32,18 @@ struct CancelRefusedValue : qvtest::DesktopDay
         campo->setFocus(Qt::TabFocusReason);
         QV_ASSERT_EVENTUALLY(campo->hasFocus());
         if (!saiDoCampo) {
-            ASSERT_TRUE(qvtest::typeText(u8("31022024")));
-            QV_ASSERT_EVENTUALLY(campo->maskedText() == u8("31/02/2024"));
+            ASSERT_TRUE(qvtest::typeText(q("31022024")));
+            QV_ASSERT_EVENTUALLY(campo->maskedText() == q("31/02/2024"));
             return;
         }
         const int antes = caixas.answered();
         caixas.push({QStringLiteral("Return")});
-        ASSERT_TRUE(qvtest::typeText(u8("31022024"), {QStringLiteral("Return")}));
+        ASSERT_TRUE(qvtest::typeText(q("31022024"), {QStringLiteral("Return")}));
         QV_ASSERT_EVENTUALLY(caixas.answered() == antes + 1);
-        EXPECT_TRUE(caixas.texts().last().startsWith(u8("O campo \"")))
+        EXPECT_TRUE(caixas.texts().last().startsWith(q("O campo \"")))
             << caixas.texts().last().toStdString();
         QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &main && campo->hasFocus());
-        EXPECT_EQ(campo->maskedText(), u8("31/02/2024"));
+        EXPECT_EQ(campo->maskedText(), q("31/02/2024"));
     }
 
     // Cancel by its Alt key or by a click; no box comes, and the window is
@@ -78,7 +78,7 @@ TEST_F(CancelRefusedValue, CompanyRegister)
         main, "INSERT INTO PJuridica (codigo, nome, tipo) VALUES (5, 'Limpa Tudo', '2')"));
     auto *w = qobject_cast<Cadastro *>(open(main, "mnuPj", "frmCpj"));
     ASSERT_TRUE(w);
-    auto *nascto = w->findChild<ui::DateEdit *>(u8("tdbNascto0"));
+    auto *nascto = w->findChild<ui::DateEdit *>(q("tdbNascto0"));
     ASSERT_TRUE(nascto);
     QV_ASSERT_EVENTUALLY(w->campoChave()->hasFocus());
     // The operator tabs once round the idle window first.
@@ -88,7 +88,7 @@ TEST_F(CancelRefusedValue, CompanyRegister)
         SCOPED_TRACE(std::string(porTecla ? "Alt" : "clique")
                      + (saiDoCampo ? ", recusada" : ", digitada"));
         QV_ASSERT_EVENTUALLY(w->campoChave()->hasFocus());
-        ASSERT_TRUE(qvtest::typeText(u8("5"), {QStringLiteral("Return")}));
+        ASSERT_TRUE(qvtest::typeText(q("5"), {QStringLiteral("Return")}));
         QV_ASSERT_EVENTUALLY(w->modo() == Cadastro::Registro);
         recusaData(caixas, w, nascto, saiDoCampo);
         if (HasFatalFailure())
@@ -118,7 +118,7 @@ TEST_F(CancelRefusedValue, SettlementWindow)
                      + (saiDoCampo ? ", recusada" : ", digitada"));
         w->txtCodRec->setFocus(Qt::TabFocusReason);
         QV_ASSERT_EVENTUALLY(w->txtCodRec->hasFocus());
-        ASSERT_TRUE(qvtest::typeText(u8("12"), {QStringLiteral("Return")}));
+        ASSERT_TRUE(qvtest::typeText(q("12"), {QStringLiteral("Return")}));
         QV_ASSERT_EVENTUALLY(w->modo() == 2);
         // The receipt shown, the window puts the focus on its cancel button.
         QV_ASSERT_EVENTUALLY(w->cmdcancelar->hasFocus());

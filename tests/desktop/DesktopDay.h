@@ -31,11 +31,6 @@
 
 namespace qvtest {
 
-inline QString u8(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Lets the events the display has sent run: key releases, the window
 // manager's focus and activation messages.
 inline void settleOnDesktop()
@@ -134,7 +129,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this, login, password] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (m_typed || !d || d->objectName() != u8("frmSenha")
+            if (m_typed || !d || d->objectName() != daykit::q("frmSenha")
                 || QApplication::activeWindow() != d)
                 return;
             m_typed = true;
@@ -171,14 +166,10 @@ struct DesktopDay : ::testing::Test
         // A condominium database as the set-up after login makes it: with
         // its two companies "(Nenhum)".
         db::Connection(folder.makeCondominium(7))
-            .exec(u8("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (0, '(Nenhum)', '0'), "
-                     "(0, '(Nenhum)', '1')"));
-        db::Connection sys(folder.systemConnection());
-        sys.exec(u8("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
-        sys.exec(u8("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, bdcon, bdadi, "
-                    "bdexc, bdalt, cfcon, cfadi, cfexc, cfalt, cfbai) VALUES (2, 'RITA', ?, 'L', "
-                    "7, 1, 1, 1, 1, 1, 1, 1, 1, 1)"),
-                 {Transforma_Senha(u8("baixa1"))});
+            .exec(
+                daykit::q("INSERT INTO PJuridica (codigo, nome, tipo) VALUES (0, '(Nenhum)', '0'), "
+                          "(0, '(Nenhum)', '1')"));
+        daykit::addClerk(folder);
     }
 
     void TearDown() override
@@ -217,19 +208,19 @@ struct DesktopDay : ::testing::Test
     // The clerk's start, over condominium 7 holding the rows of the statements.
     bool startAsClerk(mdiQuintavela &w, const char *rows)
     {
-        db::Connection(Conexao_Condominio(7)).execRaw(u8(rows));
-        return start(w, u8("rita"), u8("baixa1"));
+        db::Connection(Conexao_Condominio(7)).execRaw(daykit::q(rows));
+        return start(w, daykit::q("rita"), daykit::q("baixa1"));
     }
 
     // The child window the menu entry opens, active, or null.
     static QWidget *open(mdiQuintavela &w, const char *entry, const char *window)
     {
-        QAction *a = w.action(u8(entry));
+        QAction *a = w.action(daykit::q(entry));
         if (!a || !a->isEnabled())
             return nullptr;
         a->trigger();
         settleOnDesktop();
-        return w.openChild(u8(window));
+        return w.openChild(daykit::q(window));
     }
 };
 

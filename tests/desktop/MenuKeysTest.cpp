@@ -8,13 +8,13 @@
 
 namespace {
 
-using qvtest::u8;
+using daykit::q;
 
 struct MenuKeys : qvtest::DesktopDay
 {
     mdiQuintavela main;
 
-    QMenu *menu(const char *name) { return main.menuBar()->findChild<QMenu *>(u8(name)); }
+    QMenu *menu(const char *name) { return main.menuBar()->findChild<QMenu *>(q(name)); }
 
     // The menu its title's Alt key opens on the first press; Esc closes it.
     void abrePrimeiraVez(const char *nome, const QString &tecla)
@@ -40,14 +40,14 @@ struct MenuKeys : qvtest::DesktopDay
 TEST_F(MenuKeys, AltJRightAfterLoginOpensJanelas)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(start(main, u8("rita"), u8("baixa1")));
+    ASSERT_TRUE(start(main, q("rita"), q("baixa1")));
     abrePrimeiraVez("mnuJanelas", QStringLiteral("alt+j"));
 }
 
 TEST_F(MenuKeys, AltJRightAfterTheAdministratorsLoginOpensJanelas)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(start(main, u8("Chefe"), u8("mestre9")));
+    ASSERT_TRUE(start(main, q("Chefe"), q("mestre9")));
     abrePrimeiraVez("mnuJanelas", QStringLiteral("alt+j"));
 }
 
@@ -55,10 +55,10 @@ TEST_F(MenuKeys, AltJRightAfterTheAdministratorsLoginOpensJanelas)
 TEST_F(MenuKeys, AltJRightAfterAChangeOfUserOpensJanelas)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(start(main, u8("rita"), u8("baixa1")));
+    ASSERT_TRUE(start(main, q("rita"), q("baixa1")));
     {
-        qvtest::LoginTypist typist(u8("rita"), u8("baixa1"));
-        QAction *mudar = main.action(u8("mnuMusu"));
+        qvtest::LoginTypist typist(q("rita"), q("baixa1"));
+        QAction *mudar = main.action(q("mnuMusu"));
         ASSERT_TRUE(mudar && mudar->isEnabled());
         mudar->trigger();
         ASSERT_TRUE(typist.typed());

@@ -13,7 +13,7 @@
 
 namespace {
 
-using qvtest::u8;
+using daykit::q;
 
 struct Registro
 {
@@ -97,7 +97,7 @@ struct QuestionFocus : qvtest::DesktopDay
     // emptied key; cancel brings the focus back to the key.
     void perguntaIncluir(Cadastro *w, const Registro &r)
     {
-        QWidget *primeiro = w->findChild<QWidget *>(u8(r.primeiro));
+        QWidget *primeiro = w->findChild<QWidget *>(q(r.primeiro));
         ASSERT_TRUE(primeiro) << r.primeiro;
         const QString cancelar = qvtest::altKeyOf(w->botao(Cadastro::Botao::Cancelar)->text());
         qvtest::KeysOnBoxes caixas;
@@ -105,17 +105,17 @@ struct QuestionFocus : qvtest::DesktopDay
         for (int vez = 0; vez < Vezes; ++vez) {
             for (const Tecla &t : teclasSimPadrao) {
                 SCOPED_TRACE(QStringLiteral("%1, vez %2, tecla %3")
-                                 .arg(u8(r.janela))
+                                 .arg(q(r.janela))
                                  .arg(vez + 1)
                                  .arg(t.nome)
                                  .toStdString());
                 ASSERT_TRUE(w->campoChave()->hasFocus());
                 caixas.push({t.nome});
-                ASSERT_TRUE(qvtest::typeText(u8(r.novo), {QStringLiteral("Return")}));
+                ASSERT_TRUE(qvtest::typeText(q(r.novo), {QStringLiteral("Return")}));
                 esperaResposta(caixas, caixas.answered() + 1);
                 if (HasFatalFailure())
                     return;
-                ASSERT_EQ(caixas.texts().last(), u8("Código Não Cadastrado, Incluir Novo ?"));
+                ASSERT_EQ(caixas.texts().last(), q("Código Não Cadastrado, Incluir Novo ?"));
                 QWidget *esperado = t.sim ? primeiro : static_cast<QWidget *>(w->campoChave());
                 EXPECT_EQ(w->modo(), t.sim ? Cadastro::Novo : Cadastro::Ocioso);
                 errados += !focoEm(esperado);
@@ -138,27 +138,27 @@ struct QuestionFocus : qvtest::DesktopDay
     // round).
     void perguntaExcluir(Cadastro *w, const Registro &r)
     {
-        QWidget *primeiro = w->findChild<QWidget *>(u8(r.primeiro));
+        QWidget *primeiro = w->findChild<QWidget *>(q(r.primeiro));
         ASSERT_TRUE(primeiro) << r.primeiro;
         QPushButton *apagar = w->botao(Cadastro::Botao::Apagar);
         const QString teclaApagar = qvtest::altKeyOf(apagar->text());
         const QString cancelar = qvtest::altKeyOf(w->botao(Cadastro::Botao::Cancelar)->text());
         db::Connection base(r.sistema ? folder.systemConnection() : Conexao_Condominio(7));
         const QString le =
-            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(u8(r.tabela), u8(r.coluna));
-        const auto linha = base.first(le, {u8(r.chave)});
+            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(q(r.tabela), q(r.coluna));
+        const auto linha = base.first(le, {q(r.chave)});
         ASSERT_TRUE(linha) << r.janela;
         qvtest::KeysOnBoxes caixas;
         int errados = 0;
         for (int vez = 0; vez < Vezes; ++vez) {
             for (const Tecla &t : r.simNaExclusao ? teclasSimPadrao : teclasNaoPadrao) {
                 SCOPED_TRACE(QStringLiteral("%1, exclusão, vez %2, tecla %3")
-                                 .arg(u8(r.janela))
+                                 .arg(q(r.janela))
                                  .arg(vez + 1)
                                  .arg(t.nome)
                                  .toStdString());
                 ASSERT_TRUE(w->campoChave()->hasFocus());
-                ASSERT_TRUE(qvtest::typeText(u8(r.existente), {QStringLiteral("Return")}));
+                ASSERT_TRUE(qvtest::typeText(q(r.existente), {QStringLiteral("Return")}));
                 QV_ASSERT_EVENTUALLY(w->modo() == Cadastro::Registro && primeiro->hasFocus());
                 caixas.push({t.nome});
                 ASSERT_TRUE(qvtest::typeKeys({teclaApagar}));
@@ -169,7 +169,7 @@ struct QuestionFocus : qvtest::DesktopDay
                 EXPECT_EQ(w->modo(), t.sim ? Cadastro::Ocioso : Cadastro::Registro);
                 errados += !focoEm(esperado);
                 if (t.sim) {
-                    ASSERT_FALSE(base.first(le, {u8(r.chave)}).has_value());
+                    ASSERT_FALSE(base.first(le, {q(r.chave)}).has_value());
                     QStringList colunas, marcas;
                     QVariantList valores;
                     for (int i = 0; i < linha->size(); ++i) {
@@ -178,7 +178,7 @@ struct QuestionFocus : qvtest::DesktopDay
                         valores << linha->value(i);
                     }
                     base.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(u8(r.tabela), colunas.join(u','), marcas.join(u',')),
+                                  .arg(q(r.tabela), colunas.join(u','), marcas.join(u',')),
                               valores);
                     QV_ASSERT_EVENTUALLY(w->campoChave()->hasFocus());
                 } else {
@@ -204,7 +204,7 @@ struct QuestionFocus : qvtest::DesktopDay
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("Escape")}));
-        QV_ASSERT_EVENTUALLY(!main.openChild(u8(r.janela)));
+        QV_ASSERT_EVENTUALLY(!main.openChild(q(r.janela)));
     }
 };
 
@@ -214,7 +214,7 @@ struct QuestionFocus : qvtest::DesktopDay
 TEST_F(QuestionFocus, AdministratorRegisters)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(start(main, u8("Chefe"), u8("mestre9")));
+    ASSERT_TRUE(start(main, q("Chefe"), q("mestre9")));
     ciclo(
         {"mnuUsuarios", "frmUsuarios", "txtnome", "9", "2", "2", "Usuarios", "codigo", true, true});
     // The condominium's deletion asks about its database file.

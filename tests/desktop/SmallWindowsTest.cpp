@@ -2,6 +2,7 @@
 // manager gives the focus back after each real box: where the focus starts,
 // and where it stands after a refusal, several times in a row.
 
+#include "DesktopDay.h"
 #include "VirtualDesktop.h"
 #include "app/DayKit.h"
 #include "lists/frmRelatArq.h"
@@ -26,29 +27,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using daykit::q;
 using ui::Answer;
 
 namespace {
-
-QString q(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-}
-
-// Waits, then the test asserts: QtTest's own retrying macros only return from
-// the test on failure, and gtest never hears of it.
-template <class F> bool waitFor(F condition)
-{
-    return QTest::qWaitFor(condition, 5000);
-}
 
 bool focusIn(const QWidget *w)
 {
@@ -62,69 +44,23 @@ QString focusName()
     return f ? f->objectName() : q("(nenhum)");
 }
 
-struct SmallWindows : ::testing::Test
+struct SmallWindows : qvtest::DesktopDay
 {
-    qvtest::ProgramFolder folder;
-
-    void SetUp() override
-    {
-        // No scripted answers here (daykit::Day keeps one): the boxes are real.
-        daykit::installDay();
-        gPath = folder.path();
-        folder.makeCondominium(7);
-        db::Connection sys(folder.systemConnection());
-        sys.exec(q("INSERT INTO Clientes (codigo, nome) VALUES (7, 'Residencial Solar')"));
-        sys.exec(q("INSERT INTO Usuarios (codigo, nome, senha, impressora, empat, bdcon, bdadi, "
-                   "bdexc, bdalt, cfcon, cfadi, cfexc, cfalt, cfbai) VALUES (2, 'RITA', ?, 'L', "
-                   "7, 1, 1, 1, 1, 1, 1, 1, 1, 1)"),
-                 {Transforma_Senha(q("baixa1"))});
-        db::Connection base(Conexao_Condominio(7));
-        base.execRaw(q("INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Jose da Silva');"
-                       "INSERT INTO Eventos (codigo, nome, tipo) VALUES ('001', 'Taxa', 'H');"
-                       "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
-                       "situacao, item0, valor0, vtoth, vtotal) VALUES ('000012', '010101', '1', "
-                       "'2024-02-01', '2024-02-10', '1', 'A', '001', 2500000, 2500000, 2500000);"));
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        gErros.limpa();
-        ui::setBusy(false);
-    }
-
-    // Started and logged in as the clerk, the main window active on the desktop.
-    bool start(mdiQuintavela &w)
-    {
-        ui::ModalScript script({[](QDialog *d) {
-            d->findChild<QLineEdit *>(q("txtlogin"))->setText(q("rita"));
-            d->findChild<QLineEdit *>(q("txtsenha"))->setText(q("baixa1"));
-            d->findChild<QPushButton *>(q("cmdOk"))->click();
-        }});
-        if (!w.startup(folder.path()))
-            return false;
-        w.show();
-        w.activateWindow();
-        return QTest::qWaitForWindowActive(&w, 5000);
-    }
+    // Started and logged in as the clerk over the open receipt, the main
+    // window active on the desktop.
+    bool start(mdiQuintavela &w) { return startAsClerk(w, daykit::OpenReceiptRows); }
 
     // The window a menu entry opens, with the desktop's activation settled.
     template <class T> T *open(mdiQuintavela &w, const char *entry, const char *name)
     {
-        QAction *a = w.action(q(entry));
-        EXPECT_TRUE(a && a->isEnabled()) << entry;
-        if (!a)
-            return nullptr;
-        a->trigger();
-        settle();
-        return qobject_cast<T *>(w.openChild(q(name)));
+        return qobject_cast<T *>(DesktopDay::open(w, entry, name));
     }
 
     // After a real box: the window manager has given the main window back.
     static void backTo(mdiQuintavela &w)
     {
-        EXPECT_TRUE(waitFor([&w] { return QApplication::activeWindow() == &w; }));
-        settle();
+        QV_EXPECT_EVENTUALLY(QApplication::activeWindow() == &w);
+        qvtest::settleOnDesktop();
     }
 };
 
@@ -140,22 +76,22 @@ TEST_F(SmallWindows, ListingStartsAtTheTitleAndAMissingModelSendsToTheModels)
     ASSERT_TRUE(start(w));
     QPointer<frmRelatArq> janela = open<frmRelatArq>(w, "mnuRelArq", "frmRelatArq");
     ASSERT_TRUE(janela);
-    EXPECT_TRUE(waitFor([&] { return focusIn(janela->txtTitu); })) << focusName().toStdString();
+    QV_EXPECT_EVENTUALLY(focusIn(janela->txtTitu)) << focusName().toStdString();
     for (int vez = 0; vez < 3; ++vez) {
         SCOPED_TRACE(vez);
         qvtest::CaixasReais caixas({Answer::Ok});
         ASSERT_TRUE(qvtest::typeKeys({q("alt+i")}));
-        ASSERT_TRUE(waitFor([&] { return caixas.textos().size() == 1; }));
+        QV_ASSERT_EVENTUALLY(caixas.textos().size() == 1);
         backTo(w);
         EXPECT_EQ(caixas.textos(), QStringList{q("Você Tem de Escolher um Modelo de Listagem !")});
         EXPECT_TRUE(focusIn(janela->tdlModelo)) << focusName().toStdString();
     }
     // Enter in the list chooses its first model, as a double click does.
     ASSERT_TRUE(qvtest::typeKeys({q("Return")}));
-    settle();
+    qvtest::settleOnDesktop();
     ASSERT_TRUE(janela);
     EXPECT_EQ(w.openChild(q("frmRelatArq")), janela.data());
-    EXPECT_TRUE(waitFor([&] { return focusIn(janela->txtTitu); })) << focusName().toStdString();
+    QV_EXPECT_EVENTUALLY(focusIn(janela->txtTitu)) << focusName().toStdString();
     EXPECT_EQ(janela->txtTitu->text(), q("Apartamentos: Código, Código Interno e Proprietário"));
 }
 
@@ -168,10 +104,10 @@ TEST_F(SmallWindows, AnEmptiedDueDateIsRefusedByNameAndKeepsTheFocus)
     ASSERT_TRUE(start(w));
     frmRecBaixa *janela = open<frmRecBaixa>(w, "mnuBaixa", "frmRecBaixa");
     ASSERT_TRUE(janela);
-    ASSERT_TRUE(waitFor([&] { return focusIn(janela->txtCodRec); })) << focusName().toStdString();
+    QV_ASSERT_EVENTUALLY(focusIn(janela->txtCodRec)) << focusName().toStdString();
     ASSERT_TRUE(qvtest::typeKeys({q("1"), q("2"), q("Return")}));
-    ASSERT_TRUE(waitFor([&] { return janela->modo() == 2; }));
-    settle();
+    QV_ASSERT_EVENTUALLY(janela->modo() == 2);
+    qvtest::settleOnDesktop();
     const QString esperada = QStringLiteral("O campo \"Vencimento\" não pode ficar vazio: informe "
                                             "uma data válida de %1 a %2 !")
                                  .arg(instalacaoAtual().dataMinima.toString(q("dd/MM/yyyy")),
@@ -182,7 +118,7 @@ TEST_F(SmallWindows, AnEmptiedDueDateIsRefusedByNameAndKeepsTheFocus)
         SCOPED_TRACE(tecla);
         qvtest::CaixasReais caixas({Answer::Ok});
         ASSERT_TRUE(qvtest::typeKeys({q(tecla)}));
-        ASSERT_TRUE(waitFor([&] { return caixas.textos().size() == 1; }));
+        QV_ASSERT_EVENTUALLY(caixas.textos().size() == 1);
         backTo(w);
         EXPECT_EQ(caixas.textos(), QStringList{esperada});
         EXPECT_EQ(QApplication::focusWidget(), janela->tdbVencto) << focusName().toStdString();
