@@ -11,6 +11,7 @@
 #include "platform/ui/PickCombo.h"
 #include "platform/ui/SortableList.h"
 #include "shell/ModGeral.h"
+#include "support/Remessa.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -484,22 +485,6 @@ TEST_F(BankRuns, RemittanceWhoseReceiptsCannotCommitKeepsTheOldFile)
 
 namespace {
 
-RemittanceParams itau()
-{
-    RemittanceParams p;
-    p.bank = q("341");
-    p.agency = q("0057");
-    p.account = q("12345-6");
-    p.companyName = q("Condomínio Edifício São João");
-    p.cpf = q("___.___.___-__");
-    p.cnpj = q("11.222.333/0001-81");
-    p.carteira = q("109");
-    p.species = q("05 Recibo");
-    p.instruction1 = q("1");
-    p.generationDate = QDate(2025, 7, 15);
-    return p;
-}
-
 Selecao abertosNaoEnviados()
 {
     billing::ReceiptFilter f;
@@ -556,8 +541,8 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
                      "'2025-07-14' WHERE codigo = '000103'"));
         outra.exec(q("UPDATE Recibos SET vtotal = 1100000 WHERE codigo = '000106'"));
     };
-    const auto r =
-        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, false, outraEstacao);
+    const auto r = runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos,
+                                 path, false, outraEstacao);
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
     const RemittanceRun &feito = std::get<RemittanceRun>(r);
     EXPECT_EQ(feito.receipts, 1);
@@ -581,12 +566,13 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
     c->exec(q("UPDATE Recibos SET nrbco = NULL, codbco = NULL, demisbco = NULL WHERE codigo = "
               "'000107'"));
     QFile::remove(path);
-    const auto nada = runRemittance(
-        *c, itau(), false, abertosNaoEnviados().recibos, path, false, [this](RunStep s) {
-            if (s == RunStep::Read)
-                db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo IN "
-                                                "('000106', '000107')"));
-        });
+    const auto nada =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path, false,
+                      [this](RunStep s) {
+                          if (s == RunStep::Read)
+                              db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo IN "
+                                                              "('000106', '000107')"));
+                      });
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(nada));
     EXPECT_EQ(std::get<RemittanceRun>(nada).receipts, 0);
     EXPECT_EQ(std::get<RemittanceRun>(nada).leftOut.size(), 2);
@@ -600,8 +586,8 @@ TEST_F(BankRuns, ReceiptsChangedByAnotherStationDuringTheRunAreLeftOut)
 TEST_F(BankRuns, EachReceiptKeepsThePayerOfItsOwnRecord)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
-    const auto r =
-        runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
+    const auto r = runRemittance(
+        *c, qvtest::itauParams(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
             if (s == RunStep::Read)
                 db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo = '000101'"));
         });
@@ -720,8 +706,8 @@ pid_t remessaEmOutroProcesso(const QString &path, const std::function<void(RunSt
         if (maquina && !tornaSe(*maquina))
             ::_exit(6);
         db::Connection propria(conexao);
-        const auto r =
-            runRemittance(propria, itau(), false, selecao.recibos, path, true, afterStep);
+        const auto r = runRemittance(propria, qvtest::itauParams(), false, selecao.recibos, path,
+                                     true, afterStep);
         ::_exit(std::holds_alternative<RemittanceRun>(r) ? 0 : 5);
     }
     return filho;
@@ -878,7 +864,8 @@ TEST_P(RemittanceStopped, FileAndMarksAgreeAfterTheNextOpening)
     ASSERT_NO_FATAL_FAILURE(escreveAnterior(path));
     const QString before = sent();
 
-    EXPECT_THROW(runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true,
+    EXPECT_THROW(runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path,
+                               true,
                                [&k](RunStep s) {
                                    if (s == k.step)
                                        throw Parada{};
@@ -935,8 +922,8 @@ TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
     const QString before = sent();
-    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, false,
-                                 [&path](RunStep s) {
+    const auto r = runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos,
+                                 path, false, [&path](RunStep s) {
                                      if (s != RunStep::Read)
                                          return;
                                      QFile outro(path);
@@ -956,7 +943,8 @@ namespace {
 // (the transaction rolled back unless the step is past the commit).
 void paraEm(db::Connection &c, RunStep parada, const QString &path)
 {
-    EXPECT_THROW(runRemittance(c, itau(), false, abertosNaoEnviados().recibos, path, true,
+    EXPECT_THROW(runRemittance(c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path,
+                               true,
                                [parada](RunStep s) {
                                    if (s == parada)
                                        throw Parada{};
@@ -1257,7 +1245,8 @@ TEST_F(BankRuns, UncheckedMarkerRefusesTheNextRemittanceUntilRemoved)
     EXPECT_EQ(retrato(folder.path(), c->path()), antes);
     EXPECT_EQ(sent(), marcas);
     // The run itself refuses the same way when called without the window.
-    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RunError>(r));
     EXPECT_EQ(std::get<RunError>(r).message, aviso);
     EXPECT_EQ(retrato(folder.path(), c->path()), antes);
@@ -1312,7 +1301,8 @@ TEST_P(SharedRemittanceName, AnotherCondominiumsFileIsLeftAlone)
                    "INSERT INTO Recibos (codigo, codap, demis, dvencto, situacao, vtotal) VALUES "
                    "('000801', '080101', '2025-07-01', '2025-08-10', 'A', 1000000), "
                    "('000802', '080101', '2025-07-01', '2025-08-10', 'A', 2000000)"));
-    const auto r8 = runRemittance(oito, itau(), false, abertosNaoEnviados().recibos, path);
+    const auto r8 =
+        runRemittance(oito, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r8));
     EXPECT_EQ(std::get<RemittanceRun>(r8).receipts, 2);
     const QByteArray arquivo8 = readFile(path);
@@ -1371,7 +1361,7 @@ TEST_F(BankRuns, EveryRunSettlesAStoppedRemittanceFirst)
     // A remittance whose selection finds nothing.
     paraEm(*c, RunStep::NewInPlace, path);
     const Selecao vazia = singleReceipt(q("999999"));
-    const auto r = runRemittance(*c, itau(), false, vazia.recibos, path);
+    const auto r = runRemittance(*c, qvtest::itauParams(), false, vazia.recibos, path);
     ASSERT_TRUE(std::holds_alternative<RunError>(r));
     EXPECT_EQ(std::get<RunError>(r).kind, RunError::Kind::NoRows);
     EXPECT_EQ(pendingRemittanceMessage(std::get<RunError>(r).pendente), semAnterior);
@@ -1490,7 +1480,8 @@ TEST_F(BankRuns, DatabaseOfAnEarlierVersionGetsTheColumnsAtTheRun)
         c->execRaw(q("ALTER TABLE Parametros DROP COLUMN %1").arg(QString::fromLatin1(coluna)));
     c->execRaw(q("ALTER TABLE Recibos DROP COLUMN sacadobco"));
     const QString path = folder.file(q("SANTR007.TXT"));
-    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r));
     EXPECT_EQ(std::get<RemittanceRun>(r).receipts, 3);
     EXPECT_EQ(recibosDoArquivo(readFile(path)),
@@ -1526,7 +1517,8 @@ TEST_F(BankRuns, ColumnsThatCannotBeAddedAreToldInWords)
 
     frmBcoDiversos &f = window();
     EXPECT_EQ(boxes->texts(), QStringList{emUso});
-    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RunError>(r));
     EXPECT_EQ(std::get<RunError>(r).kind, RunError::Kind::Refused);
     EXPECT_EQ(std::get<RunError>(r).message, emUso);
@@ -1620,13 +1612,14 @@ void terminouInteira(db::Connection &c, const QString &path)
 TEST_F(BankRuns, LandedIsToldByTheRunNotByTheFileName)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
-    const auto primeira = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    const auto primeira =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RemittanceRun>(primeira));
     const QByteArray arquivo = readFile(path);
     const QString marcas = sent();
 
     for (const RunStep parada : {RunStep::NewInPlace, RunStep::BeforeCommit}) {
-        RemittanceParams p = itau();
+        RemittanceParams p = qvtest::itauParams();
         p.generationDate = QDate(2025, 7, 16);
         EXPECT_THROW(runRemittance(*c, p, false, selectionOf({}).recibos, path, true,
                                    [parada](RunStep s) {
@@ -1696,7 +1689,8 @@ TEST_F(BankRuns, RunRecordWrittenToNoRowRefusesTheRun)
     ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
     c->exec(q("DELETE FROM Parametros"));
     const QString marcas = sent();
-    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
     ASSERT_TRUE(std::holds_alternative<RunError>(r));
     EXPECT_EQ(std::get<RunError>(r).message,
               q("A linha de parâmetros do condomínio não foi encontrada; nada foi gerado !"));
@@ -1713,8 +1707,8 @@ TEST_F(BankRuns, RunStoppedDuringTheReadIsSettledUnderTheRunsLock)
     const QString path = folder.file(q("SANTR007.TXT"));
     const QString outroPath = folder.file(q("SANTR007B.TXT"));
     ASSERT_NO_FATAL_FAILURE(grava(outroPath, "remessa anterior da outra estação\r\n"));
-    const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, false,
-                                 [&outroPath](RunStep s) {
+    const auto r = runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos,
+                                 path, false, [&outroPath](RunStep s) {
                                      if (s != RunStep::Read)
                                          return;
                                      db::Connection outra(gConexao);
@@ -1734,8 +1728,8 @@ TEST_F(BankRuns, RunStoppedDuringTheReadIsSettledUnderTheRunsLock)
 TEST_F(BankRuns, PayerLettersFollowTheReceiptsKept)
 {
     const QString path = folder.file(q("SANTR007.TXT"));
-    const auto r =
-        runRemittance(*c, itau(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
+    const auto r = runRemittance(
+        *c, qvtest::itauParams(), true, abertosNaoEnviados().recibos, path, false, [](RunStep s) {
             if (s == RunStep::Read)
                 db::Connection(gConexao).exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo "
                                                 "= '000101'"));
@@ -1777,8 +1771,8 @@ TEST_P(LiveRunSeenFromAnotherStation, IsLeftAloneUnasked)
     const QString path = folder.file(q("SANTR007.TXT"));
     ASSERT_NO_FATAL_FAILURE(grava(path, "arquivo anterior\r\n"));
     bool olhou = false;
-    const auto r =
-        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
+    const auto r = runRemittance(
+        *c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
             if (s != GetParam().step)
                 return;
             olhou = true;
@@ -2139,7 +2133,7 @@ TEST_P(RemittanceStopped, OutsideTheDatabasesFolderOnlyTheRunsStationAndFolderSe
     EXPECT_EQ(sent(), marcas);
     // Its remittance run is refused the same way.
     db::Connection b(d.conexaoB());
-    const auto r = runRemittance(b, itau(), false, abertosNaoEnviados().recibos,
+    const auto r = runRemittance(b, qvtest::itauParams(), false, abertosNaoEnviados().recibos,
                                  d.pastaB() + q("SANTR007.TXT"));
     ASSERT_TRUE(std::holds_alternative<RunError>(r));
     EXPECT_EQ(std::get<RunError>(r).message, pendingRemittanceMessage(esperado));
@@ -2317,7 +2311,7 @@ TEST_F(BankRuns, SecondRunWaitsForALiveRunsCleanUpOrIsRefused)
         });
         ASSERT_TRUE(primeira.chegou());
         const QString marcas = sent();
-        RemittanceParams p = itau();
+        RemittanceParams p = qvtest::itauParams();
         const auto r =
             runRemittance(*c, p, false, selectionOf({}).recibos, outro, false, [&](RunStep s) {
                 if (solta && s == RunStep::Read) {
@@ -2372,7 +2366,8 @@ TEST_F(BankRuns, LockCallThatFailsIsToldAsTheLock)
         const QString marcas = sent();
         {
             TravaQueFalha falha(k.erro);
-            const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+            const auto r =
+                runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
             ASSERT_TRUE(std::holds_alternative<RunError>(r));
             EXPECT_EQ(std::get<RunError>(r).message,
                       q("Não foi possível travar o arquivo de controle %1 ao lado do banco de "
@@ -2484,8 +2479,8 @@ TEST_P(WhatStandsUnderTheTemporaryName, IsNeverWrittenOverNorTakenByTheRun)
     const QString marcas = sent();
     QString novo;
     QByteArray plantado;
-    const auto r =
-        runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
+    const auto r = runRemittance(
+        *c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
             if (s != RunStep::MarkerWritten)
                 return;
             novo = remittanceFileOf(c->path(),
@@ -2576,7 +2571,8 @@ TEST_F(BankRuns, FolderWithoutWriteRightsHoldsBackOnlyTheRemittance)
         EXPECT_EQ(pendingRemittanceMessage(std::get<BarcodeRun>(barras).pendente), aviso);
         EXPECT_EQ(retrato(pasta, {}), antes);
 
-        const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos, path);
+        const auto r =
+            runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
         ASSERT_TRUE(std::holds_alternative<RunError>(r));
         EXPECT_EQ(std::get<RunError>(r).message, aviso);
         EXPECT_EQ(retrato(pasta, {}), antes);
@@ -3090,7 +3086,7 @@ TEST_F(BankRuns, SomethingElseUnderTheMarkersNameIsNamedNeverOpened)
         // The runs meet it the same way, and nothing waits on it.
         if (vigia)
             vigia.emplace(marker);
-        const auto r = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos,
+        const auto r = runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos,
                                      folder.file(q("OUTRA.TXT")));
         ASSERT_TRUE(std::holds_alternative<RunError>(r));
         EXPECT_EQ(std::get<RunError>(r).message, aviso);
@@ -3121,8 +3117,9 @@ TEST_F(BankRuns, SomethingElseUnderTheMarkersNameIsNamedNeverOpened)
         EXPECT_EQ(sent(), marcas);
 
         // Remittances run again.
-        const auto de_novo = runRemittance(*c, itau(), false, abertosNaoEnviados().recibos,
-                                           folder.file(q("OUTRA.TXT")));
+        const auto de_novo =
+            runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos,
+                          folder.file(q("OUTRA.TXT")));
         ASSERT_TRUE(std::holds_alternative<RemittanceRun>(de_novo));
         EXPECT_EQ(std::get<RemittanceRun>(de_novo).receipts, 3);
         w.reset();

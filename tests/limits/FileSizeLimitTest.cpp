@@ -12,6 +12,8 @@
 #include "platform/report/Painter.h"
 #include "platform/report/PdfFile.h"
 #include "shell/ModGeral.h"
+#include "support/Paginas.h"
+#include "support/Remessa.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -66,23 +68,6 @@ qvtest::ForkedStep::Answer underLimit(rlim_t limit, const std::function<int(QStr
     return answer;
 }
 
-report::Document pages(int n)
-{
-    report::Document d;
-    d.paperMm = QSizeF(210, 297);
-    for (int i = 0; i < n; ++i) {
-        report::Page p;
-        for (int line = 0; line < 40; ++line) {
-            report::PageItem item;
-            item.rect = QRectF(10, 10 + line * 6, 190, 6);
-            item.text = q("Página %1, linha %2: Relação de Aptos").arg(i + 1).arg(line + 1);
-            p.items << item;
-        }
-        d.pages << p;
-    }
-    return d;
-}
-
 } // namespace
 
 // "Salvar como PDF" (and a print into a file) past the limit: told as a
@@ -93,7 +78,7 @@ TEST(FileSizeLimit, APdfPastTheLimitIsToldAndKeepsTheFileThere)
     const QString target = dir.filePath(q("Relação de Aptos.pdf"));
     ASSERT_TRUE(writeBytes(target, "o de antes"));
     const auto answer = underLimit(64 * 1024, [&](QString *text) {
-        return report::writePdf(pages(60), target, text) ? 1 : 0;
+        return report::writePdf(qvtest::numberedPages(60, 40), target, text) ? 1 : 0;
     });
     ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
     EXPECT_EQ(answer.code, 0);
@@ -175,17 +160,7 @@ TEST(FileSizeLimit, ARemittancePastTheLimitIsToldAndMarksNothing)
     const QString path = folder.file(q("REMESSA.TXT"));
     ASSERT_TRUE(writeBytes(path, "remessa anterior\r\n"));
     const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-    RemittanceParams p;
-    p.bank = q("341");
-    p.agency = q("0057");
-    p.account = q("12345-6");
-    p.companyName = q("Condomínio Edifício São João");
-    p.cpf = q("___.___.___-__");
-    p.cnpj = q("11.222.333/0001-81");
-    p.carteira = q("109");
-    p.species = q("05 Recibo");
-    p.instruction1 = q("1");
-    p.generationDate = QDate(2025, 7, 15);
+    const RemittanceParams p = qvtest::itauParams();
     billing::ReceiptFilter filter;
     filter.onlyNotSentToBank = true;
     const bank::Selecao selection = bank::selectionOf(filter);

@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseFile.h"
 #include "platform/report/Painter.h"
+#include "support/Paginas.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,32 +35,6 @@ namespace {
 QString q(const char *s)
 {
     return QString::fromUtf8(s);
-}
-
-// n pages of a few lines each; with `image`, each page also carries that
-// picture (noise does not compress: a large file from few pages).
-report::Document pages(int n, const QString &image = {})
-{
-    report::Document d;
-    d.paperMm = QSizeF(210, 297);
-    for (int i = 0; i < n; ++i) {
-        report::Page p;
-        for (int line = 0; line < 3; ++line) {
-            report::PageItem item;
-            item.rect = QRectF(10, 10 + line * 6, 190, 6);
-            item.text = q("Página %1, linha %2").arg(i + 1).arg(line + 1);
-            p.items << item;
-        }
-        if (!image.isEmpty()) {
-            report::PageItem picture;
-            picture.kind = report::PageItem::Kind::Image;
-            picture.rect = QRectF(10, 40, 190, 190);
-            picture.text = image;
-            p.items << picture;
-        }
-        d.pages << p;
-    }
-    return d;
 }
 
 // A picture of random pixels, `side` pixels square, as a PNG file.
@@ -209,7 +184,7 @@ TEST(PdfFile, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
         ASSERT_GE(::inotify_add_watch(watch, name.constData(), IN_OPEN | IN_MODIFY), 0);
 
         QString error;
-        EXPECT_FALSE(report::writePdf(pages(2), target, &error));
+        EXPECT_FALSE(report::writePdf(qvtest::numberedPages(2), target, &error));
         EXPECT_EQ(error.toStdString(), refusal(target, q(c.cause)).toStdString());
 
         char events[4096];
@@ -256,7 +231,8 @@ TEST(PdfFile, ALongNameThatFitsIsSaved)
         SCOPED_TRACE(QFile::encodeName(name).size());
         const QString target = dir.filePath(name);
         QString error;
-        EXPECT_TRUE(report::writePdf(pages(3), target, &error)) << error.toStdString();
+        EXPECT_TRUE(report::writePdf(qvtest::numberedPages(3), target, &error))
+            << error.toStdString();
         EXPECT_EQ(report::pdfPageCount(target), 3);
         EXPECT_EQ(partials(dir.path()), QStringList());
     }
@@ -270,7 +246,7 @@ TEST(PdfFile, AFileLostOnTheWayIsNotTakenForThePdf)
     QTemporaryDir dir;
     QString error;
     const QString onePage = dir.filePath(q("uma.pdf"));
-    ASSERT_TRUE(report::writePdf(pages(1), onePage, &error)) << error.toStdString();
+    ASSERT_TRUE(report::writePdf(qvtest::numberedPages(1), onePage, &error)) << error.toStdString();
     const QByteArray onePageBytes = readBytes(onePage);
     const QString target = dir.filePath(q("alvo.pdf"));
     ASSERT_TRUE(writeBytes(target, "o de antes"));
@@ -294,7 +270,7 @@ TEST(PdfFile, AFileLostOnTheWayIsNotTakenForThePdf)
                 losses[i](partial);
         });
         error.clear();
-        EXPECT_FALSE(report::writePdf(pages(4), target, &error));
+        EXPECT_FALSE(report::writePdf(qvtest::numberedPages(4), target, &error));
         EXPECT_EQ(error.toStdString(), refusal(target, db::systemCause(EIO)).toStdString());
         EXPECT_EQ(readBytes(target), QByteArray("o de antes"));
         EXPECT_EQ(partials(dir.path()), QStringList());
@@ -314,7 +290,7 @@ TEST(PdfFile, ARefusedRenameIsToldAndReplacesNothing)
         }
     });
     QString error;
-    EXPECT_FALSE(report::writePdf(pages(2), target, &error));
+    EXPECT_FALSE(report::writePdf(qvtest::numberedPages(2), target, &error));
     EXPECT_EQ(error.toStdString(),
               refusal(target, q("existe uma pasta com esse nome")).toStdString());
     EXPECT_TRUE(QFileInfo(target).isDir());
@@ -335,7 +311,8 @@ TEST(PdfFile, AFullDiskIsToldAsFullWhateverThePartialFileHeld)
     QTemporaryDir pictures;
     const QString picture = noise(pictures.filePath(q("ruido.png")), 1200);
     QString error;
-    ASSERT_TRUE(report::writePdf(pages(1, picture), pictures.filePath(q("medida.pdf")), &error));
+    ASSERT_TRUE(report::writePdf(qvtest::numberedPages(1, 3, picture),
+                                 pictures.filePath(q("medida.pdf")), &error));
     const qint64 onePage = QFileInfo(pictures.filePath(q("medida.pdf"))).size();
     ASSERT_GT(onePage, 1200 * 1024) << "a page must hold more than the margin of a full disk";
 
@@ -345,7 +322,7 @@ TEST(PdfFile, AFullDiskIsToldAsFullWhateverThePartialFileHeld)
     // Room for one page and a half: two pages find the disk full on the way.
     ASSERT_NO_FATAL_FAILURE(disk.fill(q("enchimento"), onePage * 3 / 2));
     error.clear();
-    EXPECT_FALSE(report::writePdf(pages(2, picture), target, &error));
+    EXPECT_FALSE(report::writePdf(qvtest::numberedPages(2, 3, picture), target, &error));
     EXPECT_EQ(error.toStdString(), full.toStdString());
     EXPECT_EQ(readBytes(target), QByteArray("o de antes"));
     EXPECT_EQ(partials(disk.folder()), QStringList());
@@ -361,7 +338,7 @@ TEST(PdfFile, AFullDiskIsToldAsFullWhateverThePartialFileHeld)
                 f.write(QByteArray(100, '\0'));
         });
         error.clear();
-        EXPECT_FALSE(report::writePdf(pages(1, picture), target, &error));
+        EXPECT_FALSE(report::writePdf(qvtest::numberedPages(1, 3, picture), target, &error));
     }
     EXPECT_EQ(error.toStdString(), full.toStdString());
     EXPECT_EQ(readBytes(target), QByteArray("o de antes"));
