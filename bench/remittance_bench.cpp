@@ -12,6 +12,7 @@
 #include "bank/Remittance.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+#include "support/Remessa.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,22 +32,6 @@ using namespace bench;
 
 constexpr int Receipts = 10000;
 constexpr int Units = 200;
-
-RemittanceParams itau()
-{
-    RemittanceParams p;
-    p.bank = QStringLiteral("341");
-    p.agency = QStringLiteral("0057");
-    p.account = QStringLiteral("12345-6");
-    p.companyName = QStringLiteral("Condomínio Edifício São João");
-    p.cpf = QStringLiteral("___.___.___-__");
-    p.cnpj = QStringLiteral("11.222.333/0001-81");
-    p.carteira = QStringLiteral("109");
-    p.species = QStringLiteral("05 Recibo");
-    p.instruction1 = QStringLiteral("1");
-    p.generationDate = QDate(2025, 7, 15);
-    return p;
-}
 
 const SlipBankParams Bradesco{QStringLiteral("237"), QStringLiteral("1234"),
                               QStringLiteral("1234567"), QString(), QStringLiteral("09_")};
@@ -101,7 +86,7 @@ public:
             m_payers << KeptPayer{registeredPayerCode(r, false),
                                   keptPayerTexts(*receipts.back().payer)};
         }
-        const auto file = buildRemittance(itau(), receipts);
+        const auto file = buildRemittance(qvtest::itauParams(), receipts);
         if (!file)
             qFatal("%s", qPrintable(file.error()));
         m_file = *file;
@@ -188,8 +173,8 @@ void onPlainCopies(benchmark::State &state, const std::function<void(sqlite3 *)>
 void BM_RemittanceRun(benchmark::State &state)
 {
     onCopies(state, [](db::Connection &c) {
-        const auto r =
-            bank::runRemittance(c, itau(), false, openNotSent().recibos, fixture().outputPath());
+        const auto r = bank::runRemittance(c, qvtest::itauParams(), false, openNotSent().recibos,
+                                           fixture().outputPath());
         const auto *done = std::get_if<bank::RemittanceRun>(&r);
         return done && done->receipts == Receipts;
     });
