@@ -5,6 +5,7 @@
 #include "accounting_reports/Demonstrativo.h"
 #include "bank/BankFields.h"
 #include "platform/db/Database.h"
+#include "platform/db/WholeFile.h"
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,11 +77,6 @@ bool nomeArquivoValido(const QString &nome)
 QString Grava_Texto(const QString &caminho, const demonstrativo::Resultado &r,
                     const QStringList &adicionais)
 {
-    // Written under a temporary name and put in place when whole: a failure
-    // leaves the former file as it was.
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
     QByteArray texto;
     // The statement and one empty line after it.
     for (int i = 0; i < r.nlinhas; ++i)
@@ -90,9 +85,10 @@ QString Grava_Texto(const QString &caminho, const demonstrativo::Resultado &r,
     for (const QString &l : adicionais)
         if (!l.trimmed().isEmpty())
             texto += cp1252(l) + "\r\n";
-    if (f.write(texto) != texto.size() || !f.commit())
-        return f.errorString();
-    return {};
+    // Whole or not at all: a failure leaves the former file as it was.
+    QString erro;
+    db::writeWholeFile(caminho, texto, &erro);
+    return erro;
 }
 
 frmCriaTxt::frmCriaTxt()
@@ -275,6 +271,10 @@ bool frmCriaTxt::Gerar_Texto()
                       mes.isValid() ? static_cast<QWidget *>(cmbModelo) : tdbMesano);
     if (!contab::anoPermitido(mes.year()))
         return recusa(contab::mensagemAno(), ui::Icon::None, Titulo, tdbMesano);
+    // Only a plain file is replaced: what else stands under the name is
+    // refused before the question, and never opened.
+    if (const QString recusado = db::refusedFileName(caminho); !recusado.isEmpty())
+        return recusa(recusado, ui::Icon::Critical, QStringLiteral("Erro"), txtNometxt);
     if (QFileInfo::exists(caminho)) {
         ui::setBusy(false);
         if (ui::msgBox(QStringLiteral("Já existe um arquivo com este nome no local indicado, "
@@ -301,9 +301,7 @@ bool frmCriaTxt::Gerar_Texto()
         adicionais << e->text();
     const QString erro = Grava_Texto(caminho, r, adicionais);
     if (!erro.isEmpty())
-        return recusa(QStringLiteral("O arquivo %1 não pôde ser gravado: %2")
-                          .arg(QDir::toNativeSeparators(caminho), erro),
-                      ui::Icon::Critical, QStringLiteral("Erro"));
+        return recusa(erro, ui::Icon::Critical, QStringLiteral("Erro"));
     ui::setBusy(false);
     if (r.cortado)
         ui::msgBox(demonstrativo::msg::Cortado, ui::Buttons::Ok, ui::Icon::Exclamation,

@@ -26,8 +26,8 @@ bool nomeArquivoValido(const QString &nome);
 
 // Writes the statement's lines, one empty line, then each added line that is
 // not blank (as typed) into the file, CR LF after every line, in the
-// single-byte code page of the old files. The file is written whole under a
-// temporary name and then put in place. Answers the failure's text, or empty.
+// single-byte code page of the old files. The file is written whole or not
+// at all. Answers the failure, in the operator's words, or empty.
 QString Grava_Texto(const QString &caminho, const demonstrativo::Resultado &r,
                     const QStringList &adicionais);
 

@@ -3,8 +3,7 @@
 #include "bank/BankFields.h"
 #include "bank/RemittanceSupport.h"
 #include "platform/db/Database.h"
-
-#include <QSaveFile>
+#include "platform/db/WholeFile.h"
 
 using namespace remittance;
 
@@ -254,12 +253,8 @@ BankResult<qint64> writeRemittanceFile(const QString &path, const QStringList &r
     const BankResult<QByteArray> bytes = encodeRemittance(records);
     if (!bytes)
         return BankError{bytes.error()};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return BankError{QStringLiteral("Não foi possível criar o arquivo remessa %1: %2")
-                             .arg(path, file.errorString())};
-    if (file.write(*bytes) != bytes->size() || !file.commit())
-        return BankError{QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2")
-                             .arg(path, file.errorString())};
+    QString error;
+    if (!db::writeWholeFile(path, *bytes, &error))
+        return BankError{error};
     return qint64(bytes->size());
 }

@@ -3,6 +3,7 @@
 #include "bank/BankRuns.h"
 #include "bank/Remittance.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -1374,6 +1375,8 @@ std::optional<QString> RemittanceCommit::keepPrevious(const QString &shownPath)
 {
     // Opened only as a plain file: a FIFO there would hold the write lock.
     const int fd = abreComum(m_target);
+    if (fd < 0 && !db::refusedFileCause(m_target).isEmpty())
+        return db::cannotWrite(shownPath, db::refusedFileCause(m_target));
     if (fd < 0)
         return QStringLiteral("O arquivo remessa %1 não é um arquivo que possa ser substituído; "
                               "escolha outro nome !")
@@ -1464,12 +1467,11 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
                                                   const QString &shownPath)
 {
     // Created here or not at all: a file, link or folder already under the
-    // name is never written over, and never taken as the run's.
-    const QByteArray nome = QFile::encodeName(m_temp);
-    const int fd =
-        ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int erro = errno;
+    // name is never written over, and never taken as the run's. Every write
+    // and the sync checked: a buffer that took the bytes proves nothing.
+    db::PartialFile file;
+    if (!file.create(m_temp)) {
+        const int erro = file.systemError();
         if (erro == EEXIST)
             return QStringLiteral("Já existe na pasta do arquivo remessa %1 um arquivo com o nome "
                                   "%2, que esta geração usaria; ele foi deixado como está e nada "
@@ -1479,17 +1481,14 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
             .arg(QDir::toNativeSeparators(shownPath), db::systemCause(erro));
     }
     m_newCreated = true;
-    bool ok = true;
-    encodeRemittance(records, [fd, &ok](QByteArrayView piece) {
-        ok = ok && writeAll(fd, piece.data(), piece.size());
-    });
-    ok = ok && ::fsync(fd) == 0;
-    const int erro = errno;
-    ::close(fd);
-    if (ok && syncFolderOf(m_temp))
+    encodeRemittance(records,
+                     [&file](QByteArrayView piece) { file.write(piece.data(), piece.size()); });
+    errno = 0;
+    if (file.finish() && syncFolderOf(m_temp))
         return std::nullopt;
     return QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
-        .arg(QDir::toNativeSeparators(shownPath), db::systemCause(ok ? errno : erro));
+        .arg(QDir::toNativeSeparators(shownPath),
+             db::systemCause(file.systemError() ? file.systemError() : errno));
 }
 
 bool RemittanceCommit::setOldAside()
@@ -1501,6 +1500,11 @@ bool RemittanceCommit::setOldAside()
 
 bool RemittanceCommit::putNewInPlace()
 {
+    // The previous file was set aside: what took the name meanwhile is
+    // replaced only when it is a plain file this user may write.
+    m_cause = db::refusedFileCause(m_target);
+    if (!m_cause.isEmpty())
+        return false;
     const bool ok = renameOver(m_temp, m_target);
     m_errno = errno;
     return ok;
@@ -1508,7 +1512,7 @@ bool RemittanceCommit::putNewInPlace()
 
 QString RemittanceCommit::lastCause() const
 {
-    return db::systemCause(m_errno);
+    return m_cause.isEmpty() ? db::systemCause(m_errno) : m_cause;
 }
 
 void RemittanceCommit::removeBackup()

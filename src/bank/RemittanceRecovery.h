@@ -26,9 +26,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <optional>
 #include <sodium.h>
 
@@ -251,6 +251,7 @@ private:
     std::unique_ptr<MarkerLock> m_lock;
     bool m_newCreated = false; // the temporary name was created by this run
     int m_errno = 0;
+    QString m_cause; // what stood under the name instead of a plain file
 };
 
 } // namespace bank

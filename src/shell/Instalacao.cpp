@@ -1,12 +1,10 @@
 #include "shell/Instalacao.h"
 
-#include "platform/db/DatabaseFile.h"
+#include "platform/db/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
-#include <cerrno>
 
 namespace {
 constexpr const char *DateFormat = "dd/MM/yyyy";
@@ -126,13 +124,6 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
             return false;
         }
     }
-    // Unbuffered, so that a write cut short (a full disk, the file-size
-    // limit) is seen here, with the system's answer, and nothing is kept.
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *erro = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo, f.errorString());
-        return false;
-    }
     QString text;
     text += QStringLiteral("# Configuração da instalação do Quintavela\n");
     text += QStringLiteral("empresa=") + empresa.leftJustified(40, u' ').left(40) + u'\n';
@@ -144,19 +135,7 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
             + u'\n';
     text += QStringLiteral("pasta_impressao=") + pastaImpressao + u'\n';
     text += QStringLiteral("usuario_reabertura=") + QString::number(usuarioReabertura) + u'\n';
-    const QByteArray bytes = text.toUtf8();
-    errno = 0;
-    if (f.write(bytes) != bytes.size()) {
-        const int e = errno ? errno : EIO;
-        f.cancelWriting();
-        *erro =
-            QStringLiteral("Não foi possível gravar \"%1\": %2.").arg(arquivo, db::systemCause(e));
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    if (!f.commit()) {
-        *erro = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo, f.errorString());
-        return false;
-    }
-    return true;
+    // Whole or not at all, readable by its owner and group only (it holds
+    // the administrator's password hash).
+    return db::writeWholeFile(arquivo, text.toUtf8(), erro, 0640);
 }

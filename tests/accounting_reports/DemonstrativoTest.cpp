@@ -6,6 +6,7 @@
 #include "accounting_reports/frmCriaTxt.h"
 #include "bank/SlipCodes.h"
 #include "platform/db/Database.h"
+#include "platform/db/WholeFile.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -26,6 +27,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -381,6 +384,27 @@ TEST_F(JanelaTexto, RefusesWhatCannotBeWrittenAndKeepsTheFormerFile)
             EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("Nome de arquivo")));
     }
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.TXT")}), QStringList());
+
+    // What is no plain file under the name (here a pipe) is refused by what
+    // it is before any question, and never opened.
+    {
+        const QString canal = folder.file(QStringLiteral("Canal.TXT"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(canal).constData(), 0666), 0);
+        w->txtNometxt->setText(QStringLiteral("Canal"));
+        w->tdbMesano->setDate(QDate(2008, 4, 1));
+        w->cmbModelo->setCurrentIndex(0);
+        ui::ScriptedResponder boxes({ui::Answer::Yes});
+        EXPECT_FALSE(w->Gerar_Texto());
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{db::cannotWrite(canal, QStringLiteral("o nome não é um arquivo "
+                                                                    "comum, e sim um canal de "
+                                                                    "comunicação (pipe)"))});
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(canal).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        ASSERT_EQ(::unlink(QFile::encodeName(canal).constData()), 0);
+        w->txtNometxt->setText(QStringLiteral("Abril"));
+    }
 
     // An existing file: No keeps it untouched; Yes with a failing composition
     // keeps it too; Yes replaces it whole.

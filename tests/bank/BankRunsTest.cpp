@@ -5,6 +5,7 @@
 #include "billing/ReceiptFilterRows.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
+#include "platform/db/WholeFile.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <linux/capability.h>
 #include <memory>
 #include <sched.h>
@@ -35,6 +37,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -935,6 +938,76 @@ TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)
     EXPECT_EQ(readFile(path), QByteArray("da outra estação\r\n"));
     EXPECT_EQ(sent(), before);
     EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+// A remittance replaces only a plain file: what else stands under the name
+// (a pipe, a link to a file elsewhere, a dangling link, a device), there from
+// the start or put there while the run wrote its file, is refused in words,
+// stays as it was and is never opened, and no receipt is marked.
+TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
+{
+    enum Kind { Fifo, Link, Dangling, Device };
+    const struct
+    {
+        Kind kind;
+        bool meanwhile; // put there while the run wrote its file
+        const char *cause;
+    } cases[] = {
+        {Fifo, false, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
+        {Link, false, "o nome é um atalho, não um arquivo"},
+        {Dangling, false, "o nome é um atalho, não um arquivo"},
+        {Device, false, "o nome não é um arquivo comum, e sim um dispositivo"},
+        {Fifo, true, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
+        {Link, true, "o nome é um atalho, não um arquivo"},
+    };
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QByteArray name = QFile::encodeName(path);
+    QTemporaryDir outra;
+    const QString elsewhere = outra.filePath(q("ARQUIVO.TXT"));
+    const QString nowhere = outra.filePath(q("NOVO.TXT"));
+    ASSERT_TRUE(qvtest::writeBytes(elsewhere, "o de antes"));
+    const QString before = sent();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.kind)) + (c.meanwhile ? " meanwhile" : ""));
+        const auto put = [&] {
+            switch (c.kind) {
+            case Fifo: return ::mkfifo(name.constData(), 0666) == 0;
+            case Link:
+                return ::symlink(QFile::encodeName(elsewhere).constData(), name.constData()) == 0;
+            case Dangling:
+                return ::symlink(QFile::encodeName(nowhere).constData(), name.constData()) == 0;
+            case Device: return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+            }
+            return false;
+        };
+        if (!c.meanwhile && !put()) {
+            std::cout << "[  SKIPPED ] a device: only the administrator may make one\n";
+            continue;
+        }
+        const auto r = runRemittance(*this->c, qvtest::itauParams(), false,
+                                     abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
+                                         if (c.meanwhile && s == RunStep::TempWritten)
+                                             ASSERT_TRUE(put());
+                                     });
+        ASSERT_TRUE(std::holds_alternative<RunError>(r));
+        const QString cause = q(c.cause);
+        EXPECT_EQ(std::get<RunError>(r).message.toStdString(),
+                  (c.meanwhile ? q("Não foi possível gravar o arquivo remessa %1: %2 !")
+                                     .arg(QDir::toNativeSeparators(path), cause)
+                               : db::cannotWrite(path, cause))
+                      .toStdString());
+        struct stat st;
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_EQ(c.kind == Fifo     ? S_ISFIFO(st.st_mode)
+                  : c.kind == Device ? S_ISCHR(st.st_mode)
+                                     : S_ISLNK(st.st_mode),
+                  true);
+        EXPECT_EQ(qvtest::readBytes(elsewhere), QByteArray("o de antes"));
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_EQ(sent(), before);
+        EXPECT_EQ(sobras(folder.path()), QStringList());
+        ASSERT_EQ(::unlink(name.constData()), 0);
+    }
 }
 
 namespace {

@@ -46,26 +46,9 @@ QStringList leftovers(const QString &folder, const QStringList &kept)
     return left;
 }
 
-// Runs `step` in a process of its own as the program runs it: the limit's
-// signal at the system's default, then the program's start-up, then no file
-// may grow past `limit` bytes. The answer: the step's code and text, or
-// killed when the limit's signal ended it.
 qvtest::ForkedStep::Answer underLimit(rlim_t limit, const std::function<int(QString *)> &step)
 {
-    qvtest::ForkedStep child([&](QString *text) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        db::refuseWritesPastFileSizeLimit();
-        rlimit r{};
-        ::getrlimit(RLIMIT_FSIZE, &r);
-        r.rlim_cur = limit;
-        if (::setrlimit(RLIMIT_FSIZE, &r) != 0)
-            return 99;
-        return step(text);
-    });
-    child.release();
-    const auto answer = child.answer();
-    child.finish();
-    return answer;
+    return qvtest::underFileSizeLimit(limit, step);
 }
 
 } // namespace
@@ -201,19 +184,14 @@ TEST(FileSizeLimit, TheInstallerPastTheLimitEndsInWords)
     env.insert(q("QV_ADMIN_LOGIN"), q("admin"));
     env.insert(q("QV_ADMIN_SENHA"), q("segredo-teste1"));
     p.setProcessEnvironment(env);
-    p.setChildProcessModifier([] {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit r{};
-        ::getrlimit(RLIMIT_FSIZE, &r);
-        r.rlim_cur = 64;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    });
+    p.setChildProcessModifier([] { qvtest::limitFileSize(64); });
     p.start(program, {});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the file-size limit";
     EXPECT_EQ(p.exitCode(), 1);
     const QString told = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_EQ(told.toStdString(), q("Não foi possível gravar \"%1\": o arquivo é grande demais.\n")
+    EXPECT_EQ(told.toStdString(), q("Não foi possível gravar o arquivo \"%1\": o arquivo é grande "
+                                    "demais.\n")
                                       .arg(dir.filePath(q("Quintavela.cfg")))
                                       .toStdString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{q("quintavela-instalar")});

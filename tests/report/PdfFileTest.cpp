@@ -1,6 +1,7 @@
 #include "platform/report/PdfFile.h"
 
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/WholeFile.h"
 #include "platform/report/Painter.h"
 #include "support/Paginas.h"
 #include "support/TestSupport.h"
@@ -18,14 +19,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-using report::PdfFileStep;
+using PdfFileStep = db::WholeFileStep;
 
 using qvtest::readBytes;
 using qvtest::writeBytes;
@@ -72,14 +72,15 @@ public:
     explicit AtStep(std::function<void(PdfFileStep, const QString &)> what)
     {
         s_what = std::move(what);
-        report::setPdfFileHook([](PdfFileStep step, const QString &partial) {
+        db::setWholeFileHook([](PdfFileStep step, const QString &partial) {
             if (s_what)
                 s_what(step, partial);
+            return 0;
         });
     }
     ~AtStep()
     {
-        report::setPdfFileHook(nullptr);
+        db::setWholeFileHook(nullptr);
         s_what = nullptr;
     }
 
@@ -87,42 +88,7 @@ private:
     static inline std::function<void(PdfFileStep, const QString &)> s_what;
 };
 
-// A small disk of its own (a tmpfs), where the test may fill it.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const char *size)
-    {
-        const QByteArray options = QByteArray("size=") + size + ",mode=0777";
-        m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
-                            MS_NOSUID | MS_NODEV, options.constData())
-                    == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-    QString folder() const { return m_dir.path(); }
-    qint64 free() const { return QStorageInfo(m_dir.path()).bytesAvailable(); }
-    // Fills the disk (into `filler`) until `left` bytes are free, to 4 KB.
-    void fill(const QString &filler, qint64 left)
-    {
-        QFile f(file(filler));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-        const QByteArray block(4096, 'x');
-        while (free() - block.size() >= left) {
-            ASSERT_EQ(f.write(block), block.size());
-            ASSERT_TRUE(f.flush());
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
+using qvtest::SmallDisk;
 
 } // namespace
 
@@ -177,25 +143,13 @@ TEST(PdfFile, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
         }
         struct stat before;
         ASSERT_EQ(::lstat(name.constData(), &before), 0);
-        // Whoever opens the name is seen; a reader holds the pipe open, so a
-        // writer's open would not wait and would be seen too.
-        const int reader = c.kind == Fifo ? ::open(name.constData(), O_RDONLY | O_NONBLOCK) : -1;
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(::inotify_add_watch(watch, name.constData(), IN_OPEN | IN_MODIFY), 0);
-
+        // Whoever opens the name is seen.
+        const qvtest::NameWatch watch(target);
         QString error;
         EXPECT_FALSE(report::writePdf(qvtest::numberedPages(2), target, &error));
         EXPECT_EQ(error.toStdString(), refusal(target, q(c.cause)).toStdString());
 
-        char events[4096];
-        EXPECT_LT(::read(watch, events, sizeof events), 0) << "the name was opened";
-        EXPECT_EQ(errno, EAGAIN);
-        ::close(watch);
-        if (reader >= 0) {
-            char b;
-            EXPECT_LE(::read(reader, &b, 1), 0);
-            ::close(reader);
-        }
+        EXPECT_FALSE(watch.touched()) << "the name was opened";
         struct stat after;
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);

@@ -943,6 +943,53 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     EXPECT_TRUE(responder.shown().isEmpty());
 }
 
+// The print and "Salvar como PDF" dialogs look at the chosen name before
+// they close (the toolkit's own would try the name, or ask to replace what is
+// no file): a link under it is refused in words and the dialog stays open.
+TEST(ReportWindow, TheDialogsRefuseANameThatIsNoPlainFile)
+{
+    closeReportWindow();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("alvo.pdf"));
+    ASSERT_EQ(::symlink("nenhum.pdf", QFile::encodeName(target).constData()), 0);
+    const QString refused =
+        QStringLiteral("Não foi possível gravar o arquivo \"%1\": o nome é um atalho, não um "
+                       "arquivo.")
+            .arg(QDir::toNativeSeparators(target));
+    Report r(fixture(QStringLiteral("lista.rpt")));
+    QPointer<frmRelatorio> w = previewList(r, 14);
+    ASSERT_TRUE(w);
+    waitForAllPages(w);
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print ? "print" : "pdf");
+        ui::ScriptedResponder responder;
+        bool stayed = false;
+        ui::ModalScript script({[&](QDialog *d) {
+            if (print) {
+                auto *file = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+                ASSERT_TRUE(file && file->isEnabled()) << "no print into a file here";
+                file->setText(target);
+            } else {
+                qobject_cast<QFileDialog *>(d)->selectFile(target);
+            }
+            d->accept();
+            stayed = d->result() != QDialog::Accepted;
+            d->reject();
+        }});
+        if (print)
+            w->imprimir();
+        else
+            EXPECT_FALSE(w->salvarPdf({}));
+        EXPECT_TRUE(stayed) << "the dialog took the name";
+        EXPECT_EQ(responder.texts(), QStringList{refused});
+        EXPECT_EQ(
+            ::access(QFile::encodeName(dir.filePath(QStringLiteral("nenhum.pdf"))).constData(),
+                     F_OK),
+            -1);
+    }
+    closeReportWindow();
+}
+
 // Straight to the printer with no printer installed: the operator is told so
 // in plain words (no template file named) and may see the document instead,
 // in a window of its own titled by what it shows, from which it can be saved.

@@ -1,13 +1,23 @@
 #include "support/TestSupport.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -333,6 +343,96 @@ void ForkedStep::finish()
         m_pid = -1;
     }
     closeEnd(&m_answer);
+}
+
+bool limitFileSize(unsigned long limit)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit r{};
+    ::getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = rlim_t(limit);
+    return ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+}
+
+QStringList otherEntries(const QString &folder, const QStringList &kept)
+{
+    QStringList left;
+    for (const QString &f : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                   | QDir::NoDotAndDotDot))
+        if (!kept.contains(f))
+            left << f;
+    return left;
+}
+
+NameWatch::NameWatch(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+        m_reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(m_watch, name.constData(), IN_OPEN | IN_MODIFY), 0);
+}
+
+NameWatch::~NameWatch()
+{
+    ::close(m_watch);
+    if (m_reader >= 0)
+        ::close(m_reader);
+}
+
+bool NameWatch::touched() const
+{
+    char events[4096];
+    if (::read(m_watch, events, sizeof events) >= 0 || errno != EAGAIN)
+        return true;
+    char b;
+    return m_reader >= 0 && ::read(m_reader, &b, 1) > 0;
+}
+
+ForkedStep::Answer underFileSizeLimit(unsigned long limit,
+                                      const std::function<int(QString *text)> &step)
+{
+    ForkedStep child([&](QString *text) {
+        if (!limitFileSize(limit))
+            return 99;
+        db::refuseWritesPastFileSizeLimit();
+        return step(text);
+    });
+    child.release();
+    const auto answer = child.answer();
+    child.finish();
+    return answer;
+}
+
+SmallDisk::SmallDisk(const char *size)
+{
+    const QByteArray options = QByteArray("size=") + size + ",mode=0777";
+    m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                        MS_NOSUID | MS_NODEV, options.constData())
+                == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+qint64 SmallDisk::free() const
+{
+    return QStorageInfo(m_dir.path()).bytesAvailable();
+}
+
+void SmallDisk::fill(const QString &filler, qint64 left)
+{
+    QFile f(file(filler));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    const QByteArray block(4096, 'x');
+    while (free() - block.size() >= left) {
+        ASSERT_EQ(f.write(block), block.size());
+        ASSERT_TRUE(f.flush());
+    }
 }
 
 } // namespace qvtest

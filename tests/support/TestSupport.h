@@ -115,6 +115,61 @@ private:
     Answer m_result;
 };
 
+// In a process just started (or a child about to start a program): the
+// file-size limit's signal at the system's default, and no file may grow
+// past `limit` bytes. Only calls a child may make between fork and exec.
+bool limitFileSize(unsigned long limit);
+
+// Runs `step` in a process of its own as the program runs it: the file-size
+// limit's signal at the system's default, then the program's start-up, then
+// no file may grow past `limit` bytes. The answer: the step's code and text,
+// or killed when the limit's signal ended it.
+ForkedStep::Answer underFileSizeLimit(unsigned long limit,
+                                      const std::function<int(QString *text)> &step);
+
+// The entries of a folder other than those named (what a write left behind).
+QStringList otherEntries(const QString &folder, const QStringList &kept);
+
+// Sees whether a name (or the file a link under it leads to) is opened or
+// written from now on; a pipe under it gets a reader, so that a writer's
+// open would not wait and would be seen too.
+class NameWatch
+{
+public:
+    explicit NameWatch(const QString &path);
+    ~NameWatch();
+    NameWatch(const NameWatch &) = delete;
+    NameWatch &operator=(const NameWatch &) = delete;
+    // Whether the name was opened or written (or a byte sent down the pipe).
+    bool touched() const;
+
+private:
+    int m_watch = -1;
+    int m_reader = -1;
+};
+
+// A small disk of its own (a tmpfs), where a test may fill it; only the
+// system administrator may mount one (mounted() says whether it is).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char *size);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QString folder() const { return m_dir.path(); }
+    qint64 free() const;
+    // Fills the disk (into `filler`) until fewer than `left` + 4 KB bytes
+    // are free.
+    void fill(const QString &filler, qint64 left);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 // A station inserting a receipt every few milliseconds into a database (a
 // fresh connection each time, never waiting), numbered from `first` up.
 class StationWriter

@@ -10,7 +10,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
-#include <QStorageInfo>
 #include <QTextOption>
 #include <cerrno>
 
@@ -169,29 +168,6 @@ bool paintPages(const PageFeed &feed, QPagedPaintDevice &device, QString *error)
         },
         error);
     return painter.end() && fed;
-}
-
-QString cannotWrite(const QString &path, int error)
-{
-    const QFileInfo pasta(QFileInfo(path).absolutePath());
-    if (error == 0) {
-        const QStorageInfo disco(pasta.absoluteFilePath());
-        if (!pasta.isDir())
-            error = ENOENT;
-        else if (disco.isValid() && disco.bytesAvailable() < 1024 * 1024)
-            error = ENOSPC;
-        else if (!pasta.isWritable())
-            error = EACCES;
-        else
-            error = EIO;
-    }
-    return cannotWrite(path, db::systemCause(error));
-}
-
-QString cannotWrite(const QString &path, const QString &cause)
-{
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause);
 }
 
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/WholeFile.h"
 #include "platform/report/Layout.h"
 
 #include <memory>
@@ -34,12 +35,7 @@ std::unique_ptr<QPrinter> jobPrinter(const QPrinter &chosen);
 // given (the report's caption).
 bool writePdf(const Document &doc, const QString &path, QString *error, const QString &title = {});
 
-// Why a file could not be written, in the operator's words (never the
-// system's text): "Não foi possível gravar o arquivo "x.pdf": <cause>.", the
-// cause from the errno of the failed step, or, without one (0), from its
-// folder.
-QString cannotWrite(const QString &path, int error);
-// The same sentence with the cause in words.
-QString cannotWrite(const QString &path, const QString &cause);
+// Why a file could not be written, in the operator's words.
+using db::cannotWrite;
 
 } // namespace report

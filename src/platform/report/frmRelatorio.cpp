@@ -41,7 +41,7 @@ QPointer<frmRelatorio> g_shared;
 // taken; anything else is refused with the same words as the writing.
 bool refusesName(const QString &path)
 {
-    const QString refused = report::refusedPdfName(path);
+    const QString refused = db::refusedFileName(path);
     if (refused.isEmpty())
         return false;
     report::showError(refused);

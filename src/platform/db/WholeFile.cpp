@@ -1,0 +1,321 @@
+#include "platform/db/WholeFile.h"
+
+#include "platform/db/DatabaseFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+WholeFileHook fileHook = nullptr;
+
+int atStep(WholeFileStep step, const QString &partial)
+{
+    return fileHook ? fileHook(step, partial) : 0;
+}
+
+// The system's answer to a call, or the refusal a test stands in its place
+// (-1 with its errno).
+template <typename Call>
+auto answered(WholeFileStep step, const QString &partial, Call call) -> decltype(call())
+{
+    errno = 0;
+    if (const int injected = atStep(step, partial)) {
+        errno = injected;
+        return -1;
+    }
+    return call();
+}
+
+void syncFolderOf(const QString &file)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Beside the file, under a name no other run takes (made with O_EXCL, and
+// another drawn when taken): the chosen name's own base, cut where the whole
+// would not fit in a name of this folder, then ".parcial-" and a random part.
+QString partialName(const QString &path)
+{
+    const QFileInfo f(path);
+    const QString folder = f.absolutePath();
+    const QString own =
+        QStringLiteral(".parcial-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    long room = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (room <= 0)
+        room = 255;
+    room -= QFile::encodeName(own).size();
+    QString base = f.completeBaseName();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > room)
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+    return folder + u'/' + base + own;
+}
+
+constexpr qsizetype Block = 1 << 16;
+
+} // namespace
+
+void setWholeFileHook(WholeFileHook hook)
+{
+    fileHook = hook;
+}
+
+QString cannotWrite(const QString &path, int error)
+{
+    const QFileInfo pasta(QFileInfo(path).absolutePath());
+    if (error == 0) {
+        const QStorageInfo disco(pasta.absoluteFilePath());
+        if (!pasta.isDir())
+            error = ENOENT;
+        else if (disco.isValid() && disco.bytesAvailable() < 1024 * 1024)
+            error = ENOSPC;
+        else if (!pasta.isWritable())
+            error = EACCES;
+        else
+            error = EIO;
+    }
+    return cannotWrite(path, systemCause(error));
+}
+
+QString cannotWrite(const QString &path, const QString &cause)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause);
+}
+
+QString refusedFileCause(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? QString() : systemCause(errno);
+    if (S_ISDIR(st.st_mode))
+        return systemCause(EISDIR);
+    if (S_ISLNK(st.st_mode))
+        return systemCause(ELOOP);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return systemCause(ENODEV);
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("o nome não é um arquivo comum, e sim um canal de comunicação "
+                              "(pipe)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("o nome não é um arquivo comum, e sim um soquete de comunicação");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("o nome não é um arquivo comum");
+    // A file this user may not write (read-only, another's, on a disk that
+    // only reads) is kept, as the system would keep it from being written in
+    // place: its answer decides, not the mode bits.
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return systemCause(errno == EPERM ? EACCES : errno);
+    return {};
+}
+
+QString refusedFileName(const QString &path)
+{
+    const QString cause = refusedFileCause(path);
+    return cause.isEmpty() ? cause : cannotWrite(path, cause);
+}
+
+// ---- PartialFile -----------------------------------------------------------
+
+PartialFile::PartialFile()
+{
+    m_buffer.reserve(Block);
+}
+
+PartialFile::~PartialFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool PartialFile::create(const QString &path, mode_t mode)
+{
+    m_path = path;
+    m_error = 0;
+    errno = 0;
+    m_fd = ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (m_fd < 0) {
+        m_error = errno ? errno : EIO;
+        return false;
+    }
+    // The mode the program chose, whatever the umask.
+    if (mode != 0666 && ::fchmod(m_fd, mode) != 0)
+        keep(errno);
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool PartialFile::finish()
+{
+    if (m_fd >= 0) {
+        writeOut();
+        if (!m_error
+            && answered(WholeFileStep::Sync, m_path, [this] { return ::fsync(m_fd); }) != 0)
+            keep(errno);
+        errno = 0;
+        if (::close(m_fd) != 0)
+            keep(errno);
+        m_fd = -1;
+    }
+    QIODevice::close();
+    return m_error == 0;
+}
+
+void PartialFile::abandon()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_buffer.resize(0);
+    QIODevice::close();
+}
+
+qint64 PartialFile::writeData(const char *data, qint64 size)
+{
+    if (m_error)
+        return -1;
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= Block && !writeOut())
+        return -1;
+    return size;
+}
+
+bool PartialFile::writeOut()
+{
+    const char *data = m_buffer.constData();
+    qsizetype left = m_buffer.size();
+    while (!m_error && left > 0) {
+        const ssize_t n = answered(WholeFileStep::Write, m_path,
+                                   [&] { return ::write(m_fd, data, size_t(left)); });
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            keep(errno);
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    m_buffer.resize(0);
+    return !m_error;
+}
+
+void PartialFile::keep(int error)
+{
+    if (!m_error)
+        m_error = error ? error : EIO;
+}
+
+// ---- WholeFile -------------------------------------------------------------
+
+WholeFile::WholeFile(const QString &path, mode_t mode) : m_path(path), m_mode(mode) {}
+
+WholeFile::~WholeFile()
+{
+    if (!m_done)
+        removePartial();
+}
+
+bool WholeFile::open()
+{
+    if (const QString refused = refusedFileName(m_path); !refused.isEmpty())
+        return fail(refused);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_partial = partialName(m_path);
+        if (m_file.create(m_partial, m_mode) || m_file.systemError() != EEXIST)
+            break;
+    }
+    if (!m_file.isOpen()) {
+        const int error = m_file.systemError();
+        m_partial.clear(); // not ours to remove
+        return fail(cannotWrite(m_path, error));
+    }
+    if (m_file.systemError())
+        return fail(cannotWrite(m_path, m_file.systemError()));
+    return true;
+}
+
+bool WholeFile::write(QByteArrayView bytes)
+{
+    if (m_file.write(bytes.data(), bytes.size()) == bytes.size() && !failed())
+        return true;
+    return fail(cannotWrite(m_path, m_file.systemError()));
+}
+
+bool WholeFile::commit(const std::function<bool(const QString &partial)> &whole)
+{
+    if (!m_error.isEmpty() || m_partial.isEmpty())
+        return false;
+    if (!m_file.finish())
+        return fail(cannotWrite(m_path, m_file.systemError()));
+    atStep(WholeFileStep::Written, m_partial);
+    // A file cut short without a word from the system (a disk that lost
+    // it) is not what was written: its folder and disk say why.
+    if (whole && !whole(m_partial))
+        return fail(cannotWrite(m_path, 0));
+    atStep(WholeFileStep::Renaming, m_partial);
+    // What took the name meanwhile is looked at again: only a plain file
+    // this user may write is replaced.
+    if (const QString refused = refusedFileName(m_path); !refused.isEmpty())
+        return fail(refused);
+    errno = 0;
+    if (std::rename(QFile::encodeName(m_partial).constData(), QFile::encodeName(m_path).constData())
+        != 0)
+        return fail(cannotWrite(m_path, errno ? errno : EIO));
+    m_done = true;
+    syncFolderOf(m_path);
+    return true;
+}
+
+QString WholeFile::errorString() const
+{
+    if (m_error.isEmpty() && failed())
+        return cannotWrite(m_path, m_file.systemError());
+    return m_error;
+}
+
+bool WholeFile::fail(const QString &why)
+{
+    // The cause was judged first, while the disk is as the failure left it.
+    if (m_error.isEmpty())
+        m_error = why;
+    removePartial();
+    return false;
+}
+
+void WholeFile::removePartial()
+{
+    if (m_partial.isEmpty())
+        return;
+    m_file.abandon();
+    ::unlink(QFile::encodeName(m_partial).constData());
+    m_partial.clear();
+}
+
+bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, mode_t mode)
+{
+    WholeFile file(path, mode);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace db

@@ -1,0 +1,131 @@
+#pragma once
+
+// A file the operator names (a PDF, a statement text, a remittance, the
+// installation's settings) is written whole or not at all, through here only.
+// The bytes go into a file of their own beside the chosen name, made there
+// by this run (never an existing one, never through a link), through a
+// device that keeps the system's answer to every write and to the sync: a
+// buffer that took the bytes proves nothing, and the toolkit's save-file
+// commit can succeed after its flush failed. The file takes the chosen name
+// only once every write and the sync succeeded and whoever asked found it
+// whole; what stands under the name is looked at again just before, and
+// only a plain file this user may write is replaced: a folder, a device, a
+// pipe, a socket or a link is refused and never opened. A failure is told
+// in the operator's words from what the system answered, measured before the
+// partial file is removed; the file that was under the name stays as it was.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+namespace db {
+
+// Why a file could not be written, in the operator's words (never the
+// system's text): "Não foi possível gravar o arquivo "x.pdf": <cause>.", the
+// cause from the errno of the failed step, or, without one (0), from its
+// folder.
+QString cannotWrite(const QString &path, int error);
+// The same sentence with the cause in words.
+QString cannotWrite(const QString &path, const QString &cause);
+
+// Why a file may not be written under `path`, as the sentence the operator
+// reads; empty when it may (nothing there yet, or a plain file this user may
+// write, as the system answers). What stands there is looked at, never
+// opened.
+QString refusedFileName(const QString &path);
+// The same refusal's cause alone, for a sentence of the caller's own.
+QString refusedFileCause(const QString &path);
+
+// The steps where tests stand in for a disk that refuses what it was given
+// (the errno answered at Write or Sync is taken for the system's; 0 lets the
+// system answer), or for another program that changes the file or takes the
+// name meanwhile (the answer at the other steps is not used).
+enum class WholeFileStep {
+    Write,    // before each write of the partial file
+    Sync,     // before its sync
+    Written,  // written, synced and closed; not checked yet
+    Renaming, // checked; about to take the chosen name
+};
+using WholeFileHook = int (*)(WholeFileStep step, const QString &partial);
+void setWholeFileHook(WholeFileHook hook);
+
+// A new file made under `path` by this run or not at all (a name taken, a
+// link included, is never opened), every write checked and the data synced
+// before it counts as written. The first refusal is kept, with its errno,
+// and every later write refused. Small writes are gathered and written a
+// block at a time.
+class PartialFile : public QIODevice
+{
+public:
+    PartialFile();
+    ~PartialFile() override;
+
+    // Makes the file with `mode` exactly (0666 leaves it to the umask).
+    bool create(const QString &path, mode_t mode = 0666);
+    // The data on the disk, the file closed: false when a write, the sync or
+    // the close was refused.
+    bool finish();
+    // Closed without writing what is still gathered (the file is dropped).
+    void abandon();
+    // The errno of the first step refused; 0 while none was.
+    int systemError() const { return m_error; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool writeOut();
+    void keep(int error);
+
+    QByteArray m_buffer;
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// The whole way: the name checked, a partial file beside it, the bytes, the
+// check, the name checked again, the rename. Destroyed before commit()
+// succeeded, it leaves nothing behind.
+class WholeFile
+{
+public:
+    explicit WholeFile(const QString &path, mode_t mode = 0666);
+    ~WholeFile();
+    WholeFile(const WholeFile &) = delete;
+    WholeFile &operator=(const WholeFile &) = delete;
+
+    // Checks the name and makes the partial file.
+    bool open();
+    // Where the bytes go (for writers that take a device).
+    QIODevice *device() { return &m_file; }
+    bool write(QByteArrayView bytes);
+    // A write or the sync was refused.
+    bool failed() const { return m_file.systemError() != 0; }
+    // Syncs, lets `whole` look at the partial file (false: it is not what was
+    // written, and the folder says why), checks the name again and renames.
+    bool commit(const std::function<bool(const QString &partial)> &whole = {});
+    // What went wrong, for the operator.
+    QString errorString() const;
+
+private:
+    bool fail(const QString &why);
+    void removePartial();
+
+    QString m_path;
+    QString m_partial;
+    mode_t m_mode;
+    PartialFile m_file;
+    QString m_error;
+    bool m_done = false;
+};
+
+// The bytes under `path`, whole or not at all; false with the reason in
+// words in *error.
+bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, mode_t mode = 0666);
+
+} // namespace db

@@ -1,0 +1,259 @@
+// Every file the operator names is written whole or told failed, by every
+// route that writes one: a full disk and the file-size limit leave the file
+// already under the name as it was, byte for byte, and what is no plain
+// file under the name (a pipe, a link to a file elsewhere, a dangling link,
+// a device) is refused in words and never opened. The program itself is
+// never ended by the file-size limit's signal.
+
+#include "accounting_reports/frmCriaTxt.h"
+#include "bank/Remittance.h"
+#include "platform/db/DatabaseFile.h"
+#include "platform/db/WholeFile.h"
+#include "platform/report/Painter.h"
+#include "shell/Instalacao.h"
+#include "shell/ModGeral.h"
+#include "support/Paginas.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using qvtest::readBytes;
+using qvtest::writeBytes;
+
+namespace {
+
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// The installation's settings as the installer writes them.
+Instalacao sampleSettings()
+{
+    const Instalacao i = sampleSettings();
+    return i;
+}
+
+// Each route writes its own content (far more than 64 bytes) under the
+// name; the answer is its failure in words, or empty.
+struct Route
+{
+    const char *name;
+    std::function<QString(const QString &path)> write;
+};
+
+const Route routes[] = {
+    {"PDF",
+     [](const QString &path) {
+         QString error;
+         report::writePdf(qvtest::numberedPages(20, 40), path, &error);
+         return error;
+     }},
+    {"demonstrativo em texto",
+     [](const QString &path) {
+         demonstrativo::Resultado r;
+         r.nlinhas = demonstrativo::MaxLinhas;
+         for (QString &l : r.linhas)
+             l = QString(70, u'ç');
+         return Grava_Texto(path, r, {q("linha acrescentada")});
+     }},
+    {"remessa",
+     [](const QString &path) {
+         const auto written = writeRemittanceFile(path, QStringList(50, QString(400, u'0')));
+         return written ? QString() : written.error();
+     }},
+    {"configuração",
+     [](const QString &path) {
+         QString error;
+         sampleSettings().grava(path, &error);
+         return error;
+     }},
+};
+
+using qvtest::otherEntries;
+
+} // namespace
+
+// Each route writes a new file whole (what the cases below refuse or keep
+// is otherwise written).
+TEST(WholeFileRoutes, EachRouteWritesANewFile)
+{
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        EXPECT_EQ(route.write(target).toStdString(), "");
+        EXPECT_GT(QFileInfo(target).size(), 64);
+        EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+    }
+}
+
+// A full disk and the file-size limit: told in words, the file already under
+// the name whole, byte for byte, nothing else left behind.
+TEST(WholeFileRoutes, AFullDiskOrTheSizeLimitKeepsTheFileThere)
+{
+    const QByteArray before("o de antes\r\n");
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        {
+            qvtest::SmallDisk disk("64k");
+            if (!disk.mounted())
+                GTEST_SKIP() << "this user may not mount a small disk of its own";
+            const QString target = disk.file(q("ALVO.TXT"));
+            ASSERT_TRUE(writeBytes(target, before));
+            ASSERT_NO_FATAL_FAILURE(disk.fill(q("enchimento"), 0));
+            EXPECT_EQ(route.write(target).toStdString(),
+                      db::cannotWrite(target, q("o disco está cheio")).toStdString());
+            EXPECT_EQ(readBytes(target), before);
+            EXPECT_EQ(otherEntries(disk.folder(), {q("ALVO.TXT"), q("enchimento")}), QStringList());
+        }
+        {
+            QTemporaryDir dir;
+            const QString target = dir.filePath(q("ALVO.TXT"));
+            ASSERT_TRUE(writeBytes(target, before));
+            const auto answer = qvtest::underFileSizeLimit(64, [&](QString *text) {
+                *text = route.write(target);
+                return text->isEmpty() ? 1 : 0;
+            });
+            ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
+            EXPECT_EQ(answer.code, 0);
+            EXPECT_EQ(answer.text.toStdString(),
+                      db::cannotWrite(target, q("o arquivo é grande demais")).toStdString());
+            EXPECT_EQ(readBytes(target), before);
+            EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+        }
+    }
+}
+
+// What is no plain file under the name is refused by what it is, stays as
+// it was and is never opened; a link's file elsewhere is neither opened nor
+// written, and a dangling link makes no file where it points.
+TEST(WholeFileRoutes, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
+{
+    enum Kind { Fifo, Link, Dangling, Device };
+    const struct
+    {
+        Kind kind;
+        const char *cause;
+    } cases[] = {
+        {Fifo, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
+        {Link, "o nome é um atalho, não um arquivo"},
+        {Dangling, "o nome é um atalho, não um arquivo"},
+        {Device, "o nome não é um arquivo comum, e sim um dispositivo"},
+    };
+    for (const Route &route : routes) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(route.name) + " / " + std::to_string(int(c.kind)));
+            QTemporaryDir dir;
+            ASSERT_TRUE(QDir(dir.path()).mkdir(q("outra")));
+            const QString elsewhere = dir.filePath(q("outra/ARQUIVO.TXT"));
+            const QString nowhere = dir.filePath(q("outra/NOVO.TXT"));
+            ASSERT_TRUE(writeBytes(elsewhere, "o de antes"));
+            const QString target = dir.filePath(q("ALVO.TXT"));
+            const QByteArray name = QFile::encodeName(target);
+            switch (c.kind) {
+            case Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0666), 0); break;
+            case Link:
+                ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.constData()), 0);
+                break;
+            case Dangling:
+                ASSERT_EQ(::symlink(QFile::encodeName(nowhere).constData(), name.constData()), 0);
+                break;
+            case Device:
+                // A device like the one that discards what it is given.
+                if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                    std::cout << "[  SKIPPED ] a device: only the administrator may make one\n";
+                    continue;
+                }
+                break;
+            }
+            struct stat before;
+            ASSERT_EQ(::lstat(name.constData(), &before), 0);
+            // Whoever opens the name, or the file a link leads to, is seen.
+            std::optional<qvtest::NameWatch> watch;
+            if (c.kind != Dangling)
+                watch.emplace(target);
+
+            EXPECT_EQ(route.write(target).toStdString(),
+                      db::cannotWrite(target, q(c.cause)).toStdString());
+
+            EXPECT_FALSE(watch && watch->touched()) << "the name was opened";
+            struct stat after;
+            ASSERT_EQ(::lstat(name.constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(readBytes(elsewhere), QByteArray("o de antes"));
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+            EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT"), q("outra")}), QStringList());
+            EXPECT_EQ(otherEntries(dir.filePath(q("outra")), {q("ARQUIVO.TXT")}), QStringList());
+        }
+    }
+}
+
+// The program as the operator starts it, under a file-size limit with the
+// limit's signal at the system's default: from its first step on it ignores
+// that signal (a write past the limit is then refused and told, instead of
+// ending the program with every window), and the signal does not end it
+// while its login window waits.
+TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
+{
+    qvtest::ProgramFolder folder;
+    const QString program = folder.file(q("quintavela"));
+    ASSERT_TRUE(QFile::copy(q(QV_PROGRAM), program));
+    const Instalacao i = sampleSettings();
+    QString error;
+    ASSERT_TRUE(i.grava(folder.file(q(Instalacao::NomeArquivo)), &error)) << error.toStdString();
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("QT_QPA_PLATFORM"), q("offscreen"));
+    env.insert(q("HOME"), home.path());
+    env.insert(q("XDG_CONFIG_HOME"), home.filePath(q(".config")));
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([] { qvtest::limitFileSize(64); });
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    const qint64 pid = p.processId();
+
+    // The signals the process ignores, as the system keeps them (bit n - 1
+    // for signal n).
+    const auto ignores = [pid] {
+        QFile status(q("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigIgn:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1;
+        return false;
+    };
+    // Started offscreen, it waits at its login window for good; its start,
+    // on a loaded machine with the sanitizers, may take long.
+    bool ignored = false;
+    for (int tries = 0; tries < 1800 && !ignored && p.state() == QProcess::Running; ++tries) {
+        ignored = ignores();
+        if (!ignored)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(ignored) << "the program does not ignore the file-size limit's signal";
+    EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    if (ignored) {
+        ::kill(pid_t(pid), SIGXFSZ);
+        EXPECT_FALSE(p.waitForFinished(3000)) << "ended by the file-size limit's signal";
+    }
+    p.kill();
+    p.waitForFinished(60000);
+}
