@@ -44,7 +44,12 @@ QString q(const char *s)
 // The installation's settings as the installer writes them.
 Instalacao sampleSettings()
 {
-    const Instalacao i = sampleSettings();
+    Instalacao i;
+    i.empresa = q("Administradora Exemplo");
+    i.adminLogin = q("admin");
+    i.adminSenha = Transforma_Mestre(q("segredo"));
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
     return i;
 }
 
@@ -237,7 +242,7 @@ TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
             return false;
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("SigIgn:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1;
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1) != 0;
         return false;
     };
     // Started offscreen, it waits at its login window for good; its start,
