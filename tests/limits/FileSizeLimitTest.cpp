@@ -46,26 +46,9 @@ QStringList leftovers(const QString &folder, const QStringList &kept)
     return left;
 }
 
-// Runs `step` in a process of its own as the program runs it: the limit's
-// signal at the system's default, then the program's start-up, then no file
-// may grow past `limit` bytes. The answer: the step's code and text, or
-// killed when the limit's signal ended it.
 qvtest::ForkedStep::Answer underLimit(rlim_t limit, const std::function<int(QString *)> &step)
 {
-    qvtest::ForkedStep child([&](QString *text) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        db::refuseWritesPastFileSizeLimit();
-        rlimit r{};
-        ::getrlimit(RLIMIT_FSIZE, &r);
-        r.rlim_cur = limit;
-        if (::setrlimit(RLIMIT_FSIZE, &r) != 0)
-            return 99;
-        return step(text);
-    });
-    child.release();
-    const auto answer = child.answer();
-    child.finish();
-    return answer;
+    return qvtest::underFileSizeLimit(qint64(limit), step);
 }
 
 } // namespace
@@ -131,6 +114,45 @@ TEST(FileSizeLimit, ADatabaseWritePastTheLimitIsToldAndStoresNothing)
                   (told + u'|' + told + q("|o arquivo é grande demais")).toStdString());
         db::Connection c(cs);
         EXPECT_EQ(c.scalar(q("SELECT count(*) FROM Aptos")).toInt(), 0);
+        EXPECT_EQ(qvtest::integrityCheck(file), q("ok"));
+    }
+}
+
+// A rewrite of every row cut by the limit wherever it falls (in the journal,
+// in the file itself once the journal is whole, at its very end): told as a
+// file too large each time, though the engine's own clean-up after the
+// failure leaves it no error number of the system's; nothing of it stored.
+TEST(FileSizeLimit, ARewriteCutAnywhereByTheLimitIsToldAsTheLimit)
+{
+    qvtest::ProgramFolder folder;
+    const QString cs = folder.makeCondominium(7);
+    const QString file = db::dataSourceOf(cs);
+    {
+        db::Connection c(cs);
+        c.execRaw(q("INSERT INTO Aptos (codigo, nome) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                    "SELECT i + 1 FROM n WHERE i < 20000) SELECT printf('%06d', 100000 + i), "
+                    "printf('%.20c', 'x') FROM n"));
+    }
+    const qint64 size = QFileInfo(file).size();
+    for (const qint64 limit : {size / 20, size * 4 / 5, size - 1}) {
+        SCOPED_TRACE(limit);
+        const auto answer = underLimit(rlim_t(limit), [&](QString *text) {
+            try {
+                db::Connection c(cs);
+                c.exec(q("UPDATE Aptos SET nome = printf('%.40c', 'y')"));
+                return 1;
+            } catch (const db::DbError &e) {
+                *text = e.text();
+                return 0;
+            }
+        });
+        ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
+        EXPECT_EQ(answer.code, 0);
+        EXPECT_EQ(answer.text.toStdString(), q("Não foi possível gravar no banco de dados "
+                                               "Con007.mdb: o arquivo é grande demais")
+                                                 .toStdString());
+        db::Connection c(cs);
+        EXPECT_EQ(c.scalar(q("SELECT count(*) FROM Aptos WHERE nome LIKE 'y%'")).toInt(), 0);
         EXPECT_EQ(qvtest::integrityCheck(file), q("ok"));
     }
 }

@@ -1,13 +1,17 @@
 #include "support/TestSupport.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <algorithm>
 #include <csignal>
 #include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -333,6 +337,62 @@ void ForkedStep::finish()
         m_pid = -1;
     }
     closeEnd(&m_answer);
+}
+
+ForkedStep::Answer underFileSizeLimit(qint64 limit, const std::function<int(QString *)> &step)
+{
+    ForkedStep child([&](QString *text) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        db::refuseWritesPastFileSizeLimit();
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = rlim_t(limit);
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0)
+            return 99;
+        return step(text);
+    });
+    child.release();
+    const auto answer = child.answer();
+    child.finish();
+    return answer;
+}
+
+namespace {
+const char *const Filler = ".enchimento";
+}
+
+SmallDisk::SmallDisk(const char *size)
+{
+    const QByteArray options = QByteArray("size=") + size + ",mode=0777";
+    m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                        MS_NOSUID | MS_NODEV, options.constData())
+                == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+qint64 SmallDisk::free() const
+{
+    return QStorageInfo(m_dir.path()).bytesAvailable();
+}
+
+void SmallDisk::fill(qint64 left)
+{
+    QFile f(file(QString::fromLatin1(Filler)));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QByteArray block(4096, 'x');
+    while (free() - block.size() >= left && f.write(block) == block.size() && f.flush()) {
+    }
+}
+
+void SmallDisk::empty()
+{
+    QFile::remove(file(QString::fromLatin1(Filler)));
 }
 
 } // namespace qvtest

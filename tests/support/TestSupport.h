@@ -115,6 +115,37 @@ private:
     Answer m_result;
 };
 
+// Runs `step` in a process of its own as the program runs it: the limit's
+// signal at the system's default, then the program's start-up, then no file
+// may grow past `limit` bytes. The answer: the step's code and text, or
+// killed when the limit's signal ended it.
+ForkedStep::Answer underFileSizeLimit(qint64 limit, const std::function<int(QString *)> &step);
+
+// A small disk of its own (a tmpfs mounted on a temporary folder), which a
+// test may fill; where this user may not mount one, mounted() is false and
+// the test says so in a skip line.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char *size = "4m");
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    // With a trailing separator, as the program folder is written.
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    QString file(const QString &name) const { return path() + name; }
+    qint64 free() const;
+    // Fills the disk into a file of its own until `left` bytes stay free
+    // (to the 4 KB of a block); empty() gives the room back.
+    void fill(qint64 left);
+    void empty();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 // A station inserting a receipt every few milliseconds into a database (a
 // fresh connection each time, never waiting), numbered from `first` up.
 class StationWriter
