@@ -2241,6 +2241,14 @@ TEST(MigracaoLimite, AFileSizeLimitIsToldInWordsWithoutRetryAndLosesNothing)
 {
     qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
     ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+    {
+        // Condominium 7 is the largest file, and its copy larger still.
+        db::Connection c(db::connectionString(pasta.path(), QStringLiteral("Con007.mdb"), {}));
+        c.execRaw(QStringLiteral(
+            "INSERT INTO Aptos (codigo, nome) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+            "i + 1 FROM n WHERE i < 30000) SELECT printf('%06d', 200000 + i), printf('%.40c', "
+            "'x') FROM n"));
+    }
     const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
     qint64 maior = 0;
     for (const QByteArray &bytes : antes)
