@@ -134,27 +134,33 @@ TEST(FileSizeLimit, ARewriteCutAnywhereByTheLimitIsToldAsTheLimit)
                     "printf('%.20c', 'x') FROM n"));
     }
     const qint64 size = QFileInfo(file).size();
-    for (const qint64 limit : {size / 20, size * 4 / 5, size - 1}) {
-        SCOPED_TRACE(limit);
-        const auto answer = underLimit(rlim_t(limit), [&](QString *text) {
-            try {
-                db::Connection c(cs);
-                c.exec(q("UPDATE Aptos SET nome = printf('%.40c', 'y')"));
-                return 1;
-            } catch (const db::DbError &e) {
-                *text = e.text();
-                return 0;
-            }
-        });
-        ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
-        EXPECT_EQ(answer.code, 0);
-        EXPECT_EQ(answer.text.toStdString(), q("Não foi possível gravar no banco de dados "
-                                               "Con007.mdb: o arquivo é grande demais")
-                                                 .toStdString());
-        db::Connection c(cs);
-        EXPECT_EQ(c.scalar(q("SELECT count(*) FROM Aptos WHERE nome LIKE 'y%'")).toInt(), 0);
-        EXPECT_EQ(qvtest::integrityCheck(file), q("ok"));
-    }
+    const QString update = q("UPDATE Aptos SET nome = printf('%.40c', 'y')");
+    for (const qint64 limit : {size / 20, size * 4 / 5, size - 1})
+        for (const bool raw : {false, true}) {
+            SCOPED_TRACE(limit);
+            SCOPED_TRACE(raw);
+            const auto answer = underLimit(rlim_t(limit), [&](QString *text) {
+                try {
+                    db::Connection c(cs);
+                    if (raw)
+                        c.execRaw(update);
+                    else
+                        c.exec(update);
+                    return 1;
+                } catch (const db::DbError &e) {
+                    *text = e.text();
+                    return 0;
+                }
+            });
+            ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
+            EXPECT_EQ(answer.code, 0);
+            EXPECT_EQ(answer.text.toStdString(), q("Não foi possível gravar no banco de dados "
+                                                   "Con007.mdb: o arquivo é grande demais")
+                                                     .toStdString());
+            db::Connection c(cs);
+            EXPECT_EQ(c.scalar(q("SELECT count(*) FROM Aptos WHERE nome LIKE 'y%'")).toInt(), 0);
+            EXPECT_EQ(qvtest::integrityCheck(file), q("ok"));
+        }
 }
 
 // The remittance run past the limit: told, no receipt marked, the remittance
