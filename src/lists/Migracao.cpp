@@ -47,14 +47,14 @@ QString nomeCurto(const QString &arquivo)
     return QFileInfo(arquivo).fileName();
 }
 
-// A database file and its rollback journal go together.
-bool removeBanco(const QString &arquivo, QString *erro)
+// A database file and its rollback journal go together. *sistema, when
+// given, takes the system's error number of a failure.
+bool removeBanco(const QString &arquivo, QString *erro, int *sistema = nullptr)
 {
     QString motivo;
-    if (db::removeDatabaseFile(arquivo, &motivo))
+    if (db::removeDatabaseFile(arquivo, &motivo, sistema))
         return true;
-    *erro = QStringLiteral("Erro número 0 Não foi possível remover %1: %2.")
-                .arg(nomeCurto(arquivo), motivo);
+    *erro = QStringLiteral("Não foi possível remover %1: %2.").arg(nomeCurto(arquivo), motivo);
     return false;
 }
 
@@ -62,11 +62,11 @@ bool removeBanco(const QString &arquivo, QString *erro)
 // missing). A file with a journal beside it is in the middle of a write and
 // is not moved; a journal left under the destination's name would be rolled
 // into the new file, so it must not be there either.
-bool renomeiaBanco(const QString &de, const QString &para, QString *erro)
+bool renomeiaBanco(const QString &de, const QString &para, QString *erro, int *sistema = nullptr)
 {
     for (const QString &j : {db::journalOf(de), db::journalOf(para)}) {
         if (QFile::exists(j)) {
-            *erro = QStringLiteral("Erro número 0 O banco de dados %1 está em uso ou não foi "
+            *erro = QStringLiteral("O banco de dados %1 está em uso ou não foi "
                                    "fechado corretamente (existe %2).")
                         .arg(nomeCurto(j.chopped(8)), nomeCurto(j));
             return false;
@@ -76,9 +76,10 @@ bool renomeiaBanco(const QString &de, const QString &para, QString *erro)
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(de).toStdString()),
                             std::filesystem::path(QFile::encodeName(para).toStdString()), ec);
     if (ec) {
-        *erro = QStringLiteral("Erro número %1 Não foi possível renomear %2 para %3: %4.")
-                    .arg(ec.value())
+        *erro = QStringLiteral("Não foi possível renomear %1 para %2: %3.")
                     .arg(nomeCurto(de), nomeCurto(para), db::systemCause(ec.value()));
+        if (sistema)
+            *sistema = ec.value();
         return false;
     }
     return true;
@@ -86,7 +87,7 @@ bool renomeiaBanco(const QString &de, const QString &para, QString *erro)
 
 // Makes what was written under this name (a file, or the names in a folder)
 // reach the disk before a later step counts on it.
-bool sincroniza(const QString &caminho, QString *erro)
+bool sincroniza(const QString &caminho, QString *erro, int *sistema = nullptr)
 {
     const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && ::fsync(fd) == 0) {
@@ -98,9 +99,10 @@ bool sincroniza(const QString &caminho, QString *erro)
         ::close(fd);
     const QString nome =
         caminho.endsWith(u'/') ? QStringLiteral("a pasta do sistema") : nomeCurto(caminho);
-    *erro = QStringLiteral("Erro número %1 Não foi possível gravar %2 no disco: %3.")
-                .arg(e)
-                .arg(nome, db::systemCause(e));
+    *erro =
+        QStringLiteral("Não foi possível gravar %1 no disco: %2.").arg(nome, db::systemCause(e));
+    if (sistema)
+        *sistema = e;
     return false;
 }
 
@@ -605,9 +607,44 @@ QString conexaoDe(const QString &pasta, const QString &arquivo)
     return db::connectionString(pasta, arquivo, QString());
 }
 
+// The engine's failure in words: what was done, on which file, and why. Its
+// own code means nothing to the operator and is not shown.
 QString mensagemDoMotor(const db::DbError &e)
 {
-    return QStringLiteral("Erro número %1 %2").arg(e.engineCode()).arg(e.causeText());
+    return e.causeText();
+}
+
+// The system's cause behind a failure of the engine, for whether trying the
+// step again can help.
+int erroDoSistema(const db::DbError &e)
+{
+    switch (e.engineCode()) {
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_READONLY: return EROFS;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return e.systemError();
+    default: return 0;
+    }
+}
+
+// A failure that trying again cannot mend while nothing else changes (a
+// full disk can be freed meanwhile; a file-size limit or a folder closed to
+// this user cannot be changed from here): what the operator can do instead.
+QString semRepeticao(int erro)
+{
+    switch (erro) {
+    case EFBIG:
+        return QStringLiteral("\n\nTentar de novo não adianta: o sistema limita o tamanho dos "
+                              "arquivos que este usuário pode gravar. Peça ao administrador do "
+                              "computador que aumente esse limite.");
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("\n\nTentar de novo não adianta enquanto a pasta do sistema não "
+                              "permitir gravação a este usuário. Peça essa permissão ao "
+                              "administrador do computador.");
+    default: return {};
+    }
 }
 
 // The tables, columns and indexes of a database, as the engine keeps them.
@@ -635,9 +672,8 @@ bool verificaBanco(const QString &caminho, QStringList *tabelas, QString *erro)
             *tabelas = esquema(c);
             return true;
         }
-        *erro = QStringLiteral("Erro número %1 O banco de dados %2 está danificado: a "
-                               "verificação do banco de dados encontrou falhas nele.")
-                    .arg(SQLITE_CORRUPT)
+        *erro = QStringLiteral("O banco de dados %1 está danificado: a verificação do banco de "
+                               "dados encontrou falhas nele.")
                     .arg(nomeCurto(caminho));
     } catch (const db::DbError &e) {
         *erro = mensagemDoMotor(e);
@@ -711,7 +747,10 @@ bool Migracao::pendente() const
 
 // Without its lock file another run may work on the same files: this run
 // takes no step more (the work files may be that run's), and a failure it
-// met is told as that run, not as what it caused here.
+// met is told as that run, not as what it caused here. Checked before each
+// step and again right before each rename and removal inside it, as the lock
+// file may be replaced at any instant of a step (just after a copy, before
+// its rename): a step that finds it lost fails, and passo() stops the run.
 bool Migracao::semTrava() const
 {
     return m_situacao == Situacao::Intacta && m_trava.isLocked() && !m_trava.stillHeld()
@@ -724,6 +763,7 @@ bool Migracao::passo(const std::function<bool(QString *)> &acao)
         if (semTrava())
             return travaPerdida();
         QString mensagem;
+        m_erroSistema = 0;
         if (acao(&mensagem))
             return true;
         if (semTrava())
@@ -732,6 +772,13 @@ bool Migracao::passo(const std::function<bool(QString *)> &acao)
         if (m_copiaAlheia)
             return false;
         mensagem = semPasta(mensagem);
+        // Nor can it mend a limit the operator cannot lift from here: the run
+        // stops, saying what to do instead.
+        if (const QString fazer = semRepeticao(m_erroSistema); !fazer.isEmpty()) {
+            m_erro = mensagem + fazer;
+            m_erroMostrado = false;
+            return false;
+        }
         if (!falhaArquivo) {
             m_erro = mensagem;
             return false;
@@ -759,7 +806,9 @@ static void avisa(const std::function<void(int)> &progresso, int valor)
 bool Migracao::removeArquivo(const QString &arquivo, QString *erro)
 {
     const bool havia = QFile::exists(arquivo) || QFile::exists(db::journalOf(arquivo));
-    if (!removeBanco(arquivo, erro))
+    if (semTrava())
+        return false;
+    if (!removeBanco(arquivo, erro, &m_erroSistema))
         return false;
     if (havia)
         marca(QStringLiteral("removido"), arquivo);
@@ -775,12 +824,12 @@ bool Migracao::renomeiaArquivo(const QString &de, const QString &para, bool *ren
 {
     if (!*renomeado) {
         marca(QStringLiteral("renomeando"), para);
-        if (!renomeiaBanco(de, para, erro))
+        if (semTrava() || !renomeiaBanco(de, para, erro, &m_erroSistema))
             return false;
         *renomeado = true;
         marca(QStringLiteral("renomeado"), para);
     }
-    if (!sincroniza(m_pasta, erro))
+    if (!sincroniza(m_pasta, erro, &m_erroSistema))
         return false;
     marca(QStringLiteral("pasta gravada"), para);
     return true;
@@ -793,12 +842,19 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
                             const QString &para, QString *erro)
 {
     const QString temporario = para + QStringLiteral(".tmp");
-    QFile::remove(temporario);
+    // The temporary name is fixed: once the lock is lost, what is under it
+    // may be another run's, and it is left alone.
+    const auto removeTemporario = [&] {
+        if (!semTrava())
+            QFile::remove(temporario);
+    };
+    removeTemporario();
+    if (semTrava())
+        return false;
     QString motivo;
-    int numero = 0;
-    if (!copia(temporario, &motivo, &numero)) {
-        QFile::remove(temporario);
-        *erro = QStringLiteral("Erro número %1 %2").arg(numero).arg(motivo);
+    if (!copia(temporario, &motivo, &m_erroSistema)) {
+        removeTemporario();
+        *erro = motivo;
         return false;
     }
     marca(QStringLiteral("copiado"), temporario);
@@ -806,7 +862,7 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
     bool renomeado = false;
     if (!renomeiaArquivo(temporario, para, &renomeado, erro)) {
         if (!renomeado)
-            QFile::remove(temporario);
+            removeTemporario();
         return false;
     }
     return true;
@@ -850,6 +906,7 @@ bool Migracao::jaAjustado(const QString &arquivo, const QString &novo, bool *sim
             return true;
         } catch (const db::DbError &e) {
             *erro = mensagemDoMotor(e);
+            m_erroSistema = erroDoSistema(e);
             return false;
         }
     });
@@ -972,13 +1029,14 @@ struct Migracao::Troca
 namespace {
 // Holds a database file so that no other connection reads or writes it: a
 // station that tries is told the file is in use.
-bool prende(const QString &arquivo, db::HeldDatabaseFile *preso, QString *erro)
+bool prende(const QString &arquivo, db::HeldDatabaseFile *preso, QString *erro, int *sistema)
 {
     try {
         preso->hold(arquivo);
         return true;
     } catch (const db::DbError &e) {
         *erro = mensagemDoMotor(e);
+        *sistema = erroDoSistema(e);
         return false;
     }
 }
@@ -990,7 +1048,7 @@ bool prende(const QString &arquivo, db::HeldDatabaseFile *preso, QString *erro)
 bool Migracao::travaTodos(std::vector<Troca> &trocas)
 {
     for (Troca &t : trocas)
-        if (!passo([&](QString *e) { return prende(t.vivo, &t.velhoPreso, e); })) {
+        if (!passo([&](QString *e) { return prende(t.vivo, &t.velhoPreso, e, &m_erroSistema); })) {
             for (Troca &u : trocas)
                 u.velhoPreso.release();
             return false;
@@ -1048,7 +1106,9 @@ bool Migracao::prendeCopia(Troca &t)
             return copiaAlheia(t.vivo, true);
         bool movida = false;
         if (!passo([&](QString *e) {
-                if (renomeiaBanco(t.trabalho, propria, e))
+                if (semTrava())
+                    return false;
+                if (renomeiaBanco(t.trabalho, propria, e, &m_erroSistema))
                     return movida = true;
                 return !QFileInfo::exists(t.trabalho);
             }))
@@ -1067,6 +1127,7 @@ bool Migracao::prendeCopia(Troca &t)
                 if (copiaSumiu(propria))
                     return copiaAlheia(t.vivo, true);
                 *e = mensagemDoMotor(erro);
+                m_erroSistema = erroDoSistema(erro);
                 return false;
             }
         });
@@ -1200,8 +1261,8 @@ bool Migracao::executa()
                                 "estação.");
         return false;
     case db::ExclusiveFileLock::Result::Failed:
-        m_erro = QStringLiteral("Erro número 0 O arquivo %1, que impede dois ajustes ao mesmo "
-                                "tempo, %2. Nenhum arquivo foi alterado.")
+        m_erro = QStringLiteral("O arquivo %1, que impede dois ajustes ao mesmo tempo, %2. Nenhum "
+                                "arquivo foi alterado.")
                      .arg(QString::fromLatin1(ArquivoTrava), motivo);
         return false;
     }
@@ -1244,7 +1305,7 @@ bool Migracao::executa()
 // meanwhile): another run may be under way, so nothing is swapped.
 bool Migracao::travaPerdida()
 {
-    m_erro = QStringLiteral("Erro número 0 O arquivo %1, que impede dois ajustes ao mesmo tempo, "
+    m_erro = QStringLiteral("O arquivo %1, que impede dois ajustes ao mesmo tempo, "
                             "foi removido ou substituído enquanto este ajuste era executado, e "
                             "outro ajuste pode ter começado. Este ajuste parou sem substituir "
                             "nenhum arquivo. Aguarde o fim do outro ajuste, se houver, e "
@@ -1339,7 +1400,7 @@ bool Migracao::executaPassos()
         for (Troca &t : trocas)
             t.velhoPreso.release();
         if (vez == Tentativas) {
-            m_erro = QStringLiteral("Erro número 0 Outra estação continua gravando em %1 enquanto "
+            m_erro = QStringLiteral("Outra estação continua gravando em %1 enquanto "
                                     "o ajuste copia esse arquivo. Feche o sistema nas outras "
                                     "estações e execute o ajuste novamente; nenhum arquivo foi "
                                     "alterado.")
@@ -1391,7 +1452,7 @@ bool Migracao::finaliza(const QList<int> &codigos)
         if (QFileInfo(a).isFile() && !passo([&](QString *e) { return removeArquivo(a, e); }))
             return false;
     return passo([&](QString *e) { return removeArquivo(m_pasta + NovoSistema, e); })
-           && passo([&](QString *e) { return sincroniza(m_pasta, e); });
+           && passo([&](QString *e) { return sincroniza(m_pasta, e, &m_erroSistema); });
 }
 
 bool VinculaEmailCodigoInterno(const QString &pasta, const QString &conexaoSistema, int codigo)

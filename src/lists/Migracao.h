@@ -22,9 +22,10 @@
 //   another station is refused before it touches anything. The system lets
 //   the lock go when the run's process ends, however it ends; the file is
 //   one every user can lock. A run whose lock file was removed or replaced
-//   meanwhile (another run may have started) takes no step more, so it
-//   touches none of that run's work files and swaps nothing, and says so
-//   whatever failure that other run caused it;
+//   meanwhile (another run may have started) takes no step more, and renames
+//   or removes no file more (checked right before each), so it touches none
+//   of that run's work files and swaps nothing, puts back what it swapped,
+//   and says so whatever failure that other run caused it;
 // - a run swaps in only the copies it made and checked: each carries the
 //   run's identity, and just before its swap, held under a name of the
 //   run's own, it must still carry it; otherwise nothing more is replaced.
@@ -171,6 +172,9 @@ private:
     bool m_erroMostrado = false;
     bool m_copiaAlheia = false; // a copy of the run's went meanwhile: told, never tried again
     bool m_emOutraEstacao = false;
+    // The system's error number behind the last failed step (0 when none or
+    // unknown): whether trying it again can help.
+    int m_erroSistema = 0;
     Situacao m_situacao = Situacao::Intacta;
     QList<Recusa> m_recusas;
     QList<int> m_migrados;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
 
 QString Titulo_Principal()
 {
@@ -24,12 +25,14 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
 {
     const QString finalName = gPath + Arquivo_Condominio(codigo);
     const QString tmpName = finalName + QStringLiteral(".novo");
+    // The operator reads the file he knows (never the temporary name) and the
+    // cause in words.
     const auto fail = [&](const QString &why) {
         QString ignored;
         db::removeDatabaseFile(tmpName, &ignored);
-        *erro = QStringLiteral("Não foi possível criar o banco de dados do condomínio %1: %2")
+        *erro = QStringLiteral("Não foi possível criar o banco de dados do condomínio %1 (%2): %3.")
                     .arg(codigo)
-                    .arg(why);
+                    .arg(Arquivo_Condominio(codigo), why);
         return false;
     };
     if (QFileInfo::exists(finalName))
@@ -39,9 +42,15 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
     QString why;
     if (!db::removeDatabaseFile(tmpName, &why) || !db::clearStaleJournal(tmpName, &why))
         return fail(why);
-    QFile matrix(gPath + QStringLiteral("Matrix.mdb"));
-    if (!matrix.copy(tmpName))
-        return fail(matrix.errorString());
+    // Every write checked and synced: a full disk or a file-size limit is
+    // told by its cause, never taken for a copy.
+    int systemError = 0;
+    bool reading = false;
+    if (!db::copyDatabaseFile(gPath + QStringLiteral("Matrix.mdb"), tmpName, &why, &systemError,
+                              &reading))
+        return fail(reading ? QStringLiteral("o modelo Matrix.mdb não pôde ser lido (%1)")
+                                  .arg(db::systemCause(systemError ? systemError : EIO))
+                            : db::systemCause(systemError ? systemError : EIO));
     QFile::setPermissions(tmpName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                        | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     try {
@@ -53,7 +62,7 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
         c.exec(insert, {QStringLiteral("(Nenhum)"), QStringLiteral("1")});
         tx.commit();
     } catch (const db::DbError &e) {
-        return fail(e.text());
+        return fail(db::engineCause(e));
     }
     // The rename moves aside a journal left under the final name by a
     // database that is gone.

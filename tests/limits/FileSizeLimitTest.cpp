@@ -118,6 +118,51 @@ TEST(FileSizeLimit, ADatabaseWritePastTheLimitIsToldAndStoresNothing)
     }
 }
 
+// A rewrite of every row cut by the limit wherever it falls (in the journal,
+// in the file itself once the journal is whole, at its very end): told as a
+// file too large each time, though the engine's own clean-up after the
+// failure leaves it no error number of the system's; nothing of it stored.
+TEST(FileSizeLimit, ARewriteCutAnywhereByTheLimitIsToldAsTheLimit)
+{
+    qvtest::ProgramFolder folder;
+    const QString cs = folder.makeCondominium(7);
+    const QString file = db::dataSourceOf(cs);
+    {
+        db::Connection c(cs);
+        c.execRaw(q("INSERT INTO Aptos (codigo, nome) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                    "SELECT i + 1 FROM n WHERE i < 20000) SELECT printf('%06d', 100000 + i), "
+                    "printf('%.20c', 'x') FROM n"));
+    }
+    const qint64 size = QFileInfo(file).size();
+    const QString update = q("UPDATE Aptos SET nome = printf('%.40c', 'y')");
+    for (const qint64 limit : {size / 20, size * 4 / 5, size - 1})
+        for (const bool raw : {false, true}) {
+            SCOPED_TRACE(limit);
+            SCOPED_TRACE(raw);
+            const auto answer = underLimit(rlim_t(limit), [&](QString *text) {
+                try {
+                    db::Connection c(cs);
+                    if (raw)
+                        c.execRaw(update);
+                    else
+                        c.exec(update);
+                    return 1;
+                } catch (const db::DbError &e) {
+                    *text = e.text();
+                    return 0;
+                }
+            });
+            ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
+            EXPECT_EQ(answer.code, 0);
+            EXPECT_EQ(answer.text.toStdString(), q("Não foi possível gravar no banco de dados "
+                                                   "Con007.mdb: o arquivo é grande demais")
+                                                     .toStdString());
+            db::Connection c(cs);
+            EXPECT_EQ(c.scalar(q("SELECT count(*) FROM Aptos WHERE nome LIKE 'y%'")).toInt(), 0);
+            EXPECT_EQ(qvtest::integrityCheck(file), q("ok"));
+        }
+}
+
 // The remittance run past the limit: told, no receipt marked, the remittance
 // file already there kept, nothing of the run left beside it.
 TEST(FileSizeLimit, ARemittancePastTheLimitIsToldAndMarksNothing)

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -338,7 +339,7 @@ TEST_F(MigracaoFixture, AFailedFileStepIsRetriedOrStopsTheRunWithEveryFileWhole)
     paraNaFalha(m, &falhas);
     EXPECT_FALSE(m.executa());
     ASSERT_EQ(falhas.size(), 1);
-    EXPECT_TRUE(falhas[0].startsWith(QStringLiteral("Erro número "))) << falhas[0].toStdString();
+    EXPECT_FALSE(falhas[0].contains(QStringLiteral("Erro número"))) << falhas[0].toStdString();
     // Said in words, not in the system's own.
     EXPECT_TRUE(falhas[0].contains(QStringLiteral("Seg11007.bak: existe uma pasta com esse nome")))
         << falhas[0].toStdString();
@@ -1718,9 +1719,8 @@ TEST(MigracaoTrava, ALockFileNoRunCanUseIsNamedWithWhatToDo)
         Migracao m(pasta.path());
         EXPECT_FALSE(m.executa());
         EXPECT_FALSE(m.emOutraEstacao());
-        EXPECT_EQ(m.erro(), QStringLiteral("Erro número 0 O arquivo Ajuste.trava, que impede dois "
-                                           "ajustes ao mesmo tempo, %1. Nenhum arquivo foi "
-                                           "alterado.")
+        EXPECT_EQ(m.erro(), QStringLiteral("O arquivo Ajuste.trava, que impede dois ajustes ao "
+                                           "mesmo tempo, %1. Nenhum arquivo foi alterado.")
                                 .arg(caso.motivo));
         EXPECT_EQ(tudoDe(pasta.path()), antes);
         EXPECT_TRUE(m.pendente());
@@ -2229,6 +2229,127 @@ TEST(MigracaoCopia, ACopyRemovedByAnotherProgramIsToldAsSuchWithoutRetry)
             EXPECT_EQ(removidas.size(), 1);
         }
         EXPECT_EQ(tudoDe(pasta.path()), antes);
+        EXPECT_TRUE(m.pendente());
+    }
+}
+
+// The upgrade past the file-size limit, wherever the limit cuts it (the first
+// copy, a file just under or just above the largest one in the folder): the
+// cause in words, without an error number, and no retry offered (trying
+// again cannot lift the limit); every file stays as it was.
+TEST(MigracaoLimite, AFileSizeLimitIsToldInWordsWithoutRetryAndLosesNothing)
+{
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+    {
+        // Condominium 7 is the largest file, and its copy larger still.
+        db::Connection c(db::connectionString(pasta.path(), QStringLiteral("Con007.mdb"), {}));
+        c.execRaw(QStringLiteral(
+            "INSERT INTO Aptos (codigo, nome) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+            "i + 1 FROM n WHERE i < 30000) SELECT printf('%06d', 200000 + i), printf('%.40c', "
+            "'x') FROM n"));
+    }
+    const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+    qint64 maior = 0;
+    for (const QByteArray &bytes : antes)
+        maior = std::max(maior, qint64(bytes.size()));
+    const struct
+    {
+        const char *nome;
+        qint64 limite;
+    } casos[] = {
+        {"pequeno", 64 * 1024},
+        {"logo abaixo do maior arquivo", maior - 1},
+        {"logo acima do maior arquivo", maior + 1},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const auto resposta = qvtest::underFileSizeLimit(caso.limite, [&](QString *texto) {
+            Migracao m(pasta.path());
+            QStringList falhas;
+            paraNaFalha(m, &falhas);
+            const bool ok = m.executa();
+            *texto = QString::number(falhas.size()) + u'|' + m.erro();
+            return ok ? 1 : 0;
+        });
+        ASSERT_FALSE(resposta.killed) << "ended by the file-size limit";
+        EXPECT_EQ(resposta.code, 0);
+        const QString erro = resposta.text.section(u'|', 1);
+        EXPECT_EQ(resposta.text.section(u'|', 0, 0), QStringLiteral("0")) << "a retry was offered";
+        EXPECT_TRUE(erro.contains(QStringLiteral(": o arquivo é grande demais")))
+            << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("Erro número"))) << erro.toStdString();
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+    }
+}
+
+// A lock file replaced between a copy and its rename (just after the copy,
+// once it reached the disk, just before the rename), at every such point of
+// a run: the run stops there, renames and removes nothing more (what is
+// under the fixed work names may be the other run's), and every file it had
+// swapped is put back.
+TEST(MigracaoTrava, ALockFileReplacedBetweenACopyAndItsRenameStopsTheRunThere)
+{
+    QStringList pontos;
+    {
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        Migracao m(pasta.path());
+        m.aposPasso = [&](const QString &passo) {
+            for (const char *ponto : {"copiado ", "gravado ", "renomeando "})
+                if (passo.startsWith(QString::fromLatin1(ponto)))
+                    pontos << passo;
+        };
+        ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    }
+    // The work copies, the backups and the swaps are among them.
+    for (const char *p : {"copiado AjMatrix007.mdb.tmp", "gravado Seg11001.bak.tmp",
+                          "renomeando Con001.mdb", "renomeando Con000.mdb"})
+        ASSERT_TRUE(pontos.contains(QString::fromLatin1(p))) << p;
+    for (const QString &ponto : pontos) {
+        SCOPED_TRACE(ponto.toStdString());
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        const QString trava = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+        db::ExclusiveFileLock outra;
+        QMap<QString, QByteArray> daOutra;
+        QStringList falhas;
+        Migracao m(pasta.path());
+        paraNaFalha(m, &falhas);
+        m.aposPasso = [&](const QString &passo) {
+            if (passo != ponto || outra.isLocked())
+                return;
+            ASSERT_TRUE(QFile::remove(trava));
+            QString motivo;
+            ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
+            // The other run makes its own work files under the same names.
+            for (const QString &f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden)) {
+                if (!migracao::ArquivoDeTrabalho(f) || f.endsWith(QStringLiteral("-journal")))
+                    continue;
+                ASSERT_TRUE(QFile::remove(pasta.file(f)));
+                ASSERT_TRUE(qvtest::writeBytes(pasta.file(f), "da outra execução: " + f.toUtf8()));
+                daOutra[f] = bytesDe(pasta.file(f));
+            }
+        };
+        EXPECT_FALSE(m.executa());
+        ASSERT_TRUE(outra.isLocked()) << "the run never came to the point";
+        EXPECT_EQ(falhas, QStringList());
+        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+        EXPECT_TRUE(m.erro().startsWith(QStringLiteral(
+            "O arquivo Ajuste.trava, que impede dois ajustes ao mesmo tempo, foi removido ou "
+            "substituído enquanto este ajuste era executado")))
+            << m.erro().toStdString();
+        const QMap<QString, QByteArray> depois = tudoDe(pasta.path());
+        for (auto it = daOutra.cbegin(); it != daOutra.cend(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        for (const QString &f : depois.keys())
+            EXPECT_TRUE(antes.contains(f) || daOutra.contains(f)
+                        || f == QString::fromLatin1(migracao::ArquivoTrava))
+                << f.toStdString();
+        EXPECT_TRUE(outra.stillHeld());
         EXPECT_TRUE(m.pendente());
     }
 }

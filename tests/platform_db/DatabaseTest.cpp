@@ -231,7 +231,8 @@ TEST_F(DbFixture, EngineErrorsReachTheCaller)
 }
 
 // The operator reads what was being done and on which file, then the engine's
-// own words.
+// own words for a statement the file refuses, or the cause alone for a file
+// another station holds.
 TEST_F(DbFixture, EngineErrorsSayWhatWasDoneAndOnWhichFile)
 {
     const auto textOf = [](const std::function<void()> &f) {
@@ -268,8 +269,9 @@ TEST_F(DbFixture, EngineErrorsSayWhatWasDoneAndOnWhichFile)
             ADD_FAILURE() << "written while another connection held the file";
         } catch (const DbError &e) {
             EXPECT_TRUE(e.inUse());
+            // In words alone: the engine's own text tells the operator nothing.
             EXPECT_EQ(e.text(), QStringLiteral("O banco de dados Con001.mdb está em uso por outra "
-                                               "estação; tente novamente. (database is locked)"));
+                                               "estação; tente novamente."));
         }
     }
 }

@@ -424,6 +424,20 @@ qint64 SmallDisk::free() const
     return QStorageInfo(m_dir.path()).bytesAvailable();
 }
 
+namespace {
+const char *const Filler = ".enchimento";
+}
+
+void SmallDisk::fill(qint64 left)
+{
+    fill(QString::fromLatin1(Filler), left);
+}
+
+void SmallDisk::empty()
+{
+    QFile::remove(file(QString::fromLatin1(Filler)));
+}
+
 void SmallDisk::fill(const QString &filler, qint64 left)
 {
     QFile f(file(filler));

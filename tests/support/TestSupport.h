@@ -153,17 +153,23 @@ private:
 class SmallDisk
 {
 public:
-    explicit SmallDisk(const char *size);
+    explicit SmallDisk(const char *size = "4m");
     ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
     bool mounted() const { return m_mounted; }
     QString file(const QString &name) const { return m_dir.filePath(name); }
     QString folder() const { return m_dir.path(); }
+    // With a trailing separator, as the program folder is written.
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
     qint64 free() const;
     // Fills the disk (into `filler`) until fewer than `left` + 4 KB bytes
     // are free.
     void fill(const QString &filler, qint64 left);
+    // The same into a filler of its own, which empty() removes to give the
+    // room back.
+    void fill(qint64 left);
+    void empty();
 
 private:
     QTemporaryDir m_dir;

@@ -25,20 +25,67 @@ DbError::DbError(const QString &text)
 {}
 
 namespace {
-// The system's own cause of an input/output failure, where the engine's
-// words would hide it: a write past the file-size limit reads as a disk
-// error ("disk I/O error") while nothing is wrong with the disk.
-QString systemCauseOf(int code, int systemError)
+// The system's causes a write meets that its words tell better than the
+// engine's code: a write past the file-size limit reads as a disk error
+// ("disk I/O error") while nothing is wrong with the disk, and a full disk
+// or a folder closed to writing as the same error.
+bool toldBySystem(int systemError)
 {
-    if ((code & 0xff) == SQLITE_IOERR && systemError == EFBIG)
-        return systemCause(systemError);
-    return {};
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM: return true;
+    default: return false;
+    }
+}
+
+// The failures of the file and of other stations: the engine's text says
+// nothing the operator can act on, so he reads the cause alone.
+bool toldInWords(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return true;
+    default: return false;
+    }
+}
+
+// The cause in words. The system's error is taken where it says more: on an
+// input/output failure and a full disk always, and on a file that cannot be
+// opened or written only while writing (reading, "não permite gravação"
+// would mislead).
+QString causeOf(DbError::Step step, int code, int systemError)
+{
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        if (toldBySystem(systemError))
+            return systemCause(systemError);
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        if (step == DbError::Step::Write && toldBySystem(systemError))
+            return systemCause(systemError);
+        break;
+    default: break;
+    }
+    return engineCause(code);
 }
 
 QString operatorText(DbError::Step step, const QString &file, int code, const QString &engine,
                      bool inWords = false, int systemError = 0)
 {
     const QString name = QFileInfo(file).fileName();
+    inWords = inWords || toldInWords(code);
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return inWords ? QStringLiteral("O banco de dados %1 está em uso por outra estação; tente "
                                         "novamente.")
@@ -58,22 +105,31 @@ QString operatorText(DbError::Step step, const QString &file, int code, const QS
         lead = QStringLiteral("Não foi possível gravar no banco de dados %1");
         break;
     }
-    const QString cause = systemCauseOf(code, systemError);
     return lead.arg(name) + QStringLiteral(": ")
-           + (!cause.isEmpty() ? cause
-              : inWords        ? engineCause(code)
-                               : engine);
+           + (inWords ? causeOf(step, code, systemError) : engine);
+}
+
+// The system's error behind the engine's last failure on this connection.
+// The engine notes the errno only after its own clean-up (a rollback), which
+// may have cleared it: the database file's own last failure is taken then.
+int systemErrorOf(sqlite3 *h)
+{
+    int error = sqlite3_system_errno(h);
+    if (error == 0)
+        sqlite3_file_control(h, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
 }
 } // namespace
 
+// One set of words for the disk's causes: the system's (DatabaseFile).
 QString engineCause(int engineCode)
 {
     switch (engineCode & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("o arquivo está em uso por outra estação");
-    case SQLITE_FULL: return QStringLiteral("o disco está cheio");
-    case SQLITE_IOERR: return QStringLiteral("houve um erro de leitura ou gravação no disco");
-    case SQLITE_READONLY: return QStringLiteral("o arquivo ou a sua pasta não permite gravação");
+    case SQLITE_LOCKED: return systemCause(EAGAIN);
+    case SQLITE_FULL: return systemCause(ENOSPC);
+    case SQLITE_IOERR: return systemCause(EIO);
+    case SQLITE_READONLY: return systemCause(EACCES);
     case SQLITE_PERM:
     case SQLITE_AUTH: return QStringLiteral("não há permissão de acesso ao arquivo");
     case SQLITE_CANTOPEN:
@@ -81,7 +137,7 @@ QString engineCause(int engineCode)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("o arquivo está danificado ou não é um banco de dados");
-    case SQLITE_NOMEM: return QStringLiteral("falta memória no computador");
+    case SQLITE_NOMEM: return systemCause(ENOMEM);
     case SQLITE_CONSTRAINT:
     case SQLITE_MISMATCH: return QStringLiteral("um dado não atende às regras da tabela");
     case SQLITE_ERROR:
@@ -93,8 +149,7 @@ QString engineCause(int engineCode)
 
 QString engineCause(const DbError &e)
 {
-    const QString cause = systemCauseOf(e.engineCode(), e.systemError());
-    return !cause.isEmpty() ? cause : engineCause(e.engineCode());
+    return e.engineCode() == 0 ? e.text() : causeOf(e.step(), e.engineCode(), e.systemError());
 }
 
 QString DbError::causeText() const
@@ -483,7 +538,7 @@ void Connection::fail(DbError::Step step, int code, const QString &engineText) c
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         const QVariant h = d.isValid() ? d.driver()->handle() : QVariant();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            systemError = sqlite3_system_errno(*static_cast<sqlite3 *const *>(h.constData()));
+            systemError = systemErrorOf(*static_cast<sqlite3 *const *>(h.constData()));
     }
     throw DbError(step, m_path, code, engineText, systemError);
 }
@@ -778,7 +833,7 @@ void Statement::fail(DbError::Step step) const
 {
     sqlite3 *h = sqlite3_db_handle(m_stmt);
     throw DbError(step, m_path, sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
-                  sqlite3_system_errno(h));
+                  systemErrorOf(h));
 }
 
 Statement::~Statement()

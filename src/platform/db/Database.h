@@ -24,7 +24,10 @@ namespace db {
 
 // A database failure. text() is what the operator reads: for a failure of the
 // engine, a Portuguese sentence saying what was being done and on which file,
-// followed by the engine's own text (kept, as support needs it).
+// then the cause: in words for the failures of the disk and of other
+// stations (full disk, file-size limit, folder closed to writing, disk
+// error, file in use), which the operator can act on; otherwise the engine's
+// own text (kept, as support needs it).
 class DbError : public std::runtime_error
 {
 public:
@@ -43,6 +46,7 @@ public:
     const QString &engineText() const { return m_engineText; }
     // The engine's primary result code, 0 for the program's own refusals.
     int engineCode() const { return m_engineCode; }
+    Step step() const { return m_step; }
     // The system's errno behind an input/output failure, 0 when none is known.
     int systemError() const { return m_systemError; }
     // Another connection (another station) holds the file.

@@ -544,7 +544,7 @@ namespace {
 // without one), and makes it reach the disk.
 bool writeCopy(const QString &from, const QString &to, qint64 size,
                const std::function<int(char *, int, qint64)> &read, QString *error,
-               int *systemError)
+               int *systemError, bool *readFailed = nullptr)
 {
     int failure = 0;
     bool reading = false;
@@ -588,6 +588,8 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
                      : QStringLiteral("Não foi possível gravar %1: %2.").arg(nameOf(to), cause);
     if (systemError)
         *systemError = failure < 0 ? 0 : failure;
+    if (readFailed)
+        *readFailed = reading;
     return false;
 }
 
@@ -617,7 +619,8 @@ QByteArray databaseFileMark(const Connection &c, const QString &schema)
     return header + QByteArray::number(size);
 }
 
-bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError)
+bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError,
+                      bool *reading)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -628,6 +631,8 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error, in
         *error = QStringLiteral("Não foi possível ler %1: %2.").arg(nameOf(from), systemCause(e));
         if (systemError)
             *systemError = e;
+        if (reading)
+            *reading = true;
         return false;
     }
     const bool ok = writeCopy(
@@ -645,7 +650,7 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error, in
             }
             return 0;
         },
-        error, systemError);
+        error, systemError, reading);
     ::close(in);
     return ok;
 }
@@ -717,10 +722,13 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
         systemError);
 }
 
-bool removeDatabaseFile(const QString &file, QString *error)
+bool removeDatabaseFile(const QString &file, QString *error, int *systemError)
 {
     if (exists(file) && ::unlink(QFile::encodeName(file).constData()) != 0) {
-        *error = systemCause(errno);
+        const int e = errno;
+        *error = systemCause(e);
+        if (systemError)
+            *systemError = e;
         return false;
     }
     ::unlink(QFile::encodeName(journalOf(file)).constData());

@@ -80,10 +80,12 @@ private:
 QByteArray databaseFileMark(const Connection &c, const QString &schema);
 
 // Copies a database file that this process does not hold to `to` and makes
-// the copy reach the disk. The failure names the file and says the cause in
-// words; *systemError, when given, has the system's error number (0 if none).
+// the copy reach the disk: every write checked, then a sync. The failure names
+// the file and says the cause in words; *systemError, when given, has the
+// system's error number (0 if none), and *reading whether it was `from` that
+// failed (else `to`). A partial copy stays under `to` for the caller to drop.
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
-                      int *systemError = nullptr);
+                      int *systemError = nullptr, bool *reading = nullptr);
 
 // A database file held so that no other connection, of this process or of
 // another station, reads or writes it: the engine's exclusive lock, taken
@@ -134,8 +136,9 @@ bool isDatabaseFileOrJournal(const QString &path, const QString &databaseFile);
 
 // Removes the file, then its journal. A journal that cannot be removed once the
 // file is gone is left to the creation below, which moves it aside: the answer
-// is about the database file alone.
-bool removeDatabaseFile(const QString &file, QString *error);
+// is about the database file alone. *systemError, when given, has the
+// system's error number of a failure.
+bool removeDatabaseFile(const QString &file, QString *error, int *systemError = nullptr);
 
 // Renames a database file to a name that is free. The file is first opened
 // once, which lets the engine roll back an interrupted commit and drop its
