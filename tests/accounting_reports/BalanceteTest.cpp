@@ -22,7 +22,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <ostream>
 #include <tuple>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
