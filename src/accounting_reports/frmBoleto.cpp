@@ -307,6 +307,15 @@ bool frmBoleto::Imprimir()
                     return false;
                 ui::setBusy(true);
             }
+            // Nor a slip whose codes charge another amount or due date than it states.
+            if (const QStringList fora = bank::leaveOutOutdatedCodes(recibos); !fora.isEmpty()) {
+                ui::setBusy(false);
+                ui::msgBox(bank::outdatedCodesMessage(fora, banco), ui::Buttons::Ok,
+                           ui::Icon::Exclamation, std::nullopt, Titulo);
+                if (recibos.isEmpty())
+                    return false;
+                ui::setBusy(true);
+            }
         }
         const report::Report r =
             boleto::relatorioDemonstrativo(*m_conexao, rodape, s_linhas, recibos, txtTitulo->text(),

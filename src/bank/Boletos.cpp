@@ -2,6 +2,7 @@
 
 #include "bank/BankFields.h"
 #include "bank/ModBancos.h"
+#include "bank/SlipCodes.h"
 #include "platform/report/Joined.h"
 #include "platform/report/Report.h"
 #include "shell/ModGeral.h"
@@ -229,6 +230,113 @@ bool hasSlipCodes(const db::Row &r)
     return !r.isNull(QStringLiteral("barrabco")) && !r.isNull(QStringLiteral("nrbco"))
            && !r.isNull(QStringLiteral("lindigbco")) && temDigitoNaoZero(barra)
            && temDigitoNaoZero(nn) && !r.text(QStringLiteral("lindigbco")).isEmpty();
+}
+
+namespace {
+
+// The due-date factor and amount as a slip's codes write them (14 digits), or
+// nothing when the receipt has no four-digit factor or an amount the codes
+// cannot carry.
+std::optional<QString> factorAndAmount(const db::Row &r)
+{
+    const BankResult<int> fator = dueDateFactor(r.date(QStringLiteral("dvencto")));
+    const BankResult<QString> valor = amountField(r.money(QStringLiteral("vtotal")));
+    if (!fator.ok() || !valor.ok())
+        return std::nullopt;
+    return QString::number(*fator).rightJustified(4, u'0') + *valor;
+}
+
+QString plural(const QStringList &recibos, const char *um, const char *varios)
+{
+    return QString::fromUtf8(recibos.size() == 1 ? um : varios);
+}
+
+} // namespace
+
+bool slipCodesOutdated(const db::Row &r)
+{
+    if (!hasSlipCodes(r))
+        return false;
+    const QString barra = r.text(QStringLiteral("barrabco")).trimmed();
+    const QString linha = r.text(QStringLiteral("lindigbco")).trimmed();
+    const std::optional<QString> esperado = factorAndAmount(r);
+    // Barcode digits 6-19 and the line's last 14 characters: factor, amount.
+    return !esperado || barra.size() != 44 || barra.mid(5, 14) != *esperado
+           || linha.right(14) != *esperado;
+}
+
+QStringList leaveOutOutdatedCodes(db::Rows &receipts)
+{
+    QStringList fora;
+    receipts.rows.removeIf([&fora](const db::Row &r) {
+        if (!slipCodesOutdated(r))
+            return false;
+        fora << r.text(QStringLiteral("codigo"));
+        return true;
+    });
+    return fora;
+}
+
+QString remakeCodesHint(const QString &bank)
+{
+    const QString selecao = QStringLiteral("selecione os recibos com \"Incluir Recibos Já Emitidos "
+                                           "Anteriormente\" marcado");
+    if (isSlipBank(bank))
+        return QStringLiteral("Para calcular os códigos de novo, na janela do banco %1 e use "
+                              "[Gerrar Barras], ou informe o número em \"Recibo Selecionado:\" "
+                              "e use [Calcula Barra].")
+            .arg(selecao);
+    if (isRemittanceBank(bank))
+        return QStringLiteral("Para que o banco receba os novos códigos, na janela do banco %1 e "
+                              "gere uma nova remessa com [Gerar Remessa].")
+            .arg(selecao);
+    return QStringLiteral("Para calcular os códigos de novo, na janela do banco %1 e use [Gerrar "
+                          "Barras] ou [Gerar Remessa], conforme o banco.")
+        .arg(selecao);
+}
+
+QString outdatedCodesMessage(const QStringList &receipts, const QString &bank)
+{
+    return plural(receipts,
+                  "O valor ou o vencimento do Recibo %1 mudou depois que seus códigos "
+                  "de barras foram calculados: o código de barras e a linha digitável "
+                  "ainda trazem o valor ou o vencimento anterior, e o boleto não foi "
+                  "impresso. ",
+                  "O valor ou o vencimento dos Recibos %1 mudou depois que seus códigos de "
+                  "barras foram calculados: os códigos de barras e as linhas digitáveis ainda "
+                  "trazem o valor ou o vencimento anterior, e esses boletos não foram impressos. ")
+               .arg(receipts.join(QStringLiteral(", ")))
+           + remakeCodesHint(bank);
+}
+
+std::optional<CodedFigures> codedFigures(const db::Row &r, const QDate &near)
+{
+    if (!hasSlipCodes(r))
+        return std::nullopt;
+    const QString barra = r.text(QStringLiteral("barrabco")).trimmed();
+    bool fatorOk = false, valorOk = false;
+    const int fator = barra.mid(5, 4).toInt(&fatorOk);
+    const qint64 centavos = barra.mid(9, 10).toLongLong(&valorOk);
+    if (barra.size() != 44 || !fatorOk || !valorOk)
+        return std::nullopt;
+    // The factor counts days from 07/10/1997 and starts again at 1000 every
+    // 9000 days: the day it names is the one of the cycle nearest `near`.
+    const QDate base = QDate(1997, 10, 7).addDays(fator);
+    const qint64 ciclos =
+        near.isValid() ? std::max<qint64>(0, qRound64(double(base.daysTo(near)) / 9000.0)) : 0;
+    return CodedFigures{Money::fromCents(centavos), base.addDays(ciclos * 9000)};
+}
+
+QString alteredAfterCodingMessage(const db::Row &r, const CodedFigures &coded)
+{
+    const QString banco = r.text(QStringLiteral("codbco"));
+    return QStringLiteral("O Recibo %1 já teve o código de barras e a linha digitável do boleto "
+                          "calculados para o Banco %2, e eles ainda trazem o valor de %3 e o "
+                          "vencimento em %4. O boleto deste recibo não será impresso enquanto "
+                          "os códigos não forem calculados de novo. ")
+               .arg(r.text(QStringLiteral("codigo")), banco, coded.amount.toCurrency(),
+                    coded.dueDate.toString(QStringLiteral("dd/MM/yyyy")))
+           + remakeCodesHint(banco);
 }
 
 QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames, bool tenantChosen)

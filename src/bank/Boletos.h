@@ -7,10 +7,14 @@
 
 #include "bank/Remittance.h"
 #include "platform/db/Database.h"
+#include "platform/db/Money.h"
 #include "platform/report/Data.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <optional>
 
 namespace report {
 class Report;
@@ -92,6 +96,40 @@ QString slipBankName(const QString &bank);
 // Whether a receipt has the codes a slip needs: barcode, nosso número and
 // typeable line, the first two not zero.
 bool hasSlipCodes(const db::Row &receipt);
+
+// Whether a receipt's stored codes no longer carry what its slip states: the
+// due-date factor and amount of its barcode (digits 6-9 and 10-19) and of its
+// typeable line (its last 14 characters) against its due date and total. An
+// alteration of either after the codes were made leaves them behind, and the
+// slip would state one amount and charge another. A receipt without codes
+// has none to disagree.
+bool slipCodesOutdated(const db::Row &receipt);
+
+// Takes the receipts whose codes are outdated out of `receipts`; returns their
+// numbers, in order.
+QStringList leaveOutOutdatedCodes(db::Rows &receipts);
+
+// How the codes of receipts of that bank are made again: the barcode run, or
+// for a remittance bank a remittance that includes receipts already sent.
+QString remakeCodesHint(const QString &bank);
+
+// The one message that lists the receipts left out of a print because their
+// codes are outdated, and how to make them again.
+QString outdatedCodesMessage(const QStringList &receipts, const QString &bank);
+
+// What the codes of a receipt still carry: the amount and the due date that
+// they were made for. The due date is the day of the factor's cycle nearest
+// to `near`. Nothing when the receipt has no codes.
+struct CodedFigures
+{
+    Money amount;
+    QDate dueDate;
+};
+std::optional<CodedFigures> codedFigures(const db::Row &receipt, const QDate &near);
+
+// What the operator is told when an alteration leaves a receipt's codes
+// behind: what they still carry and how to make them again.
+QString alteredAfterCodingMessage(const db::Row &receipt, const CodedFigures &coded);
 
 // What the formulas take: the saved bank parameters and the window's fields.
 struct SlipFormulaInput

@@ -394,6 +394,9 @@ void frmBcoDiversos::montaSelecao(QWidget *aba)
     const int larguras[] = {60, 80, 80, 80, 60, 30, 190, 95, 40, 80};
     for (int i = 0; i < 10; ++i) {
         tdbPesq->setSortKind(i, tipos[i]);
+        // Dates show as dd/mm/yy and still sort by the whole date.
+        if (tipos[i] == K::Date)
+            tdbPesq->setTwoDigitYears(i);
         tdbPesq->view()->setColumnWidth(i, larguras[i]);
     }
     tdbPesq->setMinimumHeight(150);
@@ -1136,6 +1139,12 @@ void frmBcoDiversos::Imprimir()
         ui::msgCritical(anotherBankMessage(r, banco), msg::Titulo);
         return;
     }
+    // Nor codes that charge another amount or due date than the slip states.
+    if (slipCodesOutdated(r)) {
+        ui::msgBox(outdatedCodesMessage({r.text(QStringLiteral("codigo"))}, banco), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, std::nullopt, msg::Titulo);
+        return;
+    }
     if (r.text(QStringLiteral("situacao")) != u"A") {
         ui::msgBox(msg::ReciboBaixado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
         return;
@@ -1190,6 +1199,10 @@ void frmBcoDiversos::Impressao_Selecao()
                         .arg(semCodigos)
                         .arg(outroBanco),
                     msg::Titulo);
+    // Nor those whose amount or due date changed after their codes were made.
+    if (const QStringList fora = leaveOutOutdatedCodes(imprimir); !fora.isEmpty())
+        ui::msgBox(outdatedCodesMessage(fora, banco), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msg::Titulo);
     if (imprimir.isEmpty())
         return;
     ui::setBusy(true);

@@ -1,5 +1,6 @@
 #include "settlement/frmRecBaixa.h"
 
+#include "bank/Boletos.h"
 #include "billing/ImpressaoRecibo.h"
 #include "billing/ReceiptFilter.h"
 #include "billing/ReceiptPicker.h"
@@ -183,7 +184,10 @@ void frmRecBaixa::montaCampos()
     tdbVencto = data(QStringLiteral("tdbVencto"));
     tdbRecto = data(QStringLiteral("tdbRecto"));
     lblNumrec = rotuloValor(this, QStringLiteral("lblNumrec"), 7);
-    txtNrBco = texto(15, this, QStringLiteral("txtNrBco"), 16);
+    // Room for the longest nosso número a bank run stores (Banco do Brasil's
+    // 18 characters): a shorter field would cut it, and the alteration would
+    // write it back cut.
+    txtNrBco = texto(18, this, QStringLiteral("txtNrBco"), 18);
     tdgItens = new ItemGrid(this);
     tdgItens->setObjectName(QStringLiteral("tdgItens"));
     lblTotal = new QLabel(this);
@@ -568,10 +572,25 @@ frmRecBaixa::Gravou frmRecBaixa::Grava_Recibo()
     }
     if (recusada(g))
         return Gravou::Recarregado;
-    // What this station wrote is what a later write compares with.
-    if (g.gravado)
+    if (g.gravado) {
+        avisaCodigosDoBanco(*m_lido, *g.gravado);
+        // What this station wrote is what a later write compares with.
         m_lido = g.gravado;
+    }
     return Gravou::Sim;
+}
+
+void frmRecBaixa::avisaCodigosDoBanco(const db::Row &antes, const db::Row &depois)
+{
+    // The bank holds the title as it was sent: the alteration keeps its
+    // codes, and the operator learns that they no longer match.
+    const bool mudou =
+        antes.money(QStringLiteral("vtotal")) != depois.money(QStringLiteral("vtotal"))
+        || antes.date(QStringLiteral("dvencto")) != depois.date(QStringLiteral("dvencto"));
+    if (!mudou || !bank::slipCodesOutdated(depois))
+        return;
+    if (const auto codigos = bank::codedFigures(depois, antes.date(QStringLiteral("dvencto"))))
+        ui::msgInfo(bank::alteredAfterCodingMessage(depois, *codigos), TituloAtencao);
 }
 
 void frmRecBaixa::Gravar()

@@ -100,6 +100,10 @@ private:
     // (a check failed, or the database refused); Recarregado: another station
     // had changed the receipt, which is shown again as stored.
     Gravou Grava_Recibo();
+    // After an alteration: when it changed the amount or the due date of a
+    // receipt whose slip codes were already made, says that they still carry
+    // the former ones and how to make them again.
+    void avisaCodigosDoBanco(const db::Row &antes, const db::Row &depois);
     // A write that found the receipt changed or gone: the operator is told and
     // the stored receipt is shown again (or the window goes idle). False when
     // the write went through.

@@ -21,6 +21,14 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <ostream>
+#include <tuple>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -297,6 +305,113 @@ TEST_F(Janela, TrialBalancePageWithTotalsThatBalance)
     EXPECT_EQ(t.mid(totais + 1, 2), (QStringList{"1.820,00", "1.820,00"}));
 }
 
+// What a printed trial balance adds up to: the analytic rows' debits and
+// credits as the pages print them (the plain items under "Débito" and
+// "Crédito"; groups and totals are bold), the totals printed on the line
+// "Totais das contas analíticas", and the line under it.
+struct SomaImpressa
+{
+    Money debitos, creditos;
+    QStringList totais; // debit, credit
+    QString nota;
+};
+SomaImpressa somaImpressa(const QList<report::Page> &paginas)
+{
+    SomaImpressa s;
+    for (const report::Page &p : paginas) {
+        double xDebito = -1, xCredito = -1, yTotais = -1;
+        for (const report::PageItem &i : p.items) {
+            if (i.text == QStringLiteral("Débito"))
+                xDebito = i.rect.x();
+            else if (i.text == QStringLiteral("Crédito"))
+                xCredito = i.rect.x();
+            else if (i.text == QStringLiteral("Totais das contas analíticas"))
+                yTotais = i.rect.y();
+        }
+        for (const report::PageItem &i : p.items) {
+            if (i.kind != report::PageItem::Kind::Text || i.text.isEmpty())
+                continue;
+            if (yTotais >= 0 && i.rect.y() > yTotais + 1 && i.rect.y() < yTotais + 10)
+                s.nota = i.text;
+            const bool debito = qAbs(i.rect.x() - xDebito) < 0.01;
+            if (!debito && qAbs(i.rect.x() - xCredito) >= 0.01)
+                continue;
+            if (i.font.bold) {
+                if (qAbs(i.rect.y() - yTotais) < 0.01)
+                    s.totais << i.text;
+                continue;
+            }
+            (debito ? s.debitos : s.creditos) += *Money::parse(i.text);
+        }
+    }
+    return s;
+}
+
+// Every total of a trial balance adds up to the rows printed above it: the
+// monthly window's, which never lists the cash and bank accounts, and the
+// trial balances window's without and with them. The line under the totals
+// says which. (With them, debits equal credits.)
+TEST_F(Janela, PrintedTotalsAddUpToThePrintedRows)
+{
+    conta("03.", "Disponível", "C", true, "C");
+    conta("04.001", "Fundo de obras", "C", false, "O");
+    for (const auto &[codigo, coluna, valor] :
+         std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+             {"01.", "vd04", "20"},
+             {"01.", "vc04", "1560,50"},
+             {"01.001", "vd04", "20"},
+             {"01.001", "vc04", "1500"},
+             {"01.002", "vc04", "60,50"},
+             {"02.", "vd04", "300"},
+             {"02.001", "vd04", "300"},
+             {"03.", "vd04", "1560,50"},
+             {"03.", "vc04", "360,50"},
+             {"03.001", "vd04", "1560,50"},
+             {"03.001", "vc04", "360,50"},
+             {"04.001", "vd04", "40,50"}})
+        figura(codigo, coluna, valor);
+    const QString sem =
+        QStringLiteral("As contas de caixa e bancos não constam deste balancete nem dos totais.");
+    const struct
+    {
+        const char *janela;
+        bool caixa;
+        QStringList totais;
+        QString nota;
+    } casos[] = {
+        {"Balancete de Verificação Mensal", false, {"360,50", "1.560,50"}, sem},
+        {"Emissão de Balancetes Diversos", false, {"360,50", "1.560,50"}, sem},
+        {"Emissão de Balancetes Diversos",
+         true,
+         {"1.921,00", "1.921,00"},
+         QStringLiteral("Incluídas as contas de caixa e bancos.")},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(std::string(k.janela) + (k.caixa ? " com caixa" : ""));
+        std::unique_ptr<frmMov_BalctP> mensal;
+        if (QString::fromUtf8(k.janela) == QStringLiteral("Balancete de Verificação Mensal")) {
+            mensal.reset(frmMov_BalctP::abre());
+            ASSERT_TRUE(mensal);
+            EXPECT_EQ(mensal->windowTitle(), QString::fromUtf8(k.janela));
+            mensal->cmdImprimir->click();
+        } else {
+            w->chkIncluiSaldo->setChecked(k.caixa);
+            imprime("4");
+        }
+        ASSERT_NE(frmRelatorio::current(), nullptr);
+        const QList<report::Page> paginas = frmRelatorio::current()->document().pages;
+        const SomaImpressa s = somaImpressa(paginas);
+        ASSERT_EQ(s.totais.size(), 2);
+        EXPECT_EQ(s.totais, k.totais);
+        EXPECT_EQ(s.debitos.toString(), s.totais[0]);
+        EXPECT_EQ(s.creditos.toString(), s.totais[1]);
+        EXPECT_EQ(s.nota, k.nota);
+        EXPECT_EQ(textos().contains(QStringLiteral("Banco Itaú")), k.caixa);
+        frmRelatorio::current()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(Janela, StatementModelsAndTheirTitles)
 {
     figura("01.001", "vd02", "100");
@@ -379,8 +494,10 @@ TEST_F(Janela, TrialBalanceCashRowsFollowTheCheckBox)
         EXPECT_EQ(t.contains(QStringLiteral("4.920,00")), caixa);
         EXPECT_TRUE(t.contains(QStringLiteral("Fundo de obras")));
         EXPECT_TRUE(t.contains(QStringLiteral("Água")));
-        EXPECT_TRUE(t.contains(QStringLiteral("Saldos de caixa e bancos incluídos: ")
-                               + (caixa ? u'S' : u'N')));
+        EXPECT_TRUE(t.contains(
+            caixa ? QStringLiteral("Incluídas as contas de caixa e bancos.")
+                  : QStringLiteral("As contas de caixa e bancos não constam deste balancete nem "
+                                   "dos totais.")));
     }
 }
 
@@ -488,7 +605,8 @@ TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)
 
     w->cmdImprimir->click();
     EXPECT_TRUE(textos().contains(QStringLiteral("Balancete de Janeiro/2008")));
-    EXPECT_TRUE(textos().contains(QStringLiteral("Saldos de caixa e bancos incluídos: N")));
+    EXPECT_TRUE(textos().contains(
+        QStringLiteral("As contas de caixa e bancos não constam deste balancete nem dos totais.")));
     ASSERT_NE(frmRelatorio::current(), nullptr);
     EXPECT_EQ(frmRelatorio::current()->windowTitle(), QStringLiteral("Balancete"));
 }

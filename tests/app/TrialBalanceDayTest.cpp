@@ -171,12 +171,14 @@ TEST_F(TrialBalanceDay, UserKeepsTheBooksOfAMonthAndPrintsItsBalances)
     EXPECT_TRUE(t.contains(q("Balancete de Março/2026"))) << t.join(u'|').toStdString();
     // This print never asks for the cash and bank balances.
     EXPECT_FALSE(t.contains(q("Banco Itaú"))) << t.join(u'|').toStdString();
-    EXPECT_TRUE(t.contains(q("Saldos de caixa e bancos incluídos: N")));
+    EXPECT_TRUE(
+        t.contains(q("As contas de caixa e bancos não constam deste balancete nem dos totais.")));
     frmRelatorio::current()->close();
     settle();
     escape(w, balct, "frmMov_BalctP");
 
-    // ---- the statement of accounts of March: debits equal credits
+    // ---- the statement of accounts of March: without the bank account its
+    // totals are those of the rows it prints (the water bill, the fees)
     QWidget *rbal = open(w, "mnuBalancetes", "frmRBalancetes");
     ASSERT_TRUE(rbal);
     type(rbal, "txtMesini", q("3"));
@@ -186,7 +188,7 @@ TEST_F(TrialBalanceDay, UserKeepsTheBooksOfAMonthAndPrintsItsBalances)
     EXPECT_TRUE(t.contains(q("Balancete de Março/2026"))) << t.join(u'|').toStdString();
     int i = t.indexOf(q("Totais das contas analíticas"));
     ASSERT_GE(i, 0) << t.join(u'|').toStdString();
-    EXPECT_EQ(t.mid(i + 1, 2), (QStringList{q("1.820,00"), q("1.820,00")}));
+    EXPECT_EQ(t.mid(i + 1, 2), (QStringList{q("320,00"), q("1.500,00")}));
     frmRelatorio::current()->close();
     settle();
     escape(w, rbal, "frmRBalancetes");

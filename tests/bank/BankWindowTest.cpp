@@ -7,11 +7,14 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PickCombo.h"
+#include "platform/ui/SortableList.h"
 #include "shell/ModGeral.h"
 #include "shell/frmGAbre_Arq.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -438,6 +442,51 @@ TEST_F(BankWindow, ChoosingAndIncludingTheText)
     w.cmdCarregatxt->click();
     EXPECT_EQ(boxes->texts(), QStringList{msg::TextoInacessivel});
     EXPECT_EQ(gLinhas[0], q("Reunião dia 10"));
+}
+
+// The selected receipts' dates show as dd/mm/yy and sort by the whole date:
+// 31/12/1999 before 01/01/2000.
+TEST_F(BankWindow, ListedDatesShowTwoDigitYearsAndSortByTheWholeDate)
+{
+    c->execRaw(q("INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Ana');"
+                 "INSERT INTO Recibos (codigo, codap, demis, dvencto, drecbto, demisbco, "
+                 "situacao, vtotal, nrbco, codbco) VALUES "
+                 "('000001', '010101', '2000-01-01', '2000-01-10', '2000-01-05', '1999-12-31', "
+                 "'B', 10000, '1', '237'),"
+                 "('000002', '010101', '1999-12-31', '1999-12-31', '1999-12-31', '2000-01-01', "
+                 "'B', 10000, '2', '237'),"
+                 "('000003', '010101', '2001-06-15', '2000-02-01', '1999-12-30', '2001-06-15', "
+                 "'B', 10000, '3', '237');"));
+    frmBcoDiversos w;
+    w.optT->setChecked(true);
+    w.chkReemite->setChecked(true);
+    w.cmdSelRec->click();
+    ASSERT_EQ(w.tdbPesq->rowCount(), 3);
+    const QAbstractItemModel *m = w.tdbPesq->view()->model();
+    const struct
+    {
+        int column;
+        QStringList shown; // receipts 1 to 3, as listed
+        QStringList ascending;
+    } cases[] = {
+        {1, {"01/01/00", "31/12/99", "15/06/01"}, {"000002", "000001", "000003"}},
+        {2, {"10/01/00", "31/12/99", "01/02/00"}, {"000002", "000001", "000003"}},
+        {3, {"05/01/00", "31/12/99", "30/12/99"}, {"000003", "000002", "000001"}},
+        {9, {"31/12/99", "01/01/00", "15/06/01"}, {"000001", "000002", "000003"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.column);
+        w.tdbPesq->sortBy(0, Qt::AscendingOrder);
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            shown << m->data(m->index(r, k.column)).toString();
+        EXPECT_EQ(shown, k.shown);
+        w.tdbPesq->sortBy(k.column, Qt::AscendingOrder);
+        QStringList order;
+        for (int r = 0; r < 3; ++r)
+            order << w.tdbPesq->cell(r, 0);
+        EXPECT_EQ(order, k.ascending);
+    }
 }
 
 } // namespace

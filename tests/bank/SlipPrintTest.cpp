@@ -13,12 +13,14 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
+#include "settlement/Baixa.h"
 #include "shell/ModGeral.h"
 #include "support/Maximos.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,10 +28,12 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
@@ -332,6 +336,184 @@ TEST_F(SlipPrint, ReceiptsWithoutCodesOrOfAnotherBankAreLeftOut)
     f.txtNrRecibo->setText(q("101"));
     f.cmdImprimir->click();
     EXPECT_EQ(boxes->texts(), QStringList{msg::ReciboBaixado});
+}
+
+// What a slip's codes charge, read from its printed barcode by the bank
+// standard: digits 6-9 the due-date factor (days from 07/10/1997, counted
+// again from 1000 on 22/02/2025), digits 10-19 the amount in centavos.
+struct Charged
+{
+    QString amount;  // "#,##0.00"
+    QString dueDate; // dd/mm/yyyy
+};
+Charged chargedBy(const QString &digits44)
+{
+    const int factor = digits44.mid(5, 4).toInt();
+    const qint64 cents = digits44.mid(9, 10).toLongLong();
+    return {Money::fromCents(cents).toString(),
+            QDate(2025, 2, 22).addDays(factor - 1000).toString(q("dd/MM/yyyy"))};
+}
+
+// The receipts whose slips a document prints, each page checked: the amount
+// and due date its barcode and typeable line charge are the ones it states.
+QStringList slipsThatAgree(const QList<report::Page> &pages)
+{
+    static const QRegularExpression typeable(
+        q("^\\d{5}\\.\\d{5} \\d{5}\\.\\d{6} \\d{5}\\.\\d{6} \\d (\\d{14})$"));
+    QStringList receipts;
+    for (const report::Page &p : pages) {
+        const QStringList texts = p.texts();
+        QString bars;
+        for (const report::PageItem &i : p.items)
+            if (i.kind == report::PageItem::Kind::Barcode)
+                bars = i.text;
+        EXPECT_EQ(bars.size(), 44);
+        const Charged charged = chargedBy(bars);
+        for (const QString &t : texts) {
+            if (const auto m = typeable.match(t); m.hasMatch()) {
+                EXPECT_EQ(m.captured(1), bars.mid(5, 14)) << t.toStdString();
+            }
+        }
+        // The slip states the amount and the due date its codes charge.
+        EXPECT_TRUE(texts.contains(charged.amount) || texts.contains(q("R$ ") + charged.amount))
+            << charged.amount.toStdString() << "\n"
+            << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(charged.dueDate)) << charged.dueDate.toStdString() << "\n"
+                                                     << texts.join(u'|').toStdString();
+        for (const char *n : {"000101", "000102", "000103"})
+            if (texts.contains(q(n)))
+                receipts << q(n);
+    }
+    return receipts;
+}
+
+// A receipt altered through the settlement window's alteration: as stored,
+// with its total (one item) or its due date changed.
+void alterReceipt(db::Connection &c, const char *codigo, std::optional<Money> total,
+                  std::optional<QDate> dueDate)
+{
+    const db::Row lido = *c.first(q("SELECT * FROM Recibos WHERE codigo = ?"), {q(codigo)});
+    settlement::ReciboEditado r;
+    r.codap = lido.text(q("codap"));
+    r.demis = lido.date(q("demis"));
+    r.dvencto = dueDate.value_or(lido.date(q("dvencto")));
+    r.tipcob = q("1");
+    r.nrbco = lido.text(q("nrbco"));
+    r.itens << settlement::ItemRecibo{q("001"), lido.text(q("comp0")), 0,
+                                      total.value_or(lido.money(q("vtotal")))};
+    const settlement::Gravacao g = settlement::gravaRecibo(c, lido, r, false);
+    ASSERT_TRUE(g.ok()) << g.mensagem.toStdString();
+}
+
+// A receipt whose amount or due date changed after its codes were made is
+// left out of every print of the bank window, one box listing them with how to
+// make their codes again; the others print, each slip charging what it states.
+// Made again, the codes carry the new figures and every slip prints.
+TEST_F(SlipPrint, SlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
+{
+    const struct
+    {
+        const BankSetup &setup;
+        const char *remake; // how the box says to make the codes again
+        qint64 cents;       // 000101's new total
+        QDate dueDate;      // 000103's new due date
+    } cases[] = {
+        {setups[3], "[Gerrar Barras]", 43000, QDate(2025, 9, 20)}, // 237, the barcode run
+        {setups[4], "[Gerar Remessa]", 42000, QDate(2025, 9, 25)}, // 341, a remittance
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.setup.bank);
+        frmBcoDiversos &f = coded(k.setup);
+        alterReceipt(*c, "000101", Money::fromCents(k.cents), std::nullopt);
+        alterReceipt(*c, "000103", std::nullopt, k.dueDate);
+
+        // The selection: two left out, named in one box; 000102 prints.
+        f.cmdSelRec->click();
+        ASSERT_EQ(f.tdbPesq->rowCount(), 3);
+        f.cmdImprTot->click();
+        ASSERT_EQ(boxes->shown().size(), 1);
+        const QString said = boxes->shown()[0].text;
+        EXPECT_EQ(said, outdatedCodesMessage({q("000101"), q("000103")}, q(k.setup.bank)));
+        EXPECT_TRUE(said.contains(q("Recibos 000101, 000103"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(q(k.remake))) << said.toStdString();
+        ASSERT_TRUE(f.ultimoRelatorio());
+        EXPECT_EQ(slipsThatAgree(f.ultimoRelatorio()->layout()->pages), QStringList{q("000102")});
+        boxes->clear();
+        closeReportWindow();
+
+        // One by one: refused with the same box; the untouched one prints.
+        for (const char *n : {"101", "103"}) {
+            report::Report *before = f.ultimoRelatorio();
+            f.txtNrRecibo->setText(q(n));
+            f.cmdImprimir->click();
+            EXPECT_EQ(boxes->texts(),
+                      QStringList{outdatedCodesMessage({q("000") + q(n)}, q(k.setup.bank))});
+            EXPECT_EQ(f.ultimoRelatorio(), before) << n;
+            boxes->clear();
+        }
+        EXPECT_EQ(slipsThatAgree(printOne(f, "102").pages), QStringList{q("000102")});
+        closeReportWindow();
+
+        // Only altered receipts selected: nothing prints.
+        c->exec(q("UPDATE Recibos SET situacao = 'B' WHERE codigo = '000102'"));
+        f.optA->setChecked(true);
+        f.cmdSelRec->click();
+        ASSERT_EQ(f.tdbPesq->rowCount(), 2);
+        report::Report *before = f.ultimoRelatorio();
+        f.cmdImprTot->click();
+        EXPECT_EQ(boxes->shown().size(), 1);
+        EXPECT_EQ(f.ultimoRelatorio(), before);
+        boxes->clear();
+        c->exec(q("UPDATE Recibos SET situacao = 'A' WHERE codigo = '000102'"));
+
+        // The codes made again carry the new figures: every slip prints.
+        f.cmdSelRec->click();
+        if (isRemittanceBank(q(k.setup.bank)))
+            f.Gerar_Remessa();
+        else
+            f.Gerar_Barras();
+        EXPECT_EQ(chargedBy(stored("000101", "barrabco")).amount,
+                  Money::fromCents(k.cents).toString());
+        EXPECT_EQ(chargedBy(stored("000103", "barrabco")).dueDate,
+                  k.dueDate.toString(q("dd/MM/yyyy")));
+        boxes->clear();
+        f.cmdImprTot->click();
+        EXPECT_TRUE(boxes->shown().isEmpty()) << boxes->texts().join(u'|').toStdString();
+        EXPECT_EQ(slipsThatAgree(f.ultimoRelatorio()->layout()->pages),
+                  (QStringList{q("000101"), q("000102"), q("000103")}));
+        closeReportWindow();
+        boxes->clear();
+    }
+}
+
+// The statement's slips follow the same rule: a receipt whose figures changed
+// after its codes were made is left out, named in one box; alone, it prints
+// nothing.
+TEST_F(SlipPrint, StatementSlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
+{
+    coded(setups[0]); // 001, saved as the condominium's bank
+    alterReceipt(*c, "000101", Money::fromCents(43000), std::nullopt);
+    alterReceipt(*c, "000103", std::nullopt, QDate(2025, 9, 20));
+    frmBoleto janela;
+    janela.optBoleto->setChecked(true);
+    {
+        // The filter dialog closed without saving: the open receipts.
+        ui::ModalScript script({[](QDialog *d) { d->reject(); }});
+        janela.Selecionar_Recibos();
+    }
+    ASSERT_EQ(janela.lblNrRecSel->text(), q("3"));
+    ASSERT_TRUE(janela.Imprimir());
+    EXPECT_EQ(boxes->texts(),
+              QStringList{outdatedCodesMessage({q("000101"), q("000103")}, q("001"))});
+    ASSERT_TRUE(frmRelatorio::current());
+    EXPECT_EQ(slipsThatAgree(frmRelatorio::current()->document().pages), QStringList{q("000102")});
+    closeReportWindow();
+    boxes->clear();
+
+    janela.txtNrRecibo->setText(q("101"));
+    EXPECT_FALSE(janela.Imprimir());
+    EXPECT_EQ(boxes->texts(), QStringList{outdatedCodesMessage({q("000101")}, q("001"))});
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
 }
 
 // A page as text: one line per item with its place (mm) and what it prints;

@@ -287,6 +287,65 @@ band summary height 5
               QStringList({"Receitas", "Taxas", "Água", "-1.000,00", "-700,00", "2"}));
 }
 
+// `shown` totals only the rows some detail band prints, so that a total under
+// rows left out by a formula or a field adds up to those printed above it: in
+// the summary and in a group's footer, with and without `where`, counted and
+// summed. A total without it still takes every row.
+TEST(ReportLayout, ShownTotalsTakeOnlyThePrintedRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shown.rpt"));
+    writeFile(path, QStringLiteral(R"rpt(table Contas
+formula Caixa
+band detail height 5 when Tipo <> "C"
+  text 0 0 "{Nome}"
+band detail height 5 when Tipo = "C" when @Caixa = "S"
+  text 0 0 "{Nome}"
+band groupfooter by Tipo height 5
+  sum 0 0 debit shown width 20 align left
+band summary height 5
+  count 0 0 shown width 10
+  sum 20 0 debit shown width 20 align left
+  sum 50 0 debit shown where Sintetico = "Não" width 20 align left
+  sum 80 0 debit width 20 align left
+)rpt"));
+    const struct
+    {
+        const char *caixa;
+        QStringList texts;
+    } cases[] = {
+        {"N", {"Receitas", "Taxas", "400,00", "0,00", "2", "400,00", "100,00", "690,00"}},
+        {"S",
+         {"Receitas", "Taxas", "400,00", "Caixa", "Banco", "290,00", "4", "690,00", "350,00",
+          "690,00"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.caixa);
+        Report r(path);
+        r.table().setFields({{QStringLiteral("Nome"), FieldKind::Text},
+                             {QStringLiteral("Tipo"), FieldKind::Text},
+                             {QStringLiteral("Sintetico"), FieldKind::YesNo},
+                             {QStringLiteral("debit"), FieldKind::Currency}});
+        const struct
+        {
+            const char *nome, *tipo;
+            bool sintetico;
+            const char *debit;
+        } rows[] = {{"Receitas", "R", true, "300"},
+                    {"Taxas", "R", false, "100"},
+                    {"Caixa", "C", false, "250"},
+                    {"Banco", "C", true, "40"}};
+        for (const auto &row : rows)
+            r.table().addRow({QString::fromUtf8(row.nome), QString::fromLatin1(row.tipo),
+                              row.sintetico, QVariant::fromValue(money(row.debit))});
+        r.setFormula(QStringLiteral("Caixa"), QString::fromLatin1(k.caixa));
+        QString error;
+        const auto doc = r.layout(&error);
+        ASSERT_TRUE(doc) << error.toStdString();
+        EXPECT_EQ(doc->pages[0].texts(), k.texts);
+    }
+}
+
 // A header marked `repeat` heads every page its rows go on to; once they are
 // done, a sub-report continued on the next page is headed by its own
 // repeated header, not by the rows' one.

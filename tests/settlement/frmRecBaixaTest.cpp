@@ -4,6 +4,8 @@
 
 #include "settlement/frmRecBaixa.h"
 
+#include "bank/BankRuns.h"
+#include "bank/Boletos.h"
 #include "billing/ReceiptFilter.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
@@ -34,6 +36,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <variant>
 
 using namespace settlement;
 using ui::Answer;
@@ -370,6 +374,80 @@ TEST_F(RecBaixa, AlterGrantedRefusedDeclined)
     w.cmdGravaR->click();
     EXPECT_EQ(w.modo(), 1);
     EXPECT_EQ(row("000007").text(q("obs1")), q("Pago em dinheiro d'água"));
+}
+
+// An alteration that changes the amount or the due date of a receipt whose
+// slip codes were made (by the barcode run of the bank window) is written, and
+// an information box says what those codes still carry and how to make them
+// again; the codes stay as the bank holds them. An alteration that changes
+// neither, or of a receipt without codes, says nothing.
+TEST_F(RecBaixa, AlteringACodedReceiptsAmountOrDueDateSaysItsCodesStayBehind)
+{
+    const struct
+    {
+        const char *codigo;
+        const char *bank;  // the barcode run's bank, or none
+        const char *valor; // the item's new value, or none
+        QDate vencto;      // the new due date, or none
+        bool tells;
+    } cases[] = {
+        {"000021", "237", "110,00", {}, true},
+        {"000022", "237", nullptr, QDate(2024, 2, 20), true},
+        {"000023", "001", nullptr, {}, false}, // an 18-character nosso número
+        {"000024", nullptr, "110,00", {}, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.codigo);
+        c->exec(q("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
+                  "Tipbolbco, situacao, item0, comp0, refer0, valor0, vtoth, vtotal) VALUES "
+                  "(?, '010101', '1', '2024-02-01', '2024-02-10', '1', '1', 'A', '001', "
+                  "'Fev/2024', 0, 1000000, 1000000, 1000000)"),
+                {q(k.codigo)});
+        if (k.bank) {
+            const SlipBankParams params =
+                k.bank == std::string("001")
+                    ? SlipBankParams{q("001"), q("1234"), q("123456"), q("1234567"), q("18")}
+                    : SlipBankParams{q("237"), q("1234"), q("1234567"), QString(), q("09")};
+            const auto run = bank::runBarcodes(
+                *c, params, false, bank::singleReceipt(q(k.codigo)).recibos, QDate(2024, 1, 15));
+            ASSERT_TRUE(std::holds_alternative<bank::BarcodeRun>(run));
+        }
+        const QString barra = row(k.codigo).text(q("barrabco"));
+        const QString nossoNumero = row(k.codigo).text(q("nrbco"));
+        frmRecBaixa w;
+        load(w, k.codigo);
+        w.txtObs1->setText(q("Alterado"));
+        if (k.valor)
+            w.tdgItens->defineCelula(0, ui::ItemGrid::Valor, q(k.valor));
+        if (k.vencto.isValid())
+            w.tdbVencto->setDate(k.vencto);
+        ui::ScriptedResponder boxes({Answer::Yes});
+        w.cmdGravaR->click();
+        const db::Row r = row(k.codigo);
+        // Written, not refused; the bank's codes as they were.
+        EXPECT_EQ(r.text(q("obs1")), q("Alterado"));
+        EXPECT_EQ(r.money(q("vtotal")), m(k.valor ? k.valor : "100"));
+        EXPECT_EQ(r.date(q("dvencto")), k.vencto.isValid() ? k.vencto : QDate(2024, 2, 10));
+        EXPECT_EQ(r.text(q("barrabco")), barra);
+        EXPECT_EQ(r.text(q("nrbco")), nossoNumero); // written back whole
+        EXPECT_EQ(w.modo(), 1);
+        if (!k.tells) {
+            EXPECT_EQ(boxes.texts(), QStringList{msg::PerguntaAltera});
+            continue;
+        }
+        ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(u'|').toStdString();
+        const ui::ShownBox &box = boxes.shown()[1];
+        EXPECT_EQ(box.icon, ui::Icon::Information);
+        EXPECT_EQ(box.title, q("Atenção..."));
+        EXPECT_EQ(box.text,
+                  q("O Recibo ") + q(k.codigo)
+                      + q(" já teve o código de barras e a linha digitável do boleto calculados "
+                          "para o Banco 237, e eles ainda trazem o valor de R$ 100,00 e o "
+                          "vencimento em 10/02/2024. O boleto deste recibo não será impresso "
+                          "enquanto os códigos não forem calculados de novo. ")
+                      + bank::remakeCodesHint(q("237")));
+        EXPECT_TRUE(box.text.contains(q("[Gerrar Barras]")));
+    }
 }
 
 TEST_F(RecBaixa, ReopenOnlyForTheConfiguredUser)

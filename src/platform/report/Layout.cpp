@@ -409,9 +409,28 @@ private:
         return (shown == c.text || c.orTexts.contains(shown)) == c.equal;
     }
 
-    // Whether row r of the item's table is one its `where` takes.
-    bool takes(const ItemDef &it, const Table &tb, int r) const
+    // Whether row r of the table is printed: some detail band of it holds
+    // every one of its `when` for that row.
+    bool printed(const Context &ctx, int table, int r) const
     {
+        Context row = ctx;
+        row.rows.insert(table, r);
+        for (const BandDef &b : (ctx.def ? *ctx.def : m_t.main).bands) {
+            if (b.kind != BandKind::Detail || b.table != table)
+                continue;
+            if (std::all_of(b.when.cbegin(), b.when.cend(),
+                            [&](const Condition &c) { return holds(c, row); }))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether row r of the item's table is one it takes: a row its `where`
+    // takes and, with `shown`, one the report prints.
+    bool takes(const ItemDef &it, const Context &ctx, const Table &tb, int r) const
+    {
+        if (it.shown && !printed(ctx, it.ref.table, r))
+            return false;
         if (!it.where.active)
             return true;
         const auto holdsOn = [&](const Condition &c) {
@@ -439,7 +458,7 @@ private:
         if (it.kind == ItemDef::Kind::Count) {
             qint64 n = 0;
             for (int r = from; tb.declared() && r < to; ++r)
-                n += takes(it, tb, r) ? 1 : 0;
+                n += takes(it, ctx, tb, r) ? 1 : 0;
             return formatValue(n, FieldKind::Integer, it.format);
         }
         const int col = tb.indexOf(it.ref.name);
@@ -449,13 +468,13 @@ private:
         if (kind == FieldKind::Currency) {
             Money total;
             for (int r = from; r < to; ++r)
-                if (takes(it, tb, r))
+                if (takes(it, ctx, tb, r))
                     total += tb.value(r, col).value<Money>();
             return formatValue(QVariant::fromValue(total), kind, it.format);
         }
         double total = 0;
         for (int r = from; r < to; ++r)
-            if (takes(it, tb, r))
+            if (takes(it, ctx, tb, r))
                 total += tb.value(r, col).toDouble();
         return formatValue(total, kind, it.format);
     }

@@ -609,6 +609,9 @@ private:
                     it.alsoWhere << c;
                 else
                     it.where = c;
+            } else if (opt == u"shown"
+                       && (it.kind == ItemDef::Kind::Sum || it.kind == ItemDef::Kind::Count)) {
+                it.shown = true;
             } else if (linesOption(it, opt)) {
             } else
                 fail(QStringLiteral("opção desconhecida \"%1\"").arg(opt));

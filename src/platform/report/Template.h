@@ -104,6 +104,9 @@ struct ItemDef
 
     // Sum, Count: further `where`, every one must hold.
     QList<Condition> alsoWhere;
+    // Sum, Count: only the rows a detail band of the table prints, so that a
+    // total under rows some bands leave out adds up to the rows printed.
+    bool shown = false;
     // Lines: the fields of `ref.table` (or, for a formula reference, the
     // formulas) named `ref.name` followed by a number, laid out in `width` x
     // `height` at the largest size from `minSize` to `font.size` that holds
