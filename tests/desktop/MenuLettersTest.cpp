@@ -11,11 +11,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <string>
 #include <vector>
 
 namespace {
 
 using daykit::q;
+
+// The unit register opens only over a unit type.
+constexpr const char *UnitType =
+    "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Tipo', 1)";
 
 // One login of the day and the menus Alt+C and Alt+R open at the first,
 // second and third press ("" when none opens).
@@ -74,7 +79,8 @@ struct MenuBarDay : qvtest::DesktopDay
                 EXPECT_EQ(main.menuBar()->activeAction(), m->menuAction());
             } else {
                 // Refused aloud; no title, greyed or not, is taken.
-                QV_ASSERT_EVENTUALLY(refusals.count() == ++refused);
+                ++refused;
+                QV_ASSERT_EVENTUALLY(refusals.count() == refused);
                 qvtest::settleOnDesktop();
                 EXPECT_EQ(openMenu(), QString());
                 EXPECT_EQ(main.menuBar()->activeAction(), nullptr);
@@ -116,7 +122,13 @@ TEST_P(MenuLetters, SharedLetterGoesRoundTheEnabledTitles)
 
 INSTANTIATE_TEST_SUITE_P(Logins, MenuLetters,
                          ::testing::Values(std::vector<Sessao>{clerk, administrator},
-                                           std::vector<Sessao>{administrator, clerk}));
+                                           std::vector<Sessao>{administrator, clerk}),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const Sessao &s : info.param)
+                                 name += std::string(name.empty() ? "" : "Then") + s.login;
+                             return name;
+                         });
 
 namespace {
 
@@ -142,7 +154,7 @@ struct GreyedButtons : MenuBarDay
 TEST_F(GreyedButtons, GreyedButtonGivesItsLetterToTheMenu)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(startAsClerk(main, daykit::OpenReceiptRows));
+    ASSERT_TRUE(startAsClerk(main, UnitType));
     for (const BotaoCinza &b : botoesCinza) {
         SCOPED_TRACE(b.janela);
         QWidget *janela = open(main, b.entrada, b.janela);

@@ -4,6 +4,7 @@
 
 #include "DesktopDay.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,10 @@
 namespace {
 
 using daykit::q;
+
+// The unit register opens only over a unit type.
+constexpr const char *UnitType =
+    "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Tipo', 1)";
 
 QMdiSubWindow *frameOf(QWidget *window)
 {
@@ -32,7 +37,14 @@ bool clickMinimise(QMdiSubWindow *sub)
         QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
     const QRect button =
         sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarMinButton, sub);
-    return !button.isEmpty() && qvtest::clickAt(sub->mapToGlobal(button.center()));
+    if (button.isEmpty())
+        return false;
+    // The frame finds its button by the pointer's moves: one beside it first,
+    // should the pointer already stand there.
+    const QPoint at = sub->mapToGlobal(button.center());
+    QCursor::setPos(at + QPoint(0, button.height()));
+    qvtest::settleOnDesktop();
+    return qvtest::clickAt(at);
 }
 
 struct MinimisedWindow : qvtest::DesktopDay
@@ -40,16 +52,14 @@ struct MinimisedWindow : qvtest::DesktopDay
     mdiQuintavela main;
 
     // "Tabela de Blocos" opened, holding the keyboard, then minimised by a
-    // click on its frame's button: its frame, or null.
-    QMdiSubWindow *minimiseBlocos()
+    // click on its frame's button.
+    void minimiseBlocos()
     {
         QMdiSubWindow *sub = frameOf(open(main, "mnuBlocos", "frmBlocos"));
-        if (!sub || !QTest::qWaitFor([sub] {
-                return sub->widget()->isAncestorOf(QApplication::focusWidget());
-            })
-            || !clickMinimise(sub) || !QTest::qWaitFor([sub] { return sub->isMinimized(); }))
-            return nullptr;
-        return sub;
+        ASSERT_TRUE(sub);
+        QV_ASSERT_EVENTUALLY(sub->widget()->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_TRUE(clickMinimise(sub));
+        QV_ASSERT_EVENTUALLY(sub->isMinimized());
     }
 };
 
@@ -60,12 +70,12 @@ struct MinimisedWindow : qvtest::DesktopDay
 TEST_F(MinimisedWindow, KeysGoToTheWindowStillShown)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(startAsClerk(main, daykit::OpenReceiptRows));
+    ASSERT_TRUE(startAsClerk(main, UnitType));
     QWidget *aptos = open(main, "mnuApart", "frmAptos");
     ASSERT_TRUE(aptos);
     auto *campo = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(campo && aptos->isAncestorOf(campo));
-    ASSERT_TRUE(minimiseBlocos());
+    ASSERT_NO_FATAL_FAILURE(minimiseBlocos());
     QV_ASSERT_EVENTUALLY(campo->hasFocus());
     EXPECT_EQ(frameOf(aptos), main.findChild<QMdiArea *>()->activeSubWindow());
     const QString antes = campo->text();
@@ -79,8 +89,8 @@ TEST_F(MinimisedWindow, KeysGoToTheWindowStillShown)
 TEST_F(MinimisedWindow, TheOnlyWindowGivesTheKeyboardToTheMainWindow)
 {
     QV_REQUIRE_DESKTOP();
-    ASSERT_TRUE(startAsClerk(main, daykit::OpenReceiptRows));
-    ASSERT_TRUE(minimiseBlocos());
+    ASSERT_TRUE(startAsClerk(main, UnitType));
+    ASSERT_NO_FATAL_FAILURE(minimiseBlocos());
     QV_ASSERT_EVENTUALLY(QApplication::focusWidget() == &main);
     EXPECT_EQ(main.findChild<QMdiArea *>()->activeSubWindow(), nullptr);
 }

@@ -227,15 +227,25 @@ bool ChildShortcuts::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (windowKey(watched, event))
         return true;
-    const int key = altKey(event);
-    if (!key || !m_area)
+    if (!m_area)
         return false;
+    const int key = altKey(event);
     // A menu open on the bar takes the keys: its Alt keys go round the bar.
     if (QWidget *popup = QApplication::activePopupWidget()) {
         QMenuBar *bar = menuBar();
         const bool ours = bar && bar->activeAction() && bar->activeAction()->menu() == popup;
-        return ours && watched == popup && menuKey(event, key);
+        if (!ours || watched != popup)
+            return false;
+        // The Alt of the next Alt+letter leaves the menu open (the menu
+        // would close on it, and the letter would open the first title again).
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Alt) {
+            event->accept();
+            return true;
+        }
+        return key && menuKey(event, key);
     }
+    if (!key)
+        return false;
     // A key reaches the focused control first, then its parents: only the
     // first delivery counts.
     auto *receiver = static_cast<QWidget *>(watched);
