@@ -242,10 +242,11 @@ TEST_F(KeyboardDay, EveryChildWindowStartsInAFieldAndOwnsItsAltLetters)
         for (Qt::Key k : own)
             EXPECT_TRUE(claimed(k)) << "Alt+" << QKeySequence(k).toString().toStdString();
         for (Qt::Key k : menu) {
-            // A letter several titles carry is taken by the window kit, which
-            // opens the first of those titles (tried on a real desktop).
-            if (!own.contains(k) && menu.count(k) == 1) {
-                EXPECT_FALSE(claimed(k)) << "Alt+" << QKeySequence(k).toString().toStdString();
+            // A menu letter the window does not use is taken by the window
+            // kit, which opens the first enabled title with it (tried on a
+            // real desktop).
+            if (!own.contains(k)) {
+                EXPECT_TRUE(claimed(k)) << "Alt+" << QKeySequence(k).toString().toStdString();
             }
         }
         closeAll(w);

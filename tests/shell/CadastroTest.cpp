@@ -488,6 +488,9 @@ TEST_F(CadastroTest, AltKeysOfTheActiveRegisterComeBeforeTheMenuBar)
     EXPECT_TRUE(QTest::qWaitFor([&] { return integra->isVisible(); }));
     integra->close();
     QApplication::processEvents();
+    // (Offscreen, nothing gives the main window back its activation.)
+    QApplication::setActiveWindow(&main);
+    EXPECT_TRUE(w->txtCodigo->hasFocus());
     EXPECT_TRUE(w->txtCodigo->text().isEmpty());
     // A letter no control of the window has goes to the menu bar.
     QTest::keyClick(w->txtCodigo, Qt::Key_R, Qt::AltModifier);
