@@ -8,6 +8,7 @@
 #include "platform/ui/SortableList.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -100,7 +101,7 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
             v->setCurrentIndex(celula);
             qvtest::settleOnDesktop();
             ASSERT_TRUE(qvtest::typeKeys(keysOf(q(g.digitado))));
-            QLineEdit *editor = nullptr;
+            QPointer<QLineEdit> editor;
             QV_ASSERT_EVENTUALLY((editor = qobject_cast<QLineEdit *>(v->indexWidget(celula)))
                                  && editor->text() == q(g.digitado));
 
@@ -108,7 +109,8 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
             caixas.push({q("Return")});
             ASSERT_TRUE(qvtest::typeKeys({q(tecla)}));
             QV_ASSERT_EVENTUALLY(caixas.answered() == 1);
-            QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &w && editor->hasFocus());
+            QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &w && editor
+                                 && editor->hasFocus());
             qvtest::settleOnDesktop();
             EXPECT_EQ(caixas.texts(), QStringList{q(g.recusa)});
             EXPECT_EQ(caixas.unexpected(), 0);

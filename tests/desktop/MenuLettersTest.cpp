@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct Sessao
     const char *login, *senha;
     const char *altC[3], *altR[3];
 };
+
+void PrintTo(const Sessao &s, std::ostream *os)
+{
+    *os << s.login;
+}
 
 const Sessao clerk = {"rita",
                       "baixa1",
