@@ -216,7 +216,6 @@ void frmAjTxVcto::montaCampos()
          QStringLiteral("Vc."), QStringLiteral("Ap.")});
     tdgAjuste->verticalHeader()->hide();
     m_editor = new Editor(tdgAjuste);
-    tdgAjuste->setItemDelegate(m_editor);
     // Twips at 15 to the pixel, as the grid's widths are given.
     const int larguras[] = {500, 2300, 1200, 1500, 1500, 1500, 500, 500};
     for (int c = 0; c < 8; ++c)

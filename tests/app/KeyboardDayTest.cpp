@@ -242,10 +242,11 @@ TEST_F(KeyboardDay, EveryChildWindowStartsInAFieldAndOwnsItsAltLetters)
         for (Qt::Key k : own)
             EXPECT_TRUE(claimed(k)) << "Alt+" << QKeySequence(k).toString().toStdString();
         for (Qt::Key k : menu) {
-            // A letter several titles carry is taken by the window kit, which
-            // opens the first of those titles (tried on a real desktop).
-            if (!own.contains(k) && menu.count(k) == 1) {
-                EXPECT_FALSE(claimed(k)) << "Alt+" << QKeySequence(k).toString().toStdString();
+            // A menu letter the window does not use is taken by the window
+            // kit, which opens the first enabled title with it (tried on a
+            // real desktop).
+            if (!own.contains(k)) {
+                EXPECT_TRUE(claimed(k)) << "Alt+" << QKeySequence(k).toString().toStdString();
             }
         }
         closeAll(w);
@@ -300,8 +301,8 @@ TEST_F(KeyboardDay, ChildWindowsAnswerTheMultiDocumentKeysAndEsc)
 // The settlement window as the keyboard user meets it: the number typed at
 // once lands in "Número do Recibo" and Enter looks it up (as Tab does); the
 // search list opened after it carries its own title. At rest "&Apagar" is
-// off: Alt+A is refused aloud, no menu opens, and no digit typed after it is
-// lost.
+// off: Alt+A opens "&Arquivos" instead, and once it is closed no digit typed
+// after it is lost.
 TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
 {
     mdiQuintavela w;
@@ -316,7 +317,12 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
         ui::RefusalRecorder recusas;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         settle();
-        EXPECT_EQ(recusas.count(), 1);
+        EXPECT_EQ(recusas.count(), 0);
+        QMenu *arquivos = w.menuBar()->findChild<QMenu *>(q("mnuArquivo"));
+        ASSERT_TRUE(arquivos);
+        EXPECT_EQ(QApplication::activePopupWidget(), arquivos);
+        arquivos->close();
+        settle();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), numero);
     }

@@ -2,7 +2,9 @@
 
 #include "platform/db/Collation.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -187,6 +189,65 @@ TEST_F(ListTest, EditableCellsFollowTheRuleAndTheCheck)
     EXPECT_EQ(list.cell(0, 1), q("ZÉLIA"));
     EXPECT_FALSE(m->setData(m->index(1, 1), q("x"), Qt::EditRole)); // not editable
     EXPECT_EQ(edited, (QList<std::pair<int, int>>{{0, 1}}));
+}
+
+// Whatever would end the edit of a refused text (a key that moves the cell, a
+// key that ends the edit, the program moving the cell) meets the check once:
+// the editor stays open with the text and the focus, on the current cell, and
+// the row keeps its value until Esc drops the edit.
+TEST_F(ListTest, ARefusedTextKeepsItsEditorWhateverWouldEndTheEdit)
+{
+    int refusals = 0;
+    list.setEditable([](int, int column) { return column == 1; },
+                     [&refusals](int, int, const QString &t) -> std::optional<QString> {
+                         if (t != q("x"))
+                             return t;
+                         ++refusals;
+                         return std::nullopt;
+                     });
+    QTableView *v = list.view();
+    QApplication::setActiveWindow(&list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    const QModelIndex cell = v->model()->index(2, 1);
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        return [k, m](QLineEdit *e) { QTest::keyClick(e, k, m); };
+    };
+    const std::pair<const char *, std::function<void(QLineEdit *)>> routes[] = {
+        {"Down", key(Qt::Key_Down)},
+        {"Up", key(Qt::Key_Up)},
+        {"PageDown", key(Qt::Key_PageDown)},
+        {"PageUp", key(Qt::Key_PageUp)},
+        {"Ctrl+Home", key(Qt::Key_Home, Qt::ControlModifier)},
+        {"Ctrl+End", key(Qt::Key_End, Qt::ControlModifier)},
+        {"Tab", key(Qt::Key_Tab)},
+        {"Shift+Tab", key(Qt::Key_Backtab, Qt::ShiftModifier)},
+        {"Return", key(Qt::Key_Return)},
+        {"the program", [v](QLineEdit *) { v->setCurrentIndex(v->model()->index(0, 1)); }},
+    };
+    for (const auto &[name, end] : routes) {
+        SCOPED_TRACE(name);
+        v->setFocus();
+        v->setCurrentIndex(cell);
+        v->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(v->indexWidget(cell));
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, q("x"));
+        refusals = 0;
+        end(editor);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(refusals, 1);
+        ASSERT_EQ(v->indexWidget(cell), editor);
+        EXPECT_EQ(editor->text(), q("x"));
+        EXPECT_EQ(v->currentIndex(), cell);
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(list.cell(2, 1), q("alvaro"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(v->indexWidget(cell));
+    }
 }
 
 TEST_F(ListTest, AColumnAlignedToTheRight)

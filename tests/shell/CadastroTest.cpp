@@ -482,11 +482,15 @@ TEST_F(CadastroTest, AltKeysOfTheActiveRegisterComeBeforeTheMenuBar)
     EXPECT_EQ(w->modo(), Cadastro::Ocioso);
     EXPECT_FALSE(cartas->isVisible());
     EXPECT_TRUE(w->txtCodigo->hasFocus());
-    // "&Imprimir" shown disabled still keeps Alt+I from "&Integrações", and
-    // the digit-only key field takes no letter from it.
+    // "&Imprimir" shown disabled gives Alt+I up to "&Integrações", and the
+    // digit-only key field takes no letter from it.
     QTest::keyClick(w->txtCodigo, Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return integra->isVisible(); }));
+    integra->close();
     QApplication::processEvents();
-    EXPECT_FALSE(integra->isVisible());
+    // (Offscreen, nothing gives the main window back its activation.)
+    QApplication::setActiveWindow(&main);
+    EXPECT_TRUE(w->txtCodigo->hasFocus());
     EXPECT_TRUE(w->txtCodigo->text().isEmpty());
     // A letter no control of the window has goes to the menu bar.
     QTest::keyClick(w->txtCodigo, Qt::Key_R, Qt::AltModifier);

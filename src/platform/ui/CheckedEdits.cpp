@@ -5,18 +5,90 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QTableWidget>
 #include <QTimer>
 #include <utility>
 
 namespace ui {
 
+namespace {
+// The view's own slot that ends an edit (protected), reached through its type.
+struct ViewSlots : QAbstractItemView
+{
+    static constexpr auto endEdit = &ViewSlots::closeEditor;
+};
+} // namespace
+
+// Every move of the grid's current cell (a key, a click, the program) asks
+// here first: while the open editor's text is refused the cell stays, and
+// with it the editor, which the view would close on leaving its cell.
+class CheckedEdits::CurrentCell : public QItemSelectionModel
+{
+public:
+    CurrentCell(QAbstractItemModel *model, CheckedEdits *edits, QObject *parent)
+        : QItemSelectionModel(model, parent), m_edits(edits)
+    {}
+
+    void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
+    {
+        if (index != currentIndex() && m_edits && m_edits->holds())
+            return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+    void select(const QModelIndex &index, SelectionFlags command) override
+    {
+        if (!held())
+            QItemSelectionModel::select(index, command);
+    }
+    void select(const QItemSelection &selection, SelectionFlags command) override
+    {
+        if (!held())
+            QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    // The selection follows the current cell: it stays while the cell does.
+    bool held() const { return m_edits && m_edits->m_told && m_edits->openEditor(); }
+
+    QPointer<CheckedEdits> m_edits;
+};
+
 CheckedEdits::CheckedEdits(QAbstractItemView *view, Check check)
     : QStyledItemDelegate(view), m_view(view), m_check(std::move(check))
 {
+    view->setItemDelegate(this);
+    // The edit ends through the check: the view's own ending comes after it.
+    disconnect(this, &QAbstractItemDelegate::closeEditor, view, nullptr);
+    connect(this, &QAbstractItemDelegate::closeEditor, view,
+            [this](QWidget *editor, EndEditHint hint) { close(editor, hint); });
+
+    QItemSelectionModel *before = view->selectionModel();
+    auto *cell = new CurrentCell(view->model(), this, view);
+    if (before) {
+        cell->setCurrentIndex(before->currentIndex(), QItemSelectionModel::NoUpdate);
+        cell->select(before->selection(), QItemSelectionModel::ClearAndSelect);
+    }
+    view->setSelectionModel(cell);
+    if (before && before->parent() == view)
+        before->deleteLater();
+    // A table of items tells of its current item through the selection model
+    // it was built with: it tells through this one now.
+    if (auto *table = qobject_cast<QTableWidget *>(view)) {
+        connect(cell, &QItemSelectionModel::selectionChanged, table,
+                &QTableWidget::itemSelectionChanged);
+        connect(cell, &QItemSelectionModel::currentChanged, table,
+                [table](const QModelIndex &now, const QModelIndex &was) {
+                    emit table->currentItemChanged(table->item(now.row(), now.column()),
+                                                   table->item(was.row(), was.column()));
+                    emit table->currentCellChanged(now.row(), now.column(), was.row(),
+                                                   was.column());
+                });
+    }
+
     // A click on another cell reaches the grid before it moves the cursor.
     view->viewport()->installEventFilter(this);
     m_viewport = view->viewport();
@@ -30,7 +102,7 @@ QWidget *CheckedEdits::createEditor(QWidget *parent, const QStyleOptionViewItem 
         editor->setProperty(WindowKit::CheckedByItsGrid, true);
     m_editor = editor;
     m_index = index;
-    m_toldOnLeaving = false;
+    m_told = false;
     return editor;
 }
 
@@ -47,14 +119,49 @@ void CheckedEdits::destroyEditor(QWidget *editor, const QModelIndex &index) cons
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
-bool CheckedEdits::finish()
+void CheckedEdits::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                const QModelIndex &index) const
+{
+    if (editor == m_editor && index == m_index && const_cast<CheckedEdits *>(this)->holds())
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+QLineEdit *CheckedEdits::openEditor() const
 {
     QLineEdit *editor = m_editor;
+    return editor && m_index.isValid() && m_view->indexWidget(m_index) == editor ? editor : nullptr;
+}
+
+bool CheckedEdits::holds()
+{
+    QLineEdit *editor = openEditor();
+    if (!editor)
+        return false;
+    if (!m_told && passes(editor))
+        return false;
+    m_told = true;
+    refocus(editor);
+    return true;
+}
+
+void CheckedEdits::close(QWidget *editor, EndEditHint hint)
+{
+    // Esc, or the window's exit, drops the edit: nothing of it is kept.
+    if (hint != RevertModelCache && editor && editor == m_editor && holds())
+        return;
+    (m_view->*ViewSlots::endEdit)(editor, hint);
+}
+
+bool CheckedEdits::finish()
+{
+    QLineEdit *editor = openEditor();
     if (!editor)
         return true;
-    const bool told = std::exchange(m_toldOnLeaving, false);
-    if (told || !passes(editor)) {
-        refocus(editor);
+    // The refusal that the focus leaving for the control asking was given
+    // answers this call too.
+    if (holds()) {
+        m_told = false;
         return false;
     }
     emit commitData(editor);
@@ -74,14 +181,8 @@ bool CheckedEdits::eventFilter(QObject *object, QEvent *event)
     if (m_asking && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
         return true;
     if (event->type() == QEvent::KeyPress) {
-        m_toldOnLeaving = false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool leaves = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return
-                            || key == Qt::Key_Enter;
-        if (leaves && !passes(editor)) {
-            refocus(editor);
-            return true;
-        }
+        // Each key is an attempt of its own: what it ends, the check answers.
+        m_told = false;
     } else if (event->type() == QEvent::FocusOut) {
         QWidget *now = QApplication::focusWidget();
         const WindowKit *kit = WindowKit::of(editor);
@@ -99,11 +200,8 @@ bool CheckedEdits::eventFilter(QObject *object, QEvent *event)
             emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
             return true;
         }
-        if (!passes(editor)) {
-            m_toldOnLeaving = true;
-            refocus(editor);
-            return true;
-        }
+        // The focus leaving the cell is an attempt of its own.
+        m_told = false;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
@@ -112,17 +210,16 @@ bool CheckedEdits::pressRefused(QEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
         return false;
-    QLineEdit *editor = m_editor;
+    QLineEdit *editor = openEditor();
     if (!editor)
         return false;
     const QModelIndex at = m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
     if (at == m_index)
         return false;
     // The focus the press gave the grid has just been refused: told once.
-    const bool told = std::exchange(m_toldOnLeaving, false);
-    if (!told && passes(editor))
+    if (!holds())
         return false;
-    refocus(editor);
+    m_told = false;
     return true;
 }
 

@@ -10,12 +10,16 @@ class QLineEdit;
 
 namespace ui {
 
-// The editor of a grid's cells that checks its text before the text leaves
-// it: a refused text stays in its open editor, with the focus, however the
-// operator tries to leave it (Enter, Tab, a click on another cell, once or
-// again, a click or an Alt key on a button of the window), until it is
-// mended or Esc drops the edit. A click or Alt key on the window's exit (a
-// control the window's kit leaves unchecked) abandons the edit.
+// The editor of a grid's cells that checks its text where the text would go
+// into the cell or the editor would close: a refused text stays in its open
+// editor, with the focus, and the grid's current cell stays where it is,
+// whatever the operator does to leave it (any key that moves the cell, a
+// click on another cell, a button of the window or its Alt key, once or
+// again), until it is mended or Esc drops the edit. Each attempt is refused
+// with one message. A click or an Alt key on the window's exit (a control the
+// window's kit leaves unchecked) abandons the edit.
+// It installs itself as the view's delegate, and its own selection model on
+// the view: the current cell moves only through it.
 class CheckedEdits : public QStyledItemDelegate
 {
 public:
@@ -34,6 +38,9 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const final;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    // A refused text never reaches the model, whoever commits it.
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
 
 protected:
     // The editor of the cell (a text editor by default).
@@ -42,7 +49,17 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    class CurrentCell;
+    friend class CurrentCell;
+
+    // The open editor, when there is one for its cell.
+    QLineEdit *openEditor() const;
+    // Whether the open editor's text must stay in it: asks the check, unless
+    // this attempt to leave was already refused and told.
+    bool holds();
     bool passes(QLineEdit *editor);
+    // Ends the edit through the view, unless its text is refused.
+    void close(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
     // A press on the grid outside the open editor's cell would move the
     // current cell and close the editor: refused while its text is.
     bool pressRefused(QEvent *event);
@@ -53,7 +70,8 @@ private:
     Check m_check;
     mutable QPointer<QLineEdit> m_editor;
     mutable QPersistentModelIndex m_index;
-    mutable bool m_toldOnLeaving = false;
+    // The refusal of the attempt under way has been shown.
+    mutable bool m_told = false;
     bool m_asking = false;
 };
 

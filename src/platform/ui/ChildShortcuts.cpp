@@ -227,51 +227,94 @@ bool ChildShortcuts::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (windowKey(watched, event))
         return true;
+    if (!m_area)
+        return false;
+    const int key = altKey(event);
+    // A menu open on the bar takes the keys: its Alt keys go round the bar.
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        QMenuBar *bar = menuBar();
+        const bool ours = bar && bar->activeAction() && bar->activeAction()->menu() == popup;
+        if (!ours || watched != popup)
+            return false;
+        // The Alt of the next Alt+letter leaves the menu open (the menu
+        // would close on it, and the letter would open the first title again).
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Alt) {
+            event->accept();
+            return true;
+        }
+        return key && menuKey(event, key);
+    }
+    if (!key)
+        return false;
     // A key reaches the focused control first, then its parents: only the
     // first delivery counts.
     auto *receiver = static_cast<QWidget *>(watched);
     QWidget *focus = QApplication::focusWidget();
     if (focus ? receiver != focus : !receiver->isWindow())
         return false;
-    if (!m_area || receiver->window() != m_area->window())
+    if (receiver->window() != m_area->window())
         return false;
-    const int key = altKey(event);
-    if (!key)
-        return false;
-    if (QWidget *child = activeChild()) {
-        if (type == QEvent::ShortcutOverride) {
-            // Claimed here, the key comes back as a key press instead of
-            // reaching the menu bar's shortcut.
-            QList<Target> found;
-            if (findMnemonic(child, key, found)) {
-                event->accept();
-                return true;
-            }
-        } else if (runMnemonic(child, key)) {
-            return true;
-        }
+    QWidget *child = activeChild();
+    QList<Target> found;
+    const bool shown = findMnemonic(child, key, found);
+    if (!found.isEmpty()) {
+        // Claimed here, the key comes back as a key press instead of
+        // reaching the menu bar's shortcut.
+        if (type == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            runMnemonic(child, key);
+        return true;
     }
-    return menuKey(event, key);
+    // A control the child shows disabled gives its letter up to a menu.
+    if (menuKey(event, key))
+        return true;
+    if (!shown)
+        return false;
+    if (type == QEvent::ShortcutOverride)
+        event->accept();
+    else
+        refuseKey(child);
+    return true;
+}
+
+QMenuBar *ChildShortcuts::menuBar() const
+{
+    auto *main = m_area ? qobject_cast<QMainWindow *>(m_area->window()) : nullptr;
+    return main ? main->menuBar() : nullptr;
 }
 
 bool ChildShortcuts::menuKey(QEvent *event, int key)
 {
-    auto *main = m_area ? qobject_cast<QMainWindow *>(m_area->window()) : nullptr;
-    QMenuBar *bar = main ? main->menuBar() : nullptr;
-    if (!bar || QApplication::activePopupWidget())
+    QMenuBar *bar = menuBar();
+    if (!bar)
         return false;
-    QAction *first = nullptr;
-    int titles = 0;
-    for (QAction *a : bar->actions())
-        if (a->isVisible() && a->isEnabled() && isMnemonic(a->text(), key) && titles++ == 0)
-            first = a;
-    // A letter only one title carries stays the menu bar's own shortcut.
-    if (titles < 2)
+    const QList<QAction *> titles = bar->actions();
+    bool carried = false;
+    for (QAction *a : titles)
+        carried = carried || (a->isVisible() && isMnemonic(a->text(), key));
+    if (!carried)
         return false;
-    if (event->type() == QEvent::ShortcutOverride)
+    // Claimed before the bar's own shortcut, which stops on a disabled title
+    // and keeps to the first of two that share a letter.
+    if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
-    else
-        bar->setActiveAction(first);
+        return true;
+    }
+    // The next enabled title with the letter after the one open, round the
+    // bar; the first one when none is open.
+    QAction *open = QApplication::activePopupWidget() ? bar->activeAction() : nullptr;
+    const qsizetype from = open ? titles.indexOf(open) + 1 : 0;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QAction *a = titles[(from + i) % titles.size()];
+        if (a->isVisible() && a->isEnabled() && isMnemonic(a->text(), key)) {
+            if (a != open)
+                bar->setActiveAction(a);
+            return true;
+        }
+    }
+    // Only disabled titles carry it: refused aloud, nothing opens.
+    refuseKey(bar);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QMdiArea;
+class QMenuBar;
 class QWidget;
 
 namespace ui {
@@ -11,13 +12,13 @@ namespace ui {
 // The Alt shortcuts of the active child window of a main window come before
 // the main window's menu bar: Alt+letter presses the child's button with that
 // mnemonic ("&Cancelar"), turns to its tab or focuses the field of its label.
-// The menu bar takes the key only when the child shows no control with it; a
-// control the child shows disabled still keeps the key and refuses it with a
-// beep, so a second press never opens a menu by surprise and the operator
-// knows nothing was done.
-// A letter that several titles of the main window's menu bar share (the J of
-// "&Janelas" and "A&juda") opens the first of them on the first press,
-// whatever order the toolkit keeps its shortcuts in.
+// The menu bar takes the key when the child shows no enabled control with it:
+// a control shown disabled gives its letter up to a menu title, and refuses it
+// with a beep only when no title has it.
+// A letter that several titles of the menu bar share ("&Cartas" and
+// "&Config") opens the first enabled one of them, and each press again while
+// a menu is open the next enabled one, round the bar. A disabled title never
+// takes its letter: with no enabled title to open, the key is refused aloud.
 // It also gives the child windows the multi-document keys: Ctrl+F4 closes the
 // active child, Ctrl+Tab and Ctrl+Shift+Tab move between the children, and an
 // Esc that no control of the child took presses its "Sair" or "Fechar".
@@ -38,6 +39,7 @@ protected:
 
 private:
     QWidget *activeChild() const;
+    QMenuBar *menuBar() const;
     bool windowKey(QObject *watched, QEvent *event);
     bool menuKey(QEvent *event, int key);
 

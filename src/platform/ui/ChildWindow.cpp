@@ -1,6 +1,7 @@
 #include "platform/ui/ChildWindow.h"
 
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
@@ -117,9 +118,45 @@ void focusFirstField(QWidget *window)
     (chosen ? chosen : window)->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+// The keyboard of a child window just minimised goes to the child the
+// operator used last among those still shown, or to the main window when
+// none is: the minimised frame would keep it, and every key typed after it
+// would reach nothing the operator sees.
+void giveKeyboardAway(QMdiSubWindow *sub)
+{
+    QMdiArea *area = sub->mdiArea();
+    if (!area || !sub->isMinimized())
+        return;
+    const auto used = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = used.crbegin(); it != used.crend(); ++it) {
+        QMdiSubWindow *other = *it;
+        if (other == sub || !other->isVisible() || other->isMinimized() || !other->widget())
+            continue;
+        area->setActiveSubWindow(other);
+        QWidget *window = other->widget();
+        QWidget *field = window->focusWidget();
+        if (field && field != window && field->isEnabled() && field->isVisible())
+            field->setFocus(Qt::OtherFocusReason);
+        else
+            focusFirstField(window);
+        return;
+    }
+    area->setActiveSubWindow(nullptr);
+    area->window()->setFocus(Qt::OtherFocusReason);
+}
+} // namespace
+
 void keepFocusOffFrame(QMdiSubWindow *sub)
 {
     sub->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [sub](Qt::WindowStates was, Qt::WindowStates now) {
+                         if (!(now & Qt::WindowMinimized) || (was & Qt::WindowMinimized))
+                             return;
+                         // Once the frame has shrunk, and taken the focus.
+                         QTimer::singleShot(0, sub, [sub] { giveKeyboardAway(sub); });
+                     });
 }
 
 } // namespace ui

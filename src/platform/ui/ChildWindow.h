@@ -34,7 +34,9 @@ void growWithContent(QMdiSubWindow *sub, QWidget *room = nullptr);
 // (after every message box). Disabling the focused control moves the focus on
 // in tab order, and the frame is a stop of that order; a frame once entered by
 // a Tab moves the focus one control on at each later activation, past the
-// field the window had chosen.
+// field the window had chosen. Minimised, it gives the keyboard to the child
+// window used last among those still shown (to its field), or to the main
+// window when none is.
 void keepFocusOffFrame(QMdiSubWindow *sub);
 
 } // namespace ui

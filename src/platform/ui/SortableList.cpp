@@ -361,7 +361,6 @@ void SortableList::setEditable(EditRule rule, EditCheck check)
                                                               const QString &text) {
             return !model->editCheck || model->editCheck(i.row(), i.column(), text).has_value();
         });
-        m_view->setItemDelegate(m_edits);
     }
     // Enter ends the edit of a cell here: the window's Enter-as-Tab is off
     // while the list has the focus.
