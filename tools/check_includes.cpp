@@ -3,11 +3,13 @@
 // release of the C library stopped <sys/mount.h> from including <fcntl.h>, and
 // a file that compiled for years stopped compiling on new machines.
 //
-// Usage: qv_check_includes <folder or file>...
+// Usage: qv_check_includes [--fixture] <folder or file>...
 // Reads every .cpp and .h below the arguments (skipping folders named "data")
 // and prints one line per use whose header is missing. A file may take the
 // header from a header of this project that it includes itself.
 // Exit status 0 when nothing is missing, 1 otherwise, 2 on a usage error.
+// With --fixture, the checker tests itself against the files given (see
+// checkFixture).
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,110 +25,240 @@
 
 namespace {
 
+// How a name is used. A function is taken wherever it is called as a free
+// function, with "::" or without, but not as a member ("f.close()",
+// "p->close()", "Foo::close"), nor where it is declared or defined
+// ("void close();"), nor called with no arguments when it takes some (a
+// window's own "close()"). A constant, macro or type is taken as the exact
+// token; a structure after "struct".
+enum Kind { Call, QualifiedCall, Name, Struct };
+
 struct Rule
 {
     QStringList headers; // any of them will do
+    Kind kind;
+    QStringList names;
     QRegularExpression use;
 };
 
-// A call of the global function (written "::name(" so that member functions
-// of the same name, such as QFile::open, are not taken for it).
-QString globalCall(const QString &names)
+QStringList split(const char *names)
 {
-    return QStringLiteral(R"((?<![\w:])::(%1)\s*\()").arg(names);
-}
-
-// A name no class of ours or of Qt's uses: any unqualified (or std::) use.
-QString name(const QString &names)
-{
-    return QStringLiteral(R"((?<![\w.>:])(?:(?:std)?::)?(%1)\b)").arg(names);
+    return QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts);
 }
 
 std::vector<Rule> rules()
 {
-    const QString fcntlH = QStringLiteral("fcntl.h");
-    const QString statH = QStringLiteral("sys/stat.h");
-    const QString unistdH = QStringLiteral("unistd.h");
+    const QStringList fcntlH{QStringLiteral("fcntl.h")};
+    const QStringList statH{QStringLiteral("sys/stat.h")};
+    const QStringList unistdH{QStringLiteral("unistd.h")};
     const QStringList signal{QStringLiteral("csignal"), QStringLiteral("signal.h")};
     const QStringList errnoH{QStringLiteral("cerrno"), QStringLiteral("errno.h")};
     const QStringList stdio{QStringLiteral("cstdio"), QStringLiteral("stdio.h")};
     const QStringList stdlib{QStringLiteral("cstdlib"), QStringLiteral("stdlib.h")};
     const QStringList string{QStringLiteral("cstring"), QStringLiteral("string.h")};
     const QStringList time{QStringLiteral("ctime"), QStringLiteral("time.h")};
+    const QStringList wait{QStringLiteral("sys/wait.h")};
     const QString types = QStringLiteral("sys/types.h");
-    const auto r = [](QStringList headers, const QString &pattern) {
-        return Rule{std::move(headers), QRegularExpression(pattern)};
+    const auto h = [](const char *header) { return QStringList{QString::fromLatin1(header)}; };
+    const auto r = [](QStringList headers, Kind kind, const char *names) {
+        return Rule{std::move(headers), kind, split(names), {}};
     };
-    return {
-        r({fcntlH}, globalCall(QStringLiteral("open|openat|creat")) + u'|'
-                        + name(QStringLiteral("fcntl|openat|posix_fallocate|O_[A-Z]+|FD_CLOEXEC|"
-                                              "AT_FDCWD|AT_SYMLINK_NOFOLLOW|AT_REMOVEDIR|"
-                                              "F_(?:OFD_)?(?:SETLKW?|GETLK)|F_(?:RD|WR|UN)LCK|"
-                                              "F_[GS]ET(?:FL|FD)|F_DUPFD\\w*"))
-                        + QStringLiteral(R"(|\bstruct\s+flock\b)")),
-        r({statH}, globalCall(QStringLiteral("stat|chmod|umask|mkdir")) + u'|'
-                       + name(QStringLiteral("fstat|lstat|fstatat|mkfifo|mknod|fchmod|futimens|"
-                                             "utimensat|S_IS(?:REG|DIR|FIFO|LNK|SOCK|CHR|BLK)|"
-                                             "S_I[RWX](?:USR|GRP|OTH)|S_IRWX[UGO]|S_IF[A-Z]+"))
-                       + QStringLiteral(R"(|\bstruct\s+stat\b)")),
-        r({unistdH},
-          globalCall(QStringLiteral("close|read|write|unlink|link|symlink|rmdir|pipe|dup|fork|"
-                                    "access|chown|sleep|truncate|syscall"))
-              + u'|'
-              + name(QStringLiteral(
-                  "fsync|fdatasync|ftruncate|pread|pwrite|lseek|readlink|usleep|_exit|dup2|"
-                  "pipe2|execv|execvp|execl|execlp|getuid|geteuid|getgid|getegid|setuid|setgid|"
-                  "getpid|getppid|sethostname|gethostname|fchown|unlinkat|linkat|sysconf|"
-                  "isatty|lockf|F_T?LOCK|F_ULOCK|[FRWX]_OK|STD(?:IN|OUT|ERR)_FILENO"))),
-        r(signal, globalCall(QStringLiteral("kill|raise|signal")) + u'|'
-                      + name(QStringLiteral("sigaction|sigemptyset|sigaddset|sigprocmask|"
-                                            "sigset_t|sig_atomic_t|SIG(?:KILL|TERM|XFSZ|PIPE|STOP|"
-                                            "CONT|USR1|USR2|INT|HUP|CHLD|ALRM|SEGV|ABRT|BUS|"
-                                            "_IGN|_DFL|_ERR)"))),
-        r({QStringLiteral("sys/wait.h")},
-          globalCall(QStringLiteral("wait")) + u'|'
-              + name(QStringLiteral("waitpid|WIFEXITED|WEXITSTATUS|WIFSIGNALED|WTERMSIG|WNOHANG"))),
-        r({QStringLiteral("sys/mount.h")},
-          globalCall(QStringLiteral("mount|umount")) + u'|'
-              + name(QStringLiteral("umount2|MS_[A-Z_]+|MNT_DETACH|MNT_FORCE"))),
-        r({QStringLiteral("sched.h")}, name(QStringLiteral("unshare|CLONE_NEW[A-Z]+"))),
-        r({QStringLiteral("sys/resource.h")},
-          name(QStringLiteral("setrlimit|getrlimit|RLIMIT_[A-Z]+|RLIM_INFINITY"))
-              + QStringLiteral(R"(|\bstruct\s+rlimit\b)")),
-        r(errnoH, name(QStringLiteral(
-                      "errno|E(?:ACCES|AGAIN|BADF|BUSY|DQUOT|EXIST|FBIG|INTR|INVAL|IO|ISDIR|LOOP|"
-                      "MFILE|NAMETOOLONG|NFILE|NODEV|NOENT|NOLCK|NOMEM|NOSPC|NOSYS|NOTDIR|"
-                      "NOTEMPTY|NXIO|OPNOTSUPP|NOTSUP|OVERFLOW|PERM|PIPE|ROFS|SRCH|TXTBSY|"
-                      "WOULDBLOCK|XDEV|DEADLK|CHILD|MLINK|STALE|TIMEDOUT|CONNREFUSED|HOSTUNREACH|"
-                      "NETUNREACH|NETDOWN|CONNRESET|REMOTEIO|NOLINK|COMM|SPIPE|FAULT|RANGE|DOM)"))),
-        r(string, name(QStringLiteral("strerror|strsignal"))),
-        r(stdio, globalCall(QStringLiteral("rename|getline|fopen|fdopen|fclose|perror")) + u'|'
-                     + name(QStringLiteral("renameat2|RENAME_NOREPLACE|RENAME_EXCHANGE"))),
-        r(stdlib, globalCall(QStringLiteral("setenv|unsetenv|realpath|getenv")) + u'|'
-                      + name(QStringLiteral("mkstemp|mkostemp"))),
-        r({QStringLiteral("poll.h")}, globalCall(QStringLiteral("poll")) + u'|'
-                                          + name(QStringLiteral("pollfd|POLL(?:IN|OUT|ERR|HUP)"))),
-        r({QStringLiteral("dlfcn.h")}, name(QStringLiteral("dlsym|dlopen|RTLD_NEXT|RTLD_DEFAULT"))),
-        r({QStringLiteral("grp.h")}, name(QStringLiteral("setgroups|getgrnam"))),
-        r({QStringLiteral("pwd.h")}, name(QStringLiteral("getpwuid|getpwnam"))),
-        r({QStringLiteral("sys/file.h")}, globalCall(QStringLiteral("flock")) + u'|'
-                                              + name(QStringLiteral("LOCK_(?:EX|SH|NB|UN)"))),
-        r({QStringLiteral("sys/statvfs.h")}, name(QStringLiteral("statvfs|fstatvfs"))),
-        r({QStringLiteral("sys/syscall.h")}, name(QStringLiteral("SYS_[a-z_0-9]+"))),
-        r({QStringLiteral("sys/prctl.h")}, name(QStringLiteral("prctl|PR_SET_PDEATHSIG"))),
-        r({QStringLiteral("sys/sysmacros.h")}, name(QStringLiteral("makedev"))),
-        r({QStringLiteral("dirent.h")}, name(QStringLiteral("opendir|readdir|closedir"))),
-        r({QStringLiteral("sys/socket.h")},
-          name(QStringLiteral("socketpair|AF_UNIX|AF_LOCAL|SOCK_STREAM|SOCK_DGRAM"))),
-        r({QStringLiteral("sys/un.h")}, name(QStringLiteral("sockaddr_un"))),
-        r(time, name(QStringLiteral("clock_gettime|nanosleep|CLOCK_MONOTONIC|CLOCK_REALTIME"))),
-        r({unistdH, types, QStringLiteral("sys/wait.h"), signal[0], signal[1]},
-          name(QStringLiteral("pid_t"))),
-        r({unistdH, types}, name(QStringLiteral("ssize_t"))),
-        r({statH, types, fcntlH}, name(QStringLiteral("mode_t"))),
-        r({unistdH, types, statH}, name(QStringLiteral("uid_t|gid_t"))),
-        r({unistdH, types, statH, fcntlH}, name(QStringLiteral("off_t"))),
+    std::vector<Rule> all{
+        r(fcntlH, Call, "open openat creat fcntl posix_fallocate"),
+        r(fcntlH, Name,
+          "O_RDONLY O_WRONLY O_RDWR O_CREAT O_EXCL O_TRUNC O_APPEND O_CLOEXEC O_NOFOLLOW "
+          "O_DIRECTORY O_NONBLOCK O_SYNC O_PATH O_TMPFILE O_NOCTTY FD_CLOEXEC AT_FDCWD "
+          "AT_SYMLINK_NOFOLLOW AT_REMOVEDIR AT_EACCESS F_SETLK F_SETLKW F_GETLK F_OFD_SETLK "
+          "F_OFD_SETLKW F_OFD_GETLK F_RDLCK F_WRLCK F_UNLCK F_GETFL F_SETFL F_GETFD F_SETFD "
+          "F_DUPFD F_DUPFD_CLOEXEC"),
+        r(fcntlH, Struct, "flock"),
+        r(statH, Call,
+          "stat chmod umask mkdir fstat lstat fstatat mkfifo mknod fchmod futimens utimensat"),
+        r(statH, Name,
+          "S_ISREG S_ISDIR S_ISFIFO S_ISLNK S_ISSOCK S_ISCHR S_ISBLK S_IRUSR S_IWUSR S_IXUSR "
+          "S_IRGRP S_IWGRP S_IXGRP S_IROTH S_IWOTH S_IXOTH S_IRWXU S_IRWXG S_IRWXO S_IFMT "
+          "S_IFREG S_IFDIR S_IFIFO S_IFLNK S_IFSOCK S_IFCHR S_IFBLK"),
+        r(statH, Struct, "stat"),
+        r(unistdH, Call,
+          "close read write unlink link symlink rmdir pipe dup fork access chown sleep truncate "
+          "syscall fsync fdatasync ftruncate pread pwrite lseek readlink usleep _exit dup2 pipe2 "
+          "execv execvp execl execlp getuid geteuid getgid getegid setuid setgid getpid getppid "
+          "sethostname gethostname fchown unlinkat linkat sysconf isatty lockf faccessat "
+          "pathconf fpathconf chdir getcwd"),
+        r(unistdH, Name,
+          "F_LOCK F_TLOCK F_ULOCK F_TEST R_OK W_OK X_OK F_OK STDIN_FILENO STDOUT_FILENO "
+          "STDERR_FILENO _PC_NAME_MAX _PC_PATH_MAX"),
+        r(unistdH + stdio, Name, "SEEK_SET SEEK_CUR SEEK_END"),
+        r(signal, Call, "kill raise signal sigemptyset sigaddset sigprocmask"),
+        r(signal, Name,
+          "sigaction sigset_t sig_atomic_t SIGKILL SIGTERM SIGXFSZ SIGPIPE SIGSTOP SIGCONT "
+          "SIGUSR1 SIGUSR2 SIGINT SIGHUP SIGCHLD SIGALRM SIGSEGV SIGABRT SIGBUS SIG_IGN SIG_DFL "
+          "SIG_ERR"),
+        r(wait, Call, "wait waitpid"),
+        r(wait, Name, "WIFEXITED WEXITSTATUS WIFSIGNALED WTERMSIG WNOHANG"),
+        r(h("sys/mount.h"), Call, "mount umount umount2"),
+        r(h("sys/mount.h"), Name,
+          "MS_NOSUID MS_NODEV MS_NOEXEC MS_REMOUNT MS_REC MS_RDONLY MS_PRIVATE MS_BIND "
+          "MNT_DETACH MNT_FORCE"),
+        r(h("sched.h"), Call, "unshare"),
+        r(h("sched.h"), Name, "CLONE_NEWNS CLONE_NEWUTS CLONE_NEWUSER CLONE_NEWPID"),
+        r(h("sys/resource.h"), Call, "setrlimit getrlimit getrusage"),
+        r(h("sys/resource.h"), Name, "rlimit RLIMIT_FSIZE RLIMIT_NOFILE RLIMIT_CORE RLIM_INFINITY"),
+        r(errnoH, Name,
+          "errno EACCES EAGAIN EBADF EBUSY EDQUOT EEXIST EFBIG EINTR EINVAL EIO EISDIR ELOOP "
+          "EMFILE ENAMETOOLONG ENFILE ENODEV ENOENT ENOLCK ENOMEM ENOSPC ENOSYS ENOTDIR "
+          "ENOTEMPTY ENOTCONN ENXIO EOPNOTSUPP ENOTSUP EOVERFLOW EPERM EPIPE EROFS ESRCH "
+          "ETXTBSY EWOULDBLOCK EXDEV EDEADLK ECHILD EMLINK ESTALE ETIMEDOUT ECONNREFUSED "
+          "EHOSTUNREACH EHOSTDOWN ENETUNREACH ENETDOWN ECONNRESET EREMOTEIO ENOLINK ECOMM ESPIPE "
+          "EFAULT ERANGE EDOM"),
+        r(string, Call, "strerror strsignal"),
+        r(stdio, Call, "rename fopen fdopen fclose perror fflush renameat renameat2"),
+        // std::getline reads a line of a stream: only "::getline(" is the C library's.
+        r(stdio, QualifiedCall, "getline"),
+        r(stdio, Name, "RENAME_NOREPLACE RENAME_EXCHANGE"),
+        r(stdlib, Call, "setenv unsetenv realpath getenv mkstemp mkostemp mkdtemp"),
+        r(h("poll.h"), Call, "poll"),
+        r(h("poll.h"), Name, "pollfd POLLIN POLLOUT POLLERR POLLHUP"),
+        r(h("dlfcn.h"), Call, "dlsym dlopen"),
+        r(h("dlfcn.h"), Name, "RTLD_NEXT RTLD_DEFAULT"),
+        r(h("grp.h"), Call, "setgroups getgrnam"),
+        r(h("pwd.h"), Call, "getpwuid getpwnam"),
+        r(h("sys/file.h"), Call, "flock"),
+        r(h("sys/file.h"), Name, "LOCK_EX LOCK_SH LOCK_NB LOCK_UN"),
+        r(h("sys/statvfs.h"), Call, "fstatvfs"),
+        r(h("sys/statvfs.h"), Name, "statvfs"),
+        r(h("sys/syscall.h"), Name, "SYS_capget SYS_capset SYS_gettid"),
+        r(h("sys/prctl.h"), Call, "prctl"),
+        r(h("sys/prctl.h"), Name, "PR_SET_PDEATHSIG"),
+        r(h("sys/sysmacros.h"), Name, "makedev"),
+        r(h("dirent.h"), Call, "opendir readdir closedir"),
+        r(h("sys/socket.h"), Call, "socket bind socketpair"),
+        r(h("sys/socket.h"), Name, "AF_UNIX AF_LOCAL SOCK_STREAM SOCK_DGRAM SOCK_CLOEXEC"),
+        r(h("sys/un.h"), Name, "sockaddr_un"),
+        r(h("sys/inotify.h"), Call,
+          "inotify_init inotify_init1 inotify_add_watch inotify_rm_watch"),
+        r(h("sys/inotify.h"), Name,
+          "inotify_event IN_OPEN IN_MODIFY IN_CLOSE_WRITE IN_CREATE IN_DELETE IN_NONBLOCK "
+          "IN_CLOEXEC"),
+        r(h("sys/fsuid.h"), Call, "setfsuid setfsgid"),
+        r(h("termios.h"), Call, "tcgetattr tcsetattr"),
+        r(h("termios.h"), Name, "termios TCSANOW ECHO ICANON"),
+        r(time, Call, "clock_gettime nanosleep"),
+        r(time, Name, "CLOCK_MONOTONIC CLOCK_REALTIME"),
+        r(unistdH + QStringList{types} + wait + signal, Name, "pid_t"),
+        r(unistdH + QStringList{types}, Name, "ssize_t"),
+        r(statH + QStringList{types} + fcntlH, Name, "mode_t"),
+        r(unistdH + QStringList{types} + statH, Name, "uid_t gid_t"),
+        r(unistdH + QStringList{types} + statH + fcntlH, Name, "off_t"),
     };
+    for (Rule &rule : all) {
+        const QString names = rule.names.join(u'|');
+        switch (rule.kind) {
+        case Call:
+            rule.use.setPattern(
+                QStringLiteral(R"((?<![\w.>:~])((?:std)?::)?\b(%1)\s*\()").arg(names));
+            break;
+        case QualifiedCall:
+            rule.use.setPattern(QStringLiteral(R"((?<![\w.>:~])(::)\b(%1)\s*\()").arg(names));
+            break;
+        case Name:
+            rule.use.setPattern(QStringLiteral(R"((?<![\w.>:~])((?:std)?::)?\b(%1)\b)").arg(names));
+            break;
+        case Struct:
+            rule.use.setPattern(QStringLiteral(R"(()\bstruct\s+(%1)\b)").arg(names));
+            break;
+        }
+    }
+    return all;
+}
+
+// Functions that take no arguments: called with none, they are still theirs.
+const QSet<QString> noArguments{QStringLiteral("fork"),    QStringLiteral("getuid"),
+                                QStringLiteral("geteuid"), QStringLiteral("getgid"),
+                                QStringLiteral("getegid"), QStringLiteral("getpid"),
+                                QStringLiteral("getppid"), QStringLiteral("inotify_init")};
+// Functions of the C library that C++ also has in namespace std.
+const QSet<QString> inStd{QStringLiteral("rename"),   QStringLiteral("getenv"),
+                          QStringLiteral("strerror"), QStringLiteral("signal"),
+                          QStringLiteral("raise"),    QStringLiteral("fopen"),
+                          QStringLiteral("fclose"),   QStringLiteral("perror"),
+                          QStringLiteral("fflush"),   QStringLiteral("sig_atomic_t")};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Whether the name at `at` is declared or defined there rather than called:
+// a type (or a pointer or reference to one) stands before it.
+bool declaredAt(const QString &code, qsizetype at)
+{
+    static const QSet<QString> notTypes{
+        QStringLiteral("return"),   QStringLiteral("else"),     QStringLiteral("do"),
+        QStringLiteral("case"),     QStringLiteral("throw"),    QStringLiteral("co_return"),
+        QStringLiteral("co_await"), QStringLiteral("co_yield"), QStringLiteral("not"),
+        QStringLiteral("and"),      QStringLiteral("or"),       QStringLiteral("sizeof"),
+        QStringLiteral("decltype"), QStringLiteral("struct")};
+    qsizetype i = at - 1;
+    while (i >= 0 && code[i].isSpace())
+        --i;
+    if (i < 0)
+        return false;
+    if (code[i] == u'*' || code[i] == u'&') {
+        if (i > 0 && (code[i - 1] == u'&' || code[i - 1] == u'*'))
+            return false;
+        qsizetype j = i - 1;
+        while (j >= 0 && code[j].isSpace())
+            --j;
+        return j >= 0 && (isWordChar(code[j]) || code[j] == u'>');
+    }
+    if (!isWordChar(code[i]))
+        return false;
+    qsizetype start = i;
+    while (start > 0 && isWordChar(code[start - 1]))
+        --start;
+    return !notTypes.contains(code.mid(start, i - start + 1));
+}
+
+// Whether the call at `open` (its parenthesis) has no arguments.
+bool noArgumentsAt(const QString &code, qsizetype open)
+{
+    qsizetype i = open + 1;
+    while (i < code.size() && code[i].isSpace())
+        ++i;
+    return i < code.size() && code[i] == u')';
+}
+
+struct Use
+{
+    QString name;
+    qsizetype at;
+};
+
+// Every name of the rule the code uses, each at its first use; `own` are the
+// functions the file or the project's headers it includes declare, which
+// an unqualified call there means.
+std::vector<Use> uses(const Rule &rule, const QString &code, const QSet<QString> &own)
+{
+    std::vector<Use> found;
+    QSet<QString> seen;
+    for (auto it = rule.use.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString qualifier = m.captured(1);
+        const QString name = m.captured(2);
+        if (seen.contains(name))
+            continue;
+        if (qualifier == QStringLiteral("std::") && !inStd.contains(name))
+            continue;
+        if (rule.kind == Call && qualifier.isEmpty()
+            && (own.contains(name) || declaredAt(code, m.capturedStart(2))
+                || (!noArguments.contains(name) && noArgumentsAt(code, m.capturedEnd() - 1))))
+            continue;
+        seen.insert(name);
+        found.push_back(
+            {rule.kind == Struct ? QStringLiteral("struct ") + name : name, m.capturedStart(2)});
+    }
+    return found;
 }
 
 // The code without comments, string and character literals, each replaced by
@@ -246,8 +378,34 @@ QString resolve(const QString &included, const QFileInfo &from, const QStringLis
     return {};
 }
 
-int check(const QString &path, const QStringList &roots, const std::vector<Rule> &all,
-          QTextStream &out)
+// The functions of the rules' names that the code declares or defines
+// itself, or holds in a variable or parameter of that name.
+QSet<QString> declared(const std::vector<Rule> &all, const QString &code)
+{
+    QSet<QString> names;
+    for (const Rule &rule : all) {
+        if (rule.kind != Call)
+            continue;
+        const QRegularExpression declaration(
+            QStringLiteral(R"((?<![\w.>:~])\b(%1)\b)").arg(rule.names.join(u'|')));
+        for (auto it = declaration.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (declaredAt(code, m.capturedStart(1)))
+                names.insert(m.captured(1));
+        }
+    }
+    return names;
+}
+
+struct Finding
+{
+    QString file;
+    int line;
+    QString name;
+};
+
+std::vector<Finding> check(const QString &path, const QStringList &roots,
+                           const std::vector<Rule> &all, QTextStream &out)
 {
     const QString text = readAll(path);
     QSet<QString> have = includes(text, systemInclude);
@@ -257,21 +415,81 @@ int check(const QString &path, const QStringList &roots, const std::vector<Rule>
             have.unite(includes(readAll(found), systemInclude));
     }
     const QString code = codeOnly(text);
-    int missing = 0;
+    QSet<QString> own;
+    QSet<QString> read{QFileInfo(path).absoluteFilePath()};
+    QStringList pending{path};
+    while (!pending.isEmpty()) {
+        const QString file = pending.takeFirst();
+        const QString fileText = file == path ? text : readAll(file);
+        own.unite(declared(all, file == path ? code : codeOnly(fileText)));
+        for (const QString &local : includes(fileText, localInclude)) {
+            const QString found = resolve(local, QFileInfo(file), roots);
+            if (!found.isEmpty() && !read.contains(QFileInfo(found).absoluteFilePath())) {
+                read.insert(QFileInfo(found).absoluteFilePath());
+                pending << found;
+            }
+        }
+    }
+    std::vector<Finding> findings;
     for (const Rule &rule : all) {
         const bool included = std::any_of(rule.headers.begin(), rule.headers.end(),
                                           [&](const QString &h) { return have.contains(h); });
         if (included)
             continue;
-        const QRegularExpressionMatch m = rule.use.match(code);
-        if (!m.hasMatch())
-            continue;
-        const int line = code.left(m.capturedStart()).count(u'\n') + 1;
-        out << path << ':' << line << ": uses " << m.captured().trimmed() << " without including <"
-            << rule.headers.join(QStringLiteral("> or <")) << ">\n";
-        ++missing;
+        for (const Use &use : uses(rule, code, own)) {
+            const int line = int(code.left(use.at).count(u'\n')) + 1;
+            out << path << ':' << line << ": uses " << use.name << " without including <"
+                << rule.headers.join(QStringLiteral("> or <")) << ">\n";
+            findings.push_back({path, line, use.name});
+        }
     }
-    return missing;
+    return findings;
+}
+
+// The checker's own test: every line of the files that ends in a comment
+// "// falta: <name>, <name>..." must be found, nothing else may be, and every name of
+// every rule must be tried by such a line.
+int checkFixture(const QStringList &files, const std::vector<Finding> &findings,
+                 const std::vector<Rule> &all, QTextStream &out)
+{
+    static const QRegularExpression expected(QStringLiteral(R"(//\s*falta:\s*(.+?)\s*$)"));
+    QSet<QString> wanted;
+    QSet<QString> tried;
+    for (const QString &f : files) {
+        const QStringList lines = readAll(f).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRegularExpressionMatch m = expected.match(lines[i]);
+            if (!m.hasMatch())
+                continue;
+            for (const QString &n : m.captured(1).split(u',')) {
+                wanted.insert(f + u':' + QString::number(i + 1) + u' ' + n.trimmed());
+                tried.insert(n.trimmed());
+            }
+        }
+    }
+    QSet<QString> got;
+    for (const Finding &f : findings)
+        got.insert(f.file + u':' + QString::number(f.line) + u' ' + f.name);
+    int wrong = 0;
+    for (const QString &w : wanted - got) {
+        out << "not found: " << w << '\n';
+        ++wrong;
+    }
+    for (const QString &g : got - wanted) {
+        out << "found where it should not be: " << g << '\n';
+        ++wrong;
+    }
+    for (const Rule &rule : all)
+        for (const QString &n : rule.names) {
+            const QString name = rule.kind == Struct ? QStringLiteral("struct ") + n : n;
+            if (!tried.contains(name)) {
+                out << "no line of the fixture tries " << name << '\n';
+                ++wrong;
+            }
+        }
+    out << (wrong == 0 ? "the checker finds what each fixture line expects\n"
+                       : "the checker is not what its fixture expects\n");
+    return wrong == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -283,8 +501,10 @@ int main(int argc, char **argv)
         out << "usage: qv_check_includes <folder or file>...\n";
         return 2;
     }
+    // --fixture <folder>: the checker's own test against its fixture.
+    const bool fixture = QString::fromLocal8Bit(argv[1]) == QStringLiteral("--fixture");
     QStringList roots;
-    for (int i = 1; i < argc; ++i)
+    for (int i = fixture ? 2 : 1; i < argc; ++i)
         roots << QString::fromLocal8Bit(argv[i]);
     const std::vector<Rule> all = rules();
     for (const Rule &rule : all)
@@ -302,17 +522,21 @@ int main(int argc, char **argv)
                              QDirIterator::Subdirectories);
              it.hasNext();) {
             const QString f = it.next();
-            if (!QDir(QFileInfo(root).absoluteFilePath())
-                     .relativeFilePath(QFileInfo(f).absoluteFilePath())
-                     .split(u'/')
-                     .contains(QStringLiteral("data")))
+            if (fixture
+                || !QDir(QFileInfo(root).absoluteFilePath())
+                        .relativeFilePath(QFileInfo(f).absoluteFilePath())
+                        .split(u'/')
+                        .contains(QStringLiteral("data")))
                 files << f;
         }
     }
     files.sort();
-    int missing = 0;
+    std::vector<Finding> findings;
     for (const QString &f : files)
-        missing += check(f, roots, all, out);
-    out << files.size() << " files read, " << missing << " headers missing\n";
-    return missing == 0 ? 0 : 1;
+        for (Finding &found : check(f, roots, all, out))
+            findings.push_back(std::move(found));
+    out << files.size() << " files read, " << findings.size() << " headers missing\n";
+    if (fixture)
+        return checkFixture(files, findings, all, out);
+    return findings.empty() ? 0 : 1;
 }

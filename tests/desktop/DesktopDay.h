@@ -188,7 +188,7 @@ struct DesktopDay : ::testing::Test
         if (!ok || !typist.typed())
             return false;
         w.showMaximized();
-        return QTest::qWaitForWindowActive(&w, 5000);
+        return waitForActive(&w);
     }
 
     // The operator tabs once round the window with the Tab key, from the
@@ -197,8 +197,11 @@ struct DesktopDay : ::testing::Test
     {
         ASSERT_TRUE(from->hasFocus());
         for (int i = 0; i < 40; ++i) {
+            // Each Tab waited for: on a loaded machine a second one typed
+            // before the first arrives would step over the control.
+            QWidget *before = QApplication::focusWidget();
             ASSERT_TRUE(typeKeys({QStringLiteral("Tab")}));
-            settleOnDesktop();
+            QV_ASSERT_EVENTUALLY(QApplication::focusWidget() != before);
             if (from->hasFocus())
                 return;
         }

@@ -20,8 +20,9 @@ TEST(VirtualDesktop, WindowManagerActivatesAndKeysReachTheFocusedField)
     layout->addWidget(second);
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    ASSERT_TRUE(qvtest::waitForActive(&w));
     first->setFocus();
+    QV_ASSERT_EVENTUALLY(first->hasFocus());
     ASSERT_TRUE(qvtest::typeKeys(
         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Tab"), QStringLiteral("c")}));
     QV_ASSERT_EVENTUALLY(second->text() == QStringLiteral("c"));

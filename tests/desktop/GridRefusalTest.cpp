@@ -125,7 +125,7 @@ TEST_F(GridRefusal, RefusedValueKeepsItsEditorThroughClicksOnAnotherCell)
     login(w);
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    ASSERT_TRUE(qvtest::waitForActive(&w));
     db::Connection base(con7);
 
     for (const Grade &g : grades) {

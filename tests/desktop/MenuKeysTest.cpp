@@ -26,9 +26,9 @@ struct MenuKeys : qvtest::DesktopDay
         QV_ASSERT_EVENTUALLY(QApplication::activePopupWidget());
         EXPECT_EQ(QApplication::activePopupWidget(), m)
             << "aberto: " << QApplication::activePopupWidget()->objectName().toStdString();
-        while (QApplication::activePopupWidget()) {
+        while (QWidget *aberto = QApplication::activePopupWidget()) {
             ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("Escape")}));
-            qvtest::settleOnDesktop();
+            QV_ASSERT_EVENTUALLY(QApplication::activePopupWidget() != aberto);
         }
     }
 };

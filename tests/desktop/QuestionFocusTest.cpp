@@ -86,7 +86,9 @@ struct QuestionFocus : qvtest::DesktopDay
         EXPECT_TRUE(w) << r.janela;
         if (!w)
             return nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([w] { return w->campoChave()->hasFocus(); }, 5000)) << r.janela;
+        EXPECT_TRUE(
+            QTest::qWaitFor([w] { return w->campoChave()->hasFocus(); }, qvtest::kEventWaitMs))
+            << r.janela;
         // The operator tabs once round the idle window first.
         tabRound(w->campoChave());
         return w;

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,10 +26,12 @@ namespace {
 
 QString g_unavailable = QStringLiteral("o ambiente gráfico de teste não foi iniciado");
 
-// Starts `program` with `args`; `keepFd` stays open in the child.
+// Starts `program` with `args`; `keepFd` stays open in the child, whose
+// error output goes to the file `log`, kept to say why it failed.
 pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, int keepFd,
-            const QList<QPair<QByteArray, QByteArray>> &env)
+            const QList<QPair<QByteArray, QByteArray>> &env, const QString &log)
 {
+    const QByteArray logPath = log.toLocal8Bit();
     QList<QByteArray> argv{program};
     argv << args;
     std::vector<char *> raw;
@@ -42,11 +47,13 @@ pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, int keepFd
     for (const auto &[name, value] : env)
         ::setenv(name.constData(), value.constData(), 1);
     const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int err = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (devnull >= 0) {
         ::dup2(devnull, STDIN_FILENO);
         ::dup2(devnull, STDOUT_FILENO);
-        ::dup2(devnull, STDERR_FILENO);
     }
+    if (err >= 0)
+        ::dup2(err, STDERR_FILENO);
     if (keepFd >= 0)
         ::fcntl(keepFd, F_SETFD, 0);
     ::execvp(raw[0], raw.data());
@@ -76,10 +83,52 @@ void terminate(pid_t &pid)
     pid = -1;
 }
 
+// What a program wrote on its error output, in one line, for the failure.
+QString said(const QString &log)
+{
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // Its last words: the cause comes after any warnings.
+    const QString text = QString::fromLocal8Bit(f.readAll()).right(1500).simplified();
+    return text.isEmpty() ? QString() : QStringLiteral(" (") + text + u')';
+}
+
+bool alive(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 } // namespace
 
-VirtualDesktop::VirtualDesktop()
+QString desktopFolder()
 {
+    return QDir::tempPath() + QStringLiteral("/qv-desktop-") + QString::number(::getpid());
+}
+
+void removeStaleDesktopFolders()
+{
+    static const QRegularExpression name(QStringLiteral("^qv-desktop-([0-9]+)$"));
+    const QDir temp(QDir::tempPath());
+    for (const QString &entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch m = name.match(entry);
+        if (!m.hasMatch())
+            continue;
+        const QString path = temp.absoluteFilePath(entry);
+        struct stat st = {};
+        const QByteArray local = path.toLocal8Bit();
+        if (::lstat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        bool ok = false;
+        const pid_t pid = pid_t(m.captured(1).toLongLong(&ok));
+        if (ok && pid > 0 && pid != ::getpid() && !alive(pid))
+            QDir(path).removeRecursively();
+    }
+}
+
+VirtualDesktop::VirtualDesktop(const QString &folder) : m_folder(folder)
+{
+    QDir().mkpath(m_folder);
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
@@ -87,6 +136,8 @@ VirtualDesktop::VirtualDesktop()
                                    "(scripts/install-deps os instala)");
         return;
     }
+    const QString serverLog = m_folder + QStringLiteral("/Xvfb.log");
+    const QString managerLog = m_folder + QStringLiteral("/openbox.log");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_failure = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -97,10 +148,11 @@ VirtualDesktop::VirtualDesktop()
     m_server = spawn("Xvfb",
                      {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", "1024x768x24",
                       "-nolisten", "tcp", "-noreset"},
-                     fds[1], {});
+                     fds[1], {}, serverLog);
     ::close(fds[1]);
     QByteArray number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
     while (std::chrono::steady_clock::now() < deadline && !number.endsWith('\n')) {
         pollfd p{fds[0], POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
@@ -114,19 +166,20 @@ VirtualDesktop::VirtualDesktop()
     ::close(fds[0]);
     number = number.trimmed();
     if (number.isEmpty()) {
-        m_failure = QStringLiteral("o Xvfb não iniciou");
         stop();
+        m_failure = QStringLiteral("o Xvfb não iniciou") + said(serverLog);
         return;
     }
     m_display = ':' + number;
 
-    m_home = QDir::tempPath().toLocal8Bit() + "/qv-desktop-" + QByteArray::number(::getpid());
-    QDir().mkpath(QString::fromLocal8Bit(m_home));
+    const QByteArray home = QFile::encodeName(m_folder + QStringLiteral("/home"));
+    QDir().mkpath(QString::fromLocal8Bit(home));
     m_windowManager = spawn("openbox", {"--sm-disable"}, -1,
                             {{"DISPLAY", m_display},
-                             {"HOME", m_home},
-                             {"XDG_CONFIG_HOME", m_home + "/config"},
-                             {"XDG_CACHE_HOME", m_home + "/cache"}});
+                             {"HOME", home},
+                             {"XDG_CONFIG_HOME", home + "/config"},
+                             {"XDG_CACHE_HOME", home + "/cache"}},
+                            managerLog);
     // The window manager runs once it has announced itself on the root window.
     while (std::chrono::steady_clock::now() < deadline) {
         QProcess xprop;
@@ -135,7 +188,7 @@ VirtualDesktop::VirtualDesktop()
         xprop.setProcessEnvironment(env);
         xprop.start(QStringLiteral("xprop"),
                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        xprop.waitForFinished(5000);
+        xprop.waitForFinished(kEventWaitMs);
         if (xprop.readAllStandardOutput().contains("window id"))
             return;
         if (exited(m_windowManager)) {
@@ -144,8 +197,8 @@ VirtualDesktop::VirtualDesktop()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    m_failure = QStringLiteral("o openbox não iniciou no Xvfb");
     stop();
+    m_failure = QStringLiteral("o openbox não iniciou no Xvfb") + said(managerLog);
 }
 
 VirtualDesktop::~VirtualDesktop()
@@ -157,8 +210,6 @@ void VirtualDesktop::stop()
 {
     terminate(m_windowManager);
     terminate(m_server);
-    if (!m_home.isEmpty())
-        QDir(QString::fromLocal8Bit(m_home)).removeRecursively();
 }
 
 QString desktopUnavailable()
@@ -171,13 +222,23 @@ void setDesktopUnavailable(const QString &why)
     g_unavailable = why;
 }
 
+bool desktopOptional()
+{
+    return qEnvironmentVariable("QV_SEM_DESKTOP") == QStringLiteral("1");
+}
+
+bool waitForActive(QWidget *window)
+{
+    return QTest::qWaitFor([window] { return window->isActiveWindow(); }, kEventWaitMs);
+}
+
 bool typeKeys(const QStringList &keys)
 {
     QProcess xdotool;
     QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
     args << keys;
     xdotool.start(QStringLiteral("xdotool"), args);
-    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit
+    return xdotool.waitForFinished(kEventWaitMs) && xdotool.exitStatus() == QProcess::NormalExit
            && xdotool.exitCode() == 0;
 }
 
@@ -190,7 +251,7 @@ bool clickAt(const QPoint &screenPoint)
                    QStringLiteral("click"), QStringLiteral("1")});
     // The click may open a box at once: the program answers it meanwhile.
     const bool ended =
-        QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000);
+        QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, kEventWaitMs);
     return ended && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 #include <sys/types.h>
 
 namespace qvtest {
@@ -19,8 +20,9 @@ class VirtualDesktop
 {
 public:
     // Starts Xvfb (1024x768) on a display number of its choosing and openbox
-    // on it, and waits until the window manager runs.
-    VirtualDesktop();
+    // on it, and waits until the window manager runs. Its files live in
+    // `folder`, which it removes when it stops.
+    explicit VirtualDesktop(const QString &folder);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop &) = delete;
     VirtualDesktop &operator=(const VirtualDesktop &) = delete;
@@ -38,12 +40,26 @@ private:
     QByteArray m_display;
     pid_t m_server = -1;
     pid_t m_windowManager = -1;
-    QByteArray m_home;
+    QString m_folder;
 };
+
+// The folder of this process's desktop and temporary files,
+// "<temp>/qv-desktop-<pid>". Those of a run killed on its time limit are
+// removed by the next run: every such folder of this user whose process is
+// gone.
+QString desktopFolder();
+void removeStaleDesktopFolders();
 
 // Why the tests of this executable cannot use the desktop; empty when they can.
 QString desktopUnavailable();
 void setDesktopUnavailable(const QString &why);
+// Whoever runs the tests may go without a desktop (QV_SEM_DESKTOP=1): the
+// tests that need one then skip, saying why, instead of failing.
+bool desktopOptional();
+
+// Waits (for at most kEventWaitMs) until the window manager has made the
+// window the active one.
+bool waitForActive(QWidget *window);
 
 // Keys typed on the real display, as the operator types them, through
 // xdotool: "Return", "alt+s", "Tab", "shift+Tab", "Escape"... Returns false
@@ -55,9 +71,15 @@ bool clickAt(const QPoint &screenPoint);
 
 } // namespace qvtest
 
-// First line of every test that needs the desktop.
+// First line of every test that needs the desktop: a desktop that did not
+// start fails the test with its cause, unless whoever runs the tests chose
+// to go without one.
 #define QV_REQUIRE_DESKTOP()                                                                       \
     do {                                                                                           \
-        if (!qvtest::desktopUnavailable().isEmpty())                                               \
-            GTEST_SKIP() << qvtest::desktopUnavailable().toStdString();                            \
+        if (!qvtest::desktopUnavailable().isEmpty()) {                                             \
+            if (qvtest::desktopOptional())                                                         \
+                GTEST_SKIP() << qvtest::desktopUnavailable().toStdString();                        \
+            FAIL() << qvtest::desktopUnavailable().toStdString()                                   \
+                   << " (QV_SEM_DESKTOP=1 dispensa os testes que precisam dele)";                  \
+        }                                                                                          \
     } while (0)

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
@@ -1554,46 +1555,57 @@ TEST(MigracaoTrava, AnExistingLockFileIsOpenedToEveryUser)
 // A lock file that is a hard link to another file (a file of the system
 // administrator's kept private, or of the user who runs): that file's mode
 // stays as it is, whoever runs, and the run still holds the lock.
+namespace {
+
+void travaLigadaAOutroArquivo(bool outroUsuario)
+{
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0777), 0);
+    const QByteArray segredo = QFile::encodeName(base.filePath(QStringLiteral("segredo")));
+    const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
+    // Made and linked by the user who then runs, so that this user may
+    // change its mode.
+    const auto passo = [segredo, arquivo](QString *texto) {
+        const int fd = ::open(segredo.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0)
+            return -1;
+        ::close(fd);
+        if (::link(segredo.constData(), QFile::encodeName(arquivo).constData()) != 0)
+            return -2;
+        db::ExclusiveFileLock trava;
+        return int(trava.lock(arquivo, texto));
+    };
+    int resultado = -3;
+    QString texto;
+    if (outroUsuario) {
+        const auto resposta = comoOutroUsuario(passo);
+        resultado = resposta.code;
+        texto = resposta.text;
+    } else {
+        resultado = passo(&texto);
+    }
+    EXPECT_EQ(resultado, int(db::ExclusiveFileLock::Result::Locked)) << texto.toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(segredo.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(st.st_uid, outroUsuario ? qvtest::ForkedStep::AnotherUser : ::geteuid());
+    ::chmod(QFile::encodeName(base.path()).constData(), 0700);
+}
+
+} // namespace
+
 TEST(MigracaoTrava, ALockFileHardLinkedToAnotherFileLeavesItsModeAsItIs)
 {
-    for (const bool outroUsuario : {false, true}) {
-        SCOPED_TRACE(outroUsuario ? "outro usuário" : "administrador");
-        if (outroUsuario && !qvtest::ForkedStep::canRunAsAnotherUser())
-            continue;
-        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
-        ASSERT_TRUE(base.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0777), 0);
-        const QByteArray segredo = QFile::encodeName(base.filePath(QStringLiteral("segredo")));
-        const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
-        // Made and linked by the user who then runs, so that this user may
-        // change its mode.
-        const auto passo = [segredo, arquivo](QString *texto) {
-            const int fd = ::open(segredo.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0 || ::fchmod(fd, 0600) != 0)
-                return -1;
-            ::close(fd);
-            if (::link(segredo.constData(), QFile::encodeName(arquivo).constData()) != 0)
-                return -2;
-            db::ExclusiveFileLock trava;
-            return int(trava.lock(arquivo, texto));
-        };
-        int resultado = -3;
-        QString texto;
-        if (outroUsuario) {
-            const auto resposta = comoOutroUsuario(passo);
-            resultado = resposta.code;
-            texto = resposta.text;
-        } else {
-            resultado = passo(&texto);
-        }
-        EXPECT_EQ(resultado, int(db::ExclusiveFileLock::Result::Locked)) << texto.toStdString();
-        struct stat st;
-        ASSERT_EQ(::stat(segredo.constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(st.st_nlink, 2u);
-        EXPECT_EQ(st.st_uid, outroUsuario ? qvtest::ForkedStep::AnotherUser : ::geteuid());
-        ::chmod(QFile::encodeName(base.path()).constData(), 0700);
-    }
+    travaLigadaAOutroArquivo(false);
+}
+
+TEST(MigracaoTrava, ALockFileHardLinkedByAnotherUserLeavesItsModeAsItIs)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    travaLigadaAOutroArquivo(true);
 }
 
 // A lock file (or the guard of its replacement) this user may not use: the

@@ -40,11 +40,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -1708,6 +1710,8 @@ private:
 
 } // namespace
 
+namespace {
+
 // However the jobs before it ended, a print into a file or a PDF writes the
 // whole report (every page, each with its own text and "Página i de N") and
 // says so, or says that it failed and why, in one report window: a print
@@ -1715,13 +1719,26 @@ private:
 // PDF after a failed print and a print after a failed PDF. The full disk is
 // told as full for the print and the PDF alike, a read-only disk as such,
 // and neither leaves any file behind nor touches the file already there.
-TEST(ReportWindow, EveryPrintOrPdfAfterAFailedOneWritesTheWholeReport)
+enum Onde { Bom, Cheio, SoLeitura };
+struct Passo
+{
+    bool imprime;
+    Onde onde;
+    const char *nome;
+};
+
+void escreveDepoisDeFalhas(std::initializer_list<Passo> passos)
 {
     if (!pdfTexts(QString()))
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: run scripts/install-deps";
+    DiscoPequeno disco;
+    if (!disco.montado() && std::any_of(passos.begin(), passos.end(), [](const Passo &p) {
+            return p.onde == SoLeitura;
+        }))
+        GTEST_SKIP() << "sem um disco próprio para tornar somente leitura: montar um tmpfs "
+                        "pede root (ou CAP_SYS_ADMIN)";
     closeReportWindow();
     QTemporaryDir dir;
-    DiscoPequeno disco;
     Report r(fixture(QStringLiteral("lista.rpt")));
     QPointer<frmRelatorio> w = previewList(r, 140); // 20 pages, larger than the room left
     ASSERT_TRUE(w);
@@ -1735,27 +1752,10 @@ TEST(ReportWindow, EveryPrintOrPdfAfterAFailedOneWritesTheWholeReport)
     const QString antigo = disco.arquivo(QStringLiteral("antigo.pdf"));
     writeFile(antigo, QStringLiteral("o de antes"));
 
-    enum Onde { Bom, Cheio, SoLeitura };
-    const struct
-    {
-        bool imprime;
-        Onde onde;
-        const char *nome;
-    } passos[] = {
-        {true, Cheio, "cheio.pdf"},       {true, Bom, "depois.pdf"},
-        {true, Cheio, "cheio.pdf"},       {true, Bom, "existente.pdf"},
-        {true, Cheio, "antigo.pdf"},      {false, Bom, "salvo.pdf"},
-        {false, Cheio, "cheio.pdf"},      {true, Bom, "impresso.pdf"},
-        {false, Cheio, "cheio.pdf"},      {false, Bom, "salvo2.pdf"},
-        {true, SoLeitura, "antigo.pdf"},  {true, Bom, "depois-ro.pdf"},
-        {false, SoLeitura, "antigo.pdf"}, {true, Bom, "depois-ro2.pdf"},
-    };
     for (const auto &p : passos) {
         const QString nome = QString::fromLatin1(p.nome);
         const QString path = p.onde == Bom ? dir.filePath(nome) : disco.arquivo(nome);
         SCOPED_TRACE(path.toStdString() + (p.imprime ? " print" : " pdf"));
-        if (p.onde == SoLeitura && !disco.montado())
-            continue; // no disk of its own to make read-only
         if (p.onde == Cheio)
             disco.cheio(true);
         if (p.onde == SoLeitura)
@@ -1808,10 +1808,43 @@ TEST(ReportWindow, EveryPrintOrPdfAfterAFailedOneWritesTheWholeReport)
         }
     }
     // Only the files written, each under its own name.
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*")}, QDir::Files, QDir::Name),
-              (QStringList{"depois-ro.pdf", "depois-ro2.pdf", "depois.pdf", "existente.pdf",
-                           "impresso.pdf", "salvo.pdf", "salvo2.pdf"}));
+    QStringList escritos{QStringLiteral("existente.pdf")};
+    for (const Passo &p : passos)
+        if (p.onde == Bom)
+            escritos << QString::fromLatin1(p.nome);
+    escritos.removeDuplicates();
+    escritos.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*")}, QDir::Files, QDir::Name), escritos);
     closeReportWindow();
+}
+
+} // namespace
+
+TEST(ReportWindow, EveryPrintOrPdfAfterAFailedOneWritesTheWholeReport)
+{
+    escreveDepoisDeFalhas({
+        {true, Cheio, "cheio.pdf"},
+        {true, Bom, "depois.pdf"},
+        {true, Cheio, "cheio.pdf"},
+        {true, Bom, "existente.pdf"},
+        {true, Cheio, "antigo.pdf"},
+        {false, Bom, "salvo.pdf"},
+        {false, Cheio, "cheio.pdf"},
+        {true, Bom, "impresso.pdf"},
+        {false, Cheio, "cheio.pdf"},
+        {false, Bom, "salvo2.pdf"},
+    });
+}
+
+// The same after a disk that only allows reading.
+TEST(ReportWindow, EveryPrintOrPdfAfterAReadOnlyDiskWritesTheWholeReport)
+{
+    escreveDepoisDeFalhas({
+        {true, SoLeitura, "antigo.pdf"},
+        {true, Bom, "depois-ro.pdf"},
+        {false, SoLeitura, "antigo.pdf"},
+        {true, Bom, "depois-ro2.pdf"},
+    });
 }
 
 // A file is taken for the PDF it should be only when its own structure says

@@ -193,14 +193,21 @@ private:
 
 } // namespace qvtest
 
-// Waits until the condition holds, letting events run (a box's timer, the
-// window manager's answers, keys typed on a display), for at most five
-// seconds; a failure of the test when it never does. Qt's own QTRY_ macros
-// report to QtTest, not to GoogleTest, and would let a test pass that never
-// saw the condition.
+namespace qvtest {
+// How long a test waits for an event (a box's timer, the window manager's
+// answers, keys typed on a display): far above what a loaded machine takes,
+// since a wait returns as soon as the event comes. A test fails only when it
+// never comes.
+inline constexpr int kEventWaitMs = 120000;
+} // namespace qvtest
+
+// Waits until the condition holds, letting events run, for at most
+// kEventWaitMs; a failure of the test when it never does. Qt's own QTRY_
+// macros report to QtTest, not to GoogleTest, and would let a test pass that
+// never saw the condition.
 #define QV_ASSERT_EVENTUALLY(condition)                                                            \
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "never "                \
-                                                                           "held: " #condition
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, qvtest::kEventWaitMs))            \
+        << "never held: " #condition
 #define QV_EXPECT_EVENTUALLY(condition)                                                            \
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "never "                \
-                                                                           "held: " #condition
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, qvtest::kEventWaitMs))            \
+        << "never held: " #condition
