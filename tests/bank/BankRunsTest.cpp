@@ -29,7 +29,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <linux/capability.h>
 #include <memory>
 #include <sched.h>
@@ -967,6 +966,7 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
     const QString nowhere = outra.filePath(q("NOVO.TXT"));
     ASSERT_TRUE(qvtest::writeBytes(elsewhere, "o de antes"));
     const QString before = sent();
+    bool noDevice = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(int(c.kind)) + (c.meanwhile ? " meanwhile" : ""));
         const auto put = [&] {
@@ -981,13 +981,15 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
             return false;
         };
         if (!c.meanwhile && !put()) {
-            std::cout << "[  SKIPPED ] a device: only the administrator may make one\n";
+            ASSERT_TRUE(c.kind == Device && errno == EPERM);
+            noDevice = true;
             continue;
         }
         const auto r = runRemittance(*this->c, qvtest::itauParams(), false,
                                      abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
-                                         if (c.meanwhile && s == RunStep::TempWritten)
+                                         if (c.meanwhile && s == RunStep::TempWritten) {
                                              ASSERT_TRUE(put());
+                                         }
                                      });
         ASSERT_TRUE(std::holds_alternative<RunError>(r));
         const QString cause = q(c.cause);
@@ -1008,6 +1010,9 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
         EXPECT_EQ(sobras(folder.path()), QStringList());
         ASSERT_EQ(::unlink(name.constData()), 0);
     }
+    if (noDevice)
+        GTEST_SKIP() << "um dispositivo sob o nome não foi tentado: só o administrador do sistema "
+                        "pode criar um";
 }
 
 namespace {

@@ -25,7 +25,6 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,6 +159,7 @@ TEST(WholeFileRoutes, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
         {Dangling, "o nome é um atalho, não um arquivo"},
         {Device, "o nome não é um arquivo comum, e sim um dispositivo"},
     };
+    bool noDevice = false;
     for (const Route &route : routes) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(route.name) + " / " + std::to_string(int(c.kind)));
@@ -181,7 +181,8 @@ TEST(WholeFileRoutes, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
             case Device:
                 // A device like the one that discards what it is given.
                 if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-                    std::cout << "[  SKIPPED ] a device: only the administrator may make one\n";
+                    ASSERT_EQ(errno, EPERM);
+                    noDevice = true;
                     continue;
                 }
                 break;
@@ -207,6 +208,9 @@ TEST(WholeFileRoutes, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
             EXPECT_EQ(otherEntries(dir.filePath(q("outra")), {q("ARQUIVO.TXT")}), QStringList());
         }
     }
+    if (noDevice)
+        GTEST_SKIP() << "um dispositivo sob o nome não foi tentado: só o administrador do sistema "
+                        "pode criar um";
 }
 
 // The program as the operator starts it, under a file-size limit with the

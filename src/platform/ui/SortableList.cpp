@@ -357,10 +357,10 @@ void SortableList::setEditable(EditRule rule, EditCheck check)
     if (!m_edits) {
         // The check runs before the text leaves its editor; a refused text
         // stays there for the operator to mend.
-        m_edits = new CheckedEdits(m_view, [model = m_model](const QModelIndex &i,
-                                                              const QString &text) {
-            return !model->editCheck || model->editCheck(i.row(), i.column(), text).has_value();
-        });
+        m_edits =
+            new CheckedEdits(m_view, [model = m_model](const QModelIndex &i, const QString &text) {
+                return !model->editCheck || model->editCheck(i.row(), i.column(), text).has_value();
+            });
     }
     // Enter ends the edit of a cell here: the window's Enter-as-Tab is off
     // while the list has the focus.
