@@ -59,6 +59,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <functional>
 #include <malloc.h>
 #include <optional>

@@ -29,8 +29,10 @@ namespace {
 // function, with "::" or without, but not as a member ("f.close()",
 // "p->close()", "Foo::close"), nor where it is declared or defined
 // ("void close();"), nor called with no arguments when it takes some (a
-// window's own "close()"). A constant, macro or type is taken as the exact
-// token; a structure after "struct".
+// window's own "close()"), nor called unqualified where a name of the project
+// hides it: a function of its own, a variable or parameter in scope, or a
+// member of the class the call stands in (see notTheSystems). A constant,
+// macro or type is taken as the exact token; a structure after "struct".
 enum Kind { Call, QualifiedCall, Name, Struct };
 
 struct Rule
@@ -57,6 +59,8 @@ std::vector<Rule> rules()
     const QStringList stdlib{QStringLiteral("cstdlib"), QStringLiteral("stdlib.h")};
     const QStringList string{QStringLiteral("cstring"), QStringLiteral("string.h")};
     const QStringList time{QStringLiteral("ctime"), QStringLiteral("time.h")};
+    const QStringList ctype{QStringLiteral("cctype"), QStringLiteral("ctype.h")};
+    const QStringList math{QStringLiteral("cmath"), QStringLiteral("math.h")};
     const QStringList wait{QStringLiteral("sys/wait.h")};
     const QString types = QStringLiteral("sys/types.h");
     const auto h = [](const char *header) { return QStringList{QString::fromLatin1(header)}; };
@@ -111,12 +115,18 @@ std::vector<Rule> rules()
           "ETXTBSY EWOULDBLOCK EXDEV EDEADLK ECHILD EMLINK ESTALE ETIMEDOUT ECONNREFUSED "
           "EHOSTUNREACH EHOSTDOWN ENETUNREACH ENETDOWN ECONNRESET EREMOTEIO ENOLINK ECOMM ESPIPE "
           "EFAULT ERANGE EDOM"),
-        r(string, Call, "strerror strsignal"),
-        r(stdio, Call, "rename fopen fdopen fclose perror fflush renameat renameat2"),
+        r(string, Call, "strerror strsignal strlen strcmp memcpy memchr"),
+        r(stdio, Call,
+          "rename fopen fdopen fclose perror fflush renameat renameat2 printf snprintf fprintf "
+          "fgets"),
         // std::getline reads a line of a stream: only "::getline(" is the C library's.
         r(stdio, QualifiedCall, "getline"),
         r(stdio, Name, "RENAME_NOREPLACE RENAME_EXCHANGE"),
-        r(stdlib, Call, "setenv unsetenv realpath getenv mkstemp mkostemp mkdtemp"),
+        r(stdlib, Call, "setenv unsetenv realpath getenv mkstemp mkostemp mkdtemp atoi atol free"),
+        r(ctype, Call, "isdigit isspace"),
+        r(math, Call, "floor round lround llround fabs isfinite"),
+        r(math + stdlib, Call, "abs"),
+        r(h("malloc.h"), Call, "malloc_trim mallinfo2"),
         r(h("poll.h"), Call, "poll"),
         r(h("poll.h"), Name, "pollfd POLLIN POLLOUT POLLERR POLLHUP"),
         r(h("dlfcn.h"), Call, "dlsym dlopen"),
@@ -173,16 +183,20 @@ std::vector<Rule> rules()
 }
 
 // Functions that take no arguments: called with none, they are still theirs.
-const QSet<QString> noArguments{QStringLiteral("fork"),    QStringLiteral("getuid"),
-                                QStringLiteral("geteuid"), QStringLiteral("getgid"),
-                                QStringLiteral("getegid"), QStringLiteral("getpid"),
-                                QStringLiteral("getppid"), QStringLiteral("inotify_init")};
+const QSet<QString> noArguments{
+    QStringLiteral("fork"),    QStringLiteral("getuid"),       QStringLiteral("geteuid"),
+    QStringLiteral("getgid"),  QStringLiteral("getegid"),      QStringLiteral("getpid"),
+    QStringLiteral("getppid"), QStringLiteral("inotify_init"), QStringLiteral("mallinfo2")};
 // Functions of the C library that C++ also has in namespace std.
-const QSet<QString> inStd{QStringLiteral("rename"),   QStringLiteral("getenv"),
-                          QStringLiteral("strerror"), QStringLiteral("signal"),
-                          QStringLiteral("raise"),    QStringLiteral("fopen"),
-                          QStringLiteral("fclose"),   QStringLiteral("perror"),
-                          QStringLiteral("fflush"),   QStringLiteral("sig_atomic_t")};
+const QSet<QString> inStd = [] {
+    QSet<QString> names;
+    for (const QString &n : split("rename getenv strerror signal raise fopen fclose perror fflush "
+                                  "sig_atomic_t strlen strcmp memcpy memchr atoi atol free "
+                                  "printf snprintf fprintf fgets isdigit isspace floor round "
+                                  "lround llround fabs isfinite abs"))
+        names.insert(n);
+    return names;
+}();
 
 bool isWordChar(QChar c)
 {
@@ -234,32 +248,6 @@ struct Use
     QString name;
     qsizetype at;
 };
-
-// Every name of the rule the code uses, each at its first use; `own` are the
-// functions the file or the project's headers it includes declare, which
-// an unqualified call there means.
-std::vector<Use> uses(const Rule &rule, const QString &code, const QSet<QString> &own)
-{
-    std::vector<Use> found;
-    QSet<QString> seen;
-    for (auto it = rule.use.globalMatch(code); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString qualifier = m.captured(1);
-        const QString name = m.captured(2);
-        if (seen.contains(name))
-            continue;
-        if (qualifier == QStringLiteral("std::") && !inStd.contains(name))
-            continue;
-        if (rule.kind == Call && qualifier.isEmpty()
-            && (own.contains(name) || declaredAt(code, m.capturedStart(2))
-                || (!noArguments.contains(name) && noArgumentsAt(code, m.capturedEnd() - 1))))
-            continue;
-        seen.insert(name);
-        found.push_back(
-            {rule.kind == Struct ? QStringLiteral("struct ") + name : name, m.capturedStart(2)});
-    }
-    return found;
-}
 
 // The code without comments, string and character literals, each replaced by
 // blanks so that line numbers stay.
@@ -378,23 +366,368 @@ QString resolve(const QString &included, const QFileInfo &from, const QStringLis
     return {};
 }
 
-// The functions of the rules' names that the code declares or defines
-// itself, or holds in a variable or parameter of that name.
-QSet<QString> declared(const std::vector<Rule> &all, const QString &code)
+// What a brace of the code opens. A class's member is called without "this->"
+// only inside that class: in the bodies of its member functions (and of its
+// derived classes'), so each call is judged by where it stands, not by what
+// the file's headers declare somewhere.
+struct Scope
 {
-    QSet<QString> names;
-    for (const Rule &rule : all) {
-        if (rule.kind != Call)
-            continue;
-        const QRegularExpression declaration(
-            QStringLiteral(R"((?<![\w.>:~])\b(%1)\b)").arg(rule.names.join(u'|')));
-        for (auto it = declaration.globalMatch(code); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            if (declaredAt(code, m.capturedStart(1)))
-                names.insert(m.captured(1));
+    enum Kind { Namespace, Class, Function, Other } kind = Other;
+    qsizetype head = 0; // where the declaration before the brace begins
+    qsizetype open = 0;
+    qsizetype close = 0;
+    int parent = -1;
+    QStringList classes; // a class: its name; a function: the classes it is a member of
+    QStringList bases;   // a class: the classes it derives from
+};
+
+// The index of the bracket that closes the one at `at`, or -1.
+qsizetype closing(const QString &s, qsizetype at, QChar open, QChar close)
+{
+    int depth = 0;
+    for (qsizetype i = at; i >= 0 && i < s.size(); ++i) {
+        if (s[i] == open)
+            ++depth;
+        else if (s[i] == close && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The text without template arguments: "ns::Base<T<U>>::f" is "ns::Base::f".
+QString withoutTemplateArguments(QString s)
+{
+    static const QRegularExpression arguments(QStringLiteral(R"(<[^<>]*>)"));
+    for (qsizetype before = -1; before != s.size();) {
+        before = s.size();
+        s.remove(arguments);
+    }
+    return s;
+}
+
+// The last word of a name, past its qualifiers and template arguments:
+// "public ns::Base<T>" is "Base".
+QString lastWord(const QString &s)
+{
+    static const QRegularExpression word(QStringLiteral(R"((\w+)\s*$)"));
+    return word.match(withoutTemplateArguments(s)).captured(1);
+}
+
+// The head without what may stand before the declaration itself: access
+// specifiers and a template's parameters.
+QString declarationOf(QString head)
+{
+    static const QRegularExpression access(QStringLiteral(
+        R"(^\s*(?:(?:public|protected|private)(?:\s+(?:slots|Q_SLOTS))?|signals|Q_SIGNALS)\s*:(?!:))"));
+    for (qsizetype before = -1; before != head.size();) {
+        before = head.size();
+        head.remove(access);
+        head = head.trimmed();
+        if (head.startsWith(QStringLiteral("template"))
+            && (head.size() == 8 || !isWordChar(head[8]))) {
+            const qsizetype end = closing(head, head.indexOf(u'<'), u'<', u'>');
+            if (end > 0)
+                head.remove(0, end + 1);
         }
     }
+    return head;
+}
+
+// The first ':' of the text that is not part of a "::", or -1.
+qsizetype singleColon(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i] == u':') {
+            if (i + 1 == s.size() || s[i + 1] != u':')
+                return i;
+            ++i;
+        }
+    return -1;
+}
+
+// The parts of `s` between commas outside brackets.
+QStringList topLevelParts(const QString &s)
+{
+    QStringList parts{QString()};
+    int depth = 0;
+    for (const QChar c : s) {
+        if (c == u'<' || c == u'(')
+            ++depth;
+        else if (c == u'>' || c == u')')
+            --depth;
+        if (c == u',' && depth == 0)
+            parts << QString();
+        else
+            parts.last() += c;
+    }
+    return parts;
+}
+
+// A class definition's head ("class QV_API Foo final : public Bar<T>"): its
+// name and its bases.
+bool classHead(const QString &head, QString *name, QStringList *bases)
+{
+    static const QRegularExpression key(QStringLiteral(R"(^(?:class|struct|union)\b)"));
+    static const QRegularExpression declarator(QStringLiteral(R"(^[\w\s:]*$)"));
+    const QRegularExpressionMatch m = key.match(head);
+    if (!m.hasMatch())
+        return false;
+    const QString rest = head.mid(m.capturedEnd());
+    const qsizetype colon = singleColon(rest);
+    QString named = colon < 0 ? rest : rest.left(colon);
+    if (!declarator.match(named).hasMatch())
+        return false;
+    named.replace(QRegularExpression(QStringLiteral(R"(\s*::\s*)")), QStringLiteral("::"));
+    QStringList words = named.split(u' ', Qt::SkipEmptyParts);
+    words.removeAll(QStringLiteral("final"));
+    *name = words.isEmpty() ? QString() : lastWord(words.last());
+    if (colon >= 0)
+        for (const QString &base : topLevelParts(rest.mid(colon + 1)))
+            *bases << lastWord(base);
+    return true;
+}
+
+// Whether a brace after `head` at namespace or class scope opens a function's
+// body, and if so the classes it is a member of by its name ("Foo::bar") or,
+// for a test of a fixture, the fixture it derives from.
+bool functionHead(const QString &head, QStringList *classes)
+{
+    static const QSet<QString> fixtureTests{QStringLiteral("TEST_F"), QStringLiteral("TEST_P")};
+    static const QRegularExpression name(QStringLiteral(R"((~?\w+)\s*$)"));
+    static const QRegularExpression operatorName(QStringLiteral(R"(\boperator\b)"));
+    static const QRegularExpression qualifiers(QStringLiteral(R"(((?:\w+\s*::\s*)+)$)"));
+    if (head.count(u'(') != head.count(u')'))
+        return false; // a brace inside arguments
+    const qsizetype parameters = head.indexOf(u'(');
+    if (parameters < 0)
+        return false;
+    const QString before = head.left(parameters);
+    const QRegularExpressionMatch op = operatorName.match(before);
+    const QString after = head.mid(closing(head, parameters, u'(', u')') + 1);
+    if (singleColon(after) >= 0 && !head.endsWith(u')') && !head.endsWith(u'}'))
+        return false; // a braced initializer in a constructor's list
+    const QRegularExpressionMatch n = name.match(before);
+    const QString function = op.hasMatch() ? QStringLiteral("operator") : n.captured(1);
+    if (fixtureTests.contains(function)) {
+        *classes << lastWord(topLevelParts(head.mid(parameters + 1)).first());
+        return true;
+    }
+    const QString qualified =
+        withoutTemplateArguments(op.hasMatch() ? before.left(op.capturedStart())
+                                               : before.left(n.hasMatch() ? n.capturedStart() : 0));
+    for (const QString &part : qualifiers.match(qualified).captured(1).split(QStringLiteral("::")))
+        if (!part.trimmed().isEmpty())
+            *classes << part.trimmed();
+    return true;
+}
+
+// The braces of the code (comments and literals already blanked).
+std::vector<Scope> scopesOf(QString code)
+{
+    static const QRegularExpression directive(QStringLiteral(R"(^[ \t]*#(?:[^\n]*\\\n)*[^\n]*)"),
+                                              QRegularExpression::MultilineOption);
+    static const QRegularExpression namespaceHead(
+        QStringLiteral(R"(^(?:(?:inline\s+)?namespace\b|extern\s*"))"));
+    for (auto it = directive.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
+            if (code[i] != u'\n')
+                code[i] = u' ';
+    }
+    std::vector<Scope> all;
+    std::vector<int> open;
+    qsizetype head = 0;
+    const auto kindAt = [&](int scope) { return scope < 0 ? Scope::Namespace : all[scope].kind; };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code[i] == u';') {
+            head = i + 1;
+        } else if (code[i] == u'{') {
+            Scope s;
+            s.head = head;
+            s.open = i;
+            s.parent = open.empty() ? -1 : open.back();
+            const bool outside =
+                kindAt(s.parent) == Scope::Namespace || kindAt(s.parent) == Scope::Class;
+            const QString declaration = declarationOf(code.mid(head, i - head));
+            QString name;
+            if (outside && namespaceHead.match(declaration).hasMatch())
+                s.kind = Scope::Namespace;
+            else if (classHead(declaration, &name, &s.bases)) {
+                s.kind = Scope::Class;
+                s.classes << name;
+            } else if (outside && functionHead(declaration, &s.classes))
+                s.kind = Scope::Function;
+            open.push_back(int(all.size()));
+            all.push_back(s);
+            head = i + 1;
+        } else if (code[i] == u'}' && !open.empty()) {
+            Scope &s = all[open.back()];
+            s.close = i;
+            open.pop_back();
+            // A braced initializer at namespace or class scope is part of the
+            // declaration around it (a constructor's "m{x}, n{y} {").
+            if (s.kind == Scope::Other
+                && (kindAt(s.parent) == Scope::Namespace || kindAt(s.parent) == Scope::Class))
+                head = s.head;
+            else
+                head = i + 1;
+        }
+    }
+    for (const int unclosed : open)
+        all[unclosed].close = code.size();
+    return all;
+}
+
+// The innermost scope around `at`, or -1 at file scope.
+int innermost(const std::vector<Scope> &scopes, qsizetype at)
+{
+    int found = -1;
+    for (int i = 0; i < int(scopes.size()) && scopes[i].open < at; ++i)
+        if (at < scopes[i].close)
+            found = i;
+    return found;
+}
+
+// What the declarations of the rules' names in the code and the project's
+// headers it includes hide from a call of the same name.
+struct Declared
+{
+    QSet<QString> free;                    // at namespace scope: the project's own
+    QHash<QString, QSet<QString>> members; // class: the names it declares
+    QHash<QString, QSet<QString>> bases;   // class: the classes it derives from
+    struct Local
+    {
+        QString name;
+        qsizetype from, to;
+    };
+    std::vector<Local> locals; // the checked file's variables and parameters, where they live
+};
+
+// Any name of the rules' functions, where a declaration of it may stand.
+const QRegularExpression &callNames(const std::vector<Rule> &all)
+{
+    static const QRegularExpression names = [&] {
+        QStringList each;
+        for (const Rule &rule : all)
+            if (rule.kind == Call)
+                each << rule.names;
+        return QRegularExpression(QStringLiteral(R"((?<![\w.>:~])\b(%1)\b)").arg(each.join(u'|')));
+    }();
     return names;
+}
+
+// Whether a parenthesis of the text is left open.
+bool openParentheses(QStringView text)
+{
+    return text.count(u'(') > text.count(u')');
+}
+
+// Every declaration (or definition) of a name of `names` in the code, filed by
+// where it stands; locals are kept only for the checked file itself.
+void declarations(const QRegularExpression &names, const QString &code,
+                  const std::vector<Scope> &scopes, bool checked, Declared &into)
+{
+    static const QRegularExpression alias(QStringLiteral(R"(\busing\s+(\w+)\s*=\s*([^;]+);)"));
+    for (const Scope &s : scopes)
+        if (s.kind == Scope::Class)
+            for (const QString &base : s.bases)
+                into.bases[s.classes.first()].insert(base);
+    // Another name of a class ("using Fixture = Base;") has its members.
+    for (auto it = alias.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        into.bases[m.captured(1)].insert(lastWord(m.captured(2)));
+    }
+    for (auto it = names.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype at = m.capturedStart(1);
+        if (!declaredAt(code, at))
+            continue;
+        const QString name = m.captured(1);
+        const auto parameterOf = std::find_if(scopes.begin(), scopes.end(), [&](const Scope &s) {
+            return s.kind == Scope::Function && s.head <= at && at < s.open
+                   && openParentheses(QStringView(code).mid(s.head, at - s.head));
+        });
+        const int scope = innermost(scopes, at);
+        if (parameterOf != scopes.end()) {
+            if (checked)
+                into.locals.push_back({name, parameterOf->head, parameterOf->close});
+            continue;
+        }
+        if (scope >= 0 && scopes[scope].kind != Scope::Namespace
+            && scopes[scope].kind != Scope::Class) {
+            // A variable of a function, or of a lambda or initializer outside one.
+            int outer = scope;
+            while (scopes[outer].kind != Scope::Function && scopes[outer].parent >= 0
+                   && scopes[scopes[outer].parent].kind != Scope::Namespace
+                   && scopes[scopes[outer].parent].kind != Scope::Class)
+                outer = scopes[outer].parent;
+            if (checked)
+                into.locals.push_back({name, scopes[outer].head, scopes[outer].close});
+            continue;
+        }
+        const qsizetype from = scope < 0 ? 0 : scopes[scope].open + 1;
+        if (openParentheses(QStringView(code).mid(from, at - from)))
+            continue; // a parameter of a function declared without its body
+        if (scope >= 0 && scopes[scope].kind == Scope::Class)
+            into.members[scopes[scope].classes.first()].insert(name);
+        else
+            into.free.insert(name);
+    }
+}
+
+// Whether an unqualified call of `name` at `at` is not the system's: the
+// project's own function, a variable or parameter in scope there, or a member
+// of the class (or a base of it) whose member function or body it stands in.
+bool notTheSystems(const QString &name, qsizetype at, const std::vector<Scope> &scopes,
+                   const Declared &declared)
+{
+    if (declared.free.contains(name))
+        return true;
+    for (const Declared::Local &l : declared.locals)
+        if (l.name == name && l.from <= at && at <= l.to)
+            return true;
+    QStringList classes;
+    for (int s = innermost(scopes, at); s >= 0; s = scopes[s].parent)
+        if (scopes[s].kind == Scope::Class || scopes[s].kind == Scope::Function)
+            classes << scopes[s].classes;
+    QSet<QString> seen;
+    while (!classes.isEmpty()) {
+        const QString c = classes.takeFirst();
+        if (seen.contains(c))
+            continue;
+        seen.insert(c);
+        if (declared.members.value(c).contains(name))
+            return true;
+        classes << declared.bases.value(c).values();
+    }
+    return false;
+}
+
+// Every name of the rule the code uses, each at its first use; an unqualified
+// call is the system's unless `notTheSystems` says otherwise.
+std::vector<Use> uses(const Rule &rule, const QString &code, const std::vector<Scope> &scopes,
+                      const Declared &declared)
+{
+    std::vector<Use> found;
+    QSet<QString> seen;
+    for (auto it = rule.use.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString qualifier = m.captured(1);
+        const QString name = m.captured(2);
+        const qsizetype at = m.capturedStart(2);
+        if (seen.contains(name))
+            continue;
+        if (qualifier == QStringLiteral("std::") && !inStd.contains(name))
+            continue;
+        if (rule.kind == Call && qualifier.isEmpty()
+            && (declaredAt(code, at)
+                || (!noArguments.contains(name) && noArgumentsAt(code, m.capturedEnd() - 1))
+                || notTheSystems(name, at, scopes, declared)))
+            continue;
+        seen.insert(name);
+        found.push_back({rule.kind == Struct ? QStringLiteral("struct ") + name : name, at});
+    }
+    return found;
 }
 
 struct Finding
@@ -415,13 +748,18 @@ std::vector<Finding> check(const QString &path, const QStringList &roots,
             have.unite(includes(readAll(found), systemInclude));
     }
     const QString code = codeOnly(text);
-    QSet<QString> own;
+    const std::vector<Scope> scopes = scopesOf(code);
+    Declared declared;
+    declarations(callNames(all), code, scopes, true, declared);
     QSet<QString> read{QFileInfo(path).absoluteFilePath()};
     QStringList pending{path};
     while (!pending.isEmpty()) {
         const QString file = pending.takeFirst();
         const QString fileText = file == path ? text : readAll(file);
-        own.unite(declared(all, file == path ? code : codeOnly(fileText)));
+        if (file != path) {
+            const QString header = codeOnly(fileText);
+            declarations(callNames(all), header, scopesOf(header), false, declared);
+        }
         for (const QString &local : includes(fileText, localInclude)) {
             const QString found = resolve(local, QFileInfo(file), roots);
             if (!found.isEmpty() && !read.contains(QFileInfo(found).absoluteFilePath())) {
@@ -436,7 +774,7 @@ std::vector<Finding> check(const QString &path, const QStringList &roots,
                                           [&](const QString &h) { return have.contains(h); });
         if (included)
             continue;
-        for (const Use &use : uses(rule, code, own)) {
+        for (const Use &use : uses(rule, code, scopes, declared)) {
             const int line = int(code.left(use.at).count(u'\n')) + 1;
             out << path << ':' << line << ": uses " << use.name << " without including <"
                 << rule.headers.join(QStringLiteral("> or <")) << ">\n";

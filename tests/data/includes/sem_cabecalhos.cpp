@@ -268,6 +268,28 @@ void usa()
     x = EDOM; // falta: EDOM
     r = strerror(a, b); // falta: strerror
     r = ::strsignal(a, b); // falta: strsignal
+    r = strlen(a); // falta: strlen
+    r = ::strcmp(a, b); // falta: strcmp
+    r = std::memcpy(a, b, n); // falta: memcpy
+    r = memchr(a, b, n); // falta: memchr
+    r = std::atoi(a); // falta: atoi
+    r = atol(a); // falta: atol
+    ::free(a); // falta: free
+    r = std::snprintf(a, n, b); // falta: snprintf
+    r = fprintf(a, b); // falta: fprintf
+    r = ::fgets(a, n, b); // falta: fgets
+    r = std::isdigit(a); // falta: isdigit
+    r = isspace(a); // falta: isspace
+    r = std::printf(a, b); // falta: printf
+    r = std::floor(a); // falta: floor
+    r = round(a); // falta: round
+    r = std::lround(a); // falta: lround
+    r = ::llround(a); // falta: llround
+    r = std::fabs(a); // falta: fabs
+    r = isfinite(a); // falta: isfinite
+    r = std::abs(a); // falta: abs
+    malloc_trim(0); // falta: malloc_trim
+    m = mallinfo2(); // falta: mallinfo2
     r = rename(a, b); // falta: rename
     r = ::fopen(a, b); // falta: fopen
     r = fdopen(a, b); // falta: fdopen
