@@ -53,7 +53,8 @@ exec "$@"'
 failures=0
 # name, environment, expected exit (0 or 1), text expected in the output, text
 # the calls must show, text the calls must not show, text the output must not
-# show. No output ever shows an option of apt-get.
+# show. No output ever shows an option of apt-get, nor a tool's own complaint
+# ("comm: ...") on a line of its own.
 row() {
   local name=$1 env=$2 rc=$3 says=$4 calls=$5 nocalls=$6 nosay=$7 out got calls_made bad=()
   : >"$work/log"
@@ -71,6 +72,7 @@ row() {
   [ -n "$nocalls" ] && grep -Eq -- "$nocalls" <<<"$calls_made" && bad+=("pediu /$nocalls/")
   [ -n "$nosay" ] && grep -Eq -- "$nosay" <<<"$out" && bad+=("disse /$nosay/")
   grep -Eq -- '--[a-z]|-qq|-o=' <<<"$out" && bad+=("disse uma opção do apt-get")
+  grep -Eq '^[a-z][a-z0-9./_-]*: ' <<<"$out" && bad+=("deixou passar a queixa de uma ferramenta")
   if ((${#bad[@]})); then
     failures=$((failures + 1))
     printf 'FALHOU %s: %s\n--- saída:\n%s\n--- pedidos:\n%s\n' "$name" "${bad[*]}" "$out" "$calls_made"
