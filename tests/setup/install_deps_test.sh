@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs scripts/install-deps with fake apt-get, apt-cache, apt, dpkg-query, id
-# and sudo first on PATH (and nothing else of the system's but the basic
-# tools), one case a row, and checks what it said, how it ended and what it
-# asked the package tool to do.
+# Runs scripts/install-deps with fake apt-get, apt-cache, apt, apt-mark,
+# dpkg-query, find, id and sudo first on PATH (and nothing else of the
+# system's but the basic tools), one case a row, and checks what it said, how
+# it ended and what it asked the package tool to do.
 set -uo pipefail
 script=$1
 work=$(mktemp -d)
@@ -10,60 +10,116 @@ trap 'rm -rf "$work"' EXIT
 
 # The system's own tools the script needs; sudo, apt and friends are not here.
 mkdir -p "$work/sys"
-for t in bash env grep sed sort comm find cat mktemp rm; do
-  ln -s "$(command -v "$t")" "$work/sys/$t"
+for t in bash env grep sed sort comm cut tr cat mktemp rm true; do
+  ln -s "$(type -P "$t")" "$work/sys/$t"
 done
 mkdir -p "$work/fake"
 fake() { printf '#!/bin/bash\n%s\n' "$2" >"$work/fake/$1" && chmod +x "$work/fake/$1"; }
 fake id 'echo "${FAKE_UID:-0}"'
-fake dpkg-query 'for p in $FAKE_MISSING; do [ "$p" = "${!#}" ] && exit 1; done; echo "install ok installed"'
+fake dpkg-query '
+for p in $FAKE_MISSING; do [ "$p" = "${!#}" ] && exit 1; done
+for p in $FAKE_HELD; do [ "$p" = "${!#}" ] && { echo "hold ok installed"; exit 0; }; done
+echo "install ok installed"'
+fake apt-mark '[ "$1" = showhold ] && for p in $FAKE_HELD; do echo "$p"; done'
 fake apt-cache 'for a; do [[ $a == -* || $a == depends ]] || echo "$a"; done; for p in $FAKE_CLOSURE; do echo "$p"; done'
 fake apt 'echo Listing...; for p in $FAKE_UPGRADABLE; do echo "$p/stable 2.0 amd64 [upgradable from: 1.0]"; done'
+# The package lists are fresh when FAKE_FRESH is set.
+fake find '[ -n "${FAKE_FRESH:-}" ] && echo /var/lib/apt/lists/deb.debian.org_debian_dists_bookworm_InRelease; exit 0'
+# A simulation prints the lines of FAKE_SIM, "asked>line", whose asked
+# package (or packages, "a+b": all of them) is among those it is asked for.
 fake apt-get '
 if [[ " $* " == *" -s "* ]]; then
-  if [[ " $* " == *" --only-upgrade "* ]]; then printf "%b" "$FAKE_SIM_UPGRADE"; else printf "%b" "$FAKE_SIM_INSTALL"; fi
+  [ -n "${FAKE_SIM_FAILS:-}" ] && { echo "E: $FAKE_SIM_FAILS" >&2; exit 100; }
+  printf "%b" "${FAKE_SIM:-}" | while IFS=">" read -r asked line; do
+    all=1
+    IFS=+ read -ra need <<<"$asked"
+    for n in "${need[@]}"; do [[ " $* " == *" $n "* ]] || all=0; done
+    if ((all)); then echo "$line"; fi
+  done
   exit 0
 fi
 echo "apt-get $*" >>"$FAKE_LOG"
 [[ " $* " == *" update"* ]] && { echo "W: Failed to fetch http://deb.debian.org  Temporary failure resolving" >&2; exit "${FAKE_UPDATE_RC:-0}"; }
+[ -n "${FAKE_INSTALL_FAILS:-}" ] && { echo "$FAKE_INSTALL_FAILS" >&2; exit 100; }
 exit 0'
-fake sudo 'echo "sudo $*" >>"$FAKE_LOG"; exec "$@"'
+# A sudo that refuses refuses everything, as one asking a password with no
+# terminal does.
+fake sudo '
+echo "sudo $*" >>"$FAKE_LOG"
+[ -n "${FAKE_SUDO_REFUSES:-}" ] && { echo "sudo: a password is required" >&2; exit 1; }
+[ "$1" = -n ] && shift
+exec "$@"'
 
 failures=0
-# name | environment | expected exit (0 or 1) | text expected in the output | text the
-# calls must show | text the calls must not show | text the output must not show
-cases=(
-  "nada a fazer|FAKE_CLOSURE=libc6 FAKE_UPGRADABLE=unrelated|0|^$||install|."
-  "atualiza|FAKE_CLOSURE='libc6 cmake' FAKE_UPGRADABLE='libc6 cmake unrelated' FAKE_SIM_UPGRADE='Inst cmake [3.25.1-1] (3.25.1-1+deb12u1 Debian)\nInst libc6 [2.36-9] (2.36-9+deb12u15 Debian)\n'|0|^Atualizando para as versões atuais do Debian 12: cmake libc6$|install --only-upgrade cmake libc6|unrelated|Instalando"
-  "instala|FAKE_MISSING=xdotool FAKE_SIM_INSTALL='Inst libxdo3 (1 Debian)\nInst xdotool (1 Debian)\n'|0|^Instalando: xdotool e mais 1 pacotes de que eles dependem$|--no-remove install xdotool|only-upgrade|Atualizando"
-  "conflito|FAKE_MISSING=xdotool FAKE_CLOSURE=libc6 FAKE_UPGRADABLE=libc6 FAKE_SIM_INSTALL='Inst xdotool (1 Debian)\nRemv libfoo [1]\n' FAKE_SIM_UPGRADE='Inst libc6 [1] (2 Debian)\nRemv libbar [2]\n'|1|removeria libbar libfoo||install|Instalando"
-  "sem root nem sudo|FAKE_UID=1000 FAKE_MISSING=xdotool NO_SUDO=1|1|É preciso ser root, ou ter o sudo instalado, para instalar: xdotool||apt-get|sudo: command not found"
-  "sem root, com sudo|FAKE_UID=1000 FAKE_MISSING=xdotool FAKE_SIM_INSTALL='Inst xdotool (1 Debian)\n'|0|^Instalando: xdotool$|sudo apt-get .*install xdotool||É preciso"
-  "sem rede|FAKE_MISSING=xdotool FAKE_UPDATE_RC=100|1|Não foi possível instalar xdotool: não foi possível atualizar as listas de pacotes do Debian|update|install xdotool|Failed to fetch"
-)
-for row in "${cases[@]}"; do
-  IFS='|' read -r name env rc says calls nocalls nosay <<<"$row"
+# name, environment, expected exit (0 or 1), text expected in the output, text
+# the calls must show, text the calls must not show, text the output must not
+# show. No output ever shows an option of apt-get, nor a tool's own complaint
+# ("comm: ...") on a line of its own.
+row() {
+  local name=$1 env=$2 rc=$3 says=$4 calls=$5 nocalls=$6 nosay=$7 out got calls_made bad=()
   : >"$work/log"
-  path="$work/fake:$work/sys"
   if [[ $env == *NO_SUDO=1* ]]; then
     mv "$work/fake/sudo" "$work/sudo.off"
   fi
-  out=$(eval "env -i PATH='$path' FAKE_LOG='$work/log' $env bash '$script'" 2>&1)
+  out=$(eval "env -i PATH='$work/fake:$work/sys' FAKE_LOG='$work/log' $env bash '$script'" 2>&1)
   got=$?
   [ -f "$work/sudo.off" ] && mv "$work/sudo.off" "$work/fake/sudo"
   calls_made=$(cat "$work/log")
-  bad=()
   [ "$got" -eq 0 ] && [ "$rc" -ne 0 ] && bad+=("terminou bem, devia falhar")
   [ "$got" -ne 0 ] && [ "$rc" -eq 0 ] && bad+=("falhou ($got), devia terminar bem")
   grep -Eq -- "$says" <<<"$out" || bad+=("não disse /$says/")
   [ -n "$calls" ] && ! grep -Eq -- "$calls" <<<"$calls_made" && bad+=("não pediu /$calls/")
   [ -n "$nocalls" ] && grep -Eq -- "$nocalls" <<<"$calls_made" && bad+=("pediu /$nocalls/")
   [ -n "$nosay" ] && grep -Eq -- "$nosay" <<<"$out" && bad+=("disse /$nosay/")
+  grep -Eq -- '--[a-z]|-qq|-o=' <<<"$out" && bad+=("disse uma opção do apt-get")
+  grep -Eq '^[a-z][a-z0-9./_-]*: ' <<<"$out" && bad+=("deixou passar a queixa de uma ferramenta")
   if ((${#bad[@]})); then
     failures=$((failures + 1))
     printf 'FALHOU %s: %s\n--- saída:\n%s\n--- pedidos:\n%s\n' "$name" "${bad[*]}" "$out" "$calls_made"
   else
     echo "ok $name"
   fi
-done
+}
+
+row "nada a fazer" "FAKE_FRESH=1 FAKE_CLOSURE=libc6 FAKE_UPGRADABLE=unrelated" 0 \
+  '^$' '' 'apt-get|sudo' '.'
+row "atualiza" "FAKE_CLOSURE='libc6 cmake' FAKE_UPGRADABLE='libc6 cmake unrelated' FAKE_SIM='cmake>Inst cmake [3.25.1-1] (3.25.1-1+deb12u1 Debian)\nlibc6>Inst libc6 [2.36-9] (2.36-9+deb12u15 Debian)\n'" 0 \
+  '^Atualizando para as versões atuais do Debian 12: cmake libc6$' 'install --only-upgrade cmake libc6' 'unrelated' 'Instalando'
+row "instala" "FAKE_MISSING=xdotool FAKE_SIM='xdotool>Inst libxdo3 (1 Debian)\nxdotool>Inst xdotool (1 Debian)\n'" 0 \
+  '^Instalando: xdotool e mais 1 pacotes de que eles dependem$' '--no-remove install xdotool' 'only-upgrade' 'Atualizando'
+# Each removal is named with the package asked for that brings it.
+row "conflito" "FAKE_MISSING='openbox xdotool' FAKE_CLOSURE='cmake libc6' FAKE_UPGRADABLE='cmake libc6' FAKE_SIM='openbox>Inst openbox (1 Debian)\nxdotool>Inst xdotool (1 Debian)\nxdotool>Remv libfoo [1]\ncmake>Inst cmake [1] (2 Debian)\nlibc6>Inst libc6 [1] (2 Debian)\nlibc6>Remv libbar [2]\n'" 1 \
+  '^Nada foi instalado nem atualizado: para instalar xdotool o apt-get removeria libfoo; para atualizar libc6 o apt-get removeria libbar\. ' \
+  '' 'install' 'Instalando|Atualizando'
+# What only two together remove is put on both, and only that.
+row "conflito dos dois juntos" "FAKE_MISSING='openbox xdotool' FAKE_SIM='openbox>Inst openbox (1 Debian)\nxdotool>Inst xdotool (1 Debian)\nxdotool>Remv libfoo [1]\nopenbox+xdotool>Remv libbaz [1]\n'" 1 \
+  '^Nada foi instalado nem atualizado: para instalar xdotool o apt-get removeria libfoo; para instalar juntos openbox xdotool o apt-get removeria libbaz\. ' \
+  '' 'install' 'Instalando'
+row "instalação falha" "FAKE_MISSING=xdotool FAKE_SIM='xdotool>Inst xdotool (1 Debian)\n' FAKE_INSTALL_FAILS='E: Sub-process /usr/bin/dpkg returned an error code (1)'" 1 \
+  '^E: Sub-process /usr/bin/dpkg returned an error code \(1\)$' 'install xdotool' '' 'rede'
+row "atualização impossível" "FAKE_CLOSURE=cmake FAKE_UPGRADABLE=cmake FAKE_SIM_FAILS='Unable to correct problems, you have held broken packages.'" 1 \
+  '^O apt-get não encontra como atualizar cmake sem conflito com o que está instalado' '' 'install' 'Atualizando'
+row "sem root nem sudo" "FAKE_UID=1000 FAKE_MISSING=xdotool NO_SUDO=1" 1 \
+  '^É preciso ser root, ou ter o sudo instalado, para instalar xdotool\.' '' 'apt-get' 'sudo: command not found'
+row "sem root, com sudo" "FAKE_UID=1000 FAKE_MISSING=xdotool FAKE_SIM='xdotool>Inst xdotool (1 Debian)\n'" 0 \
+  '^Instalando: xdotool$' 'sudo apt-get .*install xdotool' '' 'É preciso'
+# The network is named only when the lists could not be fetched; a sudo that
+# refuses is told in its own words before any apt-get through it.
+row "sem rede" "FAKE_MISSING=xdotool FAKE_UPDATE_RC=100" 1 \
+  '^Não foi possível instalar xdotool: não foi possível atualizar as listas de pacotes do Debian \(sem rede' 'update' 'install xdotool' 'Failed to fetch'
+row "sem rede, com sudo" "FAKE_UID=1000 FAKE_MISSING=xdotool FAKE_UPDATE_RC=100" 1 \
+  '^Não foi possível instalar xdotool: não foi possível atualizar as listas de pacotes do Debian \(sem rede' 'sudo apt-get .*update' 'install xdotool' 'recusou'
+row "sudo recusa instalar" "FAKE_UID=1000 FAKE_SUDO_REFUSES=1 FAKE_MISSING=xdotool" 1 \
+  '^Não foi possível instalar xdotool: o sudo recusou: sudo: a password is required\. ' 'sudo -n' 'apt-get' 'rede'
+row "sudo recusa as listas" "FAKE_UID=1000 FAKE_SUDO_REFUSES=1 FAKE_CLOSURE=libc6 FAKE_UPGRADABLE=unrelated" 0 \
+  'as listas de pacotes não foram atualizadas \(o sudo recusou: sudo: a password is required\)' 'sudo -n' 'apt-get' 'rede'
+row "sudo recusa atualizar" "FAKE_UID=1000 FAKE_SUDO_REFUSES=1 FAKE_FRESH=1 FAKE_CLOSURE=libc6 FAKE_UPGRADABLE=libc6 FAKE_SIM='libc6>Inst libc6 [1] (2 Debian)\n'" 1 \
+  '^Não foi possível atualizar libc6: o sudo recusou: sudo: a password is required\. ' 'sudo -n' 'apt-get' 'rede'
+# A package held at its version is installed, and stays at that version.
+row "retido" "FAKE_FRESH=1 FAKE_HELD=cmake FAKE_CLOSURE='cmake libc6' FAKE_UPGRADABLE='cmake libc6' FAKE_SIM='cmake>Inst cmake [1] (2 Debian)\nlibc6>Inst libc6 [1] (2 Debian)\n'" 0 \
+  '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' 'install --only-upgrade libc6$' 'update|cmake' 'Instalando|Atualizando.*cmake'
+row "retido, sem root nem sudo" "FAKE_UID=1000 NO_SUDO=1 FAKE_FRESH=1 FAKE_HELD=cmake FAKE_CLOSURE=cmake FAKE_UPGRADABLE=cmake FAKE_SIM='cmake>Inst cmake [1] (2 Debian)\n'" 0 \
+  '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' '' 'apt-get' 'É preciso|Instalando|Atualizando'
+row "retido, sem root, com sudo" "FAKE_UID=1000 FAKE_FRESH=1 FAKE_HELD=cmake FAKE_CLOSURE=cmake FAKE_UPGRADABLE=cmake FAKE_SIM='cmake>Inst cmake [1] (2 Debian)\n'" 0 \
+  '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' '' 'apt-get' 'É preciso|recusou|Instalando|Atualizando'
 exit $((failures > 0))
