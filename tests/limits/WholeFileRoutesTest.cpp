@@ -32,6 +32,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -266,7 +267,13 @@ TEST_P(WholeFileRoutesAccess, AFileWrittenOverAnotherKeepsWhoMayReadIt)
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeFileRoutesAccess,
                          ::testing::Values(Access{0600, false}, Access{0640, false},
-                                           Access{0640, true}));
+                                           Access{0640, true}),
+                         [](const ::testing::TestParamInfo<Access> &info) {
+                             return "Mode0" + std::to_string((info.param.mode >> 6) & 7)
+                                    + std::to_string((info.param.mode >> 3) & 7)
+                                    + std::to_string(info.param.mode & 7)
+                                    + (info.param.otherGroup ? "AnotherGroup" : "");
+                         });
 
 // A read-only file of another owner, in a folder this user may write (so a
 // rename would replace it): every route refuses it in the same words, by
