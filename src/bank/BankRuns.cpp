@@ -433,6 +433,10 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         return recusa(QStringLiteral("O arquivo remessa não pode ser gravado como %1; escolha "
                                      "outro nome ou outra pasta !")
                           .arg(QDir::toNativeSeparators(path)));
+    // The name first, as every file the operator names: nothing is moved
+    // over a file this user may not write.
+    if (const std::optional<QString> recusado = commit.checkName(path))
+        return recusa(*recusado);
     if (commit.targetExists()) {
         if (!replaceAgreed)
             return recusa(QStringLiteral("O arquivo remessa %1 foi criado em outra estação "

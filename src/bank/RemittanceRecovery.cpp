@@ -1366,6 +1366,13 @@ bool RemittanceCommit::name(const QString &path, qint64 size, const QByteArray &
     return true;
 }
 
+std::optional<QString> RemittanceCommit::checkName(const QString &shownPath)
+{
+    if (const QString refused = db::refusedFileCause(m_target, &m_replaced); !refused.isEmpty())
+        return db::cannotWrite(shownPath, refused);
+    return std::nullopt;
+}
+
 bool RemittanceCommit::targetExists() const
 {
     return exists(m_target);
@@ -1481,6 +1488,10 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
             .arg(QDir::toNativeSeparators(shownPath), db::systemCause(erro));
     }
     m_newCreated = true;
+    // Who may read the file it replaces, before any byte is written.
+    if (m_replaced && !file.keepAccess(*m_replaced))
+        return QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
+            .arg(QDir::toNativeSeparators(shownPath), db::systemCause(file.systemError()));
     encodeRemittance(records,
                      [&file](QByteArrayView piece) { file.write(piece.data(), piece.size()); });
     errno = 0;
@@ -1493,6 +1504,11 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
 
 bool RemittanceCommit::setOldAside()
 {
+    // Looked at again just before it is moved: only a plain file this user
+    // may write is set aside to be replaced.
+    m_cause = db::refusedFileCause(m_target);
+    if (!m_cause.isEmpty())
+        return false;
     const bool ok = renameOver(m_target, m_backup);
     m_errno = errno;
     return ok;

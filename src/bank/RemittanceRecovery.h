@@ -21,6 +21,7 @@
 // alone and says nothing.
 
 #include "platform/db/Database.h"
+#include "platform/db/WholeFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -213,6 +214,10 @@ public:
     // the path cannot be a remittance file of this database's runs.
     bool name(const QString &path, qint64 size, const QByteArray &hash);
     const QString &target() const { return m_target; }
+    // The name checked as every file the operator names is, before anything
+    // is moved: only a plain file this user may write is replaced, and the
+    // new file gets who may read it. Refusal: the message.
+    std::optional<QString> checkName(const QString &shownPath);
     bool targetExists() const;
     // The file standing under the name, kept by its content until the marks
     // land. Refusal: the message.
@@ -251,7 +256,8 @@ private:
     std::unique_ptr<MarkerLock> m_lock;
     bool m_newCreated = false; // the temporary name was created by this run
     int m_errno = 0;
-    QString m_cause; // what stood under the name instead of a plain file
+    QString m_cause;                          // what stood under the name instead of a plain file
+    std::optional<db::FileAccess> m_replaced; // who may read the file replaced
 };
 
 } // namespace bank

@@ -941,8 +941,9 @@ TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)
 
 // A remittance replaces only a plain file: what else stands under the name
 // (a pipe, a link to a file elsewhere, a dangling link, a device), there from
-// the start or put there while the run wrote its file, is refused in words,
-// stays as it was and is never opened, and no receipt is marked.
+// the start or put there while the run wrote its file (in place of the
+// previous file, before it is set aside), is refused in words, stays as it
+// was and is never opened, and no receipt is marked.
 TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
 {
     enum Kind { Fifo, Link, Dangling, Device };
@@ -951,6 +952,7 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
         Kind kind;
         bool meanwhile; // put there while the run wrote its file
         const char *cause;
+        bool previous = false; // in place of a previous file, checked at the start
     } cases[] = {
         {Fifo, false, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
         {Link, false, "o nome é um atalho, não um arquivo"},
@@ -958,6 +960,7 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
         {Device, false, "o nome não é um arquivo comum, e sim um dispositivo"},
         {Fifo, true, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
         {Link, true, "o nome é um atalho, não um arquivo"},
+        {Fifo, true, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)", true},
     };
     const QString path = folder.file(q("SANTR007.TXT"));
     const QByteArray name = QFile::encodeName(path);
@@ -968,7 +971,8 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
     const QString before = sent();
     bool noDevice = false;
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(int(c.kind)) + (c.meanwhile ? " meanwhile" : ""));
+        SCOPED_TRACE(std::to_string(int(c.kind)) + (c.meanwhile ? " meanwhile" : "")
+                     + (c.previous ? " previous" : ""));
         const auto put = [&] {
             switch (c.kind) {
             case Fifo: return ::mkfifo(name.constData(), 0666) == 0;
@@ -985,18 +989,26 @@ TEST_F(BankRuns, ARemittanceNameThatIsNoPlainFileIsRefusedAndMarksNothing)
             noDevice = true;
             continue;
         }
+        if (c.previous) {
+            ASSERT_TRUE(qvtest::writeBytes(path, "remessa anterior\r\n"));
+        }
         const auto r = runRemittance(*this->c, qvtest::itauParams(), false,
                                      abertosNaoEnviados().recibos, path, true, [&](RunStep s) {
                                          if (c.meanwhile && s == RunStep::TempWritten) {
+                                             if (c.previous) {
+                                                 ASSERT_EQ(::unlink(name.constData()), 0);
+                                             }
                                              ASSERT_TRUE(put());
                                          }
                                      });
         ASSERT_TRUE(std::holds_alternative<RunError>(r));
         const QString cause = q(c.cause);
         EXPECT_EQ(std::get<RunError>(r).message.toStdString(),
-                  (c.meanwhile ? q("Não foi possível gravar o arquivo remessa %1: %2 !")
-                                     .arg(QDir::toNativeSeparators(path), cause)
-                               : db::cannotWrite(path, cause))
+                  (c.previous ? q("Não foi possível guardar o arquivo remessa anterior %1: %2 !")
+                                    .arg(QDir::toNativeSeparators(path), cause)
+                   : c.meanwhile ? q("Não foi possível gravar o arquivo remessa %1: %2 !")
+                                       .arg(QDir::toNativeSeparators(path), cause)
+                                 : db::cannotWrite(path, cause))
                       .toStdString());
         struct stat st;
         ASSERT_EQ(::lstat(name.constData(), &st), 0);

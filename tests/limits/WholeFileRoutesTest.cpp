@@ -2,17 +2,22 @@
 // route that writes one: a full disk and the file-size limit leave the file
 // already under the name as it was, byte for byte, and what is no plain
 // file under the name (a pipe, a link to a file elsewhere, a dangling link,
-// a device) is refused in words and never opened. The program itself is
-// never ended by the file-size limit's signal.
+// a device) or a file this user may not write is refused in words and never
+// opened. A file written over another keeps who may read it. The program
+// itself is never ended by the file-size limit's signal.
 
 #include "accounting_reports/frmCriaTxt.h"
+#include "bank/BankRuns.h"
 #include "bank/Remittance.h"
+#include "billing/ReceiptFilter.h"
+#include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
 #include "platform/report/Painter.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "support/Paginas.h"
+#include "support/Remessa.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -24,11 +29,15 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 using qvtest::readBytes;
 using qvtest::writeBytes;
@@ -52,12 +61,38 @@ Instalacao sampleSettings()
     return i;
 }
 
+// The bank window's remittance run, from a condominium of its own (one unit
+// and its receipt, never sent): the answer is its refusal, or empty once the
+// receipt was sent in the file.
+QString runRemittanceTo(const QString &path)
+{
+    const qvtest::ProgramFolder folder;
+    db::Connection c(folder.makeCondominium(7));
+    c.execRaw(q("INSERT INTO Aptos (codigo, nome, tuso, cpfpro, enderecopro, numeropro, "
+                "bairropro, ceppro, cidadepro, ufpro, inquilino) VALUES ('010101', 'José "
+                "Conceição', '1', '123.456.789-01', 'Rua Dom Pedro II', '120', 'Jardim "
+                "Botânico', '12345-678', 'São Paulo', 'SP', '');"
+                "INSERT INTO Recibos (codigo, codap, demis, dvencto, Tipcob, Tipbolbco, situacao, "
+                "vtotal) VALUES ('000101', '010101', '2025-07-01', '2025-08-10', '1', '1', 'A', "
+                "12345000);"));
+    billing::ReceiptFilter filter;
+    filter.onlyNotSentToBank = true;
+    const auto r = bank::runRemittance(c, qvtest::itauParams(), false,
+                                       bank::selectionOf(filter).recibos, path);
+    if (const auto *e = std::get_if<bank::RunError>(&r))
+        return e->message;
+    return std::get<bank::RemittanceRun>(r).receipts == 1 ? QString() : q("nenhum recibo enviado");
+}
+
 // Each route writes its own content (far more than 64 bytes) under the
 // name; the answer is its failure in words, or empty.
 struct Route
 {
     const char *name;
     std::function<QString(const QString &path)> write;
+    // Writes rows and a marker besides the file: a full disk or the size
+    // limit meets those too (tried with them in FileSizeLimit).
+    bool writesRows = false;
 };
 
 const Route routes[] = {
@@ -86,9 +121,42 @@ const Route routes[] = {
          sampleSettings().grava(path, &error);
          return error;
      }},
+    {"geração de remessa", runRemittanceTo, true},
 };
 
+// The routes whose only write is the named file.
+std::vector<const Route *> fileOnlyRoutes()
+{
+    std::vector<const Route *> only;
+    for (const Route &route : routes)
+        if (!route.writesRows)
+            only.push_back(&route);
+    return only;
+}
+
 using qvtest::otherEntries;
+
+// The umask the program meets most, while a case runs.
+struct Umask
+{
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+    mode_t before;
+};
+
+// A group of the system other than this user's own, or none.
+std::optional<gid_t> anotherGroup()
+{
+    std::optional<gid_t> found;
+    ::setgrent();
+    while (const group *g = ::getgrent())
+        if (g->gr_gid != ::getegid()) {
+            found = g->gr_gid;
+            break;
+        }
+    ::endgrent();
+    return found;
+}
 
 } // namespace
 
@@ -106,40 +174,150 @@ TEST(WholeFileRoutes, EachRouteWritesANewFile)
     }
 }
 
-// A full disk and the file-size limit: told in words, the file already under
-// the name whole, byte for byte, nothing else left behind.
-TEST(WholeFileRoutes, AFullDiskOrTheSizeLimitKeepsTheFileThere)
+// A full disk: told in words, the file already under the name whole, byte
+// for byte, nothing else left behind.
+TEST(WholeFileRoutes, AFullDiskKeepsTheFileThere)
 {
     const QByteArray before("o de antes\r\n");
+    for (const Route *route : fileOnlyRoutes()) {
+        SCOPED_TRACE(route->name);
+        qvtest::SmallDisk disk("64k");
+        if (!disk.mounted())
+            GTEST_SKIP() << "o disco cheio não foi tentado: este usuário não pode montar um "
+                            "disco pequeno (tmpfs)";
+        const QString target = disk.file(q("ALVO.TXT"));
+        ASSERT_TRUE(writeBytes(target, before));
+        ASSERT_NO_FATAL_FAILURE(disk.fill(q("enchimento"), 0));
+        EXPECT_EQ(route->write(target).toStdString(),
+                  db::cannotWrite(target, q("o disco está cheio")).toStdString());
+        EXPECT_EQ(readBytes(target), before);
+        EXPECT_EQ(otherEntries(disk.folder(), {q("ALVO.TXT"), q("enchimento")}), QStringList());
+    }
+}
+
+// The file-size limit: the same, by any user.
+TEST(WholeFileRoutes, TheSizeLimitKeepsTheFileThere)
+{
+    const QByteArray before("o de antes\r\n");
+    for (const Route *route : fileOnlyRoutes()) {
+        SCOPED_TRACE(route->name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        ASSERT_TRUE(writeBytes(target, before));
+        const auto answer = qvtest::underFileSizeLimit(64, [&](QString *text) {
+            *text = route->write(target);
+            return text->isEmpty() ? 1 : 0;
+        });
+        ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
+        EXPECT_EQ(answer.code, 0);
+        EXPECT_EQ(answer.text.toStdString(),
+                  db::cannotWrite(target, q("o arquivo é grande demais")).toStdString());
+        EXPECT_EQ(readBytes(target), before);
+        EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+    }
+}
+
+// A file written over another keeps who may read it, by every route: its
+// mode, whatever the umask, and its group (one other than the user's own,
+// where the system lets this user give it).
+struct Access
+{
+    mode_t mode;
+    bool otherGroup;
+};
+
+class WholeFileRoutesAccess : public ::testing::TestWithParam<Access>
+{
+};
+
+TEST_P(WholeFileRoutesAccess, AFileWrittenOverAnotherKeepsWhoMayReadIt)
+{
+    const Access a = GetParam();
+    gid_t group = ::getegid();
+    if (a.otherGroup) {
+        const std::optional<gid_t> other = anotherGroup();
+        if (::geteuid() != 0 || !other)
+            GTEST_SKIP() << "o grupo do arquivo não foi tentado: só o administrador do sistema "
+                            "pode dar a um arquivo um grupo qualquer";
+        group = *other;
+    }
+    const Umask umask(022);
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
-        {
-            qvtest::SmallDisk disk("64k");
-            if (!disk.mounted())
-                GTEST_SKIP() << "this user may not mount a small disk of its own";
-            const QString target = disk.file(q("ALVO.TXT"));
-            ASSERT_TRUE(writeBytes(target, before));
-            ASSERT_NO_FATAL_FAILURE(disk.fill(q("enchimento"), 0));
-            EXPECT_EQ(route.write(target).toStdString(),
-                      db::cannotWrite(target, q("o disco está cheio")).toStdString());
-            EXPECT_EQ(readBytes(target), before);
-            EXPECT_EQ(otherEntries(disk.folder(), {q("ALVO.TXT"), q("enchimento")}), QStringList());
-        }
-        {
-            QTemporaryDir dir;
-            const QString target = dir.filePath(q("ALVO.TXT"));
-            ASSERT_TRUE(writeBytes(target, before));
-            const auto answer = qvtest::underFileSizeLimit(64, [&](QString *text) {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        const QByteArray name = QFile::encodeName(target);
+        ASSERT_TRUE(writeBytes(target, "o de antes\r\n"));
+        ASSERT_EQ(::chmod(name.constData(), a.mode), 0);
+        ASSERT_EQ(::chown(name.constData(), uid_t(-1), group), 0);
+        struct stat before;
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+
+        EXPECT_EQ(route.write(target).toStdString(), "");
+
+        struct stat after;
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_GT(after.st_size, 64);
+        EXPECT_EQ(after.st_mode & 07777, a.mode);
+        EXPECT_EQ(after.st_gid, group);
+        EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WholeFileRoutesAccess,
+                         ::testing::Values(Access{0600, false}, Access{0640, false},
+                                           Access{0640, true}),
+                         [](const ::testing::TestParamInfo<Access> &info) {
+                             return "Mode0" + std::to_string((info.param.mode >> 6) & 7)
+                                    + std::to_string((info.param.mode >> 3) & 7)
+                                    + std::to_string(info.param.mode & 7)
+                                    + (info.param.otherGroup ? "AnotherGroup" : "");
+                         });
+
+// A read-only file of another owner, in a folder this user may write (so a
+// rename would replace it): every route refuses it in the same words, by
+// its name first, and it stays as it was.
+TEST(WholeFileRoutes, AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const QByteArray content("de outro usuário\r\n");
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(),
+                          qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser),
+                  0);
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        const QByteArray name = QFile::encodeName(target);
+        ASSERT_TRUE(writeBytes(target, content));
+        ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+        struct stat before;
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+
+        qvtest::ForkedStep user(
+            [&](QString *text) {
                 *text = route.write(target);
-                return text->isEmpty() ? 1 : 0;
-            });
-            ASSERT_FALSE(answer.killed) << "ended by the file-size limit";
-            EXPECT_EQ(answer.code, 0);
-            EXPECT_EQ(answer.text.toStdString(),
-                      db::cannotWrite(target, q("o arquivo é grande demais")).toStdString());
-            EXPECT_EQ(readBytes(target), before);
-            EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
-        }
+                return 0;
+            },
+            true);
+        user.release();
+        const auto answer = user.answer();
+        user.finish();
+        ASSERT_FALSE(answer.killed);
+        EXPECT_EQ(answer.code, 0);
+        EXPECT_EQ(
+            answer.text.toStdString(),
+            db::cannotWrite(target, q("a pasta ou o arquivo não permite gravação")).toStdString());
+
+        struct stat after;
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(readBytes(target), content);
+        EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
     }
 }
 

@@ -228,3 +228,40 @@ TEST(WholeFile, WhetherAFileMayBeReplacedIsTheSystemsAnswer)
               db::cannotWrite(target, q("o disco só permite leitura")).toStdString());
     EXPECT_EQ(readBytes(target), QByteArray("o de antes"));
 }
+
+// A file written over another keeps its mode even where the system does not
+// let this user give it its group (one the user is not in): the group is
+// then the user's own, and the file is written all the same.
+TEST(WholeFile, AGroupThisUserMayNotGiveLeavesTheModeKept)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const uid_t user = qvtest::ForkedStep::AnotherUser;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), user, user), 0);
+    const QString target = dir.filePath(q("ALVO.TXT"));
+    const QByteArray name = QFile::encodeName(target);
+    ASSERT_TRUE(writeBytes(target, "o de antes"));
+    // The user's file, of the administrator's group, which the user is not in.
+    ASSERT_EQ(::chown(name.constData(), user, 0), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+
+    qvtest::ForkedStep step(
+        [&](QString *text) {
+            ::umask(022);
+            return db::writeWholeFile(target, content, text) ? 1 : 0;
+        },
+        true);
+    step.release();
+    const auto answer = step.answer();
+    step.finish();
+    ASSERT_FALSE(answer.killed);
+    EXPECT_EQ(answer.code, 1) << answer.text.toStdString();
+    struct stat st;
+    ASSERT_EQ(::lstat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(st.st_uid, user);
+    EXPECT_NE(st.st_gid, gid_t(0));
+    EXPECT_EQ(readBytes(target), content);
+    EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+}

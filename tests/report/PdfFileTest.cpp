@@ -90,6 +90,29 @@ private:
 
 using qvtest::SmallDisk;
 
+// The PDF over what stands under `target`: refused with `cause`, the name
+// never opened and left as it was, "outro.pdf" beside it untouched, no
+// partial file.
+void expectRefusedAndNeverOpened(const QString &folder, const QString &target, const QString &cause)
+{
+    const QByteArray name = QFile::encodeName(target);
+    struct stat before;
+    ASSERT_EQ(::lstat(name.constData(), &before), 0);
+    // Whoever opens the name is seen.
+    const qvtest::NameWatch watch(target);
+    QString error;
+    EXPECT_FALSE(report::writePdf(qvtest::numberedPages(2), target, &error));
+    EXPECT_EQ(error.toStdString(), refusal(target, cause).toStdString());
+
+    EXPECT_FALSE(watch.touched()) << "the name was opened";
+    struct stat after;
+    ASSERT_EQ(::lstat(name.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(readBytes(folder + q("/outro.pdf")), QByteArray("o de antes"));
+    EXPECT_EQ(partials(folder), QStringList());
+}
+
 } // namespace
 
 // A print or PDF replaces only a plain file: a folder, a pipe, a socket, a
@@ -101,7 +124,7 @@ TEST(PdfFile, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
     QTemporaryDir dir;
     const QString target = dir.filePath(q("alvo.pdf"));
     ASSERT_TRUE(writeBytes(dir.filePath(q("outro.pdf")), "o de antes"));
-    enum Kind { Folder, FullFolder, Fifo, Socket, Link, Device };
+    enum Kind { Folder, FullFolder, Fifo, Socket, Link };
     const struct
     {
         Kind kind;
@@ -112,7 +135,6 @@ TEST(PdfFile, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
         {Fifo, "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
         {Socket, "o nome não é um arquivo comum, e sim um soquete de comunicação"},
         {Link, "o nome é um atalho, não um arquivo"},
-        {Device, "o nome não é um arquivo comum, e sim um dispositivo"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -135,27 +157,8 @@ TEST(PdfFile, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
             break;
         }
         case Link: ASSERT_EQ(::symlink("outro.pdf", name.constData()), 0); break;
-        case Device:
-            // A device of our own making, like the one that discards what it is given.
-            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-                continue; // only the administrator may make one
-            break;
         }
-        struct stat before;
-        ASSERT_EQ(::lstat(name.constData(), &before), 0);
-        // Whoever opens the name is seen.
-        const qvtest::NameWatch watch(target);
-        QString error;
-        EXPECT_FALSE(report::writePdf(qvtest::numberedPages(2), target, &error));
-        EXPECT_EQ(error.toStdString(), refusal(target, q(c.cause)).toStdString());
-
-        EXPECT_FALSE(watch.touched()) << "the name was opened";
-        struct stat after;
-        ASSERT_EQ(::lstat(name.constData(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(readBytes(dir.filePath(q("outro.pdf"))), QByteArray("o de antes"));
-        EXPECT_EQ(partials(dir.path()), QStringList());
+        expectRefusedAndNeverOpened(dir.path(), target, q(c.cause));
         if (c.kind == FullFolder) {
             EXPECT_EQ(readBytes(target + q("/dentro.txt")), QByteArray("dentro"));
         }
@@ -166,6 +169,22 @@ TEST(PdfFile, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
         else
             ASSERT_EQ(::unlink(name.constData()), 0);
     }
+}
+
+// A device under the name likewise (one of our own making, like the one that
+// discards what it is given).
+TEST(PdfFile, ADeviceUnderTheNameIsRefusedAndNeverOpened)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(q("alvo.pdf"));
+    ASSERT_TRUE(writeBytes(dir.filePath(q("outro.pdf")), "o de antes"));
+    if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_EQ(errno, EPERM);
+        GTEST_SKIP() << "um dispositivo sob o nome não foi tentado: só o administrador do sistema "
+                        "pode criar um";
+    }
+    expectRefusedAndNeverOpened(dir.path(), target,
+                                q("o nome não é um arquivo comum, e sim um dispositivo"));
 }
 
 // A name the folder takes is saved under it, however near the limit of a

@@ -98,8 +98,10 @@ QString cannotWrite(const QString &path, const QString &cause)
         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause);
 }
 
-QString refusedFileCause(const QString &path)
+QString refusedFileCause(const QString &path, std::optional<FileAccess> *replaced)
 {
+    if (replaced)
+        replaced->reset();
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0)
@@ -122,12 +124,14 @@ QString refusedFileCause(const QString &path)
     // place: its answer decides, not the mode bits.
     if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
         return systemCause(errno == EPERM ? EACCES : errno);
+    if (replaced)
+        *replaced = FileAccess{st.st_mode & 0777, st.st_gid};
     return {};
 }
 
-QString refusedFileName(const QString &path)
+QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced)
 {
-    const QString cause = refusedFileCause(path);
+    const QString cause = refusedFileCause(path, replaced);
     return cause.isEmpty() ? cause : cannotWrite(path, cause);
 }
 
@@ -159,6 +163,23 @@ bool PartialFile::create(const QString &path, mode_t mode)
     if (mode != 0666 && ::fchmod(m_fd, mode) != 0)
         keep(errno);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool PartialFile::keepAccess(const FileAccess &replaced)
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        keep(m_fd < 0 ? EBADF : errno);
+        return false;
+    }
+    // The group first: giving it may clear bits the mode then sets. A group
+    // this user is not in stays the user's own (the system's refusal).
+    if (st.st_gid != replaced.group && ::fchown(m_fd, uid_t(-1), replaced.group) != 0
+        && errno != EPERM)
+        keep(errno);
+    else if ((st.st_mode & 07777) != replaced.mode && ::fchmod(m_fd, replaced.mode) != 0)
+        keep(errno);
+    return m_error == 0;
 }
 
 bool PartialFile::finish()
@@ -234,7 +255,7 @@ WholeFile::~WholeFile()
 
 bool WholeFile::open()
 {
-    if (const QString refused = refusedFileName(m_path); !refused.isEmpty())
+    if (const QString refused = refusedFileName(m_path, &m_replaced); !refused.isEmpty())
         return fail(refused);
     for (int attempt = 0; attempt < 8; ++attempt) {
         m_partial = partialName(m_path);
@@ -246,6 +267,9 @@ bool WholeFile::open()
         m_partial.clear(); // not ours to remove
         return fail(cannotWrite(m_path, error));
     }
+    // Who may read the file it replaces, before any byte is written.
+    if (m_replaced)
+        m_file.keepAccess(*m_replaced);
     if (m_file.systemError())
         return fail(cannotWrite(m_path, m_file.systemError()));
     return true;

@@ -13,12 +13,16 @@
 // pipe, a socket or a link is refused and never opened. A failure is told
 // in the operator's words from what the system answered, measured before the
 // partial file is removed; the file that was under the name stays as it was.
+// A file written over another keeps who may read it: the mode and, where the
+// system lets this user give it, the group of the file it replaces, given to
+// the partial file before its first byte.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 namespace db {
@@ -31,13 +35,21 @@ QString cannotWrite(const QString &path, int error);
 // The same sentence with the cause in words.
 QString cannotWrite(const QString &path, const QString &cause);
 
+// Who may read a file: its permission bits and its group.
+struct FileAccess
+{
+    mode_t mode;
+    gid_t group;
+};
+
 // Why a file may not be written under `path`, as the sentence the operator
 // reads; empty when it may (nothing there yet, or a plain file this user may
 // write, as the system answers). What stands there is looked at, never
-// opened.
-QString refusedFileName(const QString &path);
+// opened. *replaced: who may read the plain file that may be replaced, as it
+// was seen; nothing when no file stands there (or it is refused).
+QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced = nullptr);
 // The same refusal's cause alone, for a sentence of the caller's own.
-QString refusedFileCause(const QString &path);
+QString refusedFileCause(const QString &path, std::optional<FileAccess> *replaced = nullptr);
 
 // The steps where tests stand in for a disk that refuses what it was given
 // (the errno answered at Write or Sync is taken for the system's; 0 lets the
@@ -65,6 +77,10 @@ public:
 
     // Makes the file with `mode` exactly (0666 leaves it to the umask).
     bool create(const QString &path, mode_t mode = 0666);
+    // Gives the file made the mode and the group of the one it will replace
+    // (the group only where the system lets this user give it): false, with
+    // the errno kept, when the mode could not be given.
+    bool keepAccess(const FileAccess &replaced);
     // The data on the disk, the file closed: false when a write, the sync or
     // the close was refused.
     bool finish();
@@ -119,6 +135,7 @@ private:
     QString m_path;
     QString m_partial;
     mode_t m_mode;
+    std::optional<FileAccess> m_replaced;
     PartialFile m_file;
     QString m_error;
     bool m_done = false;
