@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,11 @@ const StaleCase StaleCases[] = {
     {"LinkToAnOwnFolderNamedAsADeadRuns", Planted::LinkToOwnFolder, true, false},
     {"AnotherUsersFolderOfADeadRun", Planted::AnotherUsersFolder, true, false},
 };
+
+void PrintTo(const StaleCase &k, std::ostream *os)
+{
+    *os << k.name;
+}
 
 class StaleDesktopFolder : public ::testing::TestWithParam<StaleCase>
 {

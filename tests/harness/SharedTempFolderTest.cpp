@@ -64,4 +64,18 @@ TEST_F(SharedTemp, OutputKeptForALookGoesIntoANewPrivateFolder)
     }
 }
 
+// A small disk is mounted over a private folder of the temporary folder and
+// stays as private: another user may not leave a link where a test fills it.
+TEST(SmallDisk, IsPrivate)
+{
+    qvtest::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "este usuário não pode montar um disco pequeno (tmpfs)";
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(disk.folder()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
 } // namespace

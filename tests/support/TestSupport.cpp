@@ -494,7 +494,9 @@ ForkedStep::Answer underFileSizeLimit(unsigned long limit,
 
 SmallDisk::SmallDisk(const char *size)
 {
-    const QByteArray options = QByteArray("size=") + size + ",mode=0777";
+    // Private as the folder it covers: mounted in the shared temporary folder,
+    // a disk anyone may write to would take another user's links.
+    const QByteArray options = QByteArray("size=") + size + ",mode=0700";
     m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
                         MS_NOSUID | MS_NODEV, options.constData())
                 == 0;
