@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -558,12 +557,9 @@ TEST_F(Janela, StatementOfAccountsGoldenPage)
     const QString golden = qvtest::dataDir() + QStringLiteral("/statements/Pct.pagina.txt");
     QFile f(golden);
     const QByteArray esperado = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (obtido != esperado) {
-        QFile out(QDir::temp().filePath(QStringLiteral("Pct.pagina.txt")));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(obtido);
-    }
-    EXPECT_EQ(obtido.toStdString(), esperado.toStdString());
+    EXPECT_EQ(obtido.toStdString(), esperado.toStdString())
+        << "obtido em "
+        << qvtest::keptForALook(QStringLiteral("Pct.pagina.txt"), obtido).toStdString();
 }
 
 TEST_F(BalanceteFixture, MonthlyWindowListsTheStoredFiguresOfTheBaseMonth)

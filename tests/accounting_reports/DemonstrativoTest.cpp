@@ -43,19 +43,16 @@ QByteArray leia(const QString &caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Compares with a golden file of tests/data/statements; a missing or
-// different one is written beside the build for a look.
+// Compares with a golden file of tests/data/statements; what differs from a
+// missing or different one is kept for a look, where the failure says.
 void confereGolden(const QByteArray &obtido, const char *nome)
 {
     const QString golden =
         qvtest::dataDir() + QStringLiteral("/statements/") + QString::fromLatin1(nome);
     const QByteArray esperado = leia(golden);
-    if (obtido != esperado) {
-        QFile f(QDir::temp().filePath(QString::fromLatin1(nome)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(obtido);
-    }
-    EXPECT_EQ(obtido.toStdString(), esperado.toStdString()) << nome;
+    EXPECT_EQ(obtido.toStdString(), esperado.toStdString())
+        << nome << ", obtido em "
+        << qvtest::keptForALook(QString::fromLatin1(nome), obtido).toStdString();
 }
 
 QByteArray texto(const demonstrativo::Resultado &r)

@@ -544,7 +544,7 @@ QString pageDump(const report::Page &page)
 
 // One slip per bank against its golden page (tests/data/slips): every text
 // with its place, the lines, the barcode with its size. A differing page is
-// written to the temporary folder for a look.
+// kept for a look, where the failure says.
 TEST_F(SlipPrint, GoldenPageOfOneSlipPerBank)
 {
     for (const BankSetup &s : setups) {
@@ -557,12 +557,9 @@ TEST_F(SlipPrint, GoldenPageOfOneSlipPerBank)
         QString expected;
         if (golden.open(QIODevice::ReadOnly))
             expected = QString::fromUtf8(golden.readAll());
-        if (got != expected) {
-            QFile out(QDir::temp().filePath(name));
-            if (out.open(QIODevice::WriteOnly))
-                out.write(got.toUtf8());
-        }
-        EXPECT_EQ(got.toStdString(), expected.toStdString()) << name.toStdString();
+        EXPECT_EQ(got.toStdString(), expected.toStdString())
+            << name.toStdString() << ", obtido em "
+            << qvtest::keptForALook(name, got.toUtf8()).toStdString();
         closeReportWindow();
     }
 }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,11 +28,10 @@ namespace {
 QString g_unavailable = QStringLiteral("o ambiente gráfico de teste não foi iniciado");
 
 // Starts `program` with `args`; `keepFd` stays open in the child, whose
-// error output goes to the file `log`, kept to say why it failed.
+// error output goes to `log`, kept to say why it failed.
 pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, int keepFd,
-            const QList<QPair<QByteArray, QByteArray>> &env, const QString &log)
+            const QList<QPair<QByteArray, QByteArray>> &env, int log)
 {
-    const QByteArray logPath = log.toLocal8Bit();
     QList<QByteArray> argv{program};
     argv << args;
     std::vector<char *> raw;
@@ -47,13 +47,11 @@ pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, int keepFd
     for (const auto &[name, value] : env)
         ::setenv(name.constData(), value.constData(), 1);
     const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    const int err = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (devnull >= 0) {
         ::dup2(devnull, STDIN_FILENO);
         ::dup2(devnull, STDOUT_FILENO);
     }
-    if (err >= 0)
-        ::dup2(err, STDERR_FILENO);
+    ::dup2(log, STDERR_FILENO);
     if (keepFd >= 0)
         ::fcntl(keepFd, F_SETFD, 0);
     ::execvp(raw[0], raw.data());
@@ -83,15 +81,34 @@ void terminate(pid_t &pid)
     pid = -1;
 }
 
-// What a program wrote on its error output, in one line, for the failure.
+// What a program wrote on its error output, in one line, for the failure:
+// its last words, since the cause comes after any warnings, each line whole
+// and once, in the order it last came (a server that tried every display
+// number says the same lines for each, megabytes of them).
 QString said(const QString &log)
 {
     QFile f(log);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // Its last words: the cause comes after any warnings.
-    const QString text = QString::fromLocal8Bit(f.readAll()).right(1500).simplified();
-    return text.isEmpty() ? QString() : QStringLiteral(" (") + text + u')';
+    constexpr qint64 kTail = 64 * 1024;
+    constexpr qsizetype kLength = 1500;
+    const qint64 from = std::max<qint64>(0, f.size() - kTail);
+    f.seek(from);
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (from > 0 && !lines.isEmpty())
+        lines.removeFirst(); // begun mid-line
+    QStringList words;
+    qsizetype length = 0;
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromLocal8Bit(*line).simplified();
+        if (text.isEmpty() || words.contains(text))
+            continue;
+        if (!words.isEmpty() && length + text.size() > kLength)
+            break;
+        words.prepend(text);
+        length += text.size() + 1;
+    }
+    return words.isEmpty() ? QString() : QStringLiteral(" (") + words.join(u' ') + u')';
 }
 
 bool alive(pid_t pid)
@@ -99,36 +116,59 @@ bool alive(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// A descriptor closed when it goes.
+struct Descriptor
+{
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    const int fd;
+};
+
 } // namespace
 
-QString desktopFolder()
+void removeStaleDesktopFolders(const QString &temp)
 {
-    return QDir::tempPath() + QStringLiteral("/qv-desktop-") + QString::number(::getpid());
-}
-
-void removeStaleDesktopFolders()
-{
-    static const QRegularExpression name(QStringLiteral("^qv-desktop-([0-9]+)$"));
-    const QDir temp(QDir::tempPath());
-    for (const QString &entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // The process that made a folder is in its name; the six characters
+    // after it are the system's.
+    static const QRegularExpression name(QStringLiteral("^qv-desktop-([0-9]+)-[A-Za-z0-9]{6}$"));
+    const QDir folder(temp);
+    for (const QString &entry :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QRegularExpressionMatch m = name.match(entry);
-        if (!m.hasMatch())
-            continue;
-        const QString path = temp.absoluteFilePath(entry);
-        struct stat st = {};
-        const QByteArray local = path.toLocal8Bit();
-        if (::lstat(local.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            continue;
         bool ok = false;
         const pid_t pid = pid_t(m.captured(1).toLongLong(&ok));
-        if (ok && pid > 0 && pid != ::getpid() && !alive(pid))
-            QDir(path).removeRecursively();
+        // Only a folder in itself, of this user, goes: removeOwnFolder
+        // judges it as it opens it.
+        if (m.hasMatch() && ok && pid > 0 && pid != ::getpid() && !alive(pid))
+            removeOwnFolder(folder.absoluteFilePath(entry));
     }
 }
 
-VirtualDesktop::VirtualDesktop(const QString &folder) : m_folder(folder)
+VirtualDesktop::VirtualDesktop(const QString &temp)
 {
-    QDir().mkpath(m_folder);
+    removeStaleDesktopFolders(temp);
+    m_folder = makePrivateFolder(temp, QStringLiteral("qv-desktop-%1-").arg(::getpid()));
+    if (m_folder.isEmpty()) {
+        m_failure = QStringLiteral("a pasta do ambiente gráfico não pôde ser criada em %1: %2")
+                        .arg(temp, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const QString serverLog = m_folder + QStringLiteral("/Xvfb.log");
+    const QString managerLog = m_folder + QStringLiteral("/openbox.log");
+    const Descriptor serverErr(createNewFile(serverLog));
+    const Descriptor managerErr(createNewFile(managerLog));
+    if (serverErr.fd < 0 || managerErr.fd < 0) {
+        m_failure = QStringLiteral("os registros do ambiente gráfico não puderam ser criados "
+                                   "em %1: %2")
+                        .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
@@ -136,8 +176,6 @@ VirtualDesktop::VirtualDesktop(const QString &folder) : m_folder(folder)
                                    "(scripts/install-deps os instala)");
         return;
     }
-    const QString serverLog = m_folder + QStringLiteral("/Xvfb.log");
-    const QString managerLog = m_folder + QStringLiteral("/openbox.log");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_failure = QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -148,7 +186,7 @@ VirtualDesktop::VirtualDesktop(const QString &folder) : m_folder(folder)
     m_server = spawn("Xvfb",
                      {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", "1024x768x24",
                       "-nolisten", "tcp", "-noreset"},
-                     fds[1], {}, serverLog);
+                     fds[1], {}, serverErr.fd);
     ::close(fds[1]);
     QByteArray number;
     const auto deadline =
@@ -173,13 +211,13 @@ VirtualDesktop::VirtualDesktop(const QString &folder) : m_folder(folder)
     m_display = ':' + number;
 
     const QByteArray home = QFile::encodeName(m_folder + QStringLiteral("/home"));
-    QDir().mkpath(QString::fromLocal8Bit(home));
+    ::mkdir(home.constData(), 0700);
     m_windowManager = spawn("openbox", {"--sm-disable"}, -1,
                             {{"DISPLAY", m_display},
                              {"HOME", home},
                              {"XDG_CONFIG_HOME", home + "/config"},
                              {"XDG_CACHE_HOME", home + "/cache"}},
-                            managerLog);
+                            managerErr.fd);
     // The window manager runs once it has announced itself on the root window.
     while (std::chrono::steady_clock::now() < deadline) {
         QProcess xprop;
@@ -204,6 +242,8 @@ VirtualDesktop::VirtualDesktop(const QString &folder) : m_folder(folder)
 VirtualDesktop::~VirtualDesktop()
 {
     stop();
+    if (!m_folder.isEmpty())
+        removeOwnFolder(m_folder);
 }
 
 void VirtualDesktop::stop()

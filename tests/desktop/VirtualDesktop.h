@@ -20,9 +20,11 @@ class VirtualDesktop
 {
 public:
     // Starts Xvfb (1024x768) on a display number of its choosing and openbox
-    // on it, and waits until the window manager runs. Its files live in
-    // `folder`, which it removes when it stops.
-    explicit VirtualDesktop(const QString &folder);
+    // on it, and waits until the window manager runs. Its files live in a
+    // folder of its own, made new and private under `temp` after the folders
+    // runs killed on their time limit left there are cleared; it goes with
+    // the desktop.
+    explicit VirtualDesktop(const QString &temp);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop &) = delete;
     VirtualDesktop &operator=(const VirtualDesktop &) = delete;
@@ -32,6 +34,9 @@ public:
     QString failure() const { return m_failure; }
     // ":N"
     QByteArray display() const { return m_display; }
+    // "<temp>/qv-desktop-<pid>-XXXXXX", the six characters the system's
+    // choice; empty when it could not be made.
+    QString folder() const { return m_folder; }
 
 private:
     void stop();
@@ -43,12 +48,10 @@ private:
     QString m_folder;
 };
 
-// The folder of this process's desktop and temporary files,
-// "<temp>/qv-desktop-<pid>". Those of a run killed on its time limit are
-// removed by the next run: every such folder of this user whose process is
-// gone.
-QString desktopFolder();
-void removeStaleDesktopFolders();
+// The folders under `temp` that runs killed on their time limit left: each
+// a folder in itself (not a link) of this user, named as a desktop's folder,
+// whose process is gone. Removed without following any link inside.
+void removeStaleDesktopFolders(const QString &temp);
 
 // Why the tests of this executable cannot use the desktop; empty when they can.
 QString desktopUnavailable();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
@@ -14,13 +15,12 @@ int main(int argc, char **argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
-    // A run killed on its time limit left its folder behind: cleared here.
-    qvtest::removeStaleDesktopFolders();
-    const QString folder = qvtest::desktopFolder();
     int rc = 1;
     {
-        // The desktop outlives the application, whose windows live on it.
-        qvtest::VirtualDesktop desktop(folder);
+        // The desktop outlives the application, whose windows live on it. It
+        // clears what runs killed on their time limit left in the temporary
+        // folder before it makes its own folder there.
+        qvtest::VirtualDesktop desktop(QDir::tempPath());
         if (desktop.running()) {
             qputenv("QT_QPA_PLATFORM", "xcb");
             qputenv("DISPLAY", desktop.display());
@@ -32,13 +32,12 @@ int main(int argc, char **argv)
         }
         // The tests' temporary folders live in the desktop's folder, which
         // goes with it, or with the next run when this one is killed.
-        const QString temp = folder + QStringLiteral("/tmp");
-        QDir().mkpath(temp);
-        qputenv("TMPDIR", QFile::encodeName(temp));
+        const QByteArray temp = QFile::encodeName(desktop.folder() + QStringLiteral("/tmp"));
+        if (!desktop.folder().isEmpty() && ::mkdir(temp.constData(), 0700) == 0)
+            qputenv("TMPDIR", temp);
         QApplication app(argc, argv);
         ui::setUnattended(true);
         rc = RUN_ALL_TESTS();
     }
-    QDir(folder).removeRecursively();
     return rc;
 }

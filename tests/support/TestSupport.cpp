@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -364,6 +368,89 @@ QStringList otherEntries(const QString &folder, const QStringList &kept)
     return left;
 }
 
+QString makePrivateFolder(const QString &parent, const QString &prefix)
+{
+    QByteArray name = QFile::encodeName(parent + u'/' + prefix) + "XXXXXX";
+    return ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+}
+
+int createNewFile(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+namespace {
+// Empties the folder open as `dir` (and closes it), never following a link:
+// only what is a folder in itself is opened and emptied in turn.
+bool emptyFolder(int dir)
+{
+    DIR *listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent *e = ::readdir(listing))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    bool ok = true;
+    for (const std::string &name : names) {
+        struct stat st;
+        if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(::dirfd(listing), name.c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = sub >= 0 && emptyFolder(sub) && ok;
+            ok = ::unlinkat(::dirfd(listing), name.c_str(), AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(::dirfd(listing), name.c_str(), 0) == 0 && ok;
+        }
+    }
+    ::closedir(listing);
+    return ok;
+}
+} // namespace
+
+bool removeOwnFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return false;
+    // The folder itself is judged as opened, so that what is emptied is what
+    // was judged.
+    const int dir =
+        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    bool ok = dir >= 0 && ::fstat(dir, &st) == 0 && st.st_uid == ::geteuid();
+    if (ok)
+        ok = emptyFolder(dir) && ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+    else if (dir >= 0)
+        ::close(dir);
+    ::close(parent);
+    return ok;
+}
+
+QString keptForALook(const QString &name, const QByteArray &bytes)
+{
+    const QString folder = makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-obtido-"));
+    const QString path = folder + u'/' + name;
+    const int fd = folder.isEmpty() ? -1 : createNewFile(path);
+    const bool written = fd >= 0 && writeAll(fd, bytes);
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return written ? path
+                   : QStringLiteral("(não guardado: %1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 NameWatch::NameWatch(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -407,7 +494,9 @@ ForkedStep::Answer underFileSizeLimit(unsigned long limit,
 
 SmallDisk::SmallDisk(const char *size)
 {
-    const QByteArray options = QByteArray("size=") + size + ",mode=0777";
+    // Private as the folder it covers: mounted in the shared temporary folder,
+    // a disk anyone may write to would take another user's links.
+    const QByteArray options = QByteArray("size=") + size + ",mode=0700";
     m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
                         MS_NOSUID | MS_NODEV, options.constData())
                 == 0;

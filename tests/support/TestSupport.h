@@ -127,6 +127,26 @@ bool limitFileSize(unsigned long limit);
 ForkedStep::Answer underFileSizeLimit(unsigned long limit,
                                       const std::function<int(QString *text)> &step);
 
+// What a test makes under a shared folder (the temporary folder, where any
+// user may make names) is new and private, made by the system: a run as root
+// would otherwise write through a link another user left at a name it could
+// guess.
+//
+// A new folder of mode 0700 under `parent`, named `prefix` and six characters
+// the system picks (mkdtemp); empty when it cannot be made (errno says why).
+QString makePrivateFolder(const QString &parent, const QString &prefix);
+// A new file opened for writing, never an existing name nor a link
+// (O_EXCL|O_NOFOLLOW); -1 when it cannot be made (errno says why).
+int createNewFile(const QString &path);
+// Removes a folder of this user and all it holds without following any link:
+// a link inside goes, never what it leads to. A name that is a link, not a
+// folder, or another user's folder is left as it is (false).
+bool removeOwnFolder(const QString &path);
+// Output kept for a look when a test fails (a page that differs from its
+// golden one): written as `name` into a new private folder of the temporary
+// folder. Its path, for the failure message, or why it was not written.
+QString keptForALook(const QString &name, const QByteArray &bytes);
+
 // The entries of a folder other than those named (what a write left behind).
 QStringList otherEntries(const QString &folder, const QStringList &kept);
 
