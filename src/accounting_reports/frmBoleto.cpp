@@ -310,8 +310,8 @@ bool frmBoleto::Imprimir()
             // Nor a slip whose codes charge another amount or due date than it states.
             if (const QStringList fora = bank::leaveOutOutdatedCodes(recibos); !fora.isEmpty()) {
                 ui::setBusy(false);
-                ui::msgBox(bank::outdatedCodesMessage(fora, banco), ui::Buttons::Ok,
-                           ui::Icon::Exclamation, std::nullopt, Titulo);
+                ui::msgBox(bank::outdatedCodesMessage(fora, banco, bank::RemedyAt::Elsewhere),
+                           ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, Titulo);
                 if (recibos.isEmpty())
                     return false;
                 ui::setBusy(true);

@@ -251,6 +251,23 @@ Selecao singleReceipt(const QString &codigo)
             {RecibosDasRotinas + where + OrdemRecibo, params}};
 }
 
+Selecao receiptsNamed(const QStringList &codigos)
+{
+    // One bound text however many receipts (no limit of bound values): each
+    // number between two control characters no receipt number holds, looked
+    // for whole, within the range of the lowest to the highest (the index
+    // narrows the search).
+    QStringList ordem = codigos;
+    ordem.sort();
+    const QChar sep(0x1f);
+    const QString where = QStringLiteral(" WHERE Recibos.codigo >= ? AND Recibos.codigo <= ? AND "
+                                         "instr(?, char(31) || Recibos.codigo || char(31)) > 0");
+    const db::Params params{ordem.value(0), ordem.value(ordem.size() - 1),
+                            sep + ordem.join(sep) + sep};
+    return {{SelecaoColunas + where + OrdemRecibo, params},
+            {RecibosDasRotinas + where + OrdemRecibo, params}};
+}
+
 QString leftOutMessage(const QList<LeftOut> &leftOut, bool remittance)
 {
     QStringList nomes;

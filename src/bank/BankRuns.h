@@ -37,6 +37,8 @@ struct Selecao
 Selecao selectionOf(const billing::ReceiptFilter &filter);
 // The one receipt of "Calcula Barra", with the same columns as a selection.
 Selecao singleReceipt(const QString &codigo);
+// Exactly the receipts with these numbers (as stored), none other.
+Selecao receiptsNamed(const QStringList &codigos);
 
 // The runs' outcome: done, or refused with the message and how to show it.
 struct RunError

@@ -277,25 +277,58 @@ QStringList leaveOutOutdatedCodes(db::Rows &receipts)
     return fora;
 }
 
-QString remakeCodesHint(const QString &bank)
+namespace {
+
+// The pieces of the way to make the codes again: what for, and the run that
+// makes them, by the bank's group.
+QString remakePurpose(const QString &bank, bool one)
 {
-    const QString selecao = QStringLiteral("selecione os recibos com \"Incluir Recibos Já Emitidos "
-                                           "Anteriormente\" marcado");
-    if (isSlipBank(bank))
-        return QStringLiteral("Para calcular os códigos de novo, na janela do banco %1 e use "
-                              "[Gerrar Barras], ou informe o número em \"Recibo Selecionado:\" "
-                              "e use [Calcula Barra].")
-            .arg(selecao);
+    const QString quais = one ? QStringLiteral("deste recibo") : QStringLiteral("desses recibos");
     if (isRemittanceBank(bank))
-        return QStringLiteral("Para que o banco receba os novos códigos, na janela do banco %1 e "
-                              "gere uma nova remessa com [Gerar Remessa].")
-            .arg(selecao);
-    return QStringLiteral("Para calcular os códigos de novo, na janela do banco %1 e use [Gerrar "
-                          "Barras] ou [Gerar Remessa], conforme o banco.")
-        .arg(selecao);
+        return QStringLiteral("Para que o banco receba os novos códigos somente %1").arg(quais);
+    return QStringLiteral("Para calcular os códigos de novo somente %1").arg(quais);
 }
 
-QString outdatedCodesMessage(const QStringList &receipts, const QString &bank)
+QString remakeRun(const QString &bank)
+{
+    if (isSlipBank(bank))
+        return QStringLiteral("calcule os códigos com [Gerrar Barras]");
+    if (isRemittanceBank(bank))
+        return QStringLiteral("gere uma nova remessa com [Gerar Remessa]");
+    return QStringLiteral("use [Gerrar Barras] ou [Gerar Remessa], conforme o banco");
+}
+
+} // namespace
+
+QString remakeCodesHint(const QString &bank, const QStringList &receipts, RemedyAt where)
+{
+    const bool um = receipts.size() == 1;
+    const QString para = remakePurpose(bank, um);
+    if (where == RemedyAt::BankWindow)
+        return QStringLiteral("%1, responda Sim: a guia \"Seleção de Recibos\" fica só com %2; "
+                              "depois %3. Selecionar somente %4?")
+            .arg(para, um ? QStringLiteral("ele") : QStringLiteral("eles"), remakeRun(bank),
+                 um ? QStringLiteral("este recibo") : QStringLiteral("esses recibos"));
+    // Elsewhere the selection is made by the receipts' numbers; a range of
+    // several holds the unaltered ones between them too, and the bank window's
+    // print of it leaves those out and offers the rest alone.
+    QStringList ordem = receipts;
+    ordem.sort();
+    const QString selecao =
+        QStringLiteral("na guia \"Seleção de Recibos\" da janela do banco clique [Limpa Seleção], "
+                       "escolha \"Nr.Recibo\" na primeira linha com De: %1 e Até %2, marque "
+                       "\"Incluir Recibos Já Emitidos Anteriormente\"")
+            .arg(ordem.value(0), ordem.value(ordem.size() - 1));
+    if (um)
+        return QStringLiteral("%1, %2 e clique [Selecionar]; depois %3.")
+            .arg(para, selecao, remakeRun(bank));
+    return QStringLiteral("%1, %2, clique [Selecionar] e depois [Impressão Seleção] e responda Sim "
+                          "quando a janela oferecer selecionar somente os recibos cujos códigos "
+                          "mudaram; depois %3.")
+        .arg(para, selecao, remakeRun(bank));
+}
+
+QString outdatedCodesMessage(const QStringList &receipts, const QString &bank, RemedyAt where)
 {
     return plural(receipts,
                   "O valor ou o vencimento do Recibo %1 mudou depois que seus códigos "
@@ -306,7 +339,7 @@ QString outdatedCodesMessage(const QStringList &receipts, const QString &bank)
                   "barras foram calculados: os códigos de barras e as linhas digitáveis ainda "
                   "trazem o valor ou o vencimento anterior, e esses boletos não foram impressos. ")
                .arg(receipts.join(QStringLiteral(", ")))
-           + remakeCodesHint(bank);
+           + remakeCodesHint(bank, receipts, where);
 }
 
 std::optional<CodedFigures> codedFigures(const db::Row &r, const QDate &near)
@@ -336,7 +369,7 @@ QString alteredAfterCodingMessage(const db::Row &r, const CodedFigures &coded)
                           "os códigos não forem calculados de novo. ")
                .arg(r.text(QStringLiteral("codigo")), banco, coded.amount.toCurrency(),
                     coded.dueDate.toString(QStringLiteral("dd/MM/yyyy")))
-           + remakeCodesHint(banco);
+           + remakeCodesHint(banco, {r.text(QStringLiteral("codigo"))}, RemedyAt::Elsewhere);
 }
 
 QVariantList slipRow(const db::Row &r, const QHash<QString, QString> &eventNames, bool tenantChosen)

@@ -109,13 +109,19 @@ bool slipCodesOutdated(const db::Row &receipt);
 // numbers, in order.
 QStringList leaveOutOutdatedCodes(db::Rows &receipts);
 
-// How the codes of receipts of that bank are made again: the barcode run, or
-// for a remittance bank a remittance that includes receipts already sent.
-QString remakeCodesHint(const QString &bank);
+// Where the operator reads how to make the codes again: the bank window offers
+// to select the receipts itself (the box asks); elsewhere the words say how to
+// select them there.
+enum class RemedyAt { BankWindow, Elsewhere };
+
+// How the codes of these receipts of that bank are made again, by a run over
+// them alone: the barcode run, or for a remittance bank a new remittance,
+// which must not send the bank again the receipts that did not change.
+QString remakeCodesHint(const QString &bank, const QStringList &receipts, RemedyAt where);
 
 // The one message that lists the receipts left out of a print because their
 // codes are outdated, and how to make them again.
-QString outdatedCodesMessage(const QStringList &receipts, const QString &bank);
+QString outdatedCodesMessage(const QStringList &receipts, const QString &bank, RemedyAt where);
 
 // What the codes of a receipt still carry: the amount and the due date that
 // they were made for. The due date is the day of the factor's cycle nearest

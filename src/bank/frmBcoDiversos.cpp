@@ -835,18 +835,21 @@ void frmBcoDiversos::Selecionar()
         if (!r.isEmpty())
             filtro.ranges << r;
     filtro.onlyNotSentToBank = !chkReemite->isChecked();
-    const Selecao selecao = selectionOf(filtro);
+    listaSelecao(selectionOf(filtro));
+}
 
+bool frmBcoDiversos::listaSelecao(const Selecao &selecao)
+{
     db::Rows linhas;
     try {
         linhas = selecao.lista.run(*m_conexao);
     } catch (const db::DbError &e) {
         erroBanco(e.text());
-        return;
+        return false;
     }
     if (linhas.isEmpty()) {
         ui::msgInfo(msg::SemPrestacoes);
-        return;
+        return false;
     }
     ui::setBusy(true);
     Money total;
@@ -865,6 +868,21 @@ void frmBcoDiversos::Selecionar()
     lblTotal->setText(total.toCurrency());
     m_selecao = selecao;
     ui::setBusy(false);
+    return true;
+}
+
+void frmBcoDiversos::ofereceRefazer(const QStringList &fora, const QString &banco)
+{
+    // The run that makes their codes again works on the selection: with only
+    // them in it, the bank is not sent again the receipts that did not change.
+    if (ui::msgBox(outdatedCodesMessage(fora, banco, RemedyAt::BankWindow), ui::Buttons::YesNo,
+                   ui::Icon::Exclamation, ui::Answer::Yes, msg::Titulo)
+        != ui::Answer::Yes)
+        return;
+    if (!listaSelecao(receiptsNamed(fora)))
+        return;
+    sstBco->setCurrentIndex(2);
+    (isRemittanceBank(banco) ? cmdGerarR : cmdCalcBarraG)->setFocus();
 }
 
 void frmBcoDiversos::Limpa_Selecao()
@@ -1141,8 +1159,7 @@ void frmBcoDiversos::Imprimir()
     }
     // Nor codes that charge another amount or due date than the slip states.
     if (slipCodesOutdated(r)) {
-        ui::msgBox(outdatedCodesMessage({r.text(QStringLiteral("codigo"))}, banco), ui::Buttons::Ok,
-                   ui::Icon::Exclamation, std::nullopt, msg::Titulo);
+        ofereceRefazer({r.text(QStringLiteral("codigo"))}, banco);
         return;
     }
     if (r.text(QStringLiteral("situacao")) != u"A") {
@@ -1201,8 +1218,7 @@ void frmBcoDiversos::Impressao_Selecao()
                     msg::Titulo);
     // Nor those whose amount or due date changed after their codes were made.
     if (const QStringList fora = leaveOutOutdatedCodes(imprimir); !fora.isEmpty())
-        ui::msgBox(outdatedCodesMessage(fora, banco), ui::Buttons::Ok, ui::Icon::Exclamation,
-                   std::nullopt, msg::Titulo);
+        ofereceRefazer(fora, banco);
     if (imprimir.isEmpty())
         return;
     ui::setBusy(true);

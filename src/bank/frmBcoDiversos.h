@@ -4,6 +4,7 @@
 #include "bank/BankRuns.h"
 #include "platform/db/Query.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -213,6 +214,12 @@ private:
     // Tells what became of a stopped remittance run (nothing when there was none).
     void avisaPendente(const bank::PendingRemittance &p);
     QString nomeDoBanco(qint64 codigo) const;
+    // Lists the receipts of the selection and keeps it for the runs; false
+    // (told) when it finds none, the kept selection then unchanged.
+    bool listaSelecao(const bank::Selecao &selecao);
+    // Names the receipts left out of a print for their outdated codes and
+    // offers them, alone, as the selection their codes are made again from.
+    void ofereceRefazer(const QStringList &fora, const QString &banco);
     // Builds and previews the slips of the rows for the bank.
     void Imprime_Boletos(const db::Rows &recibos, const QString &banco, const QString &carteira);
 

@@ -6,6 +6,7 @@
 #include "bank/ModBancos.h"
 #include "bank/Remittance.h"
 #include "bank/frmBcoDiversos.h"
+#include "billing/ReceiptFilterRows.h"
 #include "platform/db/Database.h"
 #include "platform/report/Report.h"
 #include "platform/report/frmRelatorio.h"
@@ -427,13 +428,18 @@ TEST_F(SlipPrint, SlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
         alterReceipt(*c, "000101", Money::fromCents(k.cents), std::nullopt);
         alterReceipt(*c, "000103", std::nullopt, k.dueDate);
 
-        // The selection: two left out, named in one box; 000102 prints.
+        // The selection: two left out, named in one box; 000102 prints. The
+        // box offers them alone as the selection (declined here).
         f.cmdSelRec->click();
         ASSERT_EQ(f.tdbPesq->rowCount(), 3);
+        boxes->push(ui::Answer::No);
         f.cmdImprTot->click();
         ASSERT_EQ(boxes->shown().size(), 1);
         const QString said = boxes->shown()[0].text;
-        EXPECT_EQ(said, outdatedCodesMessage({q("000101"), q("000103")}, q(k.setup.bank)));
+        EXPECT_EQ(boxes->shown()[0].buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(said, outdatedCodesMessage({q("000101"), q("000103")}, q(k.setup.bank),
+                                             RemedyAt::BankWindow));
+        EXPECT_EQ(f.tdbPesq->rowCount(), 3);
         EXPECT_TRUE(said.contains(q("Recibos 000101, 000103"))) << said.toStdString();
         EXPECT_TRUE(said.contains(q(k.remake))) << said.toStdString();
         ASSERT_TRUE(f.ultimoRelatorio());
@@ -445,9 +451,11 @@ TEST_F(SlipPrint, SlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
         for (const char *n : {"101", "103"}) {
             report::Report *before = f.ultimoRelatorio();
             f.txtNrRecibo->setText(q(n));
+            boxes->push(ui::Answer::No);
             f.cmdImprimir->click();
             EXPECT_EQ(boxes->texts(),
-                      QStringList{outdatedCodesMessage({q("000") + q(n)}, q(k.setup.bank))});
+                      QStringList{outdatedCodesMessage({q("000") + q(n)}, q(k.setup.bank),
+                                                       RemedyAt::BankWindow)});
             EXPECT_EQ(f.ultimoRelatorio(), before) << n;
             boxes->clear();
         }
@@ -460,6 +468,7 @@ TEST_F(SlipPrint, SlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
         f.cmdSelRec->click();
         ASSERT_EQ(f.tdbPesq->rowCount(), 2);
         report::Report *before = f.ultimoRelatorio();
+        boxes->push(ui::Answer::No);
         f.cmdImprTot->click();
         EXPECT_EQ(boxes->shown().size(), 1);
         EXPECT_EQ(f.ultimoRelatorio(), before);
@@ -503,8 +512,8 @@ TEST_F(SlipPrint, StatementSlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
     }
     ASSERT_EQ(janela.lblNrRecSel->text(), q("3"));
     ASSERT_TRUE(janela.Imprimir());
-    EXPECT_EQ(boxes->texts(),
-              QStringList{outdatedCodesMessage({q("000101"), q("000103")}, q("001"))});
+    EXPECT_EQ(boxes->texts(), QStringList{outdatedCodesMessage({q("000101"), q("000103")}, q("001"),
+                                                               RemedyAt::Elsewhere)});
     ASSERT_TRUE(frmRelatorio::current());
     EXPECT_EQ(slipsThatAgree(frmRelatorio::current()->document().pages), QStringList{q("000102")});
     closeReportWindow();
@@ -512,9 +521,213 @@ TEST_F(SlipPrint, StatementSlipsWhoseCodesNoLongerMatchTheReceiptAreNotPrinted)
 
     janela.txtNrRecibo->setText(q("101"));
     EXPECT_FALSE(janela.Imprimir());
-    EXPECT_EQ(boxes->texts(), QStringList{outdatedCodesMessage({q("000101")}, q("001"))});
+    EXPECT_EQ(boxes->texts(),
+              QStringList{outdatedCodesMessage({q("000101")}, q("001"), RemedyAt::Elsewhere)});
     EXPECT_EQ(frmRelatorio::current(), nullptr);
 }
+
+// Where the clerk read the box that names the receipts whose codes no longer
+// match, and so which words are followed.
+enum class BoxAt {
+    BankWindowPrint, // the bank window's selection print: the box asks, answered Sim
+    Statement,       // the statement window's slips: words to select them in the bank window
+    Settlement,      // the settlement window's alteration of one receipt: words likewise
+};
+
+struct FollowCase
+{
+    int setup; // index in setups
+    BoxAt at;
+};
+
+void PrintTo(const FollowCase &k, std::ostream *os)
+{
+    *os << setups[k.setup].bank
+        << (k.at == BoxAt::BankWindowPrint ? " bank window"
+            : k.at == BoxAt::Statement     ? " statement"
+                                           : " settlement");
+}
+
+// Seven receipts coded by the bank's run, three of them (not side by side)
+// altered afterwards through the settlement's save. The clerk's selection
+// still holds all seven, receipts already sent included.
+struct FollowingTheBox : SlipPrint, ::testing::WithParamInterface<FollowCase>
+{
+    const BankSetup &setup = setups[GetParam().setup];
+    QStringList altered;
+
+    frmBcoDiversos &codedAndAltered()
+    {
+        c->execRaw(
+            q("INSERT INTO Recibos (codigo, codap, demis, dvencto, situacao, vtotal, item0, "
+              "comp0, refer0, valor0) VALUES "
+              "('000104', '010102', '2025-07-01', '2025-08-10', 'A', 3600000, '001', 'Ago/2025', "
+              "0, 3600000),"
+              "('000105', '010101', '2025-07-01', '2025-09-10', 'A', 3700000, '001', 'Set/2025', "
+              "0, 3700000),"
+              "('000106', '010102', '2025-07-01', '2025-09-10', 'A', 3800000, '001', 'Set/2025', "
+              "0, 3800000),"
+              "('000107', '010101', '2025-07-01', '2025-10-10', 'A', 3900000, '001', 'Out/2025', "
+              "0, 3900000);"));
+        frmBcoDiversos &f = coded(setup);
+        EXPECT_EQ(c->scalar(q("SELECT Count(*) FROM Recibos WHERE nrbco IS NOT NULL")).toInt(), 7);
+        altered = GetParam().at == BoxAt::Settlement
+                      ? QStringList{q("000104")}
+                      : QStringList{q("000102"), q("000104"), q("000106")};
+        for (const QString &n : altered)
+            alterReceipt(*c, n.toUtf8().constData(), std::nullopt, QDate(2025, 11, 20));
+        f.cmdSelRec->click();
+        EXPECT_EQ(f.tdbPesq->rowCount(), 7);
+        // The new run is told from the first by its generation date.
+        f.tdbDatagR->setDate(QDate(2025, 7, 20));
+        return f;
+    }
+
+    // The receipts of the remittance file's detail records (columns 111-116,
+    // the receipt's number), in the file's order.
+    QStringList receiptsInFile(const frmBcoDiversos &f) const
+    {
+        QFile file(f.arquivoRemessa());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        QStringList receipts;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            const QString record = QString::fromLatin1(line).chopped(line.endsWith('\r') ? 1 : 0);
+            if (record.isEmpty() || record.startsWith(u'0') || record.startsWith(u'9'))
+                continue;
+            EXPECT_EQ(record.size(), RemittanceRecordWidth);
+            receipts << record.mid(110, 6);
+        }
+        return receipts;
+    }
+
+    // The receipts whose codes the run made again: those stamped with its date.
+    QStringList receiptsRecoded() const
+    {
+        QStringList r;
+        for (const db::Row &row :
+             c->query(q("SELECT codigo FROM Recibos WHERE demisbco = ? ORDER BY codigo"),
+                      {db::toStorage(QDate(2025, 7, 20)).toString()}))
+            r << row.text(q("codigo"));
+        return r;
+    }
+};
+
+// Whatever window names the receipts left out, doing exactly what its box
+// says makes the codes again of those receipts alone: a remittance bank is sent
+// a file with only them, and a barcode bank's run leaves every other receipt's
+// codes, payer and bank date as they were.
+TEST_P(FollowingTheBox, MakesTheCodesOfOnlyTheReceiptsItNames)
+{
+    const FollowCase k = GetParam();
+    const QString banco = q(setup.bank);
+    const bool remessa = isRemittanceBank(banco);
+    frmBcoDiversos &f = codedAndAltered();
+
+    // The box, read where the clerk met it.
+    QString said;
+    if (k.at == BoxAt::Statement) {
+        frmBoleto janela;
+        janela.optBoleto->setChecked(true);
+        {
+            ui::ModalScript script({[](QDialog *d) { d->reject(); }});
+            janela.Selecionar_Recibos();
+        }
+        ASSERT_TRUE(janela.Imprimir());
+        closeReportWindow();
+        ASSERT_EQ(boxes->shown().size(), 1);
+        said = boxes->shown()[0].text;
+        EXPECT_EQ(said, outdatedCodesMessage(altered, banco, RemedyAt::Elsewhere));
+    } else if (k.at == BoxAt::Settlement) {
+        const db::Row r = *c->first(q("SELECT * FROM Recibos WHERE codigo = '000104'"));
+        const std::optional<CodedFigures> coded = codedFigures(r, QDate(2025, 8, 10));
+        ASSERT_TRUE(coded);
+        said = alteredAfterCodingMessage(r, *coded);
+    }
+    boxes->clear();
+
+    // What the words say, done in the bank window as they say it.
+    if (k.at == BoxAt::BankWindowPrint) {
+        // The box asks; Sim.
+        boxes->push(ui::Answer::Yes);
+        f.cmdImprTot->click();
+        ASSERT_FALSE(boxes->shown().isEmpty());
+        const ui::ShownBox &box = boxes->shown()[0];
+        EXPECT_EQ(box.buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(box.text, outdatedCodesMessage(altered, banco, RemedyAt::BankWindow));
+        said = box.text;
+        EXPECT_TRUE(said.endsWith(q("responda Sim: a guia \"Seleção de Recibos\" fica só com "
+                                    "eles; depois ")
+                                  + (remessa ? q("gere uma nova remessa com [Gerar Remessa]")
+                                             : q("calcule os códigos com [Gerrar Barras]"))
+                                  + q(". Selecionar somente esses recibos?")))
+            << said.toStdString();
+        closeReportWindow();
+    } else {
+        // "clique [Limpa Seleção], escolha "Nr.Recibo" na primeira linha com
+        // De: <first> e Até <last>, marque "Incluir Recibos Já Emitidos
+        // Anteriormente", clique [Selecionar]"
+        const QString de = altered.first(), ate = altered.last();
+        ASSERT_TRUE(said.contains(
+            q("na guia \"Seleção de Recibos\" da janela do banco clique [Limpa Seleção], escolha "
+              "\"Nr.Recibo\" na primeira linha com De: ")
+            + de + q(" e Até ") + ate
+            + q(", marque \"Incluir Recibos Já Emitidos Anteriormente\"")))
+            << said.toStdString();
+        f.cmdLimpaPesq->click();
+        f.fraParSel->escolhe(0, q("Nr.Recibo"));
+        f.fraParSel->txtDe[0]->setText(de);
+        f.fraParSel->txtAt[0]->setText(ate);
+        f.chkReemite->setChecked(true);
+        f.cmdSelRec->click();
+        if (altered.size() > 1) {
+            // "clique [Selecionar] e depois [Impressão Seleção] e responda Sim
+            // quando a janela oferecer selecionar somente os recibos cujos
+            // códigos mudaram"
+            ASSERT_TRUE(said.contains(q("clique [Selecionar] e depois [Impressão Seleção] e "
+                                        "responda Sim quando a janela oferecer selecionar "
+                                        "somente os recibos cujos códigos mudaram")))
+                << said.toStdString();
+            boxes->push(ui::Answer::Yes);
+            f.cmdImprTot->click();
+            ASSERT_FALSE(boxes->shown().isEmpty());
+            EXPECT_EQ(boxes->shown()[0].buttons, ui::Buttons::YesNo);
+            closeReportWindow();
+        } else {
+            ASSERT_TRUE(said.contains(q("e clique [Selecionar]; depois "))) << said.toStdString();
+        }
+    }
+    EXPECT_EQ(f.tdbPesq->rowCount(), altered.size());
+    boxes->clear();
+
+    // "depois gere uma nova remessa com [Gerar Remessa]" / "calcule os
+    // códigos com [Gerrar Barras]"; the earlier file went to the bank, and is
+    // replaced.
+    if (remessa) {
+        ASSERT_TRUE(said.contains(q("gere uma nova remessa com [Gerar Remessa]")))
+            << said.toStdString();
+        boxes->push(ui::Answer::Yes);
+        f.cmdGerarR->click();
+        EXPECT_EQ(receiptsInFile(f), altered) << boxes->texts().join(u'|').toStdString();
+    } else {
+        ASSERT_TRUE(said.contains(q("calcule os códigos com [Gerrar Barras]")))
+            << said.toStdString();
+        f.cmdCalcBarraG->click();
+    }
+    EXPECT_EQ(receiptsRecoded(), altered) << boxes->texts().join(u'|').toStdString();
+    // Their codes now carry the new due date: every slip prints.
+    for (const QString &n : altered)
+        EXPECT_FALSE(slipCodesOutdated(*c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {n})))
+            << n.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Banks, FollowingTheBox,
+    ::testing::Values(FollowCase{4, BoxAt::BankWindowPrint}, FollowCase{2, BoxAt::BankWindowPrint},
+                      FollowCase{6, BoxAt::BankWindowPrint}, FollowCase{3, BoxAt::BankWindowPrint},
+                      FollowCase{4, BoxAt::Statement}, FollowCase{6, BoxAt::Statement},
+                      FollowCase{3, BoxAt::Statement}, FollowCase{4, BoxAt::Settlement},
+                      FollowCase{2, BoxAt::Settlement}, FollowCase{3, BoxAt::Settlement}));
 
 // A page as text: one line per item with its place (mm) and what it prints;
 // empty texts are left out.

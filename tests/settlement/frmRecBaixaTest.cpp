@@ -445,8 +445,12 @@ TEST_F(RecBaixa, AlteringACodedReceiptsAmountOrDueDateSaysItsCodesStayBehind)
                           "para o Banco 237, e eles ainda trazem o valor de R$ 100,00 e o "
                           "vencimento em 10/02/2024. O boleto deste recibo não será impresso "
                           "enquanto os códigos não forem calculados de novo. ")
-                      + bank::remakeCodesHint(q("237")));
+                      + bank::remakeCodesHint(q("237"), {q(k.codigo)}, bank::RemedyAt::Elsewhere));
         EXPECT_TRUE(box.text.contains(q("[Gerrar Barras]")));
+        // The selection the words lead to holds this receipt alone.
+        EXPECT_TRUE(box.text.contains(q("escolha \"Nr.Recibo\" na primeira linha com De: ")
+                                      + q(k.codigo) + q(" e Até ") + q(k.codigo)))
+            << box.text.toStdString();
     }
 }
 
