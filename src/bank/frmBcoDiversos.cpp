@@ -9,6 +9,7 @@
 #include "billing/frmFiltro.h"
 #include "billing/frmPesqRec.h"
 #include "platform/db/Database.h"
+#include "platform/db/WholeFile.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FieldWidth.h"
@@ -1057,6 +1058,13 @@ void frmBcoDiversos::Gerar_Remessa()
         return;
     }
     const QString caminho = arquivoRemessa();
+    // What may not be replaced is refused before the question, in the run's
+    // own words: the operator is never asked to replace what will be refused.
+    if (const QString causa = db::refusedFileCause(caminho); !causa.isEmpty()) {
+        ui::msgBox(db::cannotWrite(caminho, causa), ui::Buttons::Ok, ui::Icon::None, std::nullopt,
+                   msg::Titulo);
+        return;
+    }
     // The old file is replaced only by a complete new one, at the end.
     const bool substitui = QFileInfo::exists(caminho);
     if (substitui

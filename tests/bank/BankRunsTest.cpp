@@ -360,6 +360,30 @@ TEST_F(BankRuns, MissingUnitOrRefusalLeavesDatabaseAndOldFileUnchanged)
     EXPECT_EQ(boxes->texts(), QStringList{msg::NomeArquivoInvalido});
 }
 
+// What may not be replaced under the chosen name is refused before the
+// overwrite question, in the run's own words, and nothing is sent.
+TEST_F(BankRuns, TheWindowRefusesANameItMayNotReplaceBeforeAskingToReplaceIt)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    frmBcoDiversos &f = window();
+    remittanceFields(f, q("341"));
+    f.cmdSelRec->click();
+    const QString before = sent();
+    boxes->clear();
+    f.cmdGerarR->click();
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].text,
+              q("Não foi possível gravar o arquivo \"%1\": o nome não é um arquivo comum, e sim "
+                "um canal de comunicação (pipe).")
+                  .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(boxes->shown()[0].icon, ui::Icon::None);
+    EXPECT_EQ(sent(), before);
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // A remittance refused for a payer's text names the receipt, the unit and the
 // field, and shows no icon, as the bank checks do; nothing is written.
 TEST_F(BankRuns, RefusedRemittanceNamesReceiptUnitAndField)
