@@ -22,17 +22,16 @@ namespace {
 
 using daykit::q;
 
-// A chart of accounts for the budget, three unit types for the adjustment.
+// The budget's accounts, its third one an amount of 100,00; the unit types
+// of the adjustment.
 constexpr const char *Rows =
-    "INSERT INTO Plano (codigo, nome, tipo, classe, sintetico, sf03, po2603) VALUES "
-    "('01.', 'Receitas', 'R', 'O', 1, 0, 0), ('01.001', 'Taxa de condomínio', 'R', 'O', 0, 0, 0), "
-    "('01.002', 'Multas', 'R', 'E', 0, 1000000, 1000000), ('02.', 'Despesas', 'D', 'O', 1, 0, 0), "
-    "('02.001', 'Água', 'D', 'O', 0, 0, 0);"
+    "INSERT INTO Plano (codigo, nome, tipo, classe, sintetico, po2603) VALUES "
+    "('01.', 'Receitas', 'R', 'O', 1, 0), ('01.001', 'Taxa de condomínio', 'R', 'O', 0, 0), "
+    "('01.002', 'Multas', 'R', 'E', 0, 1000000);"
     "UPDATE Parametros SET mes_movpo = '03/2026';"
-    "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Tipo Um', 0.5), "
-    "('2', 'Cobertura', 1.25), ('3', 'Loja', 2);"
-    "INSERT INTO Aptos (codigo, tapto, situ, honor, diavcto) VALUES "
-    "('010101', '1', 'A', 1000000, '10'), ('020101', '2', 'A', 2000000, '15');";
+    "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Tipo Um', 0.5), ('2', 'Cobertura', "
+    "1.25), "
+    "('3', 'Loja', 2);";
 
 const char *const ValorInvalido = "Digite um valor válido, como 1.234,56 !";
 
