@@ -344,7 +344,7 @@ void mdiQuintavela::buildMenus()
             a->setObjectName(QStringLiteral("mnuJanelaAberta"));
             a->setCheckable(true);
             a->setChecked(w == m_mdi->activeSubWindow());
-            connect(a, &QAction::triggered, this, [this, w] { m_mdi->setActiveSubWindow(w); });
+            connect(a, &QAction::triggered, this, [w] { ui::bringForward(w); });
         }
     });
     for (const char *off : {"mnuAreas", "mnuAjUtil"})

@@ -19,11 +19,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QKeySequence>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -39,6 +43,35 @@ inline void settleOnDesktop()
         QApplication::processEvents();
         QTest::qWait(15);
     }
+}
+
+// The frame of a child window inside the main window.
+inline QMdiSubWindow *frameOf(QWidget *window)
+{
+    return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
+}
+
+// A click on a button of the frame's title bar (minimise, or restore on a
+// minimised frame), where the style draws it for the frame's state.
+inline bool clickTitleButton(QMdiSubWindow *sub, QStyle::SubControl which)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState() | Qt::WindowActive;
+    opt.state |= QStyle::State_Active;
+    opt.rect =
+        QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+    const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, which, sub);
+    if (button.isEmpty())
+        return false;
+    // The frame finds its button by the pointer's moves: one beside it first,
+    // should the pointer already stand there.
+    const QPoint at = sub->mapToGlobal(button.center());
+    QCursor::setPos(at + QPoint(0, button.height()));
+    settleOnDesktop();
+    return clickAt(at);
 }
 
 // The xdotool name of the key that types a character of a code or a login.

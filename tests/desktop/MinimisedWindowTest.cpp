@@ -4,12 +4,9 @@
 
 #include "DesktopDay.h"
 
-#include <QCursor>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 
 namespace {
 
@@ -19,34 +16,6 @@ using daykit::q;
 constexpr const char *UnitType =
     "INSERT INTO TpAp (codigo, descri, rateio) VALUES ('1', 'Tipo', 1)";
 
-QMdiSubWindow *frameOf(QWidget *window)
-{
-    return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
-}
-
-// A click on the frame's minimise button, where the style draws it.
-bool clickMinimise(QMdiSubWindow *sub)
-{
-    QStyleOptionTitleBar opt;
-    opt.initFrom(sub);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = sub->windowFlags();
-    opt.titleBarState = sub->windowState() | Qt::WindowActive;
-    opt.state |= QStyle::State_Active;
-    opt.rect =
-        QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
-    const QRect button =
-        sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarMinButton, sub);
-    if (button.isEmpty())
-        return false;
-    // The frame finds its button by the pointer's moves: one beside it first,
-    // should the pointer already stand there.
-    const QPoint at = sub->mapToGlobal(button.center());
-    QCursor::setPos(at + QPoint(0, button.height()));
-    qvtest::settleOnDesktop();
-    return qvtest::clickAt(at);
-}
-
 struct MinimisedWindow : qvtest::DesktopDay
 {
     mdiQuintavela main;
@@ -55,10 +24,10 @@ struct MinimisedWindow : qvtest::DesktopDay
     // click on its frame's button.
     void minimiseBlocos()
     {
-        QMdiSubWindow *sub = frameOf(open(main, "mnuBlocos", "frmBlocos"));
+        QMdiSubWindow *sub = qvtest::frameOf(open(main, "mnuBlocos", "frmBlocos"));
         ASSERT_TRUE(sub);
         QV_ASSERT_EVENTUALLY(sub->widget()->isAncestorOf(QApplication::focusWidget()));
-        ASSERT_TRUE(clickMinimise(sub));
+        ASSERT_TRUE(qvtest::clickTitleButton(sub, QStyle::SC_TitleBarMinButton));
         QV_ASSERT_EVENTUALLY(sub->isMinimized());
     }
 };
@@ -77,7 +46,7 @@ TEST_F(MinimisedWindow, KeysGoToTheWindowStillShown)
     ASSERT_TRUE(campo && aptos->isAncestorOf(campo));
     ASSERT_NO_FATAL_FAILURE(minimiseBlocos());
     QV_ASSERT_EVENTUALLY(campo->hasFocus());
-    EXPECT_EQ(frameOf(aptos), main.findChild<QMdiArea *>()->activeSubWindow());
+    EXPECT_EQ(qvtest::frameOf(aptos), main.findChild<QMdiArea *>()->activeSubWindow());
     const QString antes = campo->text();
     ASSERT_TRUE(qvtest::typeText(q("01")));
     QV_EXPECT_EVENTUALLY(campo->text() != antes && campo->text().contains(q("01")));

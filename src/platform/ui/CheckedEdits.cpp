@@ -169,6 +169,26 @@ bool CheckedEdits::finish()
     return true;
 }
 
+bool CheckedEdits::refusedIn(const QWidget *window)
+{
+    if (!window)
+        return false;
+    const auto views = window->findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *view : views) {
+        auto *edits = dynamic_cast<CheckedEdits *>(view->itemDelegate());
+        QLineEdit *editor = edits ? edits->openEditor() : nullptr;
+        if (!editor)
+            continue;
+        // An attempt of its own, whatever the last one was told.
+        edits->m_told = false;
+        if (edits->holds()) {
+            edits->m_told = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CheckedEdits::eventFilter(QObject *object, QEvent *event)
 {
     // (Compared by address: the view may be half destroyed by now.)

@@ -35,6 +35,12 @@ public:
     // not shown twice. A save or any other action on the grid calls it first.
     bool finish();
 
+    // Whether a grid inside the window holds an open edit whose text is
+    // refused, asked as leaving the cell asks (the operator told, the editor
+    // keeping its text and the focus): the window is not set aside (minimised)
+    // with a refused value hidden in it.
+    static bool refusedIn(const QWidget *window);
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const final;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;

@@ -1,11 +1,15 @@
 #include "platform/ui/ChildWindow.h"
 
+#include "platform/ui/CheckedEdits.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 namespace ui {
 
@@ -145,18 +149,121 @@ void giveKeyboardAway(QMdiSubWindow *sub)
     area->setActiveSubWindow(nullptr);
     area->window()->setFocus(Qt::OtherFocusReason);
 }
+
+// What the frame keeps of its window: the field that had the keyboard last,
+// given back when the window is shown again (by the frame's button, the
+// "Janelas" menu or any other way), and the state before it was minimised.
+// A minimise that would hide a refused grid value is refused first, while
+// the window is still where the operator sees the refusal.
+class FrameKeeper : public QObject
+{
+public:
+    explicit FrameKeeper(QMdiSubWindow *sub) : QObject(sub), m_sub(sub)
+    {
+        sub->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            QWidget *window = m_sub->widget();
+            if (now && window && now != window && window->isAncestorOf(now))
+                m_field = now;
+        });
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates was, Qt::WindowStates now) { stateChanged(was, now); });
+    }
+
+    static FrameKeeper *of(const QMdiSubWindow *sub)
+    {
+        if (sub)
+            for (QObject *c : sub->children())
+                if (auto *k = dynamic_cast<FrameKeeper *>(c))
+                    return k;
+        return nullptr;
+    }
+
+    bool wasMaximised() const { return m_wasMaximised; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowStateChange)
+            return false;
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const Qt::WindowStates was = change->oldState();
+        const Qt::WindowStates now = m_sub->windowState();
+        if (change->isOverride() || !(now & Qt::WindowMinimized) || (was & Qt::WindowMinimized))
+            return false;
+        // The window stays as it was while its grids are asked: the refusal
+        // shows over the window itself, before anything shrinks.
+        const QPointer<QMdiSubWindow> sub = m_sub;
+        sub->overrideWindowState(was);
+        if (CheckedEdits::refusedIn(sub->widget()) || !sub)
+            return true;
+        sub->overrideWindowState(now);
+        // The keyboard leaves the window before the window hides: hidden with
+        // the focus inside, it would pass the focus on to its next control,
+        // which leaves the field (a grid's edit ends there, or is refused
+        // then, over whatever window is shown). It goes on to the window
+        // used last once the frame has shrunk.
+        if (sub->isAncestorOf(QApplication::focusWidget()))
+            sub->window()->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    void stateChanged(Qt::WindowStates was, Qt::WindowStates now)
+    {
+        const bool minimised = now & Qt::WindowMinimized;
+        if (minimised == bool(was & Qt::WindowMinimized))
+            return;
+        if (minimised)
+            m_wasMaximised = was & Qt::WindowMaximized;
+        // Once the frame has shrunk or grown, and taken the focus itself.
+        QTimer::singleShot(0, this, [this, minimised] {
+            if (minimised)
+                giveKeyboardAway(m_sub);
+            else
+                giveKeyboardBack();
+        });
+    }
+
+    // A window shown again, and active, takes the keyboard on its field.
+    void giveKeyboardBack()
+    {
+        QWidget *window = m_sub->widget();
+        QMdiArea *area = m_sub->mdiArea();
+        if (!window || m_sub->isMinimized() || !area || area->activeSubWindow() != m_sub)
+            return;
+        QWidget *field = m_field;
+        if (field && window->isAncestorOf(field) && field->isEnabled() && field->isVisible()
+            && field->focusPolicy() != Qt::NoFocus)
+            field->setFocus(Qt::OtherFocusReason);
+        else
+            focusFirstField(window);
+    }
+
+    QMdiSubWindow *m_sub;
+    QPointer<QWidget> m_field; // the window's field that had the keyboard last
+    bool m_wasMaximised = false;
+};
 } // namespace
 
 void keepFocusOffFrame(QMdiSubWindow *sub)
 {
     sub->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
-                     [sub](Qt::WindowStates was, Qt::WindowStates now) {
-                         if (!(now & Qt::WindowMinimized) || (was & Qt::WindowMinimized))
-                             return;
-                         // Once the frame has shrunk, and taken the focus.
-                         QTimer::singleShot(0, sub, [sub] { giveKeyboardAway(sub); });
-                     });
+    if (!FrameKeeper::of(sub))
+        new FrameKeeper(sub);
+}
+
+void bringForward(QMdiSubWindow *sub)
+{
+    if (sub->isMinimized()) {
+        const FrameKeeper *keeper = FrameKeeper::of(sub);
+        if (keeper && keeper->wasMaximised())
+            sub->showMaximized();
+        else
+            sub->showNormal();
+    }
+    if (QMdiArea *area = sub->mdiArea())
+        area->setActiveSubWindow(sub);
 }
 
 } // namespace ui

@@ -36,7 +36,14 @@ void growWithContent(QMdiSubWindow *sub, QWidget *room = nullptr);
 // a Tab moves the focus one control on at each later activation, past the
 // field the window had chosen. Minimised, it gives the keyboard to the child
 // window used last among those still shown (to its field), or to the main
-// window when none is.
+// window when none is; shown again, however, it takes the keyboard back on
+// the field it had. A minimise that would hide a refused grid value is
+// refused, the window staying as it was.
 void keepFocusOffFrame(QMdiSubWindow *sub);
+
+// Brings a child window forward when the operator names it (the "Janelas"
+// menu): a minimised one comes back as it was before, maximised or not, and
+// becomes the active window.
+void bringForward(QMdiSubWindow *sub);
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -16,13 +17,41 @@ QPointer<QLabel> g_hint;
 QPointer<QTimer> g_hide;
 QPointer<QWidget> g_owner; // the control the hint is about
 
+// The hint is a window of its own just under its control, over what lies
+// there (the next cell of a grid): it never keeps a click. It asks the window
+// system to let the pointer through; where a press reaches it all the same,
+// it hides and the press goes on to the widget it covered.
+class HintLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { passOn(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { passOn(event); }
+
+private:
+    void passOn(QMouseEvent *event)
+    {
+        hide();
+        const QPointF global = event->globalPosition();
+        QWidget *below = QApplication::widgetAt(global.toPoint());
+        if (!below || below == this)
+            return;
+        QMouseEvent press(QEvent::MouseButtonPress, below->mapFromGlobal(global), global,
+                          event->button(), event->buttons(), event->modifiers());
+        QApplication::sendEvent(below, &press);
+    }
+};
+
 // One hint for the whole program, drawn as a tool tip is. A tool tip of the
 // toolkit would not do: it hides at the very next key, the release of the
 // refused one included.
 QLabel *hintLabel()
 {
     if (!g_hint) {
-        g_hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        g_hint = new HintLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint
+                                            | Qt::WindowTransparentForInput);
         g_hint->setObjectName(QStringLiteral("refusalHint"));
         g_hint->setAttribute(Qt::WA_ShowWithoutActivating);
         g_hint->setForegroundRole(QPalette::ToolTipText);
