@@ -252,9 +252,10 @@ TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
     // Started offscreen, it waits at its login window for good; its start,
     // on a loaded machine with the sanitizers, may take long.
     bool ignored = false;
-    QTest::qWaitFor([&] { return (ignored = ignores()) || p.state() != QProcess::Running; },
-                    qvtest::kEventWaitMs);
-    EXPECT_TRUE(ignored) << "the program does not ignore the file-size limit's signal";
+    const bool settled =
+        QTest::qWaitFor([&] { return (ignored = ignores()) || p.state() != QProcess::Running; },
+                        qvtest::kEventWaitMs);
+    EXPECT_TRUE(settled && ignored) << "the program does not ignore the file-size limit's signal";
     EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     if (ignored) {
         ::kill(pid_t(pid), SIGXFSZ);

@@ -320,8 +320,9 @@ TEST_F(ListTest, ASecondKeyOnTheSameRefusedEditorIsRefusedAgain)
                 EXPECT_TRUE(editor->hasFocus());
                 EXPECT_EQ(list.cell(2, 1), q("alvaro"));
             }
-            if (real)
+            if (real) {
                 EXPECT_EQ(caixas->inesperadas(), 0);
+            }
             QTest::keyClick(editor, Qt::Key_Escape);
             qvtest::assenta();
             EXPECT_FALSE(v->indexWidget(cell));
