@@ -39,17 +39,27 @@ for t in "${tests[@]}"; do
 done
 tests=("${picked[@]}")
 
+# The executable of a test target: <build>/tests/<folder>/test_<folder>.
+executable() {
+    echo "$build/tests/${1#test_}/$1"
+}
+
 for t in "${tests[@]}"; do
     exe=${t%% *}
-    if [ ! -x "$build/tests/$exe" ] && ! find "$build" -name "$exe" -type f -perm -u+x | grep -q .; then
-        echo "missing $exe under $build: build the test targets first" >&2
+    if [ ! -x "$(executable "$exe")" ]; then
+        echo "missing $(executable "$exe"): build the test targets first" >&2
         exit 2
     fi
 done
 
 work=$(mktemp -d) || exit 2
 hog_pids=()
+runner=
 cleanup() {
+    # The runs (the runner's process group) and the hogs.
+    if [ -n "$runner" ]; then
+        kill -TERM -- -"$runner" 2>/dev/null
+    fi
     for p in "${hog_pids[@]}"; do
         kill "$p" 2>/dev/null
     done
@@ -74,21 +84,26 @@ done >"$work/jobs"
 export build work seconds nice_level
 run_one() {
     exe=$1 filter=$2 n=$3
-    path=$(find "$build" -name "$exe" -type f -perm -u+x | head -n 1)
+    path=$(executable "$exe")
     log="$work/$exe.$filter.$n.log"
     if QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-        timeout "$seconds" nice -n "$nice_level" "$path" --gtest_filter="$filter" >"$log" 2>&1; then
+        timeout --foreground "$seconds" nice -n "$nice_level" "$path" --gtest_filter="$filter" >"$log" 2>&1; then
         echo "pass $filter"
     else
         echo "FAIL $filter"
         grep -m 3 -E "Failure|never held|Expected|Which is" "$log" | sed 's/^/    /'
     fi
 }
-export -f run_one
+export -f run_one executable
 
 start=$(date +%s)
 # Every run of every test at once, as many as the processors twice over.
-xargs -P "$(($(nproc) * 2))" -L 1 bash -c 'run_one "$@"' _ <"$work/jobs" >"$work/results"
+# (In the background, a process group of its own: a signal then ends the
+# wait at once, and the trap ends every run.)
+setsid xargs -P "$(($(nproc) * 2))" -L 1 bash -c 'run_one "$@"' _ <"$work/jobs" >"$work/results" &
+runner=$!
+wait "$runner"
+runner=
 end=$(date +%s)
 
 grep '^    ' "$work/results" | sort | uniq -c | sort -rn | head -n 20
