@@ -72,9 +72,8 @@ TEST_F(SaveChecks, ARefusedValueIsNeverSavedByTheShortcut)
             field->clear();
         }
         QTest::keyClicks(field, QString::fromLatin1(c.bad));
-        QTest::keyClick(w.get(), Qt::Key_G, Qt::AltModifier);
-        QTest::qWait(200); // the shortcut's click is animated
-        QApplication::processEvents();
+        ASSERT_TRUE(qvtest::altClick(w.get(), Qt::Key_G, w->botao(Cadastro::Botao::GravaR)));
+        qvtest::runQueued();
 
         EXPECT_EQ(boxes.texts(), c.messages);
         EXPECT_EQ(w->modo(), Cadastro::Registro);

@@ -3095,7 +3095,7 @@ public:
         const QByteArray nome = QFile::encodeName(fifo);
         m_filho = ::fork();
         if (m_filho == 0) {
-            for (int i = 0; i < 1000; ++i) {
+            for (int i = 0; i < qvtest::kEventWaitMs / 20; ++i) {
                 const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0) {
                     const char b = 'x';

@@ -25,7 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -430,15 +430,14 @@ TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
     // Started offscreen, it waits at its login window for good; its start,
     // on a loaded machine with the sanitizers, may take long.
     bool ignored = false;
-    for (int tries = 0; tries < 1800 && !ignored && p.state() == QProcess::Running; ++tries) {
-        ignored = ignores();
-        if (!ignored)
-            QThread::msleep(100);
-    }
-    EXPECT_TRUE(ignored) << "the program does not ignore the file-size limit's signal";
+    const bool settled =
+        QTest::qWaitFor([&] { return (ignored = ignores()) || p.state() != QProcess::Running; },
+                        qvtest::kEventWaitMs);
+    EXPECT_TRUE(settled && ignored) << "the program does not ignore the file-size limit's signal";
     EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     if (ignored) {
         ::kill(pid_t(pid), SIGXFSZ);
+        // It goes on: a wait for nothing to happen.
         EXPECT_FALSE(p.waitForFinished(3000)) << "ended by the file-size limit's signal";
     }
     p.kill();

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -1383,13 +1382,16 @@ TEST_F(MigracaoFixture, StationsWritingThroughAWholeRunLoseNothing)
     {
         qvtest::StationWriter um(folder.file(QStringLiteral("Con001.mdb")), 100, 700000);
         qvtest::StationWriter sete(folder.file(QStringLiteral("Con007.mdb")), 100, 710000);
-        // The stations have written before the run starts.
-        QThread::msleep(350);
+        // The stations have written before the run starts, and write on
+        // after it.
+        ASSERT_TRUE(um.waitForWrites(3));
+        ASSERT_TRUE(sete.waitForWrites(3));
         Migracao m(folder.path());
         ok = m.executa();
         erro = m.erro();
         situacao = m.situacao();
-        QThread::msleep(250);
+        ASSERT_TRUE(um.waitForWrites(2));
+        ASSERT_TRUE(sete.waitForWrites(2));
         linhas[QStringLiteral("Con001.mdb")] = um.stop();
         linhas[QStringLiteral("Con007.mdb")] = sete.stop();
     }

@@ -1,6 +1,8 @@
 #include "platform/ui/SortableList.h"
 
 #include "platform/db/Collation.h"
+#include "platform/ui/MessageBox.h"
+#include "support/CaixaReal.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -10,6 +12,8 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using ui::SortableList;
 
@@ -247,6 +251,82 @@ TEST_F(ListTest, ARefusedTextKeepsItsEditorWhateverWouldEndTheEdit)
         QTest::keyClick(editor, Qt::Key_Escape);
         QApplication::processEvents();
         EXPECT_FALSE(v->indexWidget(cell));
+    }
+}
+
+// A second key that moves the cell, pressed on the editor the first one left
+// refused, is an attempt of its own: one box again (a scripted answer, or a
+// real box closed with Enter), and the editor stays with its text and the
+// focus on the same cell.
+TEST_F(ListTest, ASecondKeyOnTheSameRefusedEditorIsRefusedAgain)
+{
+    list.setEditable([](int, int column) { return column == 1; },
+                     [](int, int, const QString &t) -> std::optional<QString> {
+                         if (t != q("x"))
+                             return t;
+                         ui::msgInfo(q("Recusado"));
+                         return std::nullopt;
+                     });
+    QTableView *v = list.view();
+    QApplication::setActiveWindow(&list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    const QModelIndex cell = v->model()->index(2, 1);
+    struct Key
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key tab{"Tab", Qt::Key_Tab, {}}, down{"Down", Qt::Key_Down, {}}, up{"Up", Qt::Key_Up, {}},
+        backtab{"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}, ret{"Return", Qt::Key_Return, {}},
+        pageDown{"PageDown", Qt::Key_PageDown, {}},
+        ctrlEnd{"Ctrl+End", Qt::Key_End, Qt::ControlModifier};
+    const std::pair<Key, Key> pairs[] = {
+        {tab, down}, {tab, tab},      {down, down},  {down, tab},
+        {up, ret},   {ret, pageDown}, {backtab, up}, {ctrlEnd, backtab},
+    };
+    for (const bool real : {false, true}) {
+        for (const auto &[first, second] : pairs) {
+            SCOPED_TRACE(std::string(real ? "real box, " : "scripted, ") + first.name + " then "
+                         + second.name);
+            v->setFocus();
+            v->setCurrentIndex(cell);
+            v->edit(cell);
+            auto *editor = qobject_cast<QLineEdit *>(v->indexWidget(cell));
+            ASSERT_TRUE(editor);
+            editor->setFocus();
+            editor->selectAll();
+            QTest::keyClicks(editor, q("x"));
+
+            std::optional<ui::ScriptedResponder> scripted;
+            std::optional<qvtest::CaixasReais> caixas;
+            if (real)
+                caixas.emplace(QList<ui::Answer>{ui::Answer::Ok, ui::Answer::Ok});
+            else
+                scripted.emplace();
+            const auto boxes = [&] {
+                return real ? caixas->textos().size() : scripted->texts().size();
+            };
+            int attempt = 0;
+            for (const Key &k : {first, second}) {
+                SCOPED_TRACE(k.name);
+                ++attempt;
+                QTest::keyClick(editor, k.key, k.modifiers);
+                qvtest::voltaAJanela(&list);
+                EXPECT_EQ(boxes(), attempt);
+                ASSERT_EQ(v->indexWidget(cell), editor);
+                EXPECT_EQ(editor->text(), q("x"));
+                EXPECT_EQ(v->currentIndex(), cell);
+                EXPECT_TRUE(editor->hasFocus());
+                EXPECT_EQ(list.cell(2, 1), q("alvaro"));
+            }
+            if (real) {
+                EXPECT_EQ(caixas->inesperadas(), 0);
+            }
+            QTest::keyClick(editor, Qt::Key_Escape);
+            qvtest::assenta();
+            EXPECT_FALSE(v->indexWidget(cell));
+        }
     }
 }
 

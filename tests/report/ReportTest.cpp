@@ -1360,6 +1360,8 @@ TEST(ReportWindow, InterruptedOrClosedMidLayoutLeavesNoWorkBehind)
         EXPECT_TRUE(estado->text().startsWith(
             QStringLiteral("Paginação interrompida com %1 páginas prontas").arg(laidOut)));
     }
+    // Nothing more comes: an interrupted layout lays out no page later. What
+    // is shown is that nothing happens, so this wait is for a time.
     QTest::qWait(300);
     EXPECT_EQ(w->preview()->pageCount(), laidOut);
     // The pages shown are the first pages of the layout.
@@ -1392,6 +1394,7 @@ TEST(ReportWindow, InterruptedOrClosedMidLayoutLeavesNoWorkBehind)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
     EXPECT_EQ(frmRelatorio::current(), nullptr);
+    // Nor does a message come after it closed: a wait for nothing to happen.
     QTest::qWait(100);
     EXPECT_TRUE(responder.shown().isEmpty());
 }
@@ -1495,9 +1498,8 @@ TEST(ReportWindow, LongPrintOrPdfShowsItsPageAndStops)
         EXPECT_TRUE(offMeanwhile);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), antes);
         if (via == Close) {
-            QTest::qWait(0);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_FALSE(w);
+            // Closed once the stopped write has ended, then deleted.
+            QV_EXPECT_EVENTUALLY(!w);
             break;
         }
         EXPECT_EQ(w->tarefa(), frmRelatorio::Tarefa::Nenhuma);

@@ -209,11 +209,10 @@ TEST_F(RecBaixa, AFailedLookupLeavesTheNumberBoxEmptyAndTheWindowClosable)
     EXPECT_TRUE(w.txtCodRec->hasFocus());
     EXPECT_EQ(w.txtCodRec->text(), QString());
     QTest::keyClick(w.txtCodRec, Qt::Key_Tab);
-    QTest::qWait(5);
+    qvtest::assenta();
     ASSERT_TRUE(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::qWait(5);
-    EXPECT_FALSE(w.isVisible());
+    QV_EXPECT_EVENTUALLY(!w.isVisible());
     EXPECT_EQ(caixas.textos(), QStringList{msg::ReciboNaoEncontrado});
 }
 

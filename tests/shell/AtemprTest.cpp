@@ -104,8 +104,7 @@ TEST_F(Atempr, AnUnregisteredCodeActivatedByTheShortcutIsEmptiedNotActivated)
     w.mskCodcli->setFocus();
     w.mskCodcli->clearToPrompts();
     QTest::keyClicks(w.mskCodcli, QStringLiteral("99"));
-    QTest::keyClick(&w, Qt::Key_A, Qt::AltModifier);
-    QTest::qWait(200); // the shortcut's click is animated
+    ASSERT_TRUE(qvtest::altClick(&w, Qt::Key_A, w.cmdGravaR));
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_TRUE(w.mskCodcli->isEmpty());
     EXPECT_TRUE(boxes.shown().isEmpty());

@@ -316,7 +316,7 @@ TEST_F(CadastroTest, TheFieldChecksRunAgainWhenSaving)
     // The refused state still in its field: Alt+G leaves no field, a click
     // leaves it for the button; either way one message and nothing written.
     const std::function<void()> salvar[] = {
-        [&] { QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier); },
+        [&] { ASSERT_TRUE(qvtest::altClick(&w, Qt::Key_G, cmdGravaR)); },
         [&] { QTest::mouseClick(cmdGravaR, Qt::LeftButton); },
     };
     for (const auto &salva : salvar) {
@@ -324,8 +324,7 @@ TEST_F(CadastroTest, TheFieldChecksRunAgainWhenSaving)
         w.txtUf->setFocus();
         w.txtUf->setText(q("xx"));
         salva();
-        QTest::qWait(200); // the shortcut's click is animated
-        QApplication::processEvents();
+        qvtest::runQueued();
         EXPECT_EQ(boxes.texts(), QStringList{q("Sigla do Estado Inválido")});
         EXPECT_EQ(nome(), q("Imobiliária Sol"));
         EXPECT_EQ(w.modo(), Cadastro::Registro);

@@ -6,6 +6,7 @@
 // test answers through this instead.
 
 #include "platform/ui/MessageBox.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,10 +91,7 @@ private:
 // Lets queued calls (a refused field's focus coming back) run.
 inline void assenta()
 {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(5);
-    }
+    runQueued();
 }
 
 // After a box closes, the window manager gives the window back its activation

@@ -3,10 +3,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
@@ -209,6 +213,30 @@ StationWriter::~StationWriter()
     stop();
 }
 
+void StationWriter::readLines()
+{
+    while (m_process->canReadLine()) {
+        const QByteArray l = m_process->readLine().trimmed();
+        if (!l.isEmpty())
+            m_lines << QString::fromUtf8(l);
+    }
+}
+
+bool StationWriter::waitForWrites(int count)
+{
+    // What it wrote meanwhile counts as seen.
+    m_process->waitForReadyRead(0);
+    readLines();
+    const qsizetype wanted = m_lines.size() + count;
+    return QTest::qWaitFor(
+               [&] {
+                   readLines();
+                   return m_lines.size() >= wanted || m_process->state() == QProcess::NotRunning;
+               },
+               kEventWaitMs)
+           && m_lines.size() >= wanted;
+}
+
 QStringList StationWriter::stop()
 {
     if (m_process->state() != QProcess::NotRunning) {
@@ -216,11 +244,32 @@ QStringList StationWriter::stop()
         if (!m_process->waitForFinished(30000))
             m_process->kill();
     }
-    QStringList lines;
-    for (const QByteArray &l : m_process->readAllStandardOutput().split('\n'))
-        if (!l.isEmpty())
-            lines << QString::fromUtf8(l);
-    return lines;
+    readLines();
+    // A last line cut short by the end.
+    const QByteArray rest = m_process->readAllStandardOutput().trimmed();
+    if (!rest.isEmpty())
+        m_lines << QString::fromUtf8(rest);
+    return std::exchange(m_lines, {});
+}
+
+void runQueued()
+{
+    // Each turn runs what the turn before it queued.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+::testing::AssertionResult altClick(QWidget *window, Qt::Key key, QAbstractButton *button)
+{
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::keyClick(window, key, Qt::AltModifier);
+    // Connected after the window's own slots: they have run when it counts.
+    if (QTest::qWaitFor([&] { return !clicked.isEmpty(); }, kEventWaitMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Alt+" << QKeySequence(key).toString().toStdString()
+                                         << " never clicked " << button->objectName().toStdString();
 }
 
 namespace {

@@ -5,10 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sys/types.h>
 
+class QAbstractButton;
 class QProcess;
+class QWidget;
 
 namespace qvtest {
 
@@ -203,12 +206,17 @@ class StationWriter
 public:
     StationWriter(const QString &file, int milliseconds, int first);
     ~StationWriter();
+    // Waits until it has tried `count` more writes than seen so far; false
+    // when it never does (within kEventWaitMs) or has ended.
+    bool waitForWrites(int count);
     // Stops it; one line per write it tried: "ok <code>", "ocupado <code>"
     // or "recusado <code> ...".
     QStringList stop();
 
 private:
+    void readLines();
     std::unique_ptr<QProcess> m_process;
+    QStringList m_lines;
 };
 
 } // namespace qvtest
@@ -231,3 +239,15 @@ inline constexpr int kEventWaitMs = 120000;
 #define QV_EXPECT_EVENTUALLY(condition)                                                            \
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, qvtest::kEventWaitMs))            \
         << "never held: " #condition
+
+namespace qvtest {
+// Runs the calls queued so far, and those they queue in turn (a refused
+// field's focus coming back): what a window does after an event, without
+// letting any time pass.
+void runQueued();
+
+// Presses Alt with `key` on the window and waits until `button`'s click has
+// run: a shortcut clicks its button animated, a moment later. A failure when
+// the click never comes.
+::testing::AssertionResult altClick(QWidget *window, Qt::Key key, QAbstractButton *button);
+} // namespace qvtest

@@ -496,8 +496,8 @@ TEST_F(Aptos, FieldChecksHoldWhenTheUnitIsSaved)
                 w->ssfones->setCurrentIndex(3);
                 w->cmdImprimir->click();
             } else {
-                QTest::keyClick(w.get(), Qt::Key_G, Qt::AltModifier);
-                QTest::qWait(200); // the shortcut's click is animated
+                ASSERT_TRUE(qvtest::altClick(w.get(), Qt::Key_G, w->botao(Cadastro::Botao::GravaR)))
+                    << name;
             }
             settle();
             EXPECT_EQ(boxes.texts(), c.messages) << name;
@@ -513,8 +513,8 @@ TEST_F(Aptos, FieldChecksHoldWhenTheUnitIsSaved)
     // Alt+C is "&Cancelar" alone: the coefficients button takes no accelerator.
     typeAndLeave(w->txtCodigo, q("010101"));
     ASSERT_EQ(w->modo(), Cadastro::Registro);
-    QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
-    QTest::qWait(200);
+    ASSERT_TRUE(qvtest::altClick(w.get(), Qt::Key_C, w->botao(Cadastro::Botao::Cancelar)));
+    settle();
     EXPECT_EQ(w->modo(), Cadastro::Ocioso);
 }
 
