@@ -995,9 +995,9 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
     // be another run's, and not a row more goes into it.
     avisos.podeGravar = [this] { return !semTrava(); };
     avisos.aposTabela = [&](const QString &tabela) {
+        marca(QStringLiteral("copiada a tabela %1 para").arg(tabela), trabalho);
         if (i++ == 0)
             marca(QStringLiteral("em cópia"), trabalho);
-        marca(QStringLiteral("copiada a tabela %1 para").arg(tabela), trabalho);
         avisa(progresso, condominio ? (valor = std::min(valor + 2, 66))
                                     : TabelasSistema[std::min(i, 4) - 1].progresso);
     };

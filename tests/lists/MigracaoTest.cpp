@@ -397,11 +397,11 @@ void restaura(const QString &pasta, const Retrato &r)
 // The run stopped dead (as by a crash or a kill) after each step that
 // changes a file, then started again: every old row arrives once and every
 // backup holds the old file, wherever it stopped. The steps are shared out
-// among a few tests, each stopping at every fourth.
+// among a few tests, each stopping at every eighth.
 struct MigracaoParada : MigracaoFixture, ::testing::WithParamInterface<int>
 {
 };
-constexpr int PartesDasParadas = 4;
+constexpr int PartesDasParadas = 8;
 
 TEST_P(MigracaoParada, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothing)
 {
@@ -845,15 +845,19 @@ struct RegistroArquivos
 
 // The old files are read only: the copy's transaction holds the work copy
 // alone, so the engine never writes a super-journal a kill could leave behind.
+// Nor a journal under a work copy's fixed name, which another run's copy of
+// that name would take for its own: the copy's journal stays in memory.
 TEST_F(MigracaoFixture, TheOldFilesAreReadWithoutASuperJournal)
 {
     RegistroArquivos registro;
     Migracao m(folder.path());
     ASSERT_TRUE(m.executa()) << m.erro().toStdString();
-    ASSERT_TRUE(RegistroArquivos::abertos.contains(QStringLiteral("AjMatrix007.mdb-journal")));
+    ASSERT_TRUE(RegistroArquivos::abertos.contains(QStringLiteral("AjMatrix007.mdb")));
     for (const QString &nome : RegistroArquivos::abertos)
         EXPECT_FALSE(nome.contains(QStringLiteral("-mj"))) << nome.toStdString();
-    for (const char *f : {"Con000.mdb-journal", "Con001.mdb-journal", "Con007.mdb-journal"})
+    for (const char *f :
+         {"Con000.mdb-journal", "Con001.mdb-journal", "Con007.mdb-journal", "AjRazozoz.mdb-journal",
+          "AjMatrix001.mdb-journal", "AjMatrix007.mdb-journal"})
         EXPECT_FALSE(RegistroArquivos::abertos.contains(QString::fromLatin1(f))) << f;
 }
 
@@ -2420,7 +2424,7 @@ TEST(MigracaoLimite, AFileSizeLimitIsToldInWordsWithoutRetryAndLosesNothing)
 struct MigracaoTravaTrocada : ::testing::TestWithParam<int>
 {
 };
-constexpr int PartesDaTravaTrocada = 12;
+constexpr int PartesDaTravaTrocada = 24;
 
 TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothingMore)
 {
@@ -2445,16 +2449,21 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
         ASSERT_TRUE(pontos.contains(QString::fromUtf8(p))) << p;
     // From the last swap's rename on, every file is the new version's.
     const qsizetype ultimaTroca = pontos.indexOf(QStringLiteral("renomeado Con000.mdb"));
+    const qsizetype removido = pontos.indexOf(QStringLiteral("removido Razozoz.mdb"));
     const QString mensagem = QStringLiteral(
         "O arquivo Ajuste.trava, que impede dois ajustes ao mesmo tempo, foi removido ou "
         "substituído enquanto este ajuste era executado, e outro ajuste pode ter começado. Este "
         "ajuste parou ");
     for (int ponto = GetParam(); ponto < pontos.size(); ponto += PartesDaTravaTrocada) {
-        // Inside a fill the copy the run has open is no longer under its name
-        // once the other run made its own: only the untouched folder shows a
-        // row written into it.
-        const bool naTabela = pontos[ponto].startsWith(QStringLiteral("copiada a tabela "));
-        for (const bool refeitos : naTabela ? QList<bool>{false} : QList<bool>{false, true}) {
+        // The other run's own work files under the same names matter between
+        // a copy and its rename; elsewhere (inside a fill, the copy the run
+        // has open is no longer under its name) the untouched folder shows
+        // any write.
+        bool entreCopiaERenomeacao = false;
+        for (const char *p : {"copiado ", "gravado ", "renomeando "})
+            entreCopiaERenomeacao |= pontos[ponto].startsWith(QString::fromLatin1(p));
+        for (const bool refeitos :
+             entreCopiaERenomeacao ? QList<bool>{false, true} : QList<bool>{false}) {
             SCOPED_TRACE(QStringLiteral("step %1: %2, %3")
                              .arg(ponto)
                              .arg(pontos[ponto],
@@ -2473,7 +2482,10 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
             Migracao m(pasta.path());
             paraNaFalha(m, &falhas);
             int n = 0;
-            m.aposPasso = [&](const QString &) {
+            QStringList depoisDaTroca;
+            m.aposPasso = [&](const QString &passo) {
+                if (outra.isLocked())
+                    depoisDaTroca << passo;
                 if (n++ != ponto)
                     return;
                 ASSERT_TRUE(QFile::remove(trava));
@@ -2499,25 +2511,35 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
             EXPECT_FALSE(ok);
             EXPECT_EQ(falhas, QStringList());
             EXPECT_TRUE(m.erro().startsWith(mensagem)) << m.erro().toStdString();
+            // Not a table more copied into a work copy, nor a copy committed:
+            // rows the run wrote and rolled back never reach the disk.
+            for (const QString &passo : depoisDaTroca)
+                EXPECT_FALSE(passo.startsWith(QStringLiteral("copiada a tabela "))
+                             || passo.startsWith(QStringLiteral("lido ")))
+                    << passo.toStdString() << " after the replacement";
             QStringList nomes = antes.keys() + naTroca.keys() + depois.keys();
             nomes.removeDuplicates();
             for (const QString &f : nomes) {
                 if (migracao::ArquivoDeTrabalho(f) || f.startsWith(QStringLiteral("Ajuste.trava"))
                     || todosTrocados)
-                    EXPECT_EQ(depois.value(f), naTroca.value(f))
+                    EXPECT_EQ(depois.value(f).toStdString(), naTroca.value(f).toStdString())
                         << f.toStdString() << " changed after the replacement";
                 else
-                    EXPECT_EQ(depois.value(f), antes.value(f))
+                    EXPECT_EQ(depois.value(f).toStdString(), antes.value(f).toStdString())
                         << f.toStdString() << " is not as before the run";
             }
             EXPECT_TRUE(outra.stillHeld());
-            EXPECT_TRUE(m.pendente());
+            EXPECT_EQ(m.pendente(), ponto < removido);
             if (!todosTrocados || HasFailure())
                 continue;
             // What is left undone is finished by the next run.
             outra.unlock();
             Migracao seguinte(pasta.path());
-            ASSERT_TRUE(seguinte.executa()) << seguinte.erro().toStdString();
+            if (seguinte.pendente()) {
+                ASSERT_TRUE(seguinte.executa()) << seguinte.erro().toStdString();
+            } else {
+                seguinte.limpaTrava();
+            }
             confereMigrada(pasta.path(), velhos);
         }
         if (HasFailure())
