@@ -394,6 +394,20 @@ void restaura(const QString &pasta, const Retrato &r)
     }
 }
 
+// The next run, as the window starts it, finishes what a stopped run left:
+// once "Razozoz.mdb" is gone the window offers no second run (and clears the
+// lock file a run stopped at its very end left).
+void terminaComoAJanela(const QString &pasta, const QMap<QString, QByteArray> &velhos)
+{
+    Migracao retoma(pasta);
+    if (retoma.pendente()) {
+        ASSERT_TRUE(retoma.executa()) << retoma.erro().toStdString();
+    } else {
+        retoma.limpaTrava();
+    }
+    confereMigrada(pasta, velhos);
+}
+
 // The run stopped dead (as by a crash or a kill) after each step that
 // changes a file, then started again: every old row arrives once and every
 // backup holds the old file, wherever it stopped. The steps are shared out
@@ -456,15 +470,7 @@ TEST_P(MigracaoParada, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothi
         }
         restaura(pasta.path(), naParada);
 
-        // Once "Razozoz.mdb" is gone the window offers no second run (and
-        // clears the lock file a run stopped at its very end left).
-        Migracao retoma(pasta.path());
-        if (retoma.pendente()) {
-            ASSERT_TRUE(retoma.executa()) << retoma.erro().toStdString();
-        } else {
-            retoma.limpaTrava();
-        }
-        confereMigrada(pasta.path(), inicial);
+        terminaComoAJanela(pasta.path(), inicial);
         if (HasFailure())
             break;
     }
@@ -2534,13 +2540,7 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
                 continue;
             // What is left undone is finished by the next run.
             outra.unlock();
-            Migracao seguinte(pasta.path());
-            if (seguinte.pendente()) {
-                ASSERT_TRUE(seguinte.executa()) << seguinte.erro().toStdString();
-            } else {
-                seguinte.limpaTrava();
-            }
-            confereMigrada(pasta.path(), velhos);
+            terminaComoAJanela(pasta.path(), velhos);
         }
         if (HasFailure())
             break;
