@@ -515,17 +515,35 @@ bool copiaTabela(db::Connection &c, const QString &tabela, const QString &arquiv
     return true;
 }
 
+// What the fill of a work copy tells and asks as it goes.
+struct Preenchimento
+{
+    // Asked before every write into the copy (each table, the commit): false
+    // when the run may no longer write, and the fill stops with nothing more
+    // written.
+    std::function<bool()> podeGravar;
+    std::function<void(const QString &tabela)> aposTabela;
+    std::function<void()> aposLeitura; // the old file's read is over
+};
+
 // Copies the named tables (then, when extras, every other table of the old
 // file) from the old file into the database c is open on, in one transaction,
-// committed only when nothing was refused; then checks the whole file.
+// committed only when nothing was refused; then checks the whole file. False
+// with *erro empty when podeGravar stopped it.
 bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringList &tabelas,
-                bool extras, const QStringList &esvaziar, const std::function<void()> &aposTabela,
-                const std::function<void()> &aposLeitura, QList<Recusa> *recusas, QByteArray *marca,
-                qint32 identidade, qint32 *versaoModelo, QString *erro)
+                bool extras, const QStringList &esvaziar, const Preenchimento &avisos,
+                QList<Recusa> *recusas, QByteArray *marca, qint32 identidade, qint32 *versaoModelo,
+                QString *erro)
 {
     const QString arquivo = nomeCurto(pastaArquivo);
     try {
         c.execRaw(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        // The copy's journal stays in memory: a journal under the copy's
+        // fixed name would be taken by another run's copy of that name for
+        // its own (and rolled into it), and a run that stops after losing
+        // its lock would remove it. A copy a crash leaves half-written is
+        // never used: the next run makes every copy afresh.
+        c.execRaw(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
         c.exec(QStringLiteral("ATTACH DATABASE ? AS velho"), {uriDe(pastaArquivo)});
     } catch (const db::DbError &e) {
         *erro =
@@ -548,18 +566,21 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
             }
         }
         for (const QString &tabela : todas) {
-            if (!copiaTabela(c, tabela, arquivo, esvaziar.contains(tabela, Qt::CaseInsensitive),
-                             recusas, erro)) {
+            if (!avisos.podeGravar()
+                || !copiaTabela(c, tabela, arquivo, esvaziar.contains(tabela, Qt::CaseInsensitive),
+                                recusas, erro)) {
                 ok = false;
                 break;
             }
-            if (aposTabela)
-                aposTabela();
+            if (avisos.aposTabela)
+                avisos.aposTabela(tabela);
         }
         // Read while the old file is still held by this read, through the
         // engine's own descriptor: what was copied is exactly the file with
         // this mark, and no lock is dropped by reading it.
         *marca = db::databaseFileMark(c, QStringLiteral("velho"));
+        if (ok && recusas->size() == recusadasAntes && !avisos.podeGravar())
+            ok = false;
         if (ok && recusas->size() == recusadasAntes) {
             // The run's identity goes into the copy with its rows: before
             // the swap it tells this copy from any other file under its name.
@@ -574,8 +595,8 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
     }
     // The old file is free again from here: a write another station makes
     // now is seen by the mark.
-    if (ok && aposLeitura)
-        aposLeitura();
+    if (ok && avisos.aposLeitura)
+        avisos.aposLeitura();
     try {
         c.execRaw(QStringLiteral("DETACH DATABASE velho"));
     } catch (const db::DbError &) {
@@ -748,13 +769,13 @@ bool Migracao::pendente() const
 // Without its lock file another run may work on the same files: this run
 // takes no step more (the work files may be that run's), and a failure it
 // met is told as that run, not as what it caused here. Checked before each
-// step and again right before each rename and removal inside it, as the lock
-// file may be replaced at any instant of a step (just after a copy, before
-// its rename): a step that finds it lost fails, and passo() stops the run.
+// step and again right before each write into a work copy (each table, each
+// commit), each rename and removal inside it, as the lock file may be
+// replaced at any instant of a step (just after a copy, before its rename):
+// a step that finds it lost fails, and passo() stops the run.
 bool Migracao::semTrava() const
 {
-    return m_situacao == Situacao::Intacta && m_trava.isLocked() && !m_trava.stillHeld()
-           && QFileInfo(m_pasta).isDir();
+    return m_trava.isLocked() && !m_trava.stillHeld() && QFileInfo(m_pasta).isDir();
 }
 
 bool Migracao::passo(const std::function<bool(QString *)> &acao)
@@ -969,20 +990,27 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
     }
     int valor = 0;
     int i = 0;
-    const auto aposTabela = [&] {
+    Preenchimento avisos;
+    // The copy's name is fixed: once the lock is lost, what is under it may
+    // be another run's, and not a row more goes into it.
+    avisos.podeGravar = [this] { return !semTrava(); };
+    avisos.aposTabela = [&](const QString &tabela) {
+        marca(QStringLiteral("copiada a tabela %1 para").arg(tabela), trabalho);
         if (i++ == 0)
             marca(QStringLiteral("em cópia"), trabalho);
         avisa(progresso, condominio ? (valor = std::min(valor + 2, 66))
                                     : TabelasSistema[std::min(i, 4) - 1].progresso);
     };
+    avisos.aposLeitura = [&] { marca(QStringLiteral("lido"), velho); };
     avisa(progresso, 0);
     QString erro;
     const int recusadasAntes = int(m_recusas.size());
     try {
         db::Connection c(conexaoDe(QString(), trabalho));
-        const auto aposLeitura = [&] { marca(QStringLiteral("lido"), velho); };
-        if (!copiaDados(c, velho, nomes, condominio, esvaziar, aposTabela, aposLeitura, &m_recusas,
-                        &m_marcas[velho], m_identidade, &m_versoesModelo[trabalho], &erro)) {
+        if (!copiaDados(c, velho, nomes, condominio, esvaziar, avisos, &m_recusas, &m_marcas[velho],
+                        m_identidade, &m_versoesModelo[trabalho], &erro)) {
+            if (!avisos.podeGravar())
+                return travaPerdida();
             m_erro = erro;
             return false;
         }
@@ -1305,12 +1333,16 @@ bool Migracao::executa()
 // meanwhile): another run may be under way, so nothing is swapped.
 bool Migracao::travaPerdida()
 {
-    m_erro = QStringLiteral("O arquivo %1, que impede dois ajustes ao mesmo tempo, "
-                            "foi removido ou substituído enquanto este ajuste era executado, e "
-                            "outro ajuste pode ter começado. Este ajuste parou sem substituir "
-                            "nenhum arquivo. Aguarde o fim do outro ajuste, se houver, e "
-                            "execute o ajuste novamente.")
+    m_erro = QStringLiteral("O arquivo %1, que impede dois ajustes ao mesmo tempo, foi removido "
+                            "ou substituído enquanto este ajuste era executado, e outro ajuste "
+                            "pode ter começado. ")
                  .arg(QString::fromLatin1(ArquivoTrava));
+    // Once every file was swapped, only the last clean-up is left undone.
+    m_erro += m_situacao == Situacao::Concluida
+                  ? QStringLiteral("Este ajuste parou antes da limpeza final, sem remover nenhum "
+                                   "arquivo.")
+                  : QStringLiteral("Este ajuste parou sem substituir nenhum arquivo. Aguarde o "
+                                   "fim do outro ajuste, se houver, e execute o ajuste novamente.");
     m_erroMostrado = false;
     return false;
 }
@@ -1442,7 +1474,9 @@ bool Migracao::executaPassos()
 
 // Every file is the new version's: the backups kept aside go, and only then
 // "Razozoz.mdb", without which the migration is not offered again. An
-// earlier run stopped after its swaps may have left its own aside.
+// earlier run stopped after its swaps may have left its own aside. Without
+// the lock nothing more is removed: another run may be reading these files,
+// and it (or the next one) finishes the clean-up.
 bool Migracao::finaliza(const QList<int> &codigos)
 {
     QStringList anteriores{m_pasta + BackupSistema + QStringLiteral(".anterior")};

@@ -22,10 +22,12 @@
 //   another station is refused before it touches anything. The system lets
 //   the lock go when the run's process ends, however it ends; the file is
 //   one every user can lock. A run whose lock file was removed or replaced
-//   meanwhile (another run may have started) takes no step more, and renames
-//   or removes no file more (checked right before each), so it touches none
-//   of that run's work files and swaps nothing, puts back what it swapped,
-//   and says so whatever failure that other run caused it;
+//   meanwhile (another run may have started) takes no step more, and writes
+//   no row into a work copy, renames or removes no file more (checked right
+//   before each table, each commit, each rename and removal), so it touches
+//   none of that run's work files and swaps nothing, puts back what it
+//   swapped (once every file is swapped, leaves the last clean-up to that
+//   run or the next), and says so whatever failure that other run caused it;
 // - a run swaps in only the copies it made and checked: each carries the
 //   run's identity, and just before its swap, held under a name of the
 //   run's own, it must still carry it; otherwise nothing more is replaced.

@@ -7,6 +7,7 @@
 #include "shell/ModGeral.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -391,14 +393,28 @@ void restaura(const QString &pasta, const Retrato &r)
     }
 }
 
+// The next run, as the window starts it, finishes what a stopped run left:
+// once "Razozoz.mdb" is gone the window offers no second run (and clears the
+// lock file a run stopped at its very end left).
+void terminaComoAJanela(const QString &pasta, const QMap<QString, QByteArray> &velhos)
+{
+    Migracao retoma(pasta);
+    if (retoma.pendente()) {
+        ASSERT_TRUE(retoma.executa()) << retoma.erro().toStdString();
+    } else {
+        retoma.limpaTrava();
+    }
+    confereMigrada(pasta, velhos);
+}
+
 // The run stopped dead (as by a crash or a kill) after each step that
 // changes a file, then started again: every old row arrives once and every
 // backup holds the old file, wherever it stopped. The steps are shared out
-// among a few tests, each stopping at every fourth.
+// among a few tests, each stopping at every eighth.
 struct MigracaoParada : MigracaoFixture, ::testing::WithParamInterface<int>
 {
 };
-constexpr int PartesDasParadas = 4;
+constexpr int PartesDasParadas = 8;
 
 TEST_P(MigracaoParada, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothing)
 {
@@ -453,15 +469,7 @@ TEST_P(MigracaoParada, ARunStoppedAfterAnyFileStepIsFinishedByTheNextLosingNothi
         }
         restaura(pasta.path(), naParada);
 
-        // Once "Razozoz.mdb" is gone the window offers no second run (and
-        // clears the lock file a run stopped at its very end left).
-        Migracao retoma(pasta.path());
-        if (retoma.pendente()) {
-            ASSERT_TRUE(retoma.executa()) << retoma.erro().toStdString();
-        } else {
-            retoma.limpaTrava();
-        }
-        confereMigrada(pasta.path(), inicial);
+        terminaComoAJanela(pasta.path(), inicial);
         if (HasFailure())
             break;
     }
@@ -842,15 +850,19 @@ struct RegistroArquivos
 
 // The old files are read only: the copy's transaction holds the work copy
 // alone, so the engine never writes a super-journal a kill could leave behind.
+// Nor a journal under a work copy's fixed name, which another run's copy of
+// that name would take for its own: the copy's journal stays in memory.
 TEST_F(MigracaoFixture, TheOldFilesAreReadWithoutASuperJournal)
 {
     RegistroArquivos registro;
     Migracao m(folder.path());
     ASSERT_TRUE(m.executa()) << m.erro().toStdString();
-    ASSERT_TRUE(RegistroArquivos::abertos.contains(QStringLiteral("AjMatrix007.mdb-journal")));
+    ASSERT_TRUE(RegistroArquivos::abertos.contains(QStringLiteral("AjMatrix007.mdb")));
     for (const QString &nome : RegistroArquivos::abertos)
         EXPECT_FALSE(nome.contains(QStringLiteral("-mj"))) << nome.toStdString();
-    for (const char *f : {"Con000.mdb-journal", "Con001.mdb-journal", "Con007.mdb-journal"})
+    for (const char *f :
+         {"Con000.mdb-journal", "Con001.mdb-journal", "Con007.mdb-journal", "AjRazozoz.mdb-journal",
+          "AjMatrix001.mdb-journal", "AjMatrix007.mdb-journal"})
         EXPECT_FALSE(RegistroArquivos::abertos.contains(QString::fromLatin1(f))) << f;
 }
 
@@ -951,7 +963,117 @@ QMap<QString, QByteArray> tudoDe(const QString &pasta)
     return r;
 }
 
+QMap<QString, QByteArray> hashesDe(const QMap<QString, QByteArray> &arquivos)
+{
+    QMap<QString, QByteArray> r;
+    for (auto it = arquivos.cbegin(); it != arquivos.cend(); ++it)
+        r[it.key()] = QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256).toHex();
+    return r;
+}
+
+// Every file in the folder, by name, with a hash of its bytes, read by
+// another process: a descriptor of a file the run's engine holds, closed in
+// the run's own process, would drop the run's locks on it.
+QMap<QString, QByteArray> hashesDeFora(const QString &pasta)
+{
+    qvtest::ForkedStep leitor([&pasta](QString *texto) {
+        const QMap<QString, QByteArray> hashes = hashesDe(tudoDe(pasta));
+        for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
+            *texto += it.key() + u'\t' + QString::fromLatin1(it.value()) + u'\n';
+        return 0;
+    });
+    leitor.release();
+    const qvtest::ForkedStep::Answer resposta = leitor.answer();
+    QMap<QString, QByteArray> r;
+    if (resposta.code != 0) {
+        ADD_FAILURE() << "the folder could not be read from another process";
+        return r;
+    }
+    for (const QString &linha : resposta.text.split(u'\n', Qt::SkipEmptyParts))
+        r[linha.section(u'\t', 0, 0)] = linha.section(u'\t', 1).toLatin1();
+    return r;
+}
+
+// Another station, a process of its own, holding a database (a write
+// transaction open) until it is finished.
+std::unique_ptr<qvtest::ForkedStep> estacaoSegurando(const QString &arquivo)
+{
+    auto estacao = std::make_unique<qvtest::ForkedStep>([arquivo](QString *texto) {
+        sqlite3 *h = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &h, SQLITE_OPEN_READWRITE,
+                            nullptr)
+                == SQLITE_OK
+            && sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return 0; // kept open until the process ends
+        *texto = QString::fromUtf8(sqlite3_errmsg(h));
+        return 1;
+    });
+    estacao->release();
+    const qvtest::ForkedStep::Answer resposta = estacao->answer();
+    EXPECT_EQ(resposta.code, 0) << resposta.text.toStdString();
+    return estacao;
+}
+
 } // namespace
+
+// A database the engine cannot open or hold because another station holds
+// it (when the run checks it at its start, or holds it for its swap): the
+// operator reads which file and why in Portuguese, never the engine's number
+// or English, and every file stays as it was. The window shows just that.
+TEST_F(MigracaoFixture, AFileAnotherStationHoldsIsToldInWordsByName)
+{
+    const struct
+    {
+        const char *nome;
+        const char *arquivo;
+        const char *passo; // where the station takes it (none: before the run)
+    } casos[] = {
+        {"ao ser verificado", "Con007.mdb", nullptr},
+        {"ao ser preso para a troca", "Con001.mdb", "preenchido AjMatrix007.mdb"},
+    };
+    const auto emUso = [](const QString &arquivo) {
+        return QStringLiteral("O banco de dados %1 está em uso por outra estação; tente "
+                              "novamente.")
+            .arg(arquivo);
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+        const QString arquivo = QString::fromLatin1(caso.arquivo);
+        std::unique_ptr<qvtest::ForkedStep> estacao;
+        if (!caso.passo)
+            estacao = estacaoSegurando(pasta.file(arquivo));
+        Migracao m(pasta.path());
+        QStringList falhas;
+        paraNaFalha(m, &falhas);
+        m.aposPasso = [&](const QString &passo) {
+            if (caso.passo && passo == QString::fromLatin1(caso.passo) && !estacao)
+                estacao = estacaoSegurando(pasta.file(arquivo));
+        };
+        EXPECT_FALSE(m.executa());
+        ASSERT_TRUE(estacao) << "the run never came to the point";
+        EXPECT_EQ(falhas, QStringList{emUso(arquivo)});
+        EXPECT_EQ(m.erro(), emUso(arquivo));
+        for (const QString &texto : falhas + QStringList{m.erro()})
+            for (const char *motor : {"Erro número", "erro número", "database", "locked", "busy"})
+                EXPECT_FALSE(texto.contains(QString::fromLatin1(motor))) << texto.toStdString();
+        estacao.reset();
+        EXPECT_EQ(tudoDe(pasta.path()), antes);
+    }
+
+    const auto estacao = estacaoSegurando(folder.file(QStringLiteral("Con007.mdb")));
+    ui::ScriptedResponder respostas({ui::Answer::Cancel});
+    frmAjuste janela;
+    janela.cmdAjuste->click();
+    EXPECT_EQ(respostas.texts(),
+              QStringList{emUso(QStringLiteral("Con007.mdb"))
+                          + QStringLiteral("\n\nRepetir tenta este passo de novo. Cancelar "
+                                           "interrompe o ajuste: os arquivos ficam como estavam "
+                                           "antes dele.")});
+    EXPECT_EQ(respostas.unexpected(), 0);
+}
 
 // Two stations start the upgrade together: the second is refused at once, in
 // words, and changes nothing; the first carries everything. The lock a killed
@@ -2297,73 +2419,134 @@ TEST(MigracaoLimite, AFileSizeLimitIsToldInWordsWithoutRetryAndLosesNothing)
     }
 }
 
-// A lock file replaced between a copy and its rename (just after the copy,
-// once it reached the disk, just before the rename), at every such point of
-// a run: the run stops there, renames and removes nothing more (what is
-// under the fixed work names may be the other run's), and every file it had
-// swapped is put back.
-TEST(MigracaoTrava, ALockFileReplacedBetweenACopyAndItsRenameStopsTheRunThere)
+// The lock file replaced at every step of a run: each work copy's copy,
+// rename and fill (after each table, before its commit), each backup, swap
+// and the last clean-up. The run stops there and writes nothing more. The
+// other run may not have touched a file yet (every work file then stays as
+// it was at the replacement, byte for byte, so a row written into a copy
+// still open shows) or may have made its own under the same names (they stay
+// as it made them). Every other file is as before the run (a file this run
+// had swapped is put back), or, once every file was swapped, as the swaps
+// left it, with "Razozoz.mdb" kept for the next run to finish. The steps are
+// shared out among a few tests.
+struct MigracaoTravaTrocada : ::testing::TestWithParam<int>
+{
+};
+constexpr int PartesDaTravaTrocada = 24;
+
+TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothingMore)
 {
     QStringList pontos;
     {
         qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
         ASSERT_TRUE(montaInstalacaoAnterior(pasta));
         Migracao m(pasta.path());
-        m.aposPasso = [&](const QString &passo) {
-            for (const char *ponto : {"copiado ", "gravado ", "renomeando "})
-                if (passo.startsWith(QString::fromLatin1(ponto)))
-                    pontos << passo;
-        };
+        m.aposPasso = [&](const QString &passo) { pontos << passo; };
         ASSERT_TRUE(m.executa()) << m.erro().toStdString();
     }
-    // The work copies, the backups and the swaps are among them.
-    for (const char *p : {"copiado AjMatrix007.mdb.tmp", "gravado Seg11001.bak.tmp",
-                          "renomeando Con001.mdb", "renomeando Con000.mdb"})
-        ASSERT_TRUE(pontos.contains(QString::fromLatin1(p))) << p;
-    for (const QString &ponto : pontos) {
-        SCOPED_TRACE(ponto.toStdString());
-        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
-        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
-        const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
-        const QString trava = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
-        db::ExclusiveFileLock outra;
-        QMap<QString, QByteArray> daOutra;
-        QStringList falhas;
-        Migracao m(pasta.path());
-        paraNaFalha(m, &falhas);
-        m.aposPasso = [&](const QString &passo) {
-            if (passo != ponto || outra.isLocked())
-                return;
-            ASSERT_TRUE(QFile::remove(trava));
-            QString motivo;
-            ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
-            // The other run makes its own work files under the same names.
-            for (const QString &f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden)) {
-                if (!migracao::ArquivoDeTrabalho(f) || f.endsWith(QStringLiteral("-journal")))
-                    continue;
-                ASSERT_TRUE(QFile::remove(pasta.file(f)));
-                ASSERT_TRUE(qvtest::writeBytes(pasta.file(f), "da outra execução: " + f.toUtf8()));
-                daOutra[f] = bytesDe(pasta.file(f));
+    // The work copies (their fill, table by table, and its commit), the
+    // backups, the swaps and the last clean-up are among them.
+    for (const char *p : {"copiado AjMatrix007.mdb.tmp", "renomeado AjMatrix001.mdb",
+                          "pasta gravada AjMatrix001.mdb", "em cópia AjMatrix001.mdb",
+                          "copiada a tabela Eventos para AjRazozoz.mdb",
+                          "copiada a tabela Usuarios para AjRazozoz.mdb",
+                          "copiada a tabela Aptos para AjMatrix007.mdb",
+                          "copiada a tabela Veiculos para AjMatrix007.mdb", "lido Con001.mdb",
+                          "gravado Seg11001.bak.tmp", "renomeando Con001.mdb",
+                          "renomeado Con000.mdb", "removido Razozoz.mdb"})
+        ASSERT_TRUE(pontos.contains(QString::fromUtf8(p))) << p;
+    // From the last swap's rename on, every file is the new version's.
+    const qsizetype ultimaTroca = pontos.indexOf(QStringLiteral("renomeado Con000.mdb"));
+    const qsizetype removido = pontos.indexOf(QStringLiteral("removido Razozoz.mdb"));
+    const QString mensagem = QStringLiteral(
+        "O arquivo Ajuste.trava, que impede dois ajustes ao mesmo tempo, foi removido ou "
+        "substituído enquanto este ajuste era executado, e outro ajuste pode ter começado. Este "
+        "ajuste parou ");
+    for (int ponto = GetParam(); ponto < pontos.size(); ponto += PartesDaTravaTrocada) {
+        // The other run's own work files under the same names matter between
+        // a copy and its rename; elsewhere (inside a fill, the copy the run
+        // has open is no longer under its name) the untouched folder shows
+        // any write.
+        bool entreCopiaERenomeacao = false;
+        for (const char *p : {"copiado ", "gravado ", "renomeando "})
+            entreCopiaERenomeacao |= pontos[ponto].startsWith(QString::fromLatin1(p));
+        for (const bool refeitos :
+             entreCopiaERenomeacao ? QList<bool>{false, true} : QList<bool>{false}) {
+            SCOPED_TRACE(QStringLiteral("step %1: %2, %3")
+                             .arg(ponto)
+                             .arg(pontos[ponto],
+                                  refeitos
+                                      ? QStringLiteral("work files made again by the other run")
+                                      : QStringLiteral("no file touched by the other run"))
+                             .toStdString());
+            qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+            ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+            const QMap<QString, QByteArray> velhos = tudoDe(pasta.path());
+            const QMap<QString, QByteArray> antes = hashesDe(velhos);
+            const QString trava = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+            db::ExclusiveFileLock outra;
+            QMap<QString, QByteArray> naTroca;
+            QStringList falhas;
+            Migracao m(pasta.path());
+            paraNaFalha(m, &falhas);
+            int n = 0;
+            QStringList depoisDaTroca;
+            m.aposPasso = [&](const QString &passo) {
+                if (outra.isLocked())
+                    depoisDaTroca << passo;
+                if (n++ != ponto)
+                    return;
+                ASSERT_TRUE(QFile::remove(trava));
+                QString motivo;
+                ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
+                // The other run makes its own work files under the same names.
+                for (const QString &f : QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden)) {
+                    if (!refeitos || !migracao::ArquivoDeTrabalho(f)
+                        || f.endsWith(QStringLiteral("-journal")))
+                        continue;
+                    ASSERT_TRUE(QFile::remove(pasta.file(f)));
+                    ASSERT_TRUE(
+                        qvtest::writeBytes(pasta.file(f), "da outra execução: " + f.toUtf8()));
+                }
+                naTroca = hashesDeFora(pasta.path());
+            };
+            const bool ok = m.executa();
+            ASSERT_TRUE(outra.isLocked()) << "the run never came to the point";
+            const QMap<QString, QByteArray> depois = hashesDe(tudoDe(pasta.path()));
+            const bool todosTrocados = m.situacao() == migracao::Situacao::Concluida;
+            EXPECT_EQ(todosTrocados, ponto >= ultimaTroca);
+            EXPECT_EQ(m.situacao() == migracao::Situacao::Intacta, ponto < ultimaTroca);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(falhas, QStringList());
+            EXPECT_TRUE(m.erro().startsWith(mensagem)) << m.erro().toStdString();
+            // Not a table more copied into a work copy, nor a copy committed:
+            // rows the run wrote and rolled back never reach the disk.
+            for (const QString &passo : depoisDaTroca)
+                EXPECT_FALSE(passo.startsWith(QStringLiteral("copiada a tabela "))
+                             || passo.startsWith(QStringLiteral("lido ")))
+                    << passo.toStdString() << " after the replacement";
+            QStringList nomes = antes.keys() + naTroca.keys() + depois.keys();
+            nomes.removeDuplicates();
+            for (const QString &f : nomes) {
+                if (migracao::ArquivoDeTrabalho(f) || f.startsWith(QStringLiteral("Ajuste.trava"))
+                    || todosTrocados)
+                    EXPECT_EQ(depois.value(f).toStdString(), naTroca.value(f).toStdString())
+                        << f.toStdString() << " changed after the replacement";
+                else
+                    EXPECT_EQ(depois.value(f).toStdString(), antes.value(f).toStdString())
+                        << f.toStdString() << " is not as before the run";
             }
-        };
-        EXPECT_FALSE(m.executa());
-        ASSERT_TRUE(outra.isLocked()) << "the run never came to the point";
-        EXPECT_EQ(falhas, QStringList());
-        EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
-        EXPECT_TRUE(m.erro().startsWith(QStringLiteral(
-            "O arquivo Ajuste.trava, que impede dois ajustes ao mesmo tempo, foi removido ou "
-            "substituído enquanto este ajuste era executado")))
-            << m.erro().toStdString();
-        const QMap<QString, QByteArray> depois = tudoDe(pasta.path());
-        for (auto it = daOutra.cbegin(); it != daOutra.cend(); ++it)
-            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
-        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
-            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
-        for (const QString &f : depois.keys())
-            EXPECT_TRUE(antes.contains(f) || daOutra.contains(f)
-                        || f == QString::fromLatin1(migracao::ArquivoTrava))
-                << f.toStdString();
-        EXPECT_TRUE(outra.stillHeld());
-        EXPECT_TRUE(m.pendente());
+            EXPECT_TRUE(outra.stillHeld());
+            EXPECT_EQ(m.pendente(), ponto < removido);
+            if (!todosTrocados || HasFailure())
+                continue;
+            // What is left undone is finished by the next run.
+            outra.unlock();
+            terminaComoAJanela(pasta.path(), velhos);
+        }
+        if (HasFailure())
+            break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pontos, MigracaoTravaTrocada, ::testing::Range(0, PartesDaTravaTrocada));
