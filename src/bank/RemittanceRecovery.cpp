@@ -1381,20 +1381,33 @@ bool RemittanceCommit::targetExists() const
 std::optional<QString> RemittanceCommit::keepPrevious(const QString &shownPath)
 {
     // Opened only as a plain file: a FIFO there would hold the write lock.
-    const int fd = abreComum(m_target);
-    if (fd < 0 && !db::refusedFileCause(m_target).isEmpty())
-        return db::cannotWrite(shownPath, db::refusedFileCause(m_target));
+    // What stood there instead is told as every route tells it, from one
+    // look; a name changed between the look and the open (and back) is
+    // looked at again.
+    int fd = -1;
+    int error = 0;
+    QString cause;
+    for (int attempt = 0; attempt < 3 && fd < 0 && cause.isEmpty(); ++attempt) {
+        fd = abreComum(m_target);
+        error = errno;
+        if (fd < 0)
+            cause = db::refusedFileCause(m_target);
+    }
+    if (fd < 0 && !cause.isEmpty())
+        return db::cannotWrite(shownPath, cause);
+    // Changed under the name at every look: another program is at it.
+    if (fd < 0 && error == EINVAL)
+        return db::cannotWrite(shownPath, db::systemCause(EBUSY));
+    const QString naoLido = QStringLiteral("O arquivo remessa anterior %1 não pôde ser lido !")
+                                .arg(QDir::toNativeSeparators(shownPath));
     if (fd < 0)
-        return QStringLiteral("O arquivo remessa %1 não é um arquivo que possa ser substituído; "
-                              "escolha outro nome !")
-            .arg(QDir::toNativeSeparators(shownPath));
+        return naoLido;
     ContentHash h;
     struct stat st;
     const bool lido = hashDoDescritor(h, fd) && ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!lido)
-        return QStringLiteral("O arquivo remessa anterior %1 não pôde ser lido !")
-            .arg(QDir::toNativeSeparators(shownPath));
+        return naoLido;
     m_m.previous = RemittanceMarker::Content{qint64(st.st_size), h.hex()};
     return std::nullopt;
 }
@@ -1476,8 +1489,10 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
     // Created here or not at all: a file, link or folder already under the
     // name is never written over, and never taken as the run's. Every write
     // and the sync checked: a buffer that took the bytes proves nothing.
+    // Private from its first instant, and given who may read the file it
+    // replaces before its first byte.
     db::PartialFile file;
-    if (!file.create(m_temp)) {
+    if (!file.create(m_temp, 0666, m_replaced)) {
         const int erro = file.systemError();
         if (erro == EEXIST)
             return QStringLiteral("Já existe na pasta do arquivo remessa %1 um arquivo com o nome "
@@ -1488,8 +1503,7 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
             .arg(QDir::toNativeSeparators(shownPath), db::systemCause(erro));
     }
     m_newCreated = true;
-    // Who may read the file it replaces, before any byte is written.
-    if (m_replaced && !file.keepAccess(*m_replaced))
+    if (file.systemError())
         return QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
             .arg(QDir::toNativeSeparators(shownPath), db::systemCause(file.systemError()));
     encodeRemittance(records,

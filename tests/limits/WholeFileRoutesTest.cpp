@@ -28,13 +28,18 @@
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -442,4 +447,310 @@ TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
     }
     p.kill();
     p.waitForFinished(60000);
+}
+
+namespace {
+
+// Another account of the computer that may list a folder, watching it: each
+// file made there is opened the moment it appears, and every handle it gets
+// is kept and read through once the writes are over, as someone prying
+// would. The remittance run's token files are left alone (made to be read).
+class Snooper
+{
+public:
+    explicit Snooper(const QString &folder)
+    {
+        if (::pipe2(m_ready, O_CLOEXEC) != 0 || ::pipe2(m_stop, O_CLOEXEC) != 0)
+            return;
+        m_step = std::make_unique<qvtest::ForkedStep>(
+            [this, folder](QString *text) { return watch(folder, text); }, true);
+        ::close(m_ready[1]);
+        ::close(m_stop[0]);
+        m_step->release();
+        char c = 0;
+        m_watching = ::read(m_ready[0], &c, 1) == 1 && c == 'w';
+        ::close(m_ready[0]);
+    }
+    ~Snooper()
+    {
+        if (m_step)
+            stop();
+    }
+    bool watching() const { return m_watching; }
+
+    struct Seen
+    {
+        int made = 0;   // files made in the folder while it watched
+        QString read;   // those read through a handle, one a line, with the bytes
+    };
+    Seen stop()
+    {
+        ::close(m_stop[1]);
+        const qvtest::ForkedStep::Answer a = m_step->answer();
+        m_step->finish();
+        m_step.reset();
+        return {a.code, a.text};
+    }
+
+private:
+    // In the other account's process.
+    int watch(const QString &folder, QString *text)
+    {
+        ::close(m_ready[0]);
+        ::close(m_stop[1]);
+        const QByteArray name = QFile::encodeName(folder);
+        const int events = ::inotify_init1(IN_CLOEXEC);
+        const int dir = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool ok =
+            events >= 0 && dir >= 0 && ::inotify_add_watch(events, name.constData(), IN_CREATE) >= 0;
+        const ssize_t told = ::write(m_ready[1], ok ? "w" : "x", 1);
+        ::close(m_ready[1]);
+        if (!ok || told != 1)
+            return -1;
+        std::vector<std::pair<QByteArray, int>> opened;
+        int made = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            pollfd p[2] = {{events, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0)
+                continue; // interrupted
+            // Every file made before the stop is already queued: read first.
+            if (p[0].revents & POLLIN) {
+                const ssize_t n = ::read(events, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                    const QByteArray made_name(e->name);
+                    if (e->len == 0 || made_name.endsWith(".prova"))
+                        continue;
+                    ++made;
+                    const int fd = ::openat(dir, e->name,
+                                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                    if (fd >= 0)
+                        opened.emplace_back(made_name, fd);
+                }
+                continue;
+            }
+            if (p[1].revents)
+                break;
+        }
+        for (const auto &[file, fd] : opened) {
+            qint64 total = 0;
+            char bytes[4096];
+            for (ssize_t n; (n = ::pread(fd, bytes, sizeof bytes, total)) > 0;)
+                total += n;
+            if (total > 0)
+                *text += QString::fromUtf8(file) + QStringLiteral(": %1 bytes\n").arg(total);
+            ::close(fd);
+        }
+        return made;
+    }
+
+    int m_ready[2] = {-1, -1};
+    int m_stop[2] = {-1, -1};
+    bool m_watching = false;
+    std::unique_ptr<qvtest::ForkedStep> m_step;
+};
+
+// A file put under `path` as `owner` and `group` would have it, with `mode`
+// (given last, so that a change of owner clears none of its bits), all
+// through its own descriptor.
+void putFile(const QString &path, const QByteArray &bytes, mode_t mode,
+             uid_t owner = uid_t(-1), gid_t group = gid_t(-1))
+{
+    const int fd = qvtest::createNewFile(path);
+    ASSERT_GE(fd, 0);
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                    && ::fchown(fd, owner, group) == 0 && ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    ASSERT_TRUE(ok);
+}
+
+// The most a route's file may give: the settings' own mode, else all.
+mode_t ceilingOf(const Route &route)
+{
+    return std::string(route.name) == "configuração" ? 0640 : 0777;
+}
+
+} // namespace
+
+// While every route rewrites a file that ends private, again and again,
+// another account watching its folder and opening each new file as it
+// appears reads nothing of it: the file being written is private from the
+// instant it exists, and takes who may read it before its first byte.
+TEST(WholeFileRoutes, AnotherAccountWatchingTheFolderReadsNothingOfAFileBeingWritten)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const Umask umask(022);
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        // This user's own folder, which the other account may list and read
+        // in but never name anything in.
+        const QString folder = qvtest::makePrivateFolder(QDir::tempPath(), q("qv-espiado-"));
+        ASSERT_FALSE(folder.isEmpty());
+        const int dir = ::open(QFile::encodeName(folder).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(dir, 0);
+        ASSERT_EQ(::fchmod(dir, 0755), 0);
+        ::close(dir);
+        const QString target = folder + q("/ALVO.TXT");
+        ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0600));
+        const int rewrites = route.writesRows ? 40 : 150;
+
+        Snooper snooper(folder);
+        ASSERT_TRUE(snooper.watching());
+        for (int i = 0; i < rewrites; ++i)
+            ASSERT_EQ(route.write(target).toStdString(), "");
+        const Snooper::Seen seen = snooper.stop();
+
+        EXPECT_GE(seen.made, rewrites) << "the other account did not see the files made";
+        EXPECT_EQ(seen.read.toStdString(), "");
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(qvtest::removeOwnFolder(folder));
+    }
+}
+
+// The settings hold the administrator's password hash and are made readable
+// by their owner and group only: a rewrite over a file more readable than
+// that narrows it, and never widens a narrower one.
+TEST(WholeFileRoutes, TheSettingsAreNeverLeftMoreReadableThanTheProgramMakesThem)
+{
+    const struct
+    {
+        mode_t before, after;
+    } cases[] = {{0644, 0640}, {0664, 0640}, {0666, 0640}, {0640, 0640}, {0600, 0600}};
+    const Umask umask(022);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.before));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q(Instalacao::NomeArquivo));
+        ASSERT_NO_FATAL_FAILURE(putFile(target, "empresa=antes\n", c.before));
+        QString error;
+        ASSERT_TRUE(sampleSettings().grava(target, &error)) << error.toStdString();
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
+}
+
+// Written over by the system's administrator, another user's file stays
+// that user's, by every route: its owner can read it as before.
+TEST(WholeFileRoutes, TheAdministratorRewritingAnotherUsersFileKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "só o administrador do sistema pode gravar sobre o arquivo de outro "
+                        "usuário";
+    const uid_t other = qvtest::ForkedStep::AnotherUser;
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        ASSERT_NO_FATAL_FAILURE(putFile(target, "de outro usuário\r\n", 0600, other, other));
+
+        EXPECT_EQ(route.write(target).toStdString(), "");
+
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_GT(st.st_size, 64);
+        EXPECT_EQ(st.st_uid, other);
+        EXPECT_EQ(st.st_gid, other);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+    }
+}
+
+// The set-user-id, set-group-id and sticky bits of the file replaced are
+// never carried to the new one, by any route: a file the operator writes
+// is never made a program that runs as someone else.
+TEST(WholeFileRoutes, NoSetIdOrStickyBitIsCarriedToTheNewFile)
+{
+    const mode_t modes[] = {04700, 02740, 01600, 06750, 07640};
+    for (const Route &route : routes) {
+        for (const mode_t mode : modes) {
+            SCOPED_TRACE(std::string(route.name) + " " + std::to_string(mode));
+            QTemporaryDir dir;
+            const QString target = dir.filePath(q("ALVO.TXT"));
+            ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", mode));
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+            ASSERT_EQ(st.st_mode & 07777, mode);
+
+            EXPECT_EQ(route.write(target).toStdString(), "");
+
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_GT(st.st_size, 64);
+            EXPECT_EQ(st.st_mode & 07777, mode & 0777 & ceilingOf(route));
+        }
+    }
+}
+
+// A file replaced that had an access list (a user named in it may read it,
+// its own group may not): the list is not carried, and its mask, which the
+// mode shows as group bits, never becomes the group's access; the new file
+// keeps its owner's access alone, by every route.
+TEST(WholeFileRoutes, AFileWithAnAccessListKeepsOnlyItsOwnersAccess)
+{
+    // The list as the system stores it: a version, then each entry's tag,
+    // permissions and id, in the order of their tags.
+    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
+        QByteArray e;
+        e.append(reinterpret_cast<const char *>(&tag), 2);
+        e.append(reinterpret_cast<const char *>(&perm), 2);
+        e.append(reinterpret_cast<const char *>(&id), 4);
+        return e;
+    };
+    const quint32 version = 2;
+    const quint32 noId = quint32(-1);
+    QByteArray list(reinterpret_cast<const char *>(&version), 4);
+    list += entry(0x01, 6, noId);                               // owner: rw
+    list += entry(0x02, 4, qvtest::ForkedStep::AnotherUser);    // a user: r
+    list += entry(0x04, 0, noId);                               // own group: none
+    list += entry(0x10, 4, noId);                               // mask: r
+    list += entry(0x20, 0, noId);                               // others: none
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        const QByteArray name = QFile::encodeName(target);
+        ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0600));
+        if (::setxattr(name.constData(), "system.posix_acl_access", list.constData(),
+                       size_t(list.size()), 0)
+            != 0)
+            GTEST_SKIP() << "a lista de acesso não foi tentada: o disco do diretório temporário "
+                            "não aceita listas de acesso";
+        struct stat st;
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        ASSERT_EQ(st.st_mode & 07777, 0640u);
+
+        EXPECT_EQ(route.write(target).toStdString(), "");
+
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_GT(st.st_size, 64);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_LT(::getxattr(name.constData(), "system.posix_acl_access", nullptr, 0), 0);
+    }
+}
+
+// A new file, where none stood, takes the mode the umask gives, whatever it
+// is; the settings take their own mode, whatever the umask.
+TEST(WholeFileRoutes, ANewFileTakesTheModeTheUmaskGives)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        const Umask umask(mask);
+        for (const Route &route : routes) {
+            SCOPED_TRACE(std::string(route.name) + " " + std::to_string(mask));
+            QTemporaryDir dir;
+            const QString target = dir.filePath(q("ALVO.TXT"));
+
+            EXPECT_EQ(route.write(target).toStdString(), "");
+
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777,
+                      ceilingOf(route) == 0777 ? 0666 & ~mask : ceilingOf(route));
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace db {
@@ -68,6 +69,35 @@ QString partialName(const QString &path)
 
 constexpr qsizetype Block = 1 << 16;
 
+// The umask, read without changing it (another thread may be making a file
+// at this instant): from the system's account of this process, else by
+// setting it back at once.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text))
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            bool ok = false;
+            if (line.startsWith("Umask:"))
+                if (const uint mask = line.mid(6).trimmed().toUInt(&ok, 8); ok)
+                    return mode_t(mask) & 0777;
+        }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Whether the file has an access list beyond its mode bits (then its group
+// bits are the list's mask, not its group's access). Stored only when it
+// holds more than the owner, group and others entries: a 4-byte header and
+// 8 bytes an entry.
+bool hasAccessList(const QByteArray &name)
+{
+    const ssize_t size = ::lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0);
+    return size > 4 + 3 * 8;
+}
+
 } // namespace
 
 void setWholeFileHook(WholeFileHook hook)
@@ -124,8 +154,15 @@ QString refusedFileCause(const QString &path, std::optional<FileAccess> *replace
     // place: its answer decides, not the mode bits.
     if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
         return systemCause(errno == EPERM ? EACCES : errno);
-    if (replaced)
-        *replaced = FileAccess{st.st_mode & 0777, st.st_gid};
+    if (replaced) {
+        // Never the set-id or sticky bits. An access list is not carried:
+        // its mask would become the group's access, so only the owner's
+        // part is kept.
+        mode_t mode = st.st_mode & 0777;
+        if (hasAccessList(name))
+            mode &= 0700;
+        *replaced = FileAccess{mode, st.st_gid, st.st_uid};
+    }
     return {};
 }
 
@@ -133,6 +170,36 @@ QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced
 {
     const QString cause = refusedFileCause(path, replaced);
     return cause.isEmpty() ? cause : cannotWrite(path, cause);
+}
+
+int createPrivateFile(const QString &path)
+{
+    errno = 0;
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int giveAccess(int fd, const FileAccess &access)
+{
+    const auto refused = [] { return errno ? errno : EIO; };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return refused();
+    // The group first, while the file is still private: a group this user
+    // is not in stays the user's own (the system's refusal).
+    if (access.group != gid_t(-1) && st.st_gid != access.group
+        && ::fchown(fd, uid_t(-1), access.group) != 0 && errno != EPERM)
+        return refused();
+    // Only the system's administrator gives a file away; without that power
+    // (a container's), the file stays the writer's.
+    if (access.owner != uid_t(-1) && ::geteuid() == 0 && st.st_uid != access.owner
+        && ::fchown(fd, access.owner, gid_t(-1)) != 0 && errno != EPERM)
+        return refused();
+    // Last, so a change of owner or group clears nothing it gives.
+    const mode_t mode = access.mode & 0777;
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        return refused();
+    return 0;
 }
 
 // ---- PartialFile -----------------------------------------------------------
@@ -148,37 +215,35 @@ PartialFile::~PartialFile()
         ::close(m_fd);
 }
 
-bool PartialFile::create(const QString &path, mode_t mode)
+bool PartialFile::create(const QString &path, mode_t mode,
+                         const std::optional<FileAccess> &replaced)
 {
     m_path = path;
     m_error = 0;
-    errno = 0;
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    m_fd = createPrivateFile(path);
     if (m_fd < 0) {
         m_error = errno ? errno : EIO;
         return false;
     }
-    // The mode the program chose, whatever the umask.
-    if (mode != 0666 && ::fchmod(m_fd, mode) != 0)
-        keep(errno);
+    if (replaced) {
+        // A mode the program chose is the most the file may give.
+        FileAccess access = *replaced;
+        if (mode != 0666)
+            access.mode &= mode;
+        keepAccess(access);
+    } else if (const int error =
+                   giveAccess(m_fd, {mode == 0666 ? 0666 & ~currentUmask() : mode, gid_t(-1)})) {
+        keep(error);
+    }
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 bool PartialFile::keepAccess(const FileAccess &replaced)
 {
-    struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-        keep(m_fd < 0 ? EBADF : errno);
-        return false;
-    }
-    // The group first: giving it may clear bits the mode then sets. A group
-    // this user is not in stays the user's own (the system's refusal).
-    if (st.st_gid != replaced.group && ::fchown(m_fd, uid_t(-1), replaced.group) != 0
-        && errno != EPERM)
-        keep(errno);
-    else if ((st.st_mode & 07777) != replaced.mode && ::fchmod(m_fd, replaced.mode) != 0)
-        keep(errno);
+    if (m_fd < 0)
+        keep(EBADF);
+    else if (const int error = giveAccess(m_fd, replaced))
+        keep(error);
     return m_error == 0;
 }
 
@@ -257,9 +322,10 @@ bool WholeFile::open()
 {
     if (const QString refused = refusedFileName(m_path, &m_replaced); !refused.isEmpty())
         return fail(refused);
+    // Who may read the file it replaces, before any byte is written.
     for (int attempt = 0; attempt < 8; ++attempt) {
         m_partial = partialName(m_path);
-        if (m_file.create(m_partial, m_mode) || m_file.systemError() != EEXIST)
+        if (m_file.create(m_partial, m_mode, m_replaced) || m_file.systemError() != EEXIST)
             break;
     }
     if (!m_file.isOpen()) {
@@ -267,9 +333,6 @@ bool WholeFile::open()
         m_partial.clear(); // not ours to remove
         return fail(cannotWrite(m_path, error));
     }
-    // Who may read the file it replaces, before any byte is written.
-    if (m_replaced)
-        m_file.keepAccess(*m_replaced);
     if (m_file.systemError())
         return fail(cannotWrite(m_path, m_file.systemError()));
     return true;

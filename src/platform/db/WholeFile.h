@@ -13,9 +13,14 @@
 // pipe, a socket or a link is refused and never opened. A failure is told
 // in the operator's words from what the system answered, measured before the
 // partial file is removed; the file that was under the name stays as it was.
-// A file written over another keeps who may read it: the mode and, where the
-// system lets this user give it, the group of the file it replaces, given to
-// the partial file before its first byte.
+// The partial file is private to this user from the moment it exists (no
+// one else can open it), and takes who may read it before its first byte:
+// a handle opened in between would read all that follows. A file written
+// over another keeps who may read it: the mode (never the set-id or sticky
+// bits, and only the owner's part when an access list stood behind its group
+// bits) and, where the system lets this user give them, the group and the
+// owner of the file it replaces. A mode the program chose (the settings') is
+// a ceiling: a rewrite may narrow it, never leave it wider.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,18 +40,32 @@ QString cannotWrite(const QString &path, int error);
 // The same sentence with the cause in words.
 QString cannotWrite(const QString &path, const QString &cause);
 
-// Who may read a file: its permission bits and its group.
+// Who may read a file: its permission bits, its group and its owner (none:
+// uid_t(-1), the writer's own).
 struct FileAccess
 {
     mode_t mode;
     gid_t group;
+    uid_t owner = uid_t(-1);
 };
+
+// A new file under `path`, open for writing and private to this user from
+// the moment it exists (mode 0600, whatever the umask), never an existing
+// name nor a link: its descriptor, or -1 with errno.
+int createPrivateFile(const QString &path);
+// Gives the file open as `fd` who may read it: the group (where the system
+// lets this user give it), the owner (only the system's administrator may,
+// and only when one is given), then the mode, without set-id or sticky bits.
+// 0, or the errno of the step refused.
+int giveAccess(int fd, const FileAccess &access);
 
 // Why a file may not be written under `path`, as the sentence the operator
 // reads; empty when it may (nothing there yet, or a plain file this user may
 // write, as the system answers). What stands there is looked at, never
 // opened. *replaced: who may read the plain file that may be replaced, as it
-// was seen; nothing when no file stands there (or it is refused).
+// was seen and as its replacement may carry it (no set-id or sticky bits; an
+// access list that cannot be carried leaves the owner's part only); nothing
+// when no file stands there (or it is refused).
 QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced = nullptr);
 // The same refusal's cause alone, for a sentence of the caller's own.
 QString refusedFileCause(const QString &path, std::optional<FileAccess> *replaced = nullptr);
@@ -75,11 +94,16 @@ public:
     PartialFile();
     ~PartialFile() override;
 
-    // Makes the file with `mode` exactly (0666 leaves it to the umask).
-    bool create(const QString &path, mode_t mode = 0666);
-    // Gives the file made the mode and the group of the one it will replace
-    // (the group only where the system lets this user give it): false, with
-    // the errno kept, when the mode could not be given.
+    // Makes the file private to this user, then gives it who may read the
+    // file it will replace (`replaced`, its mode no wider than a `mode` the
+    // program chose), or else `mode` exactly (0666: as the umask gives it):
+    // never wider, at any instant, than it ends. False when it could not be
+    // made; the access refused is kept as the first refusal.
+    bool create(const QString &path, mode_t mode = 0666,
+                const std::optional<FileAccess> &replaced = std::nullopt);
+    // Gives the file made who may read the one it will replace (giveAccess),
+    // before its first byte: false, with the errno kept, when the mode could
+    // not be given.
     bool keepAccess(const FileAccess &replaced);
     // The data on the disk, the file closed: false when a write, the sync or
     // the close was refused.
