@@ -480,8 +480,8 @@ public:
 
     struct Seen
     {
-        int made = 0;   // files made in the folder while it watched
-        QString read;   // those read through a handle, one a line, with the bytes
+        int made = 0; // files made in the folder while it watched
+        QString read; // those read through a handle, one a line, with the bytes
     };
     Seen stop()
     {
@@ -501,8 +501,8 @@ private:
         const QByteArray name = QFile::encodeName(folder);
         const int events = ::inotify_init1(IN_CLOEXEC);
         const int dir = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool ok =
-            events >= 0 && dir >= 0 && ::inotify_add_watch(events, name.constData(), IN_CREATE) >= 0;
+        const bool ok = events >= 0 && dir >= 0
+                        && ::inotify_add_watch(events, name.constData(), IN_CREATE) >= 0;
         const ssize_t told = ::write(m_ready[1], ok ? "w" : "x", 1);
         ::close(m_ready[1]);
         if (!ok || told != 1)
@@ -524,8 +524,8 @@ private:
                     if (e->len == 0 || made_name.endsWith(".prova"))
                         continue;
                     ++made;
-                    const int fd = ::openat(dir, e->name,
-                                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                    const int fd =
+                        ::openat(dir, e->name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
                     if (fd >= 0)
                         opened.emplace_back(made_name, fd);
                 }
@@ -555,8 +555,8 @@ private:
 // A file put under `path` as `owner` and `group` would have it, with `mode`
 // (given last, so that a change of owner clears none of its bits), all
 // through its own descriptor.
-void putFile(const QString &path, const QByteArray &bytes, mode_t mode,
-             uid_t owner = uid_t(-1), gid_t group = gid_t(-1))
+void putFile(const QString &path, const QByteArray &bytes, mode_t mode, uid_t owner = uid_t(-1),
+             gid_t group = gid_t(-1))
 {
     const int fd = qvtest::createNewFile(path);
     ASSERT_GE(fd, 0);
@@ -705,11 +705,11 @@ TEST(WholeFileRoutes, AFileWithAnAccessListKeepsOnlyItsOwnersAccess)
     const quint32 version = 2;
     const quint32 noId = quint32(-1);
     QByteArray list(reinterpret_cast<const char *>(&version), 4);
-    list += entry(0x01, 6, noId);                               // owner: rw
-    list += entry(0x02, 4, qvtest::ForkedStep::AnotherUser);    // a user: r
-    list += entry(0x04, 0, noId);                               // own group: none
-    list += entry(0x10, 4, noId);                               // mask: r
-    list += entry(0x20, 0, noId);                               // others: none
+    list += entry(0x01, 6, noId);                            // owner: rw
+    list += entry(0x02, 4, qvtest::ForkedStep::AnotherUser); // a user: r
+    list += entry(0x04, 0, noId);                            // own group: none
+    list += entry(0x10, 4, noId);                            // mask: r
+    list += entry(0x20, 0, noId);                            // others: none
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
         QTemporaryDir dir;
