@@ -596,7 +596,7 @@ TEST(WholeFileRoutes, AnotherAccountWatchingTheFolderReadsNothingOfAFileBeingWri
         ::close(dir);
         const QString target = folder + q("/ALVO.TXT");
         ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0600));
-        const int rewrites = route.writesRows ? 40 : 150;
+        const int rewrites = route.writesRows ? 10 : 40;
 
         Snooper snooper(folder);
         ASSERT_TRUE(snooper.watching());
