@@ -613,6 +613,70 @@ TEST(WholeFileRoutes, AnotherAccountWatchingTheFolderReadsNothingOfAFileBeingWri
     }
 }
 
+// The modes a partial file had when it was made and at its first write.
+struct PartialModes
+{
+    std::optional<mode_t> made, firstWrite;
+};
+
+// Looks at every partial file the routes make while it lives.
+class WatchPartials
+{
+public:
+    WatchPartials()
+    {
+        s_seen = {};
+        db::setWholeFileHook([](db::WholeFileStep step, const QString &partial) {
+            std::optional<mode_t> &slot = step == db::WholeFileStep::Created ? s_seen.made
+                                          : step == db::WholeFileStep::Write ? s_seen.firstWrite
+                                                                             : s_none;
+            struct stat st;
+            if (!slot && ::lstat(QFile::encodeName(partial).constData(), &st) == 0)
+                slot = st.st_mode & 07777;
+            return 0;
+        });
+    }
+    ~WatchPartials() { db::setWholeFileHook(nullptr); }
+    PartialModes seen() const { return s_seen; }
+
+private:
+    static inline PartialModes s_seen;
+    static inline std::optional<mode_t> s_none;
+};
+
+// Every route's partial file is nobody else's from the instant it exists,
+// and has the mode it ends with before its first byte, new or written over
+// a private or a readable file: an account that opens it in between gets
+// nothing, and the bytes are never behind a wider mode than they end with.
+TEST(WholeFileRoutes, APartialFileIsPrivateWhenMadeAndHasItsModeBeforeItsFirstByte)
+{
+    const Umask umask(022);
+    const std::optional<mode_t> before[] = {std::nullopt, 0600, 0644};
+    for (const Route &route : routes)
+        for (const std::optional<mode_t> &former : before) {
+            SCOPED_TRACE(std::string(route.name) + " over "
+                         + (former ? std::to_string(*former) : "nothing"));
+            const QString folder = qvtest::makePrivateFolder(QDir::tempPath(), q("qv-parcial-"));
+            ASSERT_FALSE(folder.isEmpty());
+            const QString target = folder + q("/ALVO.TXT");
+            if (former) {
+                ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", *former));
+            }
+            PartialModes seen;
+            {
+                const WatchPartials watch;
+                ASSERT_EQ(route.write(target).toStdString(), "");
+                seen = watch.seen();
+            }
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+            ASSERT_TRUE(seen.made && seen.firstWrite);
+            EXPECT_EQ(*seen.made & 077, 0u) << "made with mode " << std::oct << *seen.made;
+            EXPECT_EQ(*seen.firstWrite, st.st_mode & 07777);
+            EXPECT_TRUE(qvtest::removeOwnFolder(folder));
+        }
+}
+
 // The settings hold the administrator's password hash and are made readable
 // by their owner and group only: a rewrite over a file more readable than
 // that narrows it, and never widens a narrower one.

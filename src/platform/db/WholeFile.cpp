@@ -225,6 +225,7 @@ bool PartialFile::create(const QString &path, mode_t mode,
         m_error = errno ? errno : EIO;
         return false;
     }
+    atStep(WholeFileStep::Created, path);
     if (replaced) {
         // A mode the program chose is the most the file may give.
         FileAccess access = *replaced;

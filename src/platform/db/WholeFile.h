@@ -75,6 +75,7 @@ QString refusedFileCause(const QString &path, std::optional<FileAccess> *replace
 // system answer), or for another program that changes the file or takes the
 // name meanwhile (the answer at the other steps is not used).
 enum class WholeFileStep {
+    Created,  // the partial file made, before it is given who may read it
     Write,    // before each write of the partial file
     Sync,     // before its sync
     Written,  // written, synced and closed; not checked yet
