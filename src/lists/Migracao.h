@@ -63,6 +63,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace migracao {
@@ -141,6 +142,9 @@ public:
     Situacao situacao() const { return m_situacao; }
     // Refused because another station is running the upgrade.
     bool emOutraEstacao() const { return m_emOutraEstacao; }
+    // Stopped because its lock file was removed or replaced meanwhile: erro()
+    // says what the run did and what the operator is to do.
+    bool perdeuATrava() const { return m_travaPerdida; }
 
 private:
     bool executaPassos();
@@ -162,7 +166,8 @@ private:
     bool travaPerdida();
     bool copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
                       const QString &para, QString *erro);
-    bool copiaArquivo(const QString &de, const QString &para, QString *erro);
+    bool copiaArquivo(const QString &de, const QString &para,
+                      const std::optional<db::FileAccess> &acesso, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, bool *renomeado, QString *erro);
     bool removeArquivo(const QString &arquivo, QString *erro);
     void removeTrabalho() const;
@@ -174,6 +179,8 @@ private:
     bool m_erroMostrado = false;
     bool m_copiaAlheia = false; // a copy of the run's went meanwhile: told, never tried again
     bool m_emOutraEstacao = false;
+    bool m_travaPerdida = false;
+    QStringList m_removidosNaLimpeza; // removed by the last clean-up, by name
     // The system's error number behind the last failed step (0 when none or
     // unknown): whether trying it again can help.
     int m_erroSistema = 0;

@@ -135,6 +135,31 @@ QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced
     return cause.isEmpty() ? cause : cannotWrite(path, cause);
 }
 
+int createPrivateFile(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int giveAccess(int fd, const FileAccess &access)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    // The group first: giving it may clear bits the mode then sets. A group
+    // this user is not in stays the user's own (the system's refusal).
+    if (st.st_gid != access.group && ::fchown(fd, uid_t(-1), access.group) != 0
+        && errno != EPERM)
+        return errno;
+    if (access.owner != uid_t(-1) && ::geteuid() == 0 && st.st_uid != access.owner
+        && ::fchown(fd, access.owner, gid_t(-1)) != 0)
+        return errno;
+    const mode_t mode = access.mode & 0777;
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        return errno;
+    return 0;
+}
+
 // ---- PartialFile -----------------------------------------------------------
 
 PartialFile::PartialFile()
@@ -167,18 +192,12 @@ bool PartialFile::create(const QString &path, mode_t mode)
 
 bool PartialFile::keepAccess(const FileAccess &replaced)
 {
-    struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-        keep(m_fd < 0 ? EBADF : errno);
+    if (m_fd < 0) {
+        keep(EBADF);
         return false;
     }
-    // The group first: giving it may clear bits the mode then sets. A group
-    // this user is not in stays the user's own (the system's refusal).
-    if (st.st_gid != replaced.group && ::fchown(m_fd, uid_t(-1), replaced.group) != 0
-        && errno != EPERM)
-        keep(errno);
-    else if ((st.st_mode & 07777) != replaced.mode && ::fchmod(m_fd, replaced.mode) != 0)
-        keep(errno);
+    if (const int e = giveAccess(m_fd, replaced))
+        keep(e);
     return m_error == 0;
 }
 

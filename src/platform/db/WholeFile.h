@@ -35,12 +35,23 @@ QString cannotWrite(const QString &path, int error);
 // The same sentence with the cause in words.
 QString cannotWrite(const QString &path, const QString &cause);
 
-// Who may read a file: its permission bits and its group.
+// Who may read the plain file under `path` (mode bits without set-id/sticky,
+// group, owner); nothing when there is none.
 struct FileAccess
 {
     mode_t mode;
     gid_t group;
+    uid_t owner = uid_t(-1);
 };
+
+// A file made new under `path`, private to this user until it is given its
+// access (never an existing name, never through a link): the descriptor, or
+// -1 with errno.
+int createPrivateFile(const QString &path);
+// Gives the file open on `fd` the group (where the system lets this user give
+// it), the owner (only the administrator, and only when one is named), then
+// the mode: 0, or the errno of the step refused.
+int giveAccess(int fd, const FileAccess &access);
 
 // Why a file may not be written under `path`, as the sentence the operator
 // reads; empty when it may (nothing there yet, or a plain file this user may
