@@ -1408,8 +1408,8 @@ bool Migracao::executaPassos()
     // A file found done is passed over for now: whether it is done is decided
     // again under the run's hold on it, right before the swaps.
     std::vector<Troca> trocas;
-    const auto candidato = [&](const QString &vivo, const QString &modelo,
-                               const QString &trabalho, const QString &backup, int codigo) {
+    const auto candidato = [&](const QString &vivo, const QString &modelo, const QString &trabalho,
+                               const QString &backup, int codigo) {
         bool feito = false;
         if (!jaAjustado(vivo, modelo, &feito))
             return false;

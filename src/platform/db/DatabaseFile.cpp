@@ -548,10 +548,9 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
 {
     int failure = 0;
     bool reading = false;
-    const int out =
-        access ? createPrivateFile(to)
-               : ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        0666);
+    const int out = access ? createPrivateFile(to)
+                           : ::open(QFile::encodeName(to).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     // A copy that takes another file's place is given who may use it before
     // it holds a byte.
     if (out >= 0 && access)
@@ -728,7 +727,7 @@ QByteArray HeldDatabaseFile::mark() const
 }
 
 bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemError,
-                               const std::optional<FileAccess> &access) const
+                              const std::optional<FileAccess> &access) const
 {
     sqlite3_file *f = m_c ? m_c->engineFile(QStringLiteral("main")) : nullptr;
     const qint64 size = engineFileSize(f);

@@ -148,8 +148,7 @@ int giveAccess(int fd, const FileAccess &access)
         return errno;
     // The group first: giving it may clear bits the mode then sets. A group
     // this user is not in stays the user's own (the system's refusal).
-    if (st.st_gid != access.group && ::fchown(fd, uid_t(-1), access.group) != 0
-        && errno != EPERM)
+    if (st.st_gid != access.group && ::fchown(fd, uid_t(-1), access.group) != 0 && errno != EPERM)
         return errno;
     if (access.owner != uid_t(-1) && ::geteuid() == 0 && st.st_uid != access.owner
         && ::fchown(fd, access.owner, gid_t(-1)) != 0)
