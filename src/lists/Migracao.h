@@ -47,8 +47,15 @@
 // - the system database is replaced last and "Razozoz.mdb" removed only after
 //   that: a run stopped in the middle (a crash) is finished by the next one;
 // - a file already done is known by its own tables: it has exactly the tables
-//   and columns of the new version's empty file. It is passed over, so its
-//   backup, which holds the old file, is never written again;
+//   and columns of the new version's empty file, as read under the run's hold
+//   on it right before the swaps (never from an earlier reading: a run that
+//   lost its lock may have put the old file back meanwhile). It is passed
+//   over, held until the last swap, so its backup, which holds the old file,
+//   is never written again;
+// - every file put in place of another (a new database, a backup) is made
+//   new, private, and given, before its first byte and whatever the umask,
+//   the mode, group and (for the administrator) owner of the old database it
+//   replaces or holds: the office's clerks keep their access;
 // - the work files of a stopped run go at the start and end of every run,
 //   and when a window finds the upgrade done.
 // Tables missing in the old file are passed over (the new file keeps its own),
