@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -45,6 +46,17 @@ const QString Modelo = QStringLiteral("Matrix.mdb");
 QString nomeCurto(const QString &arquivo)
 {
     return QFileInfo(arquivo).fileName();
+}
+
+// Who may use the file under this name: a file put in its place keeps it.
+// Seen without opening the file (a descriptor of a held file, closed, drops
+// the hold); nothing when no plain file is there.
+std::optional<db::FileAccess> acessoDe(const QString &arquivo)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(arquivo).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return db::FileAccess{st.st_mode & 0777, st.st_gid, st.st_uid};
 }
 
 // A database file and its rollback journal go together. *sistema, when
@@ -831,8 +843,11 @@ bool Migracao::removeArquivo(const QString &arquivo, QString *erro)
         return false;
     if (!removeBanco(arquivo, erro, &m_erroSistema))
         return false;
-    if (havia)
+    if (havia) {
+        if (m_situacao == Situacao::Concluida)
+            m_removidosNaLimpeza << nomeCurto(arquivo);
         marca(QStringLiteral("removido"), arquivo);
+    }
     return true;
 }
 
@@ -889,11 +904,12 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
     return true;
 }
 
-bool Migracao::copiaArquivo(const QString &de, const QString &para, QString *erro)
+bool Migracao::copiaArquivo(const QString &de, const QString &para,
+                            const std::optional<db::FileAccess> &acesso, QString *erro)
 {
     return copiaArquivo(
-        [&de](const QString &tmp, QString *motivo, int *numero) {
-            return db::copyDatabaseFile(de, tmp, motivo, numero);
+        [&](const QString &tmp, QString *motivo, int *numero) {
+            return db::copyDatabaseFile(de, tmp, motivo, numero, nullptr, acesso);
         },
         para, erro);
 }
@@ -974,8 +990,10 @@ bool Migracao::verificaArquivos(QList<int> *codigos)
 bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QString &velho,
                         bool condominio)
 {
+    // The copy will take the old file's place: it is made with who may use
+    // that file.
     if (!passo([&](QString *e) { return removeArquivo(trabalho, e); })
-        || !passo([&](QString *e) { return copiaArquivo(modelo, trabalho, e); }))
+        || !passo([&](QString *e) { return copiaArquivo(modelo, trabalho, acessoDe(velho), e); }))
         return false;
     QStringList nomes;
     QStringList esvaziar;
@@ -1033,7 +1051,10 @@ struct Migracao::Troca
     QString trabalho; // the finished copy
     QString vivo;     // the old file
     QString backup;
-    bool condominio = false;
+    int codigo = 0; // the condominium's; 0 for the system
+    // Found to have the new version's tables (read under the hold before
+    // the swaps): passed over, held as the others until the last swap.
+    bool feito = false;
     // Held from before the check that the old file is unchanged until it is
     // replaced: no other station writes it in between. Its mark and its
     // backup are read through this hold, never through a descriptor of
@@ -1100,9 +1121,13 @@ bool Migracao::troca(Troca &t)
     }
     const bool haviaBackup = QFileInfo(t.backup).isFile();
     const bool copiado = passo([&](QString *e) {
-        return copiaArquivo([&t](const QString &tmp, QString *motivo,
-                                 int *numero) { return t.velhoPreso.copyTo(tmp, motivo, numero); },
-                            t.backup, e);
+        // The backup holds the old file's rows: the same people may use it.
+        const std::optional<db::FileAccess> acesso = acessoDe(t.vivo);
+        return copiaArquivo(
+            [&](const QString &tmp, QString *motivo, int *numero) {
+                return t.velhoPreso.copyTo(tmp, motivo, numero, acesso);
+            },
+            t.backup, e);
     });
     t.backupEscrito = copiado || (!haviaBackup && QFileInfo(t.backup).isFile());
     if (!copiado || !prendeCopia(t))
@@ -1268,6 +1293,8 @@ bool Migracao::executa()
     m_copiaAlheia = false;
     m_emOutraEstacao = false;
     m_situacao = Situacao::Intacta;
+    m_travaPerdida = false;
+    m_removidosNaLimpeza.clear();
     m_recusas.clear();
     m_migrados.clear();
     m_esquemas.clear();
@@ -1337,13 +1364,20 @@ bool Migracao::travaPerdida()
                             "ou substituído enquanto este ajuste era executado, e outro ajuste "
                             "pode ter começado. ")
                  .arg(QString::fromLatin1(ArquivoTrava));
-    // Once every file was swapped, only the last clean-up is left undone.
-    m_erro += m_situacao == Situacao::Concluida
-                  ? QStringLiteral("Este ajuste parou antes da limpeza final, sem remover nenhum "
-                                   "arquivo.")
-                  : QStringLiteral("Este ajuste parou sem substituir nenhum arquivo. Aguarde o "
-                                   "fim do outro ajuste, se houver, e execute o ajuste novamente.");
+    // Once every file was swapped, only the last clean-up is left undone,
+    // or what of it this run had not done yet.
+    if (m_situacao != Situacao::Concluida)
+        m_erro += QStringLiteral("Este ajuste parou sem substituir nenhum arquivo. Aguarde o "
+                                 "fim do outro ajuste, se houver, e execute o ajuste novamente.");
+    else if (m_removidosNaLimpeza.isEmpty())
+        m_erro += QStringLiteral("Este ajuste parou antes da limpeza final, sem remover nenhum "
+                                 "arquivo.");
+    else
+        m_erro += QStringLiteral("Este ajuste parou durante a limpeza final, depois de remover "
+                                 "%1.")
+                      .arg(m_removidosNaLimpeza.join(QStringLiteral(", ")));
     m_erroMostrado = false;
+    m_travaPerdida = true;
     return false;
 }
 
@@ -1371,62 +1405,82 @@ bool Migracao::executaPassos()
         return false;
 
     // First every new file, in its work copy; the old files are only read.
+    // A file found done is passed over for now: whether it is done is decided
+    // again under the run's hold on it, right before the swaps.
     std::vector<Troca> trocas;
-    QList<int> trocados;
-    bool sistemaFeito = false;
-    if (!jaAjustado(m_pasta + Sistema, m_pasta + NovoSistema, &sistemaFeito))
-        return false;
-    if (!sistemaFeito
-        && !constroi(m_pasta + NovoSistema, m_pasta + TrabalhoSistema, m_pasta + Sistema, false))
-        return false;
+    const auto candidato = [&](const QString &vivo, const QString &modelo, const QString &trabalho,
+                               const QString &backup, int codigo) {
+        bool feito = false;
+        if (!jaAjustado(vivo, modelo, &feito))
+            return false;
+        if (!feito && !constroi(modelo, trabalho, vivo, codigo > 0))
+            return false;
+        Troca t;
+        t.modelo = modelo;
+        t.trabalho = trabalho;
+        t.vivo = vivo;
+        t.backup = backup;
+        t.codigo = codigo;
+        t.feito = feito;
+        trocas.push_back(std::move(t));
+        return true;
+    };
+    // The system is replaced last: until then "Razozoz.mdb" and the old
+    // system database let a stopped run be finished by the next one.
+    Troca sistema;
+    {
+        if (!candidato(m_pasta + Sistema, m_pasta + NovoSistema, m_pasta + TrabalhoSistema,
+                       m_pasta + BackupSistema, 0))
+            return false;
+        sistema = std::move(trocas.back());
+        trocas.pop_back();
+    }
     avisa(progresso, 70);
     for (int codigo : codigos) {
         const QString arquivo = m_pasta + Arquivo_Condominio(codigo);
-        if (!QFileInfo(arquivo).isFile())
-            continue;
-        bool feito = false;
-        if (!jaAjustado(arquivo, m_pasta + Modelo, &feito))
+        if (QFileInfo(arquivo).isFile()
+            && !candidato(arquivo, m_pasta + Modelo, m_pasta + trabalhoCondominio(codigo),
+                          m_pasta + ArquivoBackupCondominio(codigo), codigo))
             return false;
-        if (feito)
-            continue;
-        const QString trabalho = m_pasta + trabalhoCondominio(codigo);
-        if (!constroi(m_pasta + Modelo, trabalho, arquivo, true))
-            return false;
-        Troca t;
-        t.modelo = m_pasta + Modelo;
-        t.trabalho = trabalho;
-        t.vivo = arquivo;
-        t.backup = m_pasta + ArquivoBackupCondominio(codigo);
-        t.condominio = true;
-        trocas.push_back(std::move(t));
-        trocados << codigo;
     }
+    trocas.push_back(std::move(sistema));
     if (!m_recusas.isEmpty()) {
         m_erro = mensagemRecusas(m_recusas);
         return false;
     }
-    // The system is replaced last: until then "Razozoz.mdb" and the old
-    // system database let a stopped run be finished by the next one.
-    if (!sistemaFeito) {
-        Troca t;
-        t.modelo = m_pasta + NovoSistema;
-        t.trabalho = m_pasta + TrabalhoSistema;
-        t.vivo = m_pasta + Sistema;
-        t.backup = m_pasta + BackupSistema;
-        trocas.push_back(std::move(t));
-    }
 
-    // Every old file held, and each the file its copy was made from: one
-    // another station wrote since is copied again, the others staying free
-    // meanwhile.
+    // Every file held, and each decided from what it is under this hold: a
+    // file passed over is still the new version's (another run may have put
+    // the old one back since it was read), and each old file is the file its
+    // copy was made from. One another station wrote since, or one that is no
+    // longer what it was found to be, is copied (again), the others staying
+    // free meanwhile.
     constexpr int Tentativas = 3;
     for (int vez = 1;; ++vez) {
         if (!travaTodos(trocas))
             return false;
         std::vector<Troca *> mudados;
-        for (Troca &t : trocas)
-            if (t.velhoPreso.mark() != m_marcas.value(t.vivo))
+        for (Troca &t : trocas) {
+            bool ajustado = false;
+            if (!passo([&](QString *e) {
+                    try {
+                        ajustado = esquema(t.velhoPreso.connection()) == m_esquemas[t.modelo];
+                        return true;
+                    } catch (const db::DbError &erro) {
+                        *e = mensagemDoMotor(erro);
+                        m_erroSistema = erroDoSistema(erro);
+                        return false;
+                    }
+                })) {
+                for (Troca &u : trocas)
+                    u.velhoPreso.release();
+                return false;
+            }
+            const bool eraFeito = t.feito;
+            t.feito = ajustado;
+            if (!ajustado && (eraFeito || t.velhoPreso.mark() != m_marcas.value(t.vivo)))
                 mudados.push_back(&t);
+        }
         if (mudados.empty())
             break;
         for (Troca &t : trocas)
@@ -1441,7 +1495,7 @@ bool Migracao::executaPassos()
         }
         for (Troca *t : mudados) {
             marca(QStringLiteral("alterado por outra estação"), t->vivo);
-            if (!constroi(t->modelo, t->trabalho, t->vivo, t->condominio))
+            if (!constroi(t->modelo, t->trabalho, t->vivo, t->codigo > 0))
                 return false;
         }
         if (!m_recusas.isEmpty()) {
@@ -1450,18 +1504,24 @@ bool Migracao::executaPassos()
         }
     }
 
-    // Then the swap, with every copy ready and every old file held, as long
-    // as this run still keeps every other out.
+    // Then the swap, with every copy ready and every file held, as long as
+    // this run still keeps every other out. A file passed over stays held
+    // until the last swap, as it was found.
     if (!m_trava.stillHeld()) {
         for (Troca &t : trocas)
             t.velhoPreso.release();
         return travaPerdida();
     }
+    QList<int> trocados;
     for (Troca &t : trocas) {
+        if (t.feito)
+            continue;
         if (!troca(t)) {
             desfazTrocas(trocas);
             return false;
         }
+        if (t.codigo > 0)
+            trocados << t.codigo;
     }
     for (Troca &t : trocas) {
         t.novoPreso.release();

@@ -47,8 +47,15 @@
 // - the system database is replaced last and "Razozoz.mdb" removed only after
 //   that: a run stopped in the middle (a crash) is finished by the next one;
 // - a file already done is known by its own tables: it has exactly the tables
-//   and columns of the new version's empty file. It is passed over, so its
-//   backup, which holds the old file, is never written again;
+//   and columns of the new version's empty file, as read under the run's hold
+//   on it right before the swaps (never from an earlier reading: a run that
+//   lost its lock may have put the old file back meanwhile). It is passed
+//   over, held until the last swap, so its backup, which holds the old file,
+//   is never written again;
+// - every file put in place of another (a new database, a backup) is made
+//   new, private, and given, before its first byte and whatever the umask,
+//   the mode, group and (for the administrator) owner of the old database it
+//   replaces or holds: the office's clerks keep their access;
 // - the work files of a stopped run go at the start and end of every run,
 //   and when a window finds the upgrade done.
 // Tables missing in the old file are passed over (the new file keeps its own),
@@ -63,6 +70,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace migracao {
@@ -141,6 +149,9 @@ public:
     Situacao situacao() const { return m_situacao; }
     // Refused because another station is running the upgrade.
     bool emOutraEstacao() const { return m_emOutraEstacao; }
+    // Stopped because its lock file was removed or replaced meanwhile: erro()
+    // says what the run did and what the operator is to do.
+    bool perdeuATrava() const { return m_travaPerdida; }
 
 private:
     bool executaPassos();
@@ -162,7 +173,8 @@ private:
     bool travaPerdida();
     bool copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
                       const QString &para, QString *erro);
-    bool copiaArquivo(const QString &de, const QString &para, QString *erro);
+    bool copiaArquivo(const QString &de, const QString &para,
+                      const std::optional<db::FileAccess> &acesso, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, bool *renomeado, QString *erro);
     bool removeArquivo(const QString &arquivo, QString *erro);
     void removeTrabalho() const;
@@ -174,6 +186,8 @@ private:
     bool m_erroMostrado = false;
     bool m_copiaAlheia = false; // a copy of the run's went meanwhile: told, never tried again
     bool m_emOutraEstacao = false;
+    bool m_travaPerdida = false;
+    QStringList m_removidosNaLimpeza; // removed by the last clean-up, by name
     // The system's error number behind the last failed step (0 when none or
     // unknown): whether trying it again can help.
     int m_erroSistema = 0;

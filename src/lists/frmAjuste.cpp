@@ -179,8 +179,11 @@ void frmAjuste::Ajuste()
                        QStringLiteral("Atenção..."));
         } else if (!m.erroMostrado()) {
             // Stopped at a failure the operator has just read: said once.
+            // A refusal, and a run that lost its lock, say themselves what
+            // the operator is to do.
             QString texto = m.erro();
-            if (m.recusas().isEmpty())
+            if (m.recusas().isEmpty()
+                && (!m.perdeuATrava() || m.situacao() == migracao::Situacao::Incompleta))
                 texto += posInterrupcao(m.situacao());
             ui::msgBox(texto, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
                        QStringLiteral("Erro Fatal"));

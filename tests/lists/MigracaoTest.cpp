@@ -2550,3 +2550,238 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Pontos, MigracaoTravaTrocada, ::testing::Range(0, PartesDaTravaTrocada));
+
+namespace {
+
+// A rename onto this name, on a slow or shared disk, is not done before
+// another process has the file under the name open (only in the process that
+// asks for it).
+QByteArray renomeacaoLentaPara;
+
+// Whether a process other than this one has the file under `caminho` open.
+bool abertoPorOutro(const QByteArray &caminho)
+{
+    const QString proprio = QString::number(::getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid == proprio || !pid.front().isDigit())
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
+        for (const QString &fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char alvo[4096];
+            const ssize_t n =
+                ::readlink(QFile::encodeName(fds + fd).constData(), alvo, sizeof alvo);
+            if (n == caminho.size() && QByteArray(alvo, int(n)) == caminho)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every database of the folder has exactly the tables and columns of the
+// new version's empty file.
+void confereNovaVersao(const QString &pasta)
+{
+    const auto esquemaDe = [](const QString &arquivo) {
+        db::Connection c(db::connectionString(QString(), arquivo, QString()));
+        QStringList linhas;
+        for (const db::Row &r : c.query(QStringLiteral(
+                 "SELECT name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                 "ORDER BY name")))
+            linhas << r.text(QStringLiteral("name")) + u'|' + r.text(QStringLiteral("sql"));
+        return linhas;
+    };
+    const QStringList sistema = esquemaDe(qvtest::appDir() + QStringLiteral("Razozoz.mdb"));
+    const QStringList condominio = esquemaDe(pasta + QStringLiteral("Matrix.mdb"));
+    EXPECT_EQ(esquemaDe(pasta + QStringLiteral("Con000.mdb")), sistema);
+    for (const char *f : {"Con001.mdb", "Con007.mdb"})
+        EXPECT_EQ(esquemaDe(pasta + QString::fromLatin1(f)), condominio)
+            << f << " is not the new version's";
+}
+
+} // namespace
+
+extern "C" int rename(const char *de, const char *para)
+{
+    using Renomeia = int (*)(const char *, const char *);
+    static const auto original = reinterpret_cast<Renomeia>(::dlsym(RTLD_NEXT, "rename"));
+    if (!renomeacaoLentaPara.isEmpty() && renomeacaoLentaPara == para
+        && !QTest::qWaitFor([] { return abertoPorOutro(renomeacaoLentaPara); },
+                            qvtest::kEventWaitMs))
+        ADD_FAILURE() << "nobody else opened " << para;
+    return original(de, para);
+}
+
+// A run loses its lock after each of its swaps (a person removes the lock
+// file) and puts its swaps back on a slow disk while a second run, a process
+// of its own, starts right then: the second run opens a file that is about
+// to be put back, and waits for it. It says the upgrade is done only
+// with every file the new version's and every backup holding its old file;
+// or it says it did not finish, and a further run finishes it.
+TEST(MigracaoDuasExecucoes, ARunBesideOneThatLostItsLockNeverSaysDoneWithAFileLeftOld)
+{
+    for (const char *troca : {"Con001.mdb", "Con007.mdb", "Con000.mdb"}) {
+        SCOPED_TRACE(troca);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        QMap<QString, QByteArray> velhos;
+        for (const char *f : {"Con000.mdb", "Con001.mdb", "Con007.mdb"})
+            velhos[QString::fromLatin1(f)] = bytesDe(pasta.file(QString::fromLatin1(f)));
+        const QString trava = pasta.file(QString::fromLatin1(migracao::ArquivoTrava));
+        const QString sinal = pasta.file(QStringLiteral("primeira-sem-trava"));
+        const QString passo = QStringLiteral("pasta gravada ") + QString::fromLatin1(troca);
+        qvtest::ForkedStep primeira([&](QString *texto) {
+            Migracao m(pasta.path());
+            m.aposPasso = [&](const QString &p) {
+                if (p != passo)
+                    return;
+                QFile::remove(trava);
+                // Its first condominium is put back only once the second
+                // run has opened it (and waits for it).
+                renomeacaoLentaPara = QFile::encodeName(pasta.file(QStringLiteral("Con001.mdb")));
+                qvtest::writeBytes(sinal, "sem trava");
+                // The second run holds its own lock before this one goes on.
+                if (!QTest::qWaitFor([&] { return QFileInfo::exists(trava); },
+                                     qvtest::kEventWaitMs))
+                    ADD_FAILURE() << "the second run never took its lock";
+            };
+            const bool ok = m.executa();
+            *texto = m.erro();
+            return ok ? 0 : 1;
+        });
+        qvtest::ForkedStep segunda([&](QString *texto) {
+            Migracao m(pasta.path());
+            // A file the first run still holds is waited for, as the
+            // operator would try it again.
+            int vezes = 0;
+            m.falhaArquivo = [&vezes](const QString &) {
+                return ++vezes < 100 ? migracao::Resposta::TentarDeNovo
+                                     : migracao::Resposta::Interromper;
+            };
+            const bool ok = m.executa();
+            *texto = m.erro();
+            return ok ? 0 : 1;
+        });
+        primeira.release();
+        QV_ASSERT_EVENTUALLY(QFileInfo::exists(sinal));
+        segunda.release();
+        const qvtest::ForkedStep::Answer a = primeira.answer();
+        const qvtest::ForkedStep::Answer b = segunda.answer();
+        primeira.finish();
+        segunda.finish();
+        EXPECT_EQ(a.code, 1) << "the run that lost its lock said it was done";
+        EXPECT_TRUE(a.text.contains(QStringLiteral("foi removido ou substituído enquanto este "
+                                                   "ajuste era executado")))
+            << a.text.toStdString();
+        ASSERT_FALSE(b.killed);
+        QFile::remove(sinal);
+        if (b.code == 0) {
+            confereNovaVersao(pasta.path());
+            confereMigrada(pasta.path(), velhos);
+        } else {
+            SCOPED_TRACE("the second run stopped: " + b.text.toStdString());
+            terminaComoAJanela(pasta.path(), velhos);
+            confereNovaVersao(pasta.path());
+        }
+    }
+}
+
+// The office's files are shared by a group (every clerk's account may write
+// them): the upgrade, whatever the umask of who runs it, leaves every
+// database and backup with the mode and group (and, run by the
+// administrator, the owner) of the file it replaces.
+TEST(MigracaoAcesso, EveryFileAndBackupKeepsWhoMayUseTheFileItReplaces)
+{
+    gid_t grupo = gid_t(-1);
+    if (::geteuid() == 0) {
+        grupo = 4242;
+    } else {
+        gid_t grupos[64];
+        const int n = ::getgroups(64, grupos);
+        for (int i = 0; i < n; ++i)
+            if (grupos[i] != ::getegid())
+                grupo = grupos[i];
+    }
+    if (grupo == gid_t(-1))
+        GTEST_SKIP() << "this user is in no second group to give the files";
+    const uid_t dono = ::geteuid() == 0 ? qvtest::ForkedStep::AnotherUser : ::geteuid();
+    for (const mode_t mascara : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mascara);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        criaBackupsAnteriores(pasta);
+        // One condominium's backup is made by this run alone.
+        ASSERT_TRUE(QFile::remove(pasta.file(QStringLiteral("Seg11007.bak"))));
+        for (const char *f :
+             {"Con000.mdb", "Con001.mdb", "Con007.mdb", "Seg1207.bak", "Seg11001.bak"}) {
+            const QByteArray nome = QFile::encodeName(pasta.file(QString::fromLatin1(f)));
+            ASSERT_EQ(::chown(nome.constData(), dono, grupo), 0) << f;
+            ASSERT_EQ(::chmod(nome.constData(), 0660), 0) << f;
+        }
+        const mode_t anterior = ::umask(mascara);
+        Migracao m(pasta.path());
+        const bool ok = m.executa();
+        ::umask(anterior);
+        ASSERT_TRUE(ok) << m.erro().toStdString();
+        for (const char *f : {"Con000.mdb", "Con001.mdb", "Con007.mdb", "Seg1207.bak",
+                              "Seg11001.bak", "Seg11007.bak"}) {
+            struct stat st;
+            ASSERT_EQ(
+                ::stat(QFile::encodeName(pasta.file(QString::fromLatin1(f))).constData(), &st), 0)
+                << f;
+            EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << f;
+            EXPECT_EQ(st.st_gid, grupo) << f;
+            EXPECT_EQ(st.st_uid, dono) << f;
+        }
+    }
+}
+
+// A run whose lock file goes says what it did: after removing "Razozoz.mdb"
+// (its last step) it says so; before it changed anything, its window says
+// once what the operator is to do.
+TEST_F(MigracaoFixture, ALockLostAtTheLastStepOrBeforeAnyChangeIsToldAsWhatTheRunDid)
+{
+    const QString inicio = QStringLiteral(
+        "O arquivo Ajuste.trava, que impede dois ajustes ao mesmo tempo, foi removido ou "
+        "substituído enquanto este ajuste era executado, e outro ajuste pode ter começado. ");
+    const QString trava = folder.file(QString::fromLatin1(migracao::ArquivoTrava));
+    db::ExclusiveFileLock outra;
+    const auto outraComeca = [&] {
+        ASSERT_TRUE(QFile::remove(trava));
+        QString motivo;
+        ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
+    };
+    {
+        // Before any change: a step fails, and while its box is up another
+        // run starts; the operator tries again.
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("AjMatrix001.mdb/x")));
+        ui::ScriptedResponder respostas({ui::Answer::Retry});
+        respostas.whileShown([&](const ui::ShownBox &) {
+            if (!outra.isLocked())
+                outraComeca();
+        });
+        frmAjuste janela;
+        janela.cmdAjuste->click();
+        ASSERT_EQ(respostas.shown().size(), 2) << respostas.texts().join(u'\n').toStdString();
+        EXPECT_EQ(respostas.texts()[1],
+                  inicio
+                      + QStringLiteral("Este ajuste parou sem substituir nenhum arquivo. Aguarde "
+                                       "o fim do outro ajuste, se houver, e execute o ajuste "
+                                       "novamente."));
+        for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+            EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
+        outra.unlock();
+        ASSERT_TRUE(QDir(folder.file(QStringLiteral("AjMatrix001.mdb"))).removeRecursively());
+    }
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        if (passo == QStringLiteral("removido Razozoz.mdb"))
+            outraComeca();
+    };
+    EXPECT_FALSE(m.executa());
+    EXPECT_EQ(m.erro(), inicio
+                            + QStringLiteral("Este ajuste parou durante a limpeza final, depois "
+                                             "de remover Razozoz.mdb."));
+    EXPECT_FALSE(m.pendente());
+    confereMigracaoCompleta();
+}

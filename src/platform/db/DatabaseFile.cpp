@@ -544,14 +544,22 @@ namespace {
 // without one), and makes it reach the disk.
 bool writeCopy(const QString &from, const QString &to, qint64 size,
                const std::function<int(char *, int, qint64)> &read, QString *error,
-               int *systemError, bool *readFailed = nullptr)
+               int *systemError, bool *readFailed, const std::optional<FileAccess> &access)
 {
     int failure = 0;
     bool reading = false;
-    const int out =
-        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        failure = errno;
+    const int out = access ? createPrivateFile(to)
+                           : ::open(QFile::encodeName(to).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A copy that takes another file's place is given who may use it before
+    // it holds a byte.
+    if (out >= 0 && access)
+        failure = giveAccess(out, *access);
+    if (out < 0 || failure) {
+        if (out < 0)
+            failure = errno;
+        else
+            ::close(out);
         *error =
             QStringLiteral("Não foi possível criar %1: %2.").arg(nameOf(to), systemCause(failure));
         if (systemError)
@@ -620,7 +628,7 @@ QByteArray databaseFileMark(const Connection &c, const QString &schema)
 }
 
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError,
-                      bool *reading)
+                      bool *reading, const std::optional<FileAccess> &access)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -650,7 +658,7 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error, in
             }
             return 0;
         },
-        error, systemError, reading);
+        error, systemError, reading, access);
     ::close(in);
     return ok;
 }
@@ -664,9 +672,23 @@ HeldDatabaseFile &HeldDatabaseFile::operator=(HeldDatabaseFile &&) noexcept = de
 void HeldDatabaseFile::hold(const QString &file)
 {
     release();
-    auto c = std::make_unique<Connection>(connectionString(QString(), file, QString()));
-    c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
-    m_c = std::move(c);
+    // Each time the name changed hands while the hold waited; a name that
+    // keeps changing is as good as in use.
+    constexpr int Attempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        auto c = std::make_unique<Connection>(connectionString(QString(), file, QString()));
+        c->execRaw(QStringLiteral("BEGIN EXCLUSIVE"));
+        int moved = 0;
+        if (sqlite3_file_control(c->rawHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved)
+                != SQLITE_OK
+            || !moved) {
+            m_c = std::move(c);
+            return;
+        }
+        if (attempt == Attempts)
+            throw DbError(DbError::Step::Open, file, SQLITE_BUSY,
+                          QStringLiteral("database is locked"));
+    }
 }
 
 void HeldDatabaseFile::holdCopy(const QString &file)
@@ -704,7 +726,8 @@ QByteArray HeldDatabaseFile::mark() const
     return m_c ? databaseFileMark(*m_c, QStringLiteral("main")) : QByteArray();
 }
 
-bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemError) const
+bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemError,
+                              const std::optional<FileAccess> &access) const
 {
     sqlite3_file *f = m_c ? m_c->engineFile(QStringLiteral("main")) : nullptr;
     const qint64 size = engineFileSize(f);
@@ -719,7 +742,7 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
     return writeCopy(
         from, to, size,
         [f](char *buffer, int n, qint64 offset) { return engineRead(f, buffer, n, offset); }, error,
-        systemError);
+        systemError, nullptr, access);
 }
 
 bool removeDatabaseFile(const QString &file, QString *error, int *systemError)

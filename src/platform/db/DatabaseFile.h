@@ -9,9 +9,12 @@
 //
 // Each answers false with the reason, in Portuguese, for the operator.
 
+#include "platform/db/WholeFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -84,8 +87,11 @@ QByteArray databaseFileMark(const Connection &c, const QString &schema);
 // the file and says the cause in words; *systemError, when given, has the
 // system's error number (0 if none), and *reading whether it was `from` that
 // failed (else `to`). A partial copy stays under `to` for the caller to drop.
+// Given `access` (who may use the file it will replace), the copy is made new
+// under `to`, private, and given that access before its first byte.
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
-                      int *systemError = nullptr, bool *reading = nullptr);
+                      int *systemError = nullptr, bool *reading = nullptr,
+                      const std::optional<FileAccess> &access = std::nullopt);
 
 // A database file held so that no other connection, of this process or of
 // another station, reads or writes it: the engine's exclusive lock, taken
@@ -102,7 +108,10 @@ public:
     HeldDatabaseFile(HeldDatabaseFile &&) noexcept;
     HeldDatabaseFile &operator=(HeldDatabaseFile &&) noexcept;
 
-    // Throws DbError (inUse() when another connection holds the file).
+    // Throws DbError (inUse() when another connection holds the file). The
+    // file held is the one under the name once the hold is taken: a file the
+    // name no longer leads to (another was put in its place while this one
+    // waited) is let go and the name opened again.
     void hold(const QString &file);
     // Holds a copy about to take a live file's name: its stamp can then be
     // rewritten and committed with the file still held (the engine keeps its
@@ -111,6 +120,9 @@ public:
     void holdCopy(const QString &file);
     void release();
     bool isHeld() const { return m_c != nullptr; }
+    // The connection that holds the file: what is decided about the file is
+    // read through it, under the hold.
+    Connection &connection() const { return *m_c; }
 
     // As databaseFileMark(), for the held file.
     QByteArray mark() const;
@@ -121,7 +133,8 @@ public:
     // Throws DbError.
     void restamp(qint32 value);
     // As copyDatabaseFile(), reading the held file through its connection.
-    bool copyTo(const QString &to, QString *error, int *systemError = nullptr) const;
+    bool copyTo(const QString &to, QString *error, int *systemError = nullptr,
+                const std::optional<FileAccess> &access = std::nullopt) const;
 
 private:
     std::unique_ptr<Connection> m_c;
