@@ -6,6 +6,7 @@
 // any of them, while the clerk's own selection of settled receipts still is.
 
 #include "QStringPrinter.h"
+#include "SlipTestKit.h"
 #include "accounting_reports/frmBoleto.h"
 #include "bank/BankRuns.h"
 #include "bank/Boletos.h"
@@ -48,12 +49,7 @@ QString q(const char *s)
     return QString::fromUtf8(s);
 }
 
-void closeReportWindow()
-{
-    if (frmRelatorio *w = frmRelatorio::current())
-        w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using slipkit::closeReportWindow;
 
 struct Bank
 {
@@ -202,18 +198,9 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
     }
     QStringList coded; // as the month left them
 
-    // The receipts of the remittance file's detail records (columns 111-116).
     QStringList receiptsInFile() const
     {
-        QFile file(w->arquivoRemessa());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        QStringList receipts;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QString record = QString::fromLatin1(line).chopped(line.endsWith('\r') ? 1 : 0);
-            if (!record.isEmpty() && !record.startsWith(u'0') && !record.startsWith(u'9'))
-                receipts << record.mid(110, 6);
-        }
-        return receipts;
+        return slipkit::receiptsInRemittance(w->arquivoRemessa());
     }
 
     // The receipts the last run wrote: those stamped with its date.
