@@ -308,7 +308,8 @@ bool frmBoleto::Imprimir()
                 ui::setBusy(true);
             }
             // Nor a slip whose codes charge another amount or due date than it states.
-            if (const QStringList fora = bank::leaveOutOutdatedCodes(recibos); !fora.isEmpty()) {
+            if (const bank::OutdatedCodes fora = bank::leaveOutOutdatedCodes(recibos);
+                !fora.isEmpty()) {
                 ui::setBusy(false);
                 ui::msgBox(bank::outdatedCodesMessage(fora, banco, bank::RemedyAt::Elsewhere),
                            ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, Titulo);

@@ -251,7 +251,7 @@ Selecao singleReceipt(const QString &codigo)
             {RecibosDasRotinas + where + OrdemRecibo, params}};
 }
 
-Selecao receiptsNamed(const QStringList &codigos)
+Selecao openReceiptsNamed(const QStringList &codigos)
 {
     // One bound text however many receipts (no limit of bound values): each
     // number between two control characters no receipt number holds, looked
@@ -260,7 +260,8 @@ Selecao receiptsNamed(const QStringList &codigos)
     QStringList ordem = codigos;
     ordem.sort();
     const QChar sep(0x1f);
-    const QString where = QStringLiteral(" WHERE Recibos.codigo >= ? AND Recibos.codigo <= ? AND "
+    const QString where = QStringLiteral(" WHERE Recibos.situacao = 'A' AND Recibos.codigo >= ? "
+                                         "AND Recibos.codigo <= ? AND "
                                          "instr(?, char(31) || Recibos.codigo || char(31)) > 0");
     const db::Params params{ordem.value(0), ordem.value(ordem.size() - 1),
                             sep + ordem.join(sep) + sep};

@@ -37,8 +37,12 @@ struct Selecao
 Selecao selectionOf(const billing::ReceiptFilter &filter);
 // The one receipt of "Calcula Barra", with the same columns as a selection.
 Selecao singleReceipt(const QString &codigo);
-// Exactly the receipts with these numbers (as stored), none other.
-Selecao receiptsNamed(const QStringList &codigos);
+// Exactly the receipts with these numbers (as stored) that are still open,
+// none other: the selection a box of the program offers for new codes. A
+// settled receipt was paid and is never sent to the bank again by an offer,
+// also when it is settled after the offer was accepted, since the runs read
+// the selection afresh.
+Selecao openReceiptsNamed(const QStringList &codigos);
 
 // The runs' outcome: done, or refused with the message and how to show it.
 struct RunError

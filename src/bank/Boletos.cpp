@@ -265,13 +265,18 @@ bool slipCodesOutdated(const db::Row &r)
            || linha.right(14) != *esperado;
 }
 
-QStringList leaveOutOutdatedCodes(db::Rows &receipts)
+bool isOpenReceipt(const db::Row &receipt)
 {
-    QStringList fora;
+    return receipt.text(QStringLiteral("situacao")) == u"A";
+}
+
+OutdatedCodes leaveOutOutdatedCodes(db::Rows &receipts)
+{
+    OutdatedCodes fora;
     receipts.rows.removeIf([&fora](const db::Row &r) {
         if (!slipCodesOutdated(r))
             return false;
-        fora << r.text(QStringLiteral("codigo"));
+        (isOpenReceipt(r) ? fora.open : fora.settled) << r.text(QStringLiteral("codigo"));
         return true;
     });
     return fora;
@@ -342,6 +347,26 @@ QString outdatedCodesMessage(const QStringList &receipts, const QString &bank, R
            + remakeCodesHint(bank, receipts, where);
 }
 
+QString outdatedCodesMessage(const OutdatedCodes &receipts, const QString &bank, RemedyAt where)
+{
+    QString texto;
+    if (!receipts.settled.isEmpty())
+        texto = plural(receipts.settled,
+                       "O valor ou o vencimento do Recibo %1 mudou depois que seus códigos de "
+                       "barras foram calculados, mas ele já foi baixado: o boleto não foi "
+                       "impresso, e um recibo pago não precisa de novo boleto nem de novos "
+                       "códigos.",
+                       "O valor ou o vencimento dos Recibos %1 mudou depois que seus códigos de "
+                       "barras foram calculados, mas eles já foram baixados: esses boletos não "
+                       "foram impressos, e recibos pagos não precisam de novo boleto nem de novos "
+                       "códigos.")
+                    .arg(receipts.settled.join(QStringLiteral(", ")));
+    if (receipts.open.isEmpty())
+        return texto;
+    const QString abertos = outdatedCodesMessage(receipts.open, bank, where);
+    return texto.isEmpty() ? abertos : texto + u' ' + abertos;
+}
+
 std::optional<CodedFigures> codedFigures(const db::Row &r, const QDate &near)
 {
     if (!hasSlipCodes(r))
@@ -363,6 +388,14 @@ std::optional<CodedFigures> codedFigures(const db::Row &r, const QDate &near)
 QString alteredAfterCodingMessage(const db::Row &r, const CodedFigures &coded)
 {
     const QString banco = r.text(QStringLiteral("codbco"));
+    // Paid, it is charged no more: no selection, no run, no new slip.
+    if (!isOpenReceipt(r))
+        return QStringLiteral("O Recibo %1 já foi baixado: o código de barras e a linha digitável "
+                              "calculados para o Banco %2 ainda trazem o valor de %3 e o "
+                              "vencimento em %4, mas um recibo pago não precisa de novo boleto "
+                              "nem de novos códigos.")
+            .arg(r.text(QStringLiteral("codigo")), banco, coded.amount.toCurrency(),
+                 coded.dueDate.toString(QStringLiteral("dd/MM/yyyy")));
     return QStringLiteral("O Recibo %1 já teve o código de barras e a linha digitável do boleto "
                           "calculados para o Banco %2, e eles ainda trazem o valor de %3 e o "
                           "vencimento em %4. O boleto deste recibo não será impresso enquanto "

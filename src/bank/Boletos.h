@@ -105,9 +105,22 @@ bool hasSlipCodes(const db::Row &receipt);
 // has none to disagree.
 bool slipCodesOutdated(const db::Row &receipt);
 
-// Takes the receipts whose codes are outdated out of `receipts`; returns their
-// numbers, in order.
-QStringList leaveOutOutdatedCodes(db::Rows &receipts);
+// The receipts left out of a print for their outdated codes, in order, told
+// apart by state: an open one is still to be paid and needs its codes made
+// again; a settled one was paid and needs no new slip, so nothing offers it to
+// a bank run.
+struct OutdatedCodes
+{
+    QStringList open;
+    QStringList settled;
+    bool isEmpty() const { return open.isEmpty() && settled.isEmpty(); }
+};
+
+// Takes the receipts whose codes are outdated out of `receipts`.
+OutdatedCodes leaveOutOutdatedCodes(db::Rows &receipts);
+
+// Whether the receipt is open (still to be paid).
+bool isOpenReceipt(const db::Row &receipt);
 
 // Where the operator reads how to make the codes again: the bank window offers
 // to select the receipts itself (the box asks); elsewhere the words say how to
@@ -122,6 +135,10 @@ QString remakeCodesHint(const QString &bank, const QStringList &receipts, Remedy
 // The one message that lists the receipts left out of a print because their
 // codes are outdated, and how to make them again.
 QString outdatedCodesMessage(const QStringList &receipts, const QString &bank, RemedyAt where);
+// The same for receipts of both states: the settled ones named apart, as paid
+// and needing no new slip, and the way to new codes given for the open ones
+// alone (nothing of it when none is open).
+QString outdatedCodesMessage(const OutdatedCodes &receipts, const QString &bank, RemedyAt where);
 
 // What the codes of a receipt still carry: the amount and the due date that
 // they were made for. The due date is the day of the factor's cycle nearest
@@ -134,7 +151,8 @@ struct CodedFigures
 std::optional<CodedFigures> codedFigures(const db::Row &receipt, const QDate &near);
 
 // What the operator is told when an alteration leaves a receipt's codes
-// behind: what they still carry and how to make them again.
+// behind: what they still carry and how to make them again; for a settled
+// receipt, that being paid it needs no new slip.
 QString alteredAfterCodingMessage(const db::Row &receipt, const CodedFigures &coded);
 
 // What the formulas take: the saved bank parameters and the window's fields.

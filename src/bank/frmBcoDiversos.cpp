@@ -434,9 +434,15 @@ void frmBcoDiversos::montaSelecao(QWidget *aba)
     for (QPushButton *b : {cmdSelRec, cmdLimpaPesq, cmdCalcBarraG, cmdGerarR, cmdImprTot})
         botoes->addWidget(b);
     botoes->addStretch();
+    // Shown while the selection is the receipts a box offered for new codes.
+    lblSelecao = new QLabel(aba);
+    lblSelecao->setObjectName(QStringLiteral("lblSelecao"));
+    lblSelecao->setWordWrap(true);
+    lblSelecao->hide();
     auto *layout = new QVBoxLayout(aba);
     layout->addLayout(topo);
     layout->addLayout(total);
+    layout->addWidget(lblSelecao);
     layout->addWidget(tdbPesq, 1);
     layout->addLayout(botoes);
 }
@@ -868,22 +874,53 @@ bool frmBcoDiversos::listaSelecao(const Selecao &selecao)
     tdbPesq->setRows(std::move(itens));
     lblTotal->setText(total.toCurrency());
     m_selecao = selecao;
+    lblSelecao->hide();
     ui::setBusy(false);
     return true;
 }
 
-void frmBcoDiversos::ofereceRefazer(const QStringList &fora, const QString &banco)
+void frmBcoDiversos::ofereceRefazer(const OutdatedCodes &fora, const QString &banco)
 {
+    const QString texto = outdatedCodesMessage(fora, banco, RemedyAt::BankWindow);
+    // A settled receipt was paid: it is named, never offered to a run.
+    if (fora.open.isEmpty()) {
+        ui::msgBox(texto, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, msg::Titulo);
+        return;
+    }
     // The run that makes their codes again works on the selection: with only
     // them in it, the bank is not sent again the receipts that did not change.
-    if (ui::msgBox(outdatedCodesMessage(fora, banco, RemedyAt::BankWindow), ui::Buttons::YesNo,
-                   ui::Icon::Exclamation, ui::Answer::Yes, msg::Titulo)
+    if (ui::msgBox(texto, ui::Buttons::YesNo, ui::Icon::Exclamation, ui::Answer::Yes, msg::Titulo)
         != ui::Answer::Yes)
         return;
-    if (!listaSelecao(receiptsNamed(fora)))
+    if (!listaSelecao(openReceiptsNamed(fora.open)))
         return;
+    mostraSelecaoOferecida();
     sstBco->setCurrentIndex(2);
     (isRemittanceBank(banco) ? cmdGerarR : cmdCalcBarraG)->setFocus();
+}
+
+void frmBcoDiversos::mostraSelecaoOferecida()
+{
+    // The rows show the range of the receipts listed, as the clerk would
+    // select them again (sent ones included), and the line above the list
+    // says that the selection is those receipts alone.
+    QStringList recibos;
+    for (int i = 0; i < tdbPesq->rowCount(); ++i)
+        recibos << tdbPesq->cell(i, 0);
+    recibos.sort();
+    fraParSel->mostra(0, billing::FilterRange::text(billing::FilterField::NrRecibo, recibos.first(),
+                                                    recibos.last()));
+    for (int i = 1; i < billing::ReceiptFilterRows::Rows; ++i)
+        fraParSel->limpa(i);
+    optA->setChecked(true);
+    chkReemite->setChecked(true);
+    lblSelecao->setText((recibos.size() == 1
+                             ? QStringLiteral("Seleção: somente o Recibo %1, oferecido para novos "
+                                              "códigos.")
+                             : QStringLiteral("Seleção: somente os Recibos %1, oferecidos para "
+                                              "novos códigos."))
+                            .arg(recibos.join(QStringLiteral(", "))));
+    lblSelecao->show();
 }
 
 void frmBcoDiversos::Limpa_Selecao()
@@ -892,6 +929,7 @@ void frmBcoDiversos::Limpa_Selecao()
         fraParSel->limpa(i);
     tdbPesq->clearRows();
     m_selecao = {};
+    lblSelecao->hide();
 }
 
 void frmBcoDiversos::Filtrar()
@@ -942,6 +980,7 @@ void frmBcoDiversos::Calcula_Barra()
     // The single receipt with the same columns as a selection, so a print
     // after it finds the unit's columns too.
     m_selecao = singleReceipt(txtNrRecibo->text());
+    lblSelecao->hide();
     Gerar_Barras();
 }
 
@@ -1160,6 +1199,12 @@ void frmBcoDiversos::Imprimir()
     }
     if (slipTemplate(banco).isEmpty())
         return;
+    // A settled receipt prints no slip, whatever its codes: told before any
+    // check of them, so nothing offers it new ones.
+    if (!isOpenReceipt(r)) {
+        ui::msgBox(msg::ReciboBaixado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
+        return;
+    }
     // A slip carries the codes of the bank it was made for, never another's.
     if (codedForAnotherBank(r, banco)) {
         ui::msgCritical(anotherBankMessage(r, banco), msg::Titulo);
@@ -1167,11 +1212,7 @@ void frmBcoDiversos::Imprimir()
     }
     // Nor codes that charge another amount or due date than the slip states.
     if (slipCodesOutdated(r)) {
-        ofereceRefazer({r.text(QStringLiteral("codigo"))}, banco);
-        return;
-    }
-    if (r.text(QStringLiteral("situacao")) != u"A") {
-        ui::msgBox(msg::ReciboBaixado, ui::Buttons::Ok, ui::Icon::None, std::nullopt, msg::Titulo);
+        ofereceRefazer({{r.text(QStringLiteral("codigo"))}, {}}, banco);
         return;
     }
     // The carteira in the one form every slip prints, never with the mask's prompts.
@@ -1225,7 +1266,7 @@ void frmBcoDiversos::Impressao_Selecao()
                         .arg(outroBanco),
                     msg::Titulo);
     // Nor those whose amount or due date changed after their codes were made.
-    if (const QStringList fora = leaveOutOutdatedCodes(imprimir); !fora.isEmpty())
+    if (const OutdatedCodes fora = leaveOutOutdatedCodes(imprimir); !fora.isEmpty())
         ofereceRefazer(fora, banco);
     if (imprimir.isEmpty())
         return;

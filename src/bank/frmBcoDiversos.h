@@ -34,6 +34,9 @@ class ReceiptFilterRows;
 namespace report {
 class Report;
 }
+namespace bank {
+struct OutdatedCodes;
+}
 
 namespace bank::msg {
 inline const QString TextoNaoIncluido = QStringLiteral("Texto Não Incluído !!!");
@@ -147,6 +150,7 @@ public:
     ui::PickCombo *cmbOrdem = nullptr;
     ui::SortableList *tdbPesq = nullptr;
     QLabel *lblTotal = nullptr;
+    QLabel *lblSelecao = nullptr; // the selection is the receipts a box offered
     QPushButton *cmdSelRec = nullptr;
     QPushButton *cmdLimpaPesq = nullptr;
     QPushButton *cmdCalcBarraG = nullptr;
@@ -218,8 +222,12 @@ private:
     // (told) when it finds none, the kept selection then unchanged.
     bool listaSelecao(const bank::Selecao &selecao);
     // Names the receipts left out of a print for their outdated codes and
-    // offers them, alone, as the selection their codes are made again from.
-    void ofereceRefazer(const QStringList &fora, const QString &banco);
+    // offers the open ones, alone, as the selection their codes are made
+    // again from; the settled ones are named apart and never offered.
+    void ofereceRefazer(const bank::OutdatedCodes &fora, const QString &banco);
+    // After the offer was accepted: the rows and the line above the list say
+    // what the selection holds.
+    void mostraSelecaoOferecida();
     // Builds and previews the slips of the rows for the bank.
     void Imprime_Boletos(const db::Rows &recibos, const QString &banco, const QString &carteira);
 

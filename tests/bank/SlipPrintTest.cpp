@@ -1,4 +1,5 @@
 #include "QStringPrinter.h"
+#include "SlipTestKit.h"
 #include "accounting_reports/BoletoDemonstrativo.h"
 #include "accounting_reports/frmBoleto.h"
 #include "bank/BankParameters.h"
@@ -50,12 +51,7 @@ QString q(const char *s)
     return QString::fromUtf8(s);
 }
 
-void closeReportWindow()
-{
-    if (frmRelatorio *w = frmRelatorio::current())
-        w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using slipkit::closeReportWindow;
 
 struct BankSetup
 {
@@ -587,18 +583,7 @@ struct FollowingTheBox : SlipPrint, ::testing::WithParamInterface<FollowCase>
     // the receipt's number), in the file's order.
     QStringList receiptsInFile(const frmBcoDiversos &f) const
     {
-        QFile file(f.arquivoRemessa());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        QStringList receipts;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            const QString record = QString::fromLatin1(line).chopped(line.endsWith('\r') ? 1 : 0);
-            if (record.isEmpty() || record.startsWith(u'0') || record.startsWith(u'9'))
-                continue;
-            EXPECT_EQ(record.size(), RemittanceRecordWidth);
-            receipts << record.mid(110, 6);
-        }
-        return receipts;
+        return slipkit::receiptsInRemittance(f.arquivoRemessa());
     }
 
     // The receipts whose codes the run made again: those stamped with its date.

@@ -1,0 +1,455 @@
+// An office's month with a remittance bank and a barcode bank: receipts coded,
+// some settled, then altered after their codes (amount, due date), one of them
+// reopened. Every box that names receipts for new codes is followed as it
+// says, from the bank window, the statement window and the settlement window;
+// a settled receipt is never put into a remittance file or a barcode run by
+// any of them, while the clerk's own selection of settled receipts still is.
+
+#include "QStringPrinter.h"
+#include "SlipTestKit.h"
+#include "accounting_reports/frmBoleto.h"
+#include "bank/BankRuns.h"
+#include "bank/Boletos.h"
+#include "bank/ModBancos.h"
+#include "bank/Remittance.h"
+#include "bank/frmBcoDiversos.h"
+#include "billing/ReceiptFilter.h"
+#include "billing/ReceiptFilterRows.h"
+#include "platform/db/Database.h"
+#include "platform/report/frmRelatorio.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/MaskedEdit.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PickCombo.h"
+#include "platform/ui/SortableList.h"
+#include "settlement/Baixa.h"
+#include "settlement/frmRecBaixa.h"
+#include "shell/ModGeral.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+using namespace bank;
+
+namespace {
+
+QString q(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+using slipkit::closeReportWindow;
+
+struct Bank
+{
+    const char *code;
+    const char *agencia, *conta, *carteira;
+};
+const Bank Itau{"341", "0057", "12345-6", "109"};    // a remittance
+const Bank Bradesco{"237", "1234", "1234567", "09"}; // the barcode run
+
+void PrintTo(const Bank &b, std::ostream *os)
+{
+    *os << b.code;
+}
+
+// The month. 000001 open and untouched; 000002 settled, then its due date
+// altered; 000003 settled, then its amount altered; 000004 open, its amount
+// altered; 000005 settled, altered and reopened; 000006 settled, untouched.
+struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
+{
+    qvtest::ProgramFolder folder;
+    std::unique_ptr<db::Connection> c;
+    std::unique_ptr<ui::ScriptedResponder> boxes = std::make_unique<ui::ScriptedResponder>();
+    std::unique_ptr<frmBcoDiversos> w;
+    const Bank &bank = GetParam();
+    bool remittance() const { return isRemittanceBank(q(bank.code)); }
+
+    void SetUp() override
+    {
+        Reinicia_Variaveis();
+        gPath = qvtest::appDir(); // the shipped templates
+        gConexao = folder.makeCondominium(7);
+        gConexaoSistema = folder.systemConnection();
+        gEmpat = 7;
+        gCodUsuario = 4;
+        gUsuario = q("BRUNA");
+        db::Connection(gConexaoSistema)
+            .exec(q("INSERT INTO Usuarios (codigo, nome, cfcon, cfbai, cfalt, cfexc) VALUES "
+                    "(4, 'BRUNA', 1, 1, 1, 1)"));
+        c = std::make_unique<db::Connection>(gConexao);
+        c->execRaw(q("INSERT INTO Eventos (codigo, nome, tipo, ir, refer, valor) VALUES "
+                     "('001', 'Taxa Condominial', 'H', 0, 0, 0);"
+                     "INSERT INTO Aptos (codigo, nome, enderecopro, numeropro, bairropro, ceppro, "
+                     "cidadepro, ufpro) VALUES "
+                     "('010101', 'José da Silva', 'Rua Dom Pedro II', '120', 'Centro', "
+                     "'12345-678', 'São Paulo', 'SP'),"
+                     "('010102', 'Maria Antônia', 'Avenida Paulista', '1500', 'Bela Vista', "
+                     "'01310-100', 'São Paulo', 'SP');"));
+        for (int n = 1; n <= 6; ++n)
+            c->exec(q("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
+                      "Tipbolbco, situacao, item0, comp0, refer0, valor0, vtoth, vtotal) VALUES "
+                      "(?, ?, '1', '2026-12-01', '2026-12-28', '1', '1', 'A', '001', "
+                      "'Dez/2026', 0, 5000000, 5000000, 5000000)"),
+                    {q("00000%1").arg(n), n % 2 ? q("010101") : q("010102")});
+        codeAll();
+        settle("000002");
+        settle("000003");
+        settle("000005");
+        settle("000006");
+        alter("000002", std::nullopt, QDate(2027, 1, 5), false);
+        alter("000003", Money::fromCents(55000), std::nullopt, false);
+        alter("000004", Money::fromCents(52000), std::nullopt, false);
+        alter("000005", std::nullopt, QDate(2027, 1, 8), true);
+        ASSERT_EQ(state("000005"), q("A"));
+        coded = bankColumns();
+        // The next run is told from the first by its generation date.
+        w->tdbDatagR->setDate(QDate(2026, 12, 20));
+    }
+
+    void TearDown() override
+    {
+        closeReportWindow();
+        w.reset();
+        ui::setBusy(false);
+    }
+
+    // The bank window with the bank's parameters saved, and every receipt of
+    // the month coded by the bank's run over the opening selection.
+    void codeAll()
+    {
+        w = std::make_unique<frmBcoDiversos>();
+        frmBcoDiversos &f = *w;
+        f.mudaPastaR(folder.path());
+        f.txtNomeR->setText(q("REM") + q(bank.code));
+        f.txtRBanco->setText(q(bank.code));
+        f.confereBanco();
+        f.txtCodAgR->setText(q(bank.agencia));
+        f.txtCodCedente->setText(q(bank.conta));
+        f.mskCarteiraR->setMaskedText(q(bank.carteira));
+        f.txtCedenteR->setText(q("Condomínio São João"));
+        f.mskCgcR->setMaskedText(q("11222333000181"));
+        f.tdbDatagR->setDate(QDate(2026, 12, 10));
+        ASSERT_TRUE(f.Grava()) << boxes->texts().join(u'|').toStdString();
+        f.cmdSelRec->click();
+        ASSERT_EQ(f.tdbPesq->rowCount(), 6);
+        (remittance() ? f.cmdGerarR : f.cmdCalcBarraG)->click();
+        ASSERT_EQ(c->scalar(q("SELECT Count(*) FROM Recibos WHERE nrbco IS NOT NULL")).toInt(), 6);
+        f.show();
+        QApplication::setActiveWindow(&f);
+        boxes->clear();
+    }
+
+    db::Row row(const char *codigo) const
+    {
+        return *c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {q(codigo)});
+    }
+    QString state(const char *codigo) const { return row(codigo).text(q("situacao")); }
+
+    void settle(const char *codigo)
+    {
+        const settlement::Gravacao g =
+            settlement::baixaRecibo(*c, row(codigo), QDate(2026, 12, 28), gUsuario);
+        ASSERT_TRUE(g.ok()) << g.mensagem.toStdString();
+    }
+
+    // The settlement's alteration as stored, reopening when asked.
+    void alter(const char *codigo, std::optional<Money> total, std::optional<QDate> dueDate,
+               bool reopen)
+    {
+        const db::Row lido = row(codigo);
+        settlement::ReciboEditado r;
+        r.codap = lido.text(q("codap"));
+        r.demis = lido.date(q("demis"));
+        r.dvencto = dueDate.value_or(lido.date(q("dvencto")));
+        if (!reopen)
+            r.drecbto = lido.date(q("drecbto"));
+        r.tipcob = q("1");
+        r.tipbolbco = q("1");
+        r.nrbco = lido.text(q("nrbco"));
+        r.itens << settlement::ItemRecibo{q("001"), lido.text(q("comp0")), 0,
+                                          total.value_or(lido.money(q("vtotal")))};
+        const settlement::Gravacao g = settlement::gravaRecibo(*c, lido, r, reopen);
+        ASSERT_TRUE(g.ok()) << g.mensagem.toStdString();
+    }
+
+    // Every receipt's bank columns, by number.
+    QStringList bankColumns() const
+    {
+        QStringList r;
+        for (const db::Row &row : c->query(q("SELECT codigo, demisbco, barrabco, lindigbco, nrbco, "
+                                             "codbco FROM Recibos ORDER BY codigo")))
+            r << QStringList{row.text(q("codigo")),   row.text(q("demisbco")),
+                             row.text(q("barrabco")), row.text(q("lindigbco")),
+                             row.text(q("nrbco")),    row.text(q("codbco"))}
+                     .join(u'|');
+        return r;
+    }
+    QStringList coded; // as the month left them
+
+    QStringList receiptsInFile() const
+    {
+        return slipkit::receiptsInRemittance(w->arquivoRemessa());
+    }
+
+    // The receipts the last run wrote: those stamped with its date.
+    QStringList recoded() const
+    {
+        QStringList r;
+        for (const db::Row &row :
+             c->query(q("SELECT codigo FROM Recibos WHERE demisbco = ? ORDER BY codigo"),
+                      {db::toStorage(QDate(2026, 12, 20)).toString()}))
+            r << row.text(q("codigo"));
+        return r;
+    }
+
+    QStringList listed() const
+    {
+        QStringList r;
+        for (int i = 0; i < w->tdbPesq->rowCount(); ++i)
+            r << w->tdbPesq->cell(i, 0);
+        return r;
+    }
+
+    // The run the bank window's box names, as its words say: [Gerar Remessa]
+    // (the earlier file replaced) or [Gerrar Barras]. The receipts it sent
+    // (file) or coded, which must be the ones expected and no other; every
+    // other receipt's bank columns as the month left them.
+    void runAndExpect(const QStringList &expected)
+    {
+        boxes->clear();
+        if (remittance()) {
+            boxes->push(ui::Answer::Yes); // "sobregrava ?"
+            w->cmdGerarR->click();
+            EXPECT_EQ(receiptsInFile(), expected) << boxes->texts().join(u'|').toStdString();
+        } else {
+            w->cmdCalcBarraG->click();
+        }
+        EXPECT_EQ(recoded(), expected) << boxes->texts().join(u'|').toStdString();
+        const QStringList agora = bankColumns();
+        for (int i = 0; i < coded.size(); ++i)
+            if (!expected.contains(q("00000%1").arg(i + 1))) {
+                EXPECT_EQ(agora[i], coded[i]);
+            }
+        boxes->clear();
+    }
+
+    // Sim on the offer leaves the selection tab showing the named receipts,
+    // the rows holding their range, and the focus on the run that makes the
+    // codes again.
+    void expectOfferedSelection(const QStringList &named)
+    {
+        EXPECT_EQ(listed(), named);
+        EXPECT_EQ(w->sstBco->currentIndex(), 2);
+        EXPECT_EQ(w->focusWidget(), remittance() ? w->cmdGerarR : w->cmdCalcBarraG);
+        EXPECT_EQ(w->fraParSel->cmbCampo[0]->currentText(), q("Nr.Recibo"));
+        EXPECT_EQ(w->fraParSel->txtDe[0]->text(), named.first());
+        EXPECT_EQ(w->fraParSel->txtAt[0]->text(), named.last());
+        EXPECT_TRUE(w->fraParSel->cmbCampo[1]->currentText().isEmpty());
+        EXPECT_TRUE(w->optA->isChecked());
+        EXPECT_TRUE(w->chkReemite->isChecked());
+        EXPECT_FALSE(w->lblSelecao->isHidden());
+        EXPECT_TRUE(w->lblSelecao->text().contains(named.join(q(", "))))
+            << w->lblSelecao->text().toStdString();
+    }
+
+    static const ui::ShownBox *offer(const ui::ScriptedResponder &b)
+    {
+        for (const ui::ShownBox &box : b.shown())
+            if (box.buttons == ui::Buttons::YesNo)
+                return &box;
+        return nullptr;
+    }
+};
+
+// The single print of a settled receipt is refused with its own message
+// whatever its codes (altered after them, or not), and offers nothing; an
+// open receipt altered after its codes is offered, and the run after Sim
+// sends or codes it alone.
+TEST_P(PaidReceiptOffer, SinglePrintOfASettledReceiptOffersNothing)
+{
+    frmBcoDiversos &f = *w;
+    f.optT->setChecked(true);
+    f.chkReemite->setChecked(true);
+    f.cmdSelRec->click();
+    ASSERT_EQ(f.tdbPesq->rowCount(), 6);
+    for (const char *n : {"2", "3", "6"}) {
+        SCOPED_TRACE(n);
+        f.txtNrRecibo->setText(q(n));
+        // Were anything offered, its default (Sim) would be taken.
+        f.cmdImprimir->click();
+        EXPECT_EQ(boxes->texts(), QStringList{msg::ReciboBaixado});
+        EXPECT_EQ(f.ultimoRelatorio(), nullptr);
+        EXPECT_EQ(f.tdbPesq->rowCount(), 6);
+        boxes->clear();
+    }
+
+    // The reopened receipt is open again: offered, and after Sim alone.
+    f.txtNrRecibo->setText(q("5"));
+    boxes->push(ui::Answer::Yes);
+    f.cmdImprimir->click();
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(boxes->shown()[0].text,
+              outdatedCodesMessage(QStringList{q("000005")}, q(bank.code), RemedyAt::BankWindow));
+    expectOfferedSelection({q("000005")});
+    runAndExpect({q("000005")});
+}
+
+// The selection print leaves out every receipt whose codes no longer match;
+// its box names the settled ones apart, as paid, and offers the open ones
+// alone. With only settled ones left out it offers nothing.
+TEST_P(PaidReceiptOffer, SelectionPrintOffersOnlyTheOpenReceiptsItLeavesOut)
+{
+    frmBcoDiversos &f = *w;
+    // "Baixados", sent ones included: the three settled receipts.
+    f.optB->setChecked(true);
+    f.chkReemite->setChecked(true);
+    f.cmdSelRec->click();
+    ASSERT_EQ(listed(), (QStringList{q("000002"), q("000003"), q("000006")}));
+    // Were anything offered, its default (Sim) would be taken.
+    f.cmdImprTot->click();
+    ASSERT_EQ(boxes->shown().size(), 1) << boxes->texts().join(u'|').toStdString();
+    const ui::ShownBox pagos = boxes->shown()[0];
+    EXPECT_EQ(pagos.buttons, ui::Buttons::Ok);
+    EXPECT_TRUE(pagos.text.contains(q("Recibos 000002, 000003"))) << pagos.text.toStdString();
+    EXPECT_TRUE(pagos.text.contains(q("já foram baixados"))) << pagos.text.toStdString();
+    EXPECT_FALSE(pagos.text.contains(q("[Gerar Remessa]")) || pagos.text.contains(q("[Gerrar")));
+    EXPECT_EQ(listed(), (QStringList{q("000002"), q("000003"), q("000006")}));
+    EXPECT_TRUE(f.lblSelecao->isHidden());
+    closeReportWindow();
+    boxes->clear();
+
+    // "Todos": four left out, two of them open; Sim selects those two.
+    f.optT->setChecked(true);
+    f.cmdSelRec->click();
+    ASSERT_EQ(f.tdbPesq->rowCount(), 6);
+    boxes->push(ui::Answer::Yes);
+    f.cmdImprTot->click();
+    const ui::ShownBox *box = offer(*boxes);
+    ASSERT_TRUE(box) << boxes->texts().join(u'|').toStdString();
+    EXPECT_EQ(box->text, outdatedCodesMessage(
+                             OutdatedCodes{{q("000004"), q("000005")}, {q("000002"), q("000003")}},
+                             q(bank.code), RemedyAt::BankWindow));
+    EXPECT_TRUE(box->text.startsWith(q("O valor ou o vencimento dos Recibos 000002, 000003 mudou "
+                                       "depois que seus códigos de barras foram calculados, mas "
+                                       "eles já foram baixados")))
+        << box->text.toStdString();
+    EXPECT_TRUE(box->text.contains(q("dos Recibos 000004, 000005 mudou")));
+    EXPECT_TRUE(box->text.endsWith(q("Selecionar somente esses recibos?")));
+    closeReportWindow();
+    expectOfferedSelection({q("000004"), q("000005")});
+
+    // Settled at another station after Sim: the run reads the selection
+    // afresh, and the receipt paid meanwhile is not sent.
+    settle("000005");
+    coded = bankColumns();
+    runAndExpect({q("000004")});
+
+    // The next [Selecionar] selects what the rows show: the range, open
+    // receipts, sent ones included; the line above the list goes.
+    f.cmdSelRec->click();
+    EXPECT_EQ(listed(), QStringList{q("000004")});
+    EXPECT_TRUE(f.lblSelecao->isHidden());
+}
+
+// The statement window's words, followed in the bank window: its box names
+// the settled receipts apart and sends the clerk to a selection of the open
+// ones, which then are the only ones sent or coded.
+TEST_P(PaidReceiptOffer, StatementSlipsBoxSendsOnlyTheOpenReceipts)
+{
+    // The filter dialog stored with "Todos": the month's six receipts.
+    billing::writeStoredFilter(
+        *c, billing::storedFilterOf(billing::ReceiptState::Todos, {}, q("Nr.Recibo")));
+    frmBoleto janela;
+    janela.optBoleto->setChecked(true);
+    {
+        ui::ModalScript script({[](QDialog *d) { d->reject(); }});
+        janela.Selecionar_Recibos();
+    }
+    ASSERT_EQ(janela.lblNrRecSel->text(), q("6"));
+    ASSERT_TRUE(janela.Imprimir());
+    closeReportWindow();
+    ASSERT_EQ(boxes->shown().size(), 1) << boxes->texts().join(u'|').toStdString();
+    const QString said = boxes->shown()[0].text;
+    EXPECT_EQ(said, outdatedCodesMessage(
+                        OutdatedCodes{{q("000004"), q("000005")}, {q("000002"), q("000003")}},
+                        q(bank.code), RemedyAt::Elsewhere));
+    // "clique [Limpa Seleção], escolha "Nr.Recibo" na primeira linha com De:
+    // 000004 e Até 000005, marque "Incluir Recibos Já Emitidos Anteriormente",
+    // clique [Selecionar] e depois [Impressão Seleção] e responda Sim"
+    ASSERT_TRUE(said.contains(q("escolha \"Nr.Recibo\" na primeira linha com De: 000004 e Até "
+                                "000005, marque \"Incluir Recibos Já Emitidos Anteriormente\"")))
+        << said.toStdString();
+    boxes->clear();
+    frmBcoDiversos &f = *w;
+    f.cmdLimpaPesq->click();
+    f.fraParSel->escolhe(0, q("Nr.Recibo"));
+    f.fraParSel->txtDe[0]->setText(q("000004"));
+    f.fraParSel->txtAt[0]->setText(q("000005"));
+    f.chkReemite->setChecked(true);
+    f.cmdSelRec->click();
+    boxes->push(ui::Answer::Yes);
+    f.cmdImprTot->click();
+    ASSERT_TRUE(offer(*boxes)) << boxes->texts().join(u'|').toStdString();
+    closeReportWindow();
+    expectOfferedSelection({q("000004"), q("000005")});
+    runAndExpect({q("000004"), q("000005")});
+}
+
+// The settlement's warning for a receipt altered after its codes: a settled
+// one is told it needs no new slip, and is sent to no selection; an open one
+// is sent to the selection that finds it.
+TEST_P(PaidReceiptOffer, SettlementTellsAPaidReceiptNeedsNoNewSlip)
+{
+    for (const char *n : {"6", "1"}) {
+        SCOPED_TRACE(n);
+        const bool pago = n == std::string("6");
+        frmRecBaixa janela;
+        janela.txtCodRec->setText(q(n));
+        ASSERT_TRUE(janela.Procura_Recibo());
+        QApplication::processEvents();
+        janela.tdbVencto->setDate(QDate(2027, 1, 12));
+        boxes->push(ui::Answer::Yes);
+        janela.cmdGravaR->click();
+        ASSERT_EQ(boxes->shown().size(), 2) << boxes->texts().join(u'|').toStdString();
+        const QString said = boxes->shown()[1].text;
+        const QString codigo = q("00000") + q(n);
+        EXPECT_EQ(state(codigo.toUtf8().constData()), pago ? q("B") : q("A"));
+        EXPECT_EQ(said.contains(q("já foi baixado")), pago) << said.toStdString();
+        EXPECT_EQ(said.contains(q("não precisa de novo boleto")), pago) << said.toStdString();
+        EXPECT_EQ(said.contains(q("Seleção de Recibos")), !pago) << said.toStdString();
+        EXPECT_EQ(said.contains(q("[Selecionar]")), !pago) << said.toStdString();
+        EXPECT_TRUE(said.contains(q("Recibo ") + codigo)) << said.toStdString();
+        boxes->clear();
+    }
+}
+
+// The clerk's own choice keeps what the bank runs give: "Baixados" selected
+// and run, the settled receipts are sent or coded like open ones.
+TEST_P(PaidReceiptOffer, TheClerksOwnSelectionOfSettledReceiptsStillRuns)
+{
+    w->optB->setChecked(true);
+    w->chkReemite->setChecked(true);
+    w->cmdSelRec->click();
+    ASSERT_EQ(listed(), (QStringList{q("000002"), q("000003"), q("000006")}));
+    runAndExpect({q("000002"), q("000003"), q("000006")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Banks, PaidReceiptOffer, ::testing::Values(Itau, Bradesco),
+                         [](const ::testing::TestParamInfo<Bank> &i) {
+                             return std::string("Banco") + i.param.code;
+                         });
+
+} // namespace

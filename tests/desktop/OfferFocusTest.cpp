@@ -1,0 +1,84 @@
+// The bank window's offer to make again the codes of a receipt altered after
+// them, answered Sim on the real box inside the real main window: once the
+// window manager has given the window back, the focus stands on the run that
+// makes the codes, several times in a row.
+
+#include "DesktopDay.h"
+#include "bank/BankRuns.h"
+#include "bank/frmBcoDiversos.h"
+#include "platform/db/Database.h"
+#include "platform/ui/SortableList.h"
+#include "support/CaixaReal.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <variant>
+
+using daykit::q;
+
+namespace {
+
+QString focusName()
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f ? f->objectName() : q("(nenhum)");
+}
+
+struct OfferFocus : qvtest::DesktopDay
+{
+};
+
+} // namespace
+
+TEST_F(OfferFocus, SimLeavesTheFocusOnTheRunThatMakesTheCodesAgain)
+{
+    QV_REQUIRE_DESKTOP();
+    mdiQuintavela w;
+    ASSERT_TRUE(startAsClerk(w, daykit::OpenReceiptRows));
+    // Receipt 000012 coded by the barcode run, then its due date altered.
+    db::Connection c(Conexao_Condominio(7));
+    const auto run =
+        bank::runBarcodes(c, SlipBankParams{q("237"), q("1234"), q("1234567"), {}, q("09")}, false,
+                          bank::singleReceipt(q("12")).recibos, QDate(2024, 1, 15));
+    ASSERT_TRUE(std::holds_alternative<bank::BarcodeRun>(run));
+    c.exec(q("UPDATE Recibos SET dvencto = '2024-02-20' WHERE codigo = '000012'"));
+
+    QPointer<frmBcoDiversos> janela =
+        qobject_cast<frmBcoDiversos *>(open(w, "mnuBcosDiversos", "frmBcoDiversos"));
+    ASSERT_TRUE(janela);
+    // A barcode bank and a remittance bank: the codes made for the bank shown.
+    const struct
+    {
+        const char *bank;
+        QPushButton *frmBcoDiversos::*run;
+    } cases[] = {{"237", &frmBcoDiversos::cmdCalcBarraG}, {"341", &frmBcoDiversos::cmdGerarR}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.bank);
+        c.exec(q("UPDATE Recibos SET codbco = ? WHERE codigo = '000012'"), {q(k.bank)});
+        // As leaving the field takes it: the bank's buttons enabled.
+        janela->txtRBanco->setText(q(k.bank));
+        ASSERT_TRUE(janela->confereBanco());
+        for (int vez = 0; vez < 3; ++vez) {
+            SCOPED_TRACE(vez);
+            janela->sstBco->setCurrentIndex(1);
+            janela->txtNrRecibo->setText(q("12"));
+            janela->txtNrRecibo->setFocus();
+            QV_ASSERT_EVENTUALLY(janela->txtNrRecibo->hasFocus());
+            qvtest::CaixasReais caixas({ui::Answer::Yes});
+            janela->cmdImprimir->click();
+            QV_ASSERT_EVENTUALLY(caixas.textos().size() == 1);
+            QV_ASSERT_EVENTUALLY(!QApplication::activeModalWidget()
+                                 && QApplication::activeWindow() == &w);
+            qvtest::settleOnDesktop();
+            EXPECT_EQ(caixas.inesperadas(), 0);
+            EXPECT_EQ(janela->tdbPesq->rowCount(), 1);
+            EXPECT_EQ(janela->sstBco->currentIndex(), 2);
+            EXPECT_EQ(QApplication::focusWidget(), (*janela).*k.run) << focusName().toStdString();
+        }
+    }
+}
