@@ -48,17 +48,6 @@ QString nomeCurto(const QString &arquivo)
     return QFileInfo(arquivo).fileName();
 }
 
-// Who may use the file under this name: a file put in its place keeps it.
-// Seen without opening the file (a descriptor of a held file, closed, drops
-// the hold); nothing when no plain file is there.
-std::optional<db::FileAccess> acessoDe(const QString &arquivo)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(arquivo).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return db::FileAccess{st.st_mode & 0777, st.st_gid, st.st_uid};
-}
-
 // A database file and its rollback journal go together. *sistema, when
 // given, takes the system's error number of a failure.
 bool removeBanco(const QString &arquivo, QString *erro, int *sistema = nullptr)
@@ -992,8 +981,9 @@ bool Migracao::constroi(const QString &modelo, const QString &trabalho, const QS
 {
     // The copy will take the old file's place: it is made with who may use
     // that file.
-    if (!passo([&](QString *e) { return removeArquivo(trabalho, e); })
-        || !passo([&](QString *e) { return copiaArquivo(modelo, trabalho, acessoDe(velho), e); }))
+    if (!passo([&](QString *e) { return removeArquivo(trabalho, e); }) || !passo([&](QString *e) {
+            return copiaArquivo(modelo, trabalho, db::accessOf(velho), e);
+        }))
         return false;
     QStringList nomes;
     QStringList esvaziar;
@@ -1122,7 +1112,7 @@ bool Migracao::troca(Troca &t)
     const bool haviaBackup = QFileInfo(t.backup).isFile();
     const bool copiado = passo([&](QString *e) {
         // The backup holds the old file's rows: the same people may use it.
-        const std::optional<db::FileAccess> acesso = acessoDe(t.vivo);
+        const std::optional<db::FileAccess> acesso = db::accessOf(t.vivo);
         return copiaArquivo(
             [&](const QString &tmp, QString *motivo, int *numero) {
                 return t.velhoPreso.copyTo(tmp, motivo, numero, acesso);

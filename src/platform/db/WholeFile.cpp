@@ -98,6 +98,17 @@ bool hasAccessList(const QByteArray &name)
     return size > 4 + 3 * 8;
 }
 
+// What a file put in place of this one may carry of who may use it: never
+// the set-id or sticky bits. An access list is not carried: its mask would
+// become the group's access, so only the owner's part is kept.
+FileAccess accessToKeep(const QByteArray &name, const struct stat &st)
+{
+    mode_t mode = st.st_mode & 0777;
+    if (hasAccessList(name))
+        mode &= 0700;
+    return FileAccess{mode, st.st_gid, st.st_uid};
+}
+
 } // namespace
 
 void setWholeFileHook(WholeFileHook hook)
@@ -154,15 +165,8 @@ QString refusedFileCause(const QString &path, std::optional<FileAccess> *replace
     // place: its answer decides, not the mode bits.
     if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
         return systemCause(errno == EPERM ? EACCES : errno);
-    if (replaced) {
-        // Never the set-id or sticky bits. An access list is not carried:
-        // its mask would become the group's access, so only the owner's
-        // part is kept.
-        mode_t mode = st.st_mode & 0777;
-        if (hasAccessList(name))
-            mode &= 0700;
-        *replaced = FileAccess{mode, st.st_gid, st.st_uid};
-    }
+    if (replaced)
+        *replaced = accessToKeep(name, st);
     return {};
 }
 
@@ -170,6 +174,15 @@ QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced
 {
     const QString cause = refusedFileCause(path, replaced);
     return cause.isEmpty() ? cause : cannotWrite(path, cause);
+}
+
+std::optional<FileAccess> accessOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return accessToKeep(name, st);
 }
 
 int createPrivateFile(const QString &path)

@@ -49,6 +49,10 @@ struct FileAccess
     uid_t owner = uid_t(-1);
 };
 
+// Who may use the plain file under `path`, as a file put in its place may
+// carry it (see refusedFileName); looked at, never opened. Nothing when no
+// plain file is there.
+std::optional<FileAccess> accessOf(const QString &path);
 // A new file under `path`, open for writing and private to this user from
 // the moment it exists (mode 0600, whatever the umask), never an existing
 // name nor a link: its descriptor, or -1 with errno.
