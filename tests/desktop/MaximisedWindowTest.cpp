@@ -181,8 +181,11 @@ TEST_P(MaximisedWindow, RunsNoCheckAndKeepsTheField)
     EXPECT_EQ(ativa(), sub);
 
     ASSERT_TRUE(qvtest::typeKeys(q(c.depois).split(u' ')));
-    QV_EXPECT_EVENTUALLY(campo && campo->text() == q(c.final));
-    EXPECT_TRUE(campo && campo->hasFocus());
+    // Once the last key has arrived (each final text ends in it).
+    QV_ASSERT_EVENTUALLY(!campo || campo->text().endsWith(q(c.final).right(1)));
+    ASSERT_TRUE(campo);
+    EXPECT_EQ(campo->text(), q(c.final));
+    EXPECT_TRUE(campo->hasFocus());
     EXPECT_EQ(caixas.answered(), 0);
 }
 
