@@ -54,6 +54,20 @@ inline QMdiSubWindow *frameOf(QWidget *window)
     return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
 }
 
+// A click on a button a widget draws itself (a frame's), at its place in
+// the widget.
+inline bool clickButton(QWidget *w, const QRect &button)
+{
+    if (button.isEmpty())
+        return false;
+    // The widget finds its button by the pointer's moves: one beside it
+    // first, should the pointer already stand there.
+    const QPoint at = w->mapToGlobal(button.center());
+    QCursor::setPos(at + QPoint(0, button.height()));
+    settleOnDesktop();
+    return clickAt(at);
+}
+
 // A click on a button of the frame's title bar (minimise, or restore on a
 // minimised frame), where the style draws it for the frame's state.
 inline bool clickTitleButton(QMdiSubWindow *sub, QStyle::SubControl which)
@@ -66,15 +80,7 @@ inline bool clickTitleButton(QMdiSubWindow *sub, QStyle::SubControl which)
     opt.state |= QStyle::State_Active;
     opt.rect =
         QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
-    const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, which, sub);
-    if (button.isEmpty())
-        return false;
-    // The frame finds its button by the pointer's moves: one beside it first,
-    // should the pointer already stand there.
-    const QPoint at = sub->mapToGlobal(button.center());
-    QCursor::setPos(at + QPoint(0, button.height()));
-    settleOnDesktop();
-    return clickAt(at);
+    return clickButton(sub, sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, which, sub));
 }
 
 // A click on a button of the frame (minimise, restore, maximise) where the
@@ -94,13 +100,8 @@ inline bool clickFrameButton(QMdiSubWindow *sub, QStyle::SubControl which)
         which == QStyle::SC_TitleBarMinButton      ? QStyle::SC_MdiMinButton
         : which == QStyle::SC_TitleBarNormalButton ? QStyle::SC_MdiNormalButton
                                                    : QStyle::SC_MdiCloseButton;
-    const QRect r = corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, button, corner);
-    if (r.isEmpty())
-        return false;
-    const QPoint at = corner->mapToGlobal(r.center());
-    QCursor::setPos(at + QPoint(0, r.height()));
-    settleOnDesktop();
-    return clickAt(at);
+    return clickButton(
+        corner, corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, button, corner));
 }
 
 // The xdotool name of the key that types a character of a code or a login.
