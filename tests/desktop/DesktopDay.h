@@ -23,10 +23,13 @@
 #include <QDialog>
 #include <QKeySequence>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionComplex>
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +54,20 @@ inline QMdiSubWindow *frameOf(QWidget *window)
     return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
 }
 
+// A click on a button a widget draws itself (a frame's), at its place in
+// the widget.
+inline bool clickButton(QWidget *w, const QRect &button)
+{
+    if (button.isEmpty())
+        return false;
+    // The widget finds its button by the pointer's moves: one beside it
+    // first, should the pointer already stand there.
+    const QPoint at = w->mapToGlobal(button.center());
+    QCursor::setPos(at + QPoint(0, button.height()));
+    settleOnDesktop();
+    return clickAt(at);
+}
+
 // A click on a button of the frame's title bar (minimise, or restore on a
 // minimised frame), where the style draws it for the frame's state.
 inline bool clickTitleButton(QMdiSubWindow *sub, QStyle::SubControl which)
@@ -63,15 +80,28 @@ inline bool clickTitleButton(QMdiSubWindow *sub, QStyle::SubControl which)
     opt.state |= QStyle::State_Active;
     opt.rect =
         QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
-    const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, which, sub);
-    if (button.isEmpty())
-        return false;
-    // The frame finds its button by the pointer's moves: one beside it first,
-    // should the pointer already stand there.
-    const QPoint at = sub->mapToGlobal(button.center());
-    QCursor::setPos(at + QPoint(0, button.height()));
-    settleOnDesktop();
-    return clickAt(at);
+    return clickButton(sub, sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, which, sub));
+}
+
+// A click on a button of the frame (minimise, restore, maximise) where the
+// operator finds it: maximised inside the main window, the frame shows no
+// title bar and its buttons stand at the right of the menu bar.
+inline bool clickFrameButton(QMdiSubWindow *sub, QStyle::SubControl which)
+{
+    auto *bar = sub->window()->findChild<QMenuBar *>();
+    QWidget *corner = bar ? bar->cornerWidget(Qt::TopRightCorner) : nullptr;
+    if (!sub->isMaximized() || !corner || !corner->isVisible())
+        return clickTitleButton(sub, which);
+    QStyleOptionComplex opt;
+    opt.initFrom(corner);
+    opt.subControls =
+        QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QStyle::SubControl button =
+        which == QStyle::SC_TitleBarMinButton      ? QStyle::SC_MdiMinButton
+        : which == QStyle::SC_TitleBarNormalButton ? QStyle::SC_MdiNormalButton
+                                                   : QStyle::SC_MdiCloseButton;
+    return clickButton(
+        corner, corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, button, corner));
 }
 
 // The xdotool name of the key that types a character of a code or a login.
@@ -79,6 +109,8 @@ inline QString keyName(QChar c)
 {
     if (c == u' ')
         return QStringLiteral("space");
+    if (c == u',')
+        return QStringLiteral("comma");
     return QString(c);
 }
 
@@ -246,6 +278,24 @@ struct DesktopDay : ::testing::Test
     {
         db::Connection(Conexao_Condominio(7)).execRaw(daykit::q(rows));
         return start(w, daykit::q("rita"), daykit::q("baixa1"));
+    }
+
+    // The window's entry of the "Janelas" menu, chosen with clicks.
+    static void chooseInJanelas(mdiQuintavela &w, QMdiSubWindow *sub)
+    {
+        QMenu *janelas = w.menu(daykit::q("mnuJanelas"));
+        ASSERT_TRUE(janelas);
+        const QRect title = w.menuBar()->actionGeometry(janelas->menuAction());
+        ASSERT_TRUE(clickAt(w.menuBar()->mapToGlobal(title.center())));
+        QV_ASSERT_EVENTUALLY(janelas->isVisible());
+        QAction *entry = nullptr;
+        for (QAction *a : janelas->actions())
+            if (a->objectName() == daykit::q("mnuJanelaAberta")
+                && a->text().endsWith(sub->windowTitle()))
+                entry = a;
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(clickAt(janelas->mapToGlobal(janelas->actionGeometry(entry).center())));
+        QV_ASSERT_EVENTUALLY(!janelas->isVisible());
     }
 
     // The child window the menu entry opens, active, or null.

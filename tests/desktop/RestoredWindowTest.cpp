@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
@@ -34,14 +32,6 @@ constexpr const char *Rows =
     "('3', 'Loja', 2);";
 
 const char *const ValorInvalido = "Digite um valor válido, como 1.234,56 !";
-
-QStringList keysOf(const QString &text)
-{
-    QStringList keys;
-    for (const QChar c : text)
-        keys << (c == u',' ? q("comma") : QString(c));
-    return keys;
-}
 
 // How the operator brings the minimised budget back.
 enum class Route { FrameButton, JanelasMenu };
@@ -72,28 +62,11 @@ struct RestoredWindow : qvtest::DesktopDay
         grade->setFocus();
         grade->setCurrentIndex(celula);
         QV_ASSERT_EVENTUALLY(grade->hasFocus());
-        ASSERT_TRUE(qvtest::typeKeys(keysOf(typed)));
+        ASSERT_TRUE(qvtest::typeText(typed));
         QV_ASSERT_EVENTUALLY(editor() && editor()->hasFocus() && editor()->text() == typed);
     }
 
     QLineEdit *editor() const { return qobject_cast<QLineEdit *>(grade->indexWidget(celula)); }
-
-    // The budget's entry of the "Janelas" menu, chosen with clicks.
-    void chooseInJanelas()
-    {
-        QMenu *janelas = main.menu(q("mnuJanelas"));
-        ASSERT_TRUE(janelas);
-        const QRect title = main.menuBar()->actionGeometry(janelas->menuAction());
-        ASSERT_TRUE(qvtest::clickAt(main.menuBar()->mapToGlobal(title.center())));
-        QV_ASSERT_EVENTUALLY(janelas->isVisible());
-        QAction *entry = nullptr;
-        for (QAction *a : janelas->actions())
-            if (a->objectName() == q("mnuJanelaAberta") && a->text().endsWith(sub->windowTitle()))
-                entry = a;
-        ASSERT_TRUE(entry);
-        ASSERT_TRUE(qvtest::clickAt(janelas->mapToGlobal(janelas->actionGeometry(entry).center())));
-        QV_ASSERT_EVENTUALLY(!janelas->isVisible());
-    }
 };
 
 struct RestoredBy : RestoredWindow, ::testing::WithParamInterface<Route>
@@ -118,12 +91,12 @@ TEST_P(RestoredBy, TheKeysGoOnIntoTheFieldItHad)
     if (GetParam() == Route::FrameButton)
         ASSERT_TRUE(qvtest::clickTitleButton(sub, QStyle::SC_TitleBarNormalButton));
     else
-        ASSERT_NO_FATAL_FAILURE(chooseInJanelas());
+        ASSERT_NO_FATAL_FAILURE(chooseInJanelas(main, sub));
     QV_ASSERT_EVENTUALLY(!sub->isMinimized()
                          && main.findChild<QMdiArea *>()->activeSubWindow() == sub);
     ASSERT_TRUE(campo);
     ASSERT_EQ(editor(), campo);
-    ASSERT_TRUE(qvtest::typeKeys(keysOf(q(",3,4"))));
+    ASSERT_TRUE(qvtest::typeText(q(",3,4")));
     QV_ASSERT_EVENTUALLY(campo->text() == q("12,3,4"));
     EXPECT_TRUE(campo->hasFocus());
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ChildShortcuts.h"
 
+#include "platform/ui/ChildWindow.h"
 #include "platform/ui/RefusedKey.h"
 #include "platform/ui/WindowKit.h"
 
@@ -182,7 +183,10 @@ bool ChildShortcuts::windowKey(QObject *watched, QEvent *event)
     if (!ctrlF4 && !ctrlTab && !ctrlBacktab && !esc)
         return false;
     QMdiSubWindow *sub = m_area ? m_area->activeSubWindow() : nullptr;
-    if (!sub || !sub->isVisible())
+    // The switch goes on with no child active too (the only one shown was
+    // just minimised): it is the way back to the others.
+    const bool switching = ctrlTab || ctrlBacktab;
+    if (switching ? !m_area || m_area->subWindowList().isEmpty() : !sub || !sub->isVisible())
         return false;
     auto *receiver = static_cast<QWidget *>(watched);
     if (esc) {
@@ -211,12 +215,19 @@ bool ChildShortcuts::windowKey(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    if (ctrlF4)
+    if (ctrlF4) {
         sub->close();
-    else if (ctrlTab)
+        return true;
+    }
+    if (ctrlTab)
         m_area->activateNextSubWindow();
     else
         m_area->activatePreviousSubWindow();
+    // A minimised window the switch lands on comes back as it was, with the
+    // keyboard on its field: left minimised it would hold the keyboard on its
+    // frame, where typed keys reach nothing and an Esc closes it unseen.
+    if (QMdiSubWindow *now = m_area->activeSubWindow(); now && now->isMinimized())
+        bringForward(now);
     return true;
 }
 

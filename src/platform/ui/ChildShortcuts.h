@@ -20,8 +20,9 @@ namespace ui {
 // a menu is open the next enabled one, round the bar. A disabled title never
 // takes its letter: with no enabled title to open, the key is refused aloud.
 // It also gives the child windows the multi-document keys: Ctrl+F4 closes the
-// active child, Ctrl+Tab and Ctrl+Shift+Tab move between the children, and an
-// Esc that no control of the child took presses its "Sair" or "Fechar".
+// active child, Ctrl+Tab and Ctrl+Shift+Tab move between the children (a
+// minimised one they reach comes back as it was, as "Janelas" brings it), and
+// an Esc that no control of the child took presses its "Sair" or "Fechar".
 class ChildShortcuts : public QObject
 {
     Q_OBJECT

@@ -151,10 +151,11 @@ void giveKeyboardAway(QMdiSubWindow *sub)
 }
 
 // What the frame keeps of its window: the field that had the keyboard last,
-// given back when the window is shown again (by the frame's button, the
-// "Janelas" menu or any other way), and the state before it was minimised.
-// A minimise that would hide a refused grid value is refused first, while
-// the window is still where the operator sees the refusal.
+// given back when the window is shown again or has changed its size or state
+// (by the frame's buttons, a double-click on its title, the "Janelas" menu or
+// any other way), and the state before it was minimised. A minimise that
+// would hide a refused grid value is refused first, while the window is still
+// where the operator sees the refusal.
 class FrameKeeper : public QObject
 {
 public:
@@ -189,32 +190,46 @@ protected:
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
         const Qt::WindowStates was = change->oldState();
         const Qt::WindowStates now = m_sub->windowState();
-        if (change->isOverride() || !(now & Qt::WindowMinimized) || (was & Qt::WindowMinimized))
+        if (change->isOverride() || !sizeChanged(was, now))
             return false;
-        // The window stays as it was while its grids are asked: the refusal
-        // shows over the window itself, before anything shrinks.
         const QPointer<QMdiSubWindow> sub = m_sub;
-        sub->overrideWindowState(was);
-        if (CheckedEdits::refusedIn(sub->widget()) || !sub)
-            return true;
-        sub->overrideWindowState(now);
-        // The keyboard leaves the window before the window hides: hidden with
-        // the focus inside, it would pass the focus on to its next control,
-        // which leaves the field (a grid's edit ends there, or is refused
-        // then, over whatever window is shown). It goes on to the window
-        // used last once the frame has shrunk.
-        if (sub->isAncestorOf(QApplication::focusWidget()))
+        if ((now & Qt::WindowMinimized) && !(was & Qt::WindowMinimized)) {
+            // The window stays as it was while its grids are asked: the
+            // refusal shows over the window itself, before anything shrinks.
+            sub->overrideWindowState(was);
+            if (CheckedEdits::refusedIn(sub->widget()) || !sub)
+                return true;
+            sub->overrideWindowState(now);
+        }
+        // The keyboard leaves the window before the frame hides to change its
+        // size: hidden with the focus inside (on the frame itself, or a
+        // field), it would pass the focus on to the next control, which
+        // leaves the field (its leave check runs, a grid's edit ends or is
+        // refused over whatever window is shown). It comes back to the field
+        // once the frame has its new size, or goes on to the window used last
+        // when the frame has shrunk.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == sub || sub->isAncestorOf(focus)))
             sub->window()->setFocus(Qt::OtherFocusReason);
         return false;
     }
 
 private:
+    // A change between minimised, normal and maximised: the frame hides while
+    // it changes (activation alone changes nothing of its size).
+    static bool sizeChanged(Qt::WindowStates was, Qt::WindowStates now)
+    {
+        const Qt::WindowStates sizes =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        return (was & sizes) != (now & sizes);
+    }
+
     void stateChanged(Qt::WindowStates was, Qt::WindowStates now)
     {
-        const bool minimised = now & Qt::WindowMinimized;
-        if (minimised == bool(was & Qt::WindowMinimized))
+        if (!sizeChanged(was, now))
             return;
-        if (minimised)
+        const bool minimised = now & Qt::WindowMinimized;
+        if (minimised && !(was & Qt::WindowMinimized))
             m_wasMaximised = was & Qt::WindowMaximized;
         // Once the frame has shrunk or grown, and taken the focus itself.
         QTimer::singleShot(0, this, [this, minimised] {
@@ -225,7 +240,7 @@ private:
         });
     }
 
-    // A window shown again, and active, takes the keyboard on its field.
+    // A window shown, and active, takes the keyboard on its field.
     void giveKeyboardBack()
     {
         QWidget *window = m_sub->widget();

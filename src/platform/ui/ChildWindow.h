@@ -34,11 +34,14 @@ void growWithContent(QMdiSubWindow *sub, QWidget *room = nullptr);
 // (after every message box). Disabling the focused control moves the focus on
 // in tab order, and the frame is a stop of that order; a frame once entered by
 // a Tab moves the focus one control on at each later activation, past the
-// field the window had chosen. Minimised, it gives the keyboard to the child
-// window used last among those still shown (to its field), or to the main
-// window when none is; shown again, however, it takes the keyboard back on
-// the field it had. A minimise that would hide a refused grid value is
-// refused, the window staying as it was.
+// field the window had chosen. A change of the window's size or state
+// (maximise, restore, minimise) is no leaving of its field: the keyboard
+// leaves the window before the frame hides to change, so no field's leave
+// check runs and no grid edit ends. Minimised, it gives the keyboard to the
+// child window used last among those still shown (to its field), or to the
+// main window when none is; shown again, maximised or restored from
+// maximised, it takes the keyboard back on the field it had. A minimise that
+// would hide a refused grid value is refused, the window staying as it was.
 void keepFocusOffFrame(QMdiSubWindow *sub);
 
 // Brings a child window forward when the operator names it (the "Janelas"

@@ -441,7 +441,10 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     highlight(now);
     QWidget *selecting = registeredOwner(m_selectOnEntry, now);
     const bool select = selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere;
-    if (select) {
+    // Coming back to the field the window had (after a box, another window,
+    // a change of the window's size) enters nothing: the text typed so far
+    // stays as it was, not selected for the next key to replace.
+    if (select && previous != now) {
         // Queued, so that the click that gave the focus does not undo it.
         QPointer<QWidget> target = now;
         QTimer::singleShot(0, this, [target] {
