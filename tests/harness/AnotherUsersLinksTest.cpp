@@ -51,8 +51,7 @@ int swapEverything(int dir, const char *target, int depth)
         }
         ::unlinkat(::dirfd(listing), ".troca-por-link", 0);
         if (::symlinkat(target, ::dirfd(listing), ".troca-por-link") == 0
-            && ::renameat(::dirfd(listing), ".troca-por-link", ::dirfd(listing), name.c_str())
-                   == 0)
+            && ::renameat(::dirfd(listing), ".troca-por-link", ::dirfd(listing), name.c_str()) == 0)
             ++swapped;
     }
     ::closedir(listing);
@@ -74,8 +73,8 @@ int swapInFoldersOfThisUser(const QByteArray &shared, const char *target)
     while (const dirent *e = ::readdir(listing)) {
         if (e->d_name[0] == '.')
             continue;
-        const int sub = ::openat(::dirfd(listing), e->d_name,
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub =
+            ::openat(::dirfd(listing), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
         if (sub < 0)
             continue;

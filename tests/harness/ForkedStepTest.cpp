@@ -17,9 +17,8 @@ TEST(ForkedStep, AStepThatThrowsAnswersSoAndEndsInItsOwnProcess)
     ASSERT_TRUE(qvtest::writeBytes(kept, "do teste\n"));
     const pid_t parent = ::getpid();
 
-    qvtest::ForkedStep step(
-        [](QString *) -> int { throw std::runtime_error("o passo quebrou"); },
-        qvtest::ForkedStep::canRunAsAnotherUser());
+    qvtest::ForkedStep step([](QString *) -> int { throw std::runtime_error("o passo quebrou"); },
+                            qvtest::ForkedStep::canRunAsAnotherUser());
     step.release();
     const auto answer = step.answer();
     step.finish();

@@ -402,8 +402,8 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUse
         ::close(answer[0]);
         ::close(end[1]);
         if (asAnotherUser
-            && (programs.isEmpty() || ::setgroups(0, nullptr) != 0
-                || ::setgid(AnotherUser) != 0 || ::setuid(AnotherUser) != 0
+            && (programs.isEmpty() || ::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser) != 0
+                || ::setuid(AnotherUser) != 0
                 || ::setenv("QV_APP_DIR", programs.constData(), 1) != 0))
             ::_exit(90);
         char c;
