@@ -1915,8 +1915,13 @@ TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEvery
         const auto b = segundo->answer();
         primeiro->finish();
         segundo->finish();
-        // Closed again before anything in it is opened.
+        // Closed again before anything in it is opened, and opened only
+        // where no link of the other user's stands.
         ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0700), 0);
+        for (const QFileInfo &f : QDir(pasta.path())
+                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                     | QDir::NoDotAndDotDot))
+            ASSERT_FALSE(f.isSymLink()) << f.fileName().toStdString();
         ASSERT_EQ(a.code + b.code, 1) << a.text.toStdString() << '\n' << b.text.toStdString();
         const QString recusa = a.code ? b.text : a.text;
         EXPECT_TRUE(recusa.startsWith(QStringLiteral("O ajuste dos arquivos já está sendo "
