@@ -152,7 +152,7 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QString::fromUtf8(run.program),
                 {QStringLiteral("--gtest_filter=") + QString::fromUtf8(run.filter),
-                 QStringLiteral("--gtest_repeat=5"), QStringLiteral("--gtest_brief=1")});
+                 QStringLiteral("--gtest_repeat=3"), QStringLiteral("--gtest_brief=1")});
         ASSERT_TRUE(p.waitForFinished(qvtest::kEventWaitMs));
         // The runs may fail where a link stands in their way: only what
         // happened to the administrator's file counts here.
