@@ -87,7 +87,7 @@ int swapInFoldersOfThisUser(const QByteArray &shared, const char *target)
     return swapped;
 }
 
-struct Run
+struct TestRun
 {
     const char *program;
     const char *filter;
@@ -137,7 +137,7 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     ::close(stop[0]);
     swapper.release();
 
-    const Run runs[] = {
+    const TestRun runs[] = {
         {QV_TEST_PLATFORM_DB, "WholeFile.AGroupThisUserMayNotGiveLeavesTheModeKept:"
                               "ExclusiveFileLock.*Another*:ExclusiveFileLock.*Station*"},
         {QV_TEST_LIMITS, "WholeFileRoutes.AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute"},
@@ -145,7 +145,7 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), shared.path());
-    for (const Run &run : runs) {
+    for (const TestRun &run : runs) {
         SCOPED_TRACE(run.filter);
         QProcess p;
         p.setProcessEnvironment(environment);
