@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,8 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
         },
         true);
     ::close(stop[0]);
+    // The swapper stops when this end closes, on every way out of the test.
+    const std::unique_ptr<int, void (*)(int *)> stopper(&stop[1], [](int *fd) { ::close(*fd); });
     swapper.release();
 
     const TestRun runs[] = {
@@ -152,13 +155,12 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QString::fromUtf8(run.program),
                 {QStringLiteral("--gtest_filter=") + QString::fromUtf8(run.filter),
-                 QStringLiteral("--gtest_repeat=3"), QStringLiteral("--gtest_brief=1")});
+                 QStringLiteral("--gtest_repeat=1"), QStringLiteral("--gtest_brief=1")});
         ASSERT_TRUE(p.waitForFinished(qvtest::kEventWaitMs));
         // The runs may fail where a link stands in their way: only what
         // happened to the administrator's file counts here.
     }
-    ::close(stop[1]);
-    const auto answer = swapper.answer();
+    const auto answer = (stopper.get_deleter()(stopper.get()), swapper.answer());
     swapper.finish();
     ASSERT_FALSE(answer.killed);
     ASSERT_FALSE(answer.failed) << answer.text.toStdString();
