@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -137,7 +138,10 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
         true);
     ::close(stop[0]);
     // The swapper stops when this end closes, on every way out of the test.
-    const std::unique_ptr<int, void (*)(int *)> stopper(&stop[1], [](int *fd) { ::close(*fd); });
+    const std::unique_ptr<int, void (*)(int *)> stopper(&stop[1], [](int *fd) {
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
+    });
     swapper.release();
 
     const TestRun runs[] = {
