@@ -332,10 +332,12 @@ QByteArray runToItsAnswer(const std::function<int(QString *text)> &step)
     return QByteArray::number(code) + '\n' + text.toUtf8();
 }
 
-// A copy of the program folder that every user may read and none but this
-// one may change, made once for the steps run as another user: the build's
-// own may lie in a folder only this user may enter. Removed when the test
-// program ends (never by a forked step, which ends without destructors).
+// A copy of the program folder's files (templates, databases) that every
+// user may read and none but this one may change, made once for the steps
+// run as another user: the build's own may lie in a folder only this user
+// may enter. The programs themselves stay out: no step runs them, and they
+// are nearly all of the folder's size. Removed when the test program ends
+// (never by a forked step, which ends without destructors).
 class ProgramCopy
 {
 public:
@@ -347,6 +349,8 @@ public:
         bool ok = true;
         const QDir source(appDir());
         for (const QString &name : source.entryList(QDir::Files)) {
+            if (QFileInfo(source.filePath(name)).isExecutable())
+                continue;
             const QByteArray bytes = readBytes(source.filePath(name));
             const int fd = createNewFile(folder + u'/' + name);
             ok = fd >= 0 && writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0 && ok;
