@@ -6,20 +6,18 @@
 
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <cerrno>
+#include <QScopeGuard>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iostream>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -89,10 +87,14 @@ int swapInFoldersOfThisUser(const QByteArray &shared, const char *target)
     return swapped;
 }
 
+// A run of the tests that hand a folder over: the program, its tests, and
+// how many times in a row (each time, new folders and new windows for the
+// other user's links).
 struct TestRun
 {
     const char *program;
     const char *filter;
+    int repeat;
 };
 
 } // namespace
@@ -105,10 +107,11 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     qvtest::HandedFolder shared;
     ASSERT_TRUE(shared.isValid());
     ASSERT_TRUE(shared.hand(::geteuid(), ::getegid(), 01777));
-    // The administrator's file, where no other user may go.
-    const QString mine = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-meu-"));
-    ASSERT_FALSE(mine.isEmpty());
-    const QString secret = mine + QStringLiteral("/segredo");
+    // The administrator's file, in a folder no other user may enter (never
+    // handed over).
+    qvtest::HandedFolder mine;
+    ASSERT_TRUE(mine.isValid());
+    const QString secret = mine.filePath(QStringLiteral("segredo"));
     const QByteArray content("só do administrador\n");
     {
         const int fd = qvtest::createNewFile(secret);
@@ -119,39 +122,51 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     struct stat before;
     ASSERT_EQ(::lstat(QFile::encodeName(secret).constData(), &before), 0);
 
-    int stop[2];
-    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
     const QByteArray sharedName = QFile::encodeName(shared.path());
     const QByteArray target = QFile::encodeName(secret);
+    const pid_t test = ::getpid();
+    // Swaps until it is killed, or until this process is gone.
     qvtest::ForkedStep swapper(
-        [&](QString *text) {
-            ::close(stop[1]);
-            ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-            long swapped = 0;
-            char c;
-            // Until the test closes its end of the pipe.
-            while (::read(stop[0], &c, 1) < 0 && errno == EAGAIN)
-                swapped += swapInFoldersOfThisUser(sharedName, target.constData());
-            *text = QString::number(swapped);
+        [&](QString *) {
+            while (::getppid() == test)
+                swapInFoldersOfThisUser(sharedName, target.constData());
             return 0;
         },
         true);
-    ::close(stop[0]);
-    // The swapper stops when this end closes, on every way out of the test.
-    const std::unique_ptr<int, void (*)(int *)> stopper(&stop[1], [](int *fd) {
-        if (*fd >= 0)
-            ::close(std::exchange(*fd, -1));
-    });
+    const auto stopSwapper = qScopeGuard([&swapper] { swapper.kill(); });
     swapper.release();
+    {
+        // A bait of the other user's where the runs make their folders:
+        // once it is a link, the swapper is at work.
+        qvtest::HandedFolder bait(shared.path());
+        ASSERT_TRUE(bait.isValid());
+        ASSERT_TRUE(qvtest::writeBytes(bait.filePath(QStringLiteral("isca")), "isca"));
+        ASSERT_TRUE(
+            bait.hand(qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser, 0700));
+        const QByteArray baitName = QFile::encodeName(bait.filePath(QStringLiteral("isca")));
+        struct stat st;
+        QV_ASSERT_EVENTUALLY(::lstat(baitName.constData(), &st) == 0 && S_ISLNK(st.st_mode));
+    }
 
+    // Only the tests that hand a folder over or open one to every user, a
+    // few times each: all of them within the suite's one bound. None that
+    // waits for a step to reach a given point, which a link in its way
+    // would keep from coming.
     const TestRun runs[] = {
-        {QV_TEST_PLATFORM_DB, "WholeFile.AGroupThisUserMayNotGiveLeavesTheModeKept:"
-                              "ExclusiveFileLock.*Another*:ExclusiveFileLock.*Station*"},
-        {QV_TEST_LIMITS, "WholeFileRoutes.AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute"},
-        {QV_TEST_LISTS, "MigracaoTrava.*"},
+        {QV_TEST_PLATFORM_DB,
+         "WholeFile.AGroupThisUserMayNotGiveLeavesTheModeKept:"
+         "ExclusiveFileLock.ATemporaryFileOfAStationKilledInTheReplacementIsRemoved",
+         10},
+        {QV_TEST_LIMITS, "WholeFileRoutes.AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute", 3},
+        {QV_TEST_LISTS,
+         "MigracaoTrava.ALockFileLeftByAnotherUserBlocksNobody:"
+         "MigracaoTrava.ALockFileHardLinkedByAnotherUserLeavesItsModeAsItIs:"
+         "MigracaoTrava.ALockFileOnlyBlamesAnotherUserWhenItIsAnotherUsers",
+         5},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), shared.path());
+    const QDeadlineTimer bound(qvtest::kEventWaitMs);
     for (const TestRun &run : runs) {
         SCOPED_TRACE(run.filter);
         QProcess p;
@@ -159,16 +174,14 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QString::fromUtf8(run.program),
                 {QStringLiteral("--gtest_filter=") + QString::fromUtf8(run.filter),
-                 QStringLiteral("--gtest_repeat=1"), QStringLiteral("--gtest_brief=1")});
-        ASSERT_TRUE(p.waitForFinished(qvtest::kEventWaitMs));
+                 QStringLiteral("--gtest_repeat=%1").arg(run.repeat),
+                 QStringLiteral("--gtest_brief=1")});
+        // Killed and waited for by QProcess when the bound passes.
+        EXPECT_TRUE(p.waitForFinished(int(bound.remainingTime())));
         // The runs may fail where a link stands in their way: only what
         // happened to the administrator's file counts here.
     }
-    const auto answer = (stopper.get_deleter()(stopper.get()), swapper.answer());
-    swapper.finish();
-    ASSERT_FALSE(answer.killed);
-    ASSERT_FALSE(answer.failed) << answer.text.toStdString();
-    std::cout << "nomes trocados por links: " << answer.text.toStdString() << std::endl;
+    swapper.kill();
 
     struct stat after;
     ASSERT_EQ(::lstat(QFile::encodeName(secret).constData(), &after), 0);
@@ -176,5 +189,4 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(qvtest::readBytes(secret), content);
-    EXPECT_TRUE(qvtest::removeOwnFolder(mine));
 }

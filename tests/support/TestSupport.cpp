@@ -483,6 +483,16 @@ void ForkedStep::finish()
     closeEnd(&m_answer);
 }
 
+void ForkedStep::kill()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    finish();
+}
+
 bool limitFileSize(unsigned long limit)
 {
     std::signal(SIGXFSZ, SIG_DFL);
@@ -571,8 +581,10 @@ bool removeOwnFolder(const QString &path)
     return ok;
 }
 
-HandedFolder::HandedFolder()
-    : m_path(makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-entregue-")))
+HandedFolder::HandedFolder() : HandedFolder(QDir::tempPath()) {}
+
+HandedFolder::HandedFolder(const QString &parent)
+    : m_path(makePrivateFolder(parent, QStringLiteral("qv-entregue-")))
 {
     if (!m_path.isEmpty())
         m_fd = ::open(QFile::encodeName(m_path).constData(),

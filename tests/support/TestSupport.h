@@ -120,6 +120,9 @@ public:
     Answer answer();
     // Lets the process end and waits for it.
     void finish();
+    // Ends the process at once and waits for it: a step that runs until it
+    // is stopped.
+    void kill();
 
 private:
     pid_t m_pid = -1;
@@ -157,16 +160,17 @@ int createNewFile(const QString &path);
 // a link inside goes, never what it leads to. A name that is a link, not a
 // folder, or another user's folder is left as it is (false).
 bool removeOwnFolder(const QString &path);
-// A new private folder of the temporary folder that a test then gives to
-// another user, or opens to every user. Until then nobody else can change a
-// name in it, so the test puts there by name what the other user should
-// find; from then on the test only reads under it, and acts on the folder
+// A new private folder of the temporary folder (or of `parent`) that a test
+// then gives to another user, or opens to every user. Until then nobody else
+// can change a name in it, so the test puts there by name what the other
+// user should find; from then on the test only reads under it, and acts on the folder
 // itself only through the descriptor it holds. At the end it is taken back
 // and removed without following any link.
 class HandedFolder
 {
 public:
     HandedFolder();
+    explicit HandedFolder(const QString &parent);
     ~HandedFolder();
     HandedFolder(const HandedFolder &) = delete;
     HandedFolder &operator=(const HandedFolder &) = delete;
