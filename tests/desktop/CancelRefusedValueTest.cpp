@@ -57,6 +57,7 @@ struct CancelRefusedValue : qvtest::DesktopDay
         else
             QTest::mouseClick(cancelar, Qt::LeftButton);
         QV_ASSERT_EVENTUALLY(ocioso() && chave->hasFocus());
+        // A fixed wait, to show an absence: no late box follows the focus.
         qvtest::settleOnDesktop();
         EXPECT_EQ(caixas.answered(), antes) << caixas.texts().join(u'|').toStdString();
         EXPECT_TRUE(ocioso());

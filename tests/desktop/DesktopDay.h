@@ -39,7 +39,10 @@
 namespace qvtest {
 
 // Lets the events the display has sent run: key releases, the window
-// manager's focus and activation messages.
+// manager's focus and activation messages. None of them has a signal to
+// wait for, so this is a fixed wait (about 90 ms of turns): it stands for
+// "nothing more comes from the display", and each caller says which late
+// event it lets in, or which absence it then shows.
 inline void settleOnDesktop()
 {
     for (int i = 0; i < 6; ++i) {
@@ -64,6 +67,7 @@ inline bool clickButton(QWidget *w, const QRect &button)
     // first, should the pointer already stand there.
     const QPoint at = w->mapToGlobal(button.center());
     QCursor::setPos(at + QPoint(0, button.height()));
+    // The move beside the button reaches the widget before the click.
     settleOnDesktop();
     return clickAt(at);
 }
@@ -305,6 +309,8 @@ struct DesktopDay : ::testing::Test
         if (!a || !a->isEnabled())
             return nullptr;
         a->trigger();
+        // The opened window's activation and focus have come before it is
+        // looked up.
         settleOnDesktop();
         return w.openChild(daykit::q(window));
     }

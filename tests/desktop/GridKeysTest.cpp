@@ -90,6 +90,7 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
         QWidget *janela = open(w, g.menu, g.janela);
         ASSERT_TRUE(janela);
         QTableView *v = g.vista(janela);
+        // The window's activation and focus have come before its grid is used.
         qvtest::settleOnDesktop();
         const QVariant antes = base.scalar(q(g.guardado));
         const QModelIndex celula = v->model()->index(g.linha, g.coluna);
@@ -99,6 +100,7 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
             SCOPED_TRACE(tecla);
             v->setFocus();
             v->setCurrentIndex(celula);
+            // The focus set here has reached the display before keys come.
             qvtest::settleOnDesktop();
             ASSERT_TRUE(qvtest::typeKeys(keysOf(q(g.digitado))));
             QPointer<QLineEdit> editor;
@@ -111,6 +113,7 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
             QV_ASSERT_EVENTUALLY(caixas.answered() == 1);
             QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &w && editor
                                  && editor->hasFocus());
+            // A fixed wait, to show an absence: no second box comes.
             qvtest::settleOnDesktop();
             EXPECT_EQ(caixas.texts(), QStringList{q(g.recusa)});
             EXPECT_EQ(caixas.unexpected(), 0);
@@ -127,6 +130,7 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
             EXPECT_EQ(base.scalar(q(g.guardado)), antes);
         }
         ui::closeWindow(janela);
+        // The closed window's last events run before the next one opens.
         qvtest::settleOnDesktop();
     }
 }

@@ -60,10 +60,13 @@ struct MenuBarDay : qvtest::DesktopDay
     {
         while (QApplication::activePopupWidget()) {
             ASSERT_TRUE(qvtest::typeKeys({q("Escape")}));
+            // The key's release and the menu's closing run before the next look.
             qvtest::settleOnDesktop();
         }
         if (main.menuBar()->hasFocus()) {
             ASSERT_TRUE(qvtest::typeKeys({q("Escape")}));
+            // The key's release and the menu bar's leaving run before the
+            // next look.
             qvtest::settleOnDesktop();
         }
     }
@@ -87,6 +90,7 @@ struct MenuBarDay : qvtest::DesktopDay
                 // Refused aloud; no title, greyed or not, is taken.
                 ++refused;
                 QV_ASSERT_EVENTUALLY(refusals.count() == refused);
+                // A fixed wait, to show an absence: no menu opens late.
                 qvtest::settleOnDesktop();
                 EXPECT_EQ(openMenu(), QString());
                 EXPECT_EQ(main.menuBar()->activeAction(), nullptr);
@@ -119,6 +123,7 @@ TEST_P(MenuLetters, SharedLetterGoesRoundTheEnabledTitles)
             mudar->trigger();
             ASSERT_TRUE(typist.typed());
             QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &main);
+            // The window manager's last focus messages run before the keys.
             qvtest::settleOnDesktop();
         }
         pressThrice(q("alt+c"), s.altC);
@@ -178,6 +183,7 @@ TEST_F(GreyedButtons, GreyedButtonGivesItsLetterToTheMenu)
         QV_EXPECT_EVENTUALLY(campo->hasFocus());
         EXPECT_EQ(campo->text(), texto);
         ui::closeWindow(janela);
+        // The closed window's last events run before the next one opens.
         qvtest::settleOnDesktop();
     }
 }

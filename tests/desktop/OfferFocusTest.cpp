@@ -74,6 +74,8 @@ TEST_F(OfferFocus, SimLeavesTheFocusOnTheRunThatMakesTheCodesAgain)
             QV_ASSERT_EVENTUALLY(caixas.textos().size() == 1);
             QV_ASSERT_EVENTUALLY(!QApplication::activeModalWidget()
                                  && QApplication::activeWindow() == &w);
+            // A fixed wait, to show an absence: a late activation from the
+            // window manager moves the focus no more.
             qvtest::settleOnDesktop();
             EXPECT_EQ(caixas.inesperadas(), 0);
             EXPECT_EQ(janela->tdbPesq->rowCount(), 1);

@@ -76,6 +76,8 @@ struct QuestionFocus : qvtest::DesktopDay
         QV_ASSERT_EVENTUALLY(caixas.answered() == respondidas);
         QV_ASSERT_EVENTUALLY(!QApplication::activeModalWidget()
                              && QApplication::activeWindow() == &main);
+        // The window manager's last focus messages after the box run before
+        // the focus is looked at.
         qvtest::settleOnDesktop();
     }
 

@@ -138,6 +138,7 @@ TEST_F(RestoredWindow, AMinimiseIsRefusedWhileTheAmountIs)
         ASSERT_TRUE(qvtest::clickTitleButton(sub, QStyle::SC_TitleBarMinButton));
         QV_ASSERT_EVENTUALLY(caixas.answered() == 1);
         QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &main && campo && campo->hasFocus());
+        // A fixed wait, to show an absence: no second box comes.
         qvtest::settleOnDesktop();
         EXPECT_EQ(caixas.texts(), QStringList{q(ValorInvalido)});
         EXPECT_EQ(caixas.unexpected(), 0);
@@ -194,7 +195,8 @@ TEST_P(ClickAfterRefusedKeys, TheFirstClickMoves)
     QPointer<QLineEdit> editor;
     QV_ASSERT_EVENTUALLY((editor = qobject_cast<QLineEdit *>(v->indexWidget(celula)))
                          && editor->text() == q("12") && !ui::shownRefusalHint().isEmpty());
-    // The keys have all arrived: the "3" was refused, not still on its way.
+    // The keys have all arrived: the "3" was refused, not still on its way
+    // (a fixed wait, to show an absence).
     qvtest::settleOnDesktop();
     ASSERT_EQ(editor->text(), q("12"));
 

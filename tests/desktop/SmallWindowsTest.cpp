@@ -60,6 +60,7 @@ struct SmallWindows : qvtest::DesktopDay
     static void backTo(mdiQuintavela &w)
     {
         QV_EXPECT_EVENTUALLY(QApplication::activeWindow() == &w);
+        // Its last focus messages run before the next keys.
         qvtest::settleOnDesktop();
     }
 };
@@ -88,6 +89,7 @@ TEST_F(SmallWindows, ListingStartsAtTheTitleAndAMissingModelSendsToTheModels)
     }
     // Enter in the list chooses its first model, as a double click does.
     ASSERT_TRUE(qvtest::typeKeys({q("Return")}));
+    // A fixed wait, to show an absence: the window is not closed late.
     qvtest::settleOnDesktop();
     ASSERT_TRUE(janela);
     EXPECT_EQ(w.openChild(q("frmRelatArq")), janela.data());
@@ -107,6 +109,7 @@ TEST_F(SmallWindows, AnEmptiedDueDateIsRefusedByNameAndKeepsTheFocus)
     QV_ASSERT_EVENTUALLY(focusIn(janela->txtCodRec)) << focusName().toStdString();
     ASSERT_TRUE(qvtest::typeKeys({q("1"), q("2"), q("Return")}));
     QV_ASSERT_EVENTUALLY(janela->modo() == 2);
+    // The Enter's release and the focus move run before the field is set.
     qvtest::settleOnDesktop();
     const QString esperada = QStringLiteral("O campo \"Vencimento\" não pode ficar vazio: informe "
                                             "uma data válida de %1 a %2 !")

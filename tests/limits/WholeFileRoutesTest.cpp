@@ -290,16 +290,17 @@ TEST(WholeFileRoutes, AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute)
     const QByteArray content("de outro usuário\r\n");
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
-        QTemporaryDir dir;
-        ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(),
-                          qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser),
-                  0);
+        // The folder becomes the other user's once the file is in place.
+        qvtest::HandedFolder dir;
+        ASSERT_TRUE(dir.isValid());
         const QString target = dir.filePath(q("ALVO.TXT"));
         const QByteArray name = QFile::encodeName(target);
         ASSERT_TRUE(writeBytes(target, content));
         ASSERT_EQ(::chmod(name.constData(), 0444), 0);
         struct stat before;
         ASSERT_EQ(::lstat(name.constData(), &before), 0);
+        ASSERT_TRUE(
+            dir.hand(qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser, 0700));
 
         qvtest::ForkedStep user(
             [&](QString *text) {
@@ -311,6 +312,7 @@ TEST(WholeFileRoutes, AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute)
         const auto answer = user.answer();
         user.finish();
         ASSERT_FALSE(answer.killed);
+        ASSERT_FALSE(answer.failed) << answer.text.toStdString();
         EXPECT_EQ(answer.code, 0);
         EXPECT_EQ(
             answer.text.toStdString(),

@@ -1615,9 +1615,9 @@ TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
-        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+        // Opened to the other user once the owner's file is in place.
+        qvtest::HandedFolder base;
         ASSERT_TRUE(base.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), caso.modoDaPasta), 0);
         const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
         {
             QFile f(arquivo);
@@ -1631,7 +1631,9 @@ TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
         // The rights its owner's run left it with (a run of an earlier
         // version did not open them up).
         ASSERT_EQ(::chmod(QFile::encodeName(arquivo).constData(), caso.modo), 0);
+        ASSERT_TRUE(base.hand(::geteuid(), ::getegid(), caso.modoDaPasta));
         const auto resposta = travaDeOutroUsuario(arquivo);
+        ASSERT_TRUE(base.takeBack());
         EXPECT_EQ(resposta.code, caso.esperado) << resposta.text.toStdString();
         if (caso.motivo) {
             EXPECT_EQ(resposta.text, QString::fromUtf8(caso.motivo));
@@ -1653,7 +1655,6 @@ TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
             EXPECT_EQ(st.st_uid, 0u);
         }
         EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), ficaram);
-        ::chmod(QFile::encodeName(base.path()).constData(), 0700);
     }
 }
 
@@ -1683,9 +1684,9 @@ namespace {
 
 void travaLigadaAOutroArquivo(bool outroUsuario)
 {
-    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+    // Opened to every user only while the other user's run needs it.
+    qvtest::HandedFolder base;
     ASSERT_TRUE(base.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0777), 0);
     const QByteArray segredo = QFile::encodeName(base.filePath(QStringLiteral("segredo")));
     const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
     // Made and linked by the user who then runs, so that this user may
@@ -1703,7 +1704,9 @@ void travaLigadaAOutroArquivo(bool outroUsuario)
     int resultado = -3;
     QString texto;
     if (outroUsuario) {
+        ASSERT_TRUE(base.hand(::geteuid(), ::getegid(), 0777));
         const auto resposta = comoOutroUsuario(passo);
+        ASSERT_TRUE(base.takeBack());
         resultado = resposta.code;
         texto = resposta.text;
     } else {
@@ -1715,7 +1718,6 @@ void travaLigadaAOutroArquivo(bool outroUsuario)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_nlink, 2u);
     EXPECT_EQ(st.st_uid, outroUsuario ? qvtest::ForkedStep::AnotherUser : ::geteuid());
-    ::chmod(QFile::encodeName(base.path()).constData(), 0700);
 }
 
 } // namespace
@@ -1775,9 +1777,9 @@ TEST(MigracaoTrava, ALockFileOnlyBlamesAnotherUserWhenItIsAnotherUsers)
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
-        QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX"));
+        // Opened to every user once the administrator's files are in place.
+        qvtest::HandedFolder base;
         ASSERT_TRUE(base.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0777), 0);
         const QString arquivo = base.filePath(QString::fromLatin1(migracao::ArquivoTrava));
         const QString guarda = arquivo + QStringLiteral(".troca");
         // Left by a run of their owner, with the rights of that time.
@@ -1797,13 +1799,14 @@ TEST(MigracaoTrava, ALockFileOnlyBlamesAnotherUserWhenItIsAnotherUsers)
         QString nada;
         if (caso.doOutro) {
             ASSERT_EQ(deixa(&nada), 0);
+            ASSERT_TRUE(base.hand(::geteuid(), ::getegid(), 0777));
         } else {
+            ASSERT_TRUE(base.hand(::geteuid(), ::getegid(), 0777));
             ASSERT_EQ(comoOutroUsuario(deixa).code, 0);
         }
         const auto resposta = travaDeOutroUsuario(arquivo);
         EXPECT_EQ(resposta.code, int(db::ExclusiveFileLock::Result::Failed));
         EXPECT_EQ(resposta.text, caso.motivo);
-        ::chmod(QFile::encodeName(base.path()).constData(), 0700);
     }
 }
 
@@ -1884,8 +1887,8 @@ TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEvery
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                              | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         }
-        // The installation is the other user's; the lock file is not.
-        ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0777), 0);
+        // The installation is the other user's; the lock file is not. Its
+        // files are given while the folder is still private.
         for (const QString &f : QDir(pasta.path()).entryList(QDir::Files)) {
             if (f != QLatin1String(migracao::ArquivoTrava)) {
                 ASSERT_EQ(::chown(QFile::encodeName(pasta.file(f)).constData(),
@@ -1893,6 +1896,7 @@ TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEvery
                           0);
             }
         }
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0777), 0);
         const auto ajuste = [&pasta] {
             return std::make_unique<qvtest::ForkedStep>(
                 [&pasta](QString *erro) {
@@ -1911,6 +1915,13 @@ TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEvery
         const auto b = segundo->answer();
         primeiro->finish();
         segundo->finish();
+        // Closed again before anything in it is opened, and opened only
+        // where no link of the other user's stands.
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0700), 0);
+        for (const QFileInfo &f : QDir(pasta.path())
+                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                     | QDir::NoDotAndDotDot))
+            ASSERT_FALSE(f.isSymLink()) << f.fileName().toStdString();
         ASSERT_EQ(a.code + b.code, 1) << a.text.toStdString() << '\n' << b.text.toStdString();
         const QString recusa = a.code ? b.text : a.text;
         EXPECT_TRUE(recusa.startsWith(QStringLiteral("O ajuste dos arquivos já está sendo "
@@ -1918,7 +1929,6 @@ TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEvery
                     || recusa == QStringLiteral("Este ajuste já foi feito !"))
             << recusa.toStdString();
         confereMigrada(pasta.path(), velhos);
-        ::chmod(QFile::encodeName(pasta.path()).constData(), 0700);
         if (HasFailure())
             break;
     }

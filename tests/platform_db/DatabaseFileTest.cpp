@@ -198,21 +198,21 @@ TEST(ExclusiveFileLock, ALockOnAFileRemovedMeanwhileIsNotHeld)
 namespace {
 
 // A folder every user may write in, holding "Ajuste.trava" as a run of the
-// system administrator left it (0644: no other user may write it).
+// system administrator left it (0644: no other user may write it). The file
+// is in place before the folder is opened.
 struct AnotherUsersLockFile
 {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/qv-trava-XXXXXX")};
+    qvtest::HandedFolder dir;
     QString file = dir.filePath(QStringLiteral("Ajuste.trava"));
 
     AnotherUsersLockFile(mode_t mode = 0644)
     {
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
         QFile f(file);
         f.open(QIODevice::WriteOnly);
         f.close();
         ::chmod(QFile::encodeName(file).constData(), mode);
+        dir.hand(::geteuid(), ::getegid(), 0777);
     }
-    ~AnotherUsersLockFile() { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); }
 
     QStringList entries() const
     {
@@ -335,7 +335,9 @@ TEST(ExclusiveFileLock, ATemporaryFileOfAStationKilledInTheReplacementIsRemoved)
               (QStringList{QStringLiteral("Ajuste.trava"), QStringLiteral("Ajuste.trava.troca")}));
     next->finish();
 
-    // The system administrator's own run clears one too.
+    // The system administrator's own run clears one too, in the folder
+    // closed again.
+    ASSERT_TRUE(left.dir.takeBack());
     QFile(left.file + QStringLiteral(".AbC123")).open(QIODevice::WriteOnly);
     ExclusiveFileLock lock;
     QString error;

@@ -237,14 +237,16 @@ TEST(WholeFile, AGroupThisUserMayNotGiveLeavesTheModeKept)
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
     const uid_t user = qvtest::ForkedStep::AnotherUser;
-    QTemporaryDir dir;
-    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), user, user), 0);
+    // The folder becomes the user's once the file is in place.
+    qvtest::HandedFolder dir;
+    ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(q("ALVO.TXT"));
     const QByteArray name = QFile::encodeName(target);
     ASSERT_TRUE(writeBytes(target, "o de antes"));
     // The user's file, of the administrator's group, which the user is not in.
     ASSERT_EQ(::chown(name.constData(), user, 0), 0);
     ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    ASSERT_TRUE(dir.hand(user, user, 0700));
 
     qvtest::ForkedStep step(
         [&](QString *text) {

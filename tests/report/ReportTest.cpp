@@ -1639,7 +1639,7 @@ public:
     DiscoPequeno()
     {
         m_montado = ::mount("qvtest", caminho().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                            "size=2m,mode=0777")
+                            "size=2m,mode=0700")
                     == 0;
     }
     ~DiscoPequeno()
@@ -2331,18 +2331,17 @@ TEST(ReportWindow, PrintIntoANameThatIsNoFileIsRefusedBeforeItIsOpened)
 TEST(ReportWindow, PrintAndPdfKeepAReadOnlyFileAlike)
 {
     closeReportWindow();
-    QTemporaryDir dir;
-    ASSERT_TRUE(
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                              | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    // Opened to every user once the file is in place.
+    qvtest::HandedFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("somente-leitura.pdf"));
+    writeFile(target, QStringLiteral("o de antes"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(dir.hand(::geteuid(), ::getegid(), 0777));
     Report r(fixture(QStringLiteral("lista.rpt")));
     QPointer<frmRelatorio> w = previewList(r, 14);
     ASSERT_TRUE(w);
     waitForAllPages(w);
-    const QString target = dir.filePath(QStringLiteral("somente-leitura.pdf"));
-    writeFile(target, QStringLiteral("o de antes"));
-    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadOther));
     const QString says = QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta ou o "
                                         "arquivo não permite gravação.")
                              .arg(QDir::toNativeSeparators(target));

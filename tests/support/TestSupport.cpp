@@ -56,6 +56,11 @@ ProgramFolder::ProgramFolder(Content content)
     }
 }
 
+ProgramFolder::~ProgramFolder()
+{
+    removeOwnFolder(m_dir.path());
+}
+
 QString ProgramFolder::path() const
 {
     return m_dir.path() + u'/';
@@ -301,6 +306,84 @@ bool writeAll(int fd, const QByteArray &bytes)
     }
     return true;
 }
+
+// The first line of a step's answer when it failed instead of answering.
+constexpr char FailedMark[] = "falhou";
+
+// Runs a forked step and returns its answer as sent to the test: the code
+// and text, or what went wrong in it. Nothing it throws leaves here.
+QByteArray runToItsAnswer(const std::function<int(QString *text)> &step)
+{
+    const bool failedBefore = ::testing::Test::HasFailure();
+    QString text;
+    QString failure;
+    int code = -1;
+    try {
+        code = step(&text);
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("o passo lançou uma exceção: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("o passo lançou uma exceção desconhecida");
+    }
+    if (failure.isEmpty() && !failedBefore && ::testing::Test::HasFailure())
+        failure = QStringLiteral("uma verificação do teste falhou no passo");
+    if (!failure.isEmpty())
+        return QByteArray(FailedMark) + '\n' + failure.toUtf8();
+    return QByteArray::number(code) + '\n' + text.toUtf8();
+}
+
+// A copy of the program folder's files (templates, databases) that every
+// user may read and none but this one may change, made once for the steps
+// run as another user: the build's own may lie in a folder only this user
+// may enter. The programs themselves stay out: no step runs them, and they
+// are nearly all of the folder's size. Removed when the test program ends
+// (never by a forked step, which ends without destructors).
+class ProgramCopy
+{
+public:
+    ProgramCopy()
+    {
+        const QString folder = makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-programa-"));
+        if (folder.isEmpty())
+            return;
+        bool ok = true;
+        const QDir source(appDir());
+        for (const QString &name : source.entryList(QDir::Files)) {
+            if (QFileInfo(source.filePath(name)).isExecutable())
+                continue;
+            const QByteArray bytes = readBytes(source.filePath(name));
+            const int fd = createNewFile(folder + u'/' + name);
+            ok = fd >= 0 && writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0 && ok;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const int dir = ::open(QFile::encodeName(folder).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ok = dir >= 0 && ::fchmod(dir, 0755) == 0 && ok;
+        if (dir >= 0)
+            ::close(dir);
+        m_owner = ::getpid();
+        m_folder = folder;
+        m_ready = ok;
+    }
+    ~ProgramCopy()
+    {
+        if (!m_folder.isEmpty() && ::getpid() == m_owner)
+            removeOwnFolder(m_folder);
+    }
+    QString folder() const { return m_ready ? m_folder : QString(); }
+
+private:
+    QString m_folder;
+    pid_t m_owner = -1;
+    bool m_ready = false;
+};
+
+QString programFolderForEveryUser()
+{
+    static const ProgramCopy copy;
+    return copy.folder();
+}
 } // namespace
 
 bool ForkedStep::canRunAsAnotherUser()
@@ -310,6 +393,8 @@ bool ForkedStep::canRunAsAnotherUser()
 
 ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser)
 {
+    const QByteArray programs =
+        asAnotherUser ? QFile::encodeName(programFolderForEveryUser()) : QByteArray();
     int go[2], answer[2], end[2];
     if (::pipe(go) != 0 || ::pipe(answer) != 0 || ::pipe(end) != 0)
         return;
@@ -321,15 +406,14 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUse
         ::close(answer[0]);
         ::close(end[1]);
         if (asAnotherUser
-            && (::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser) != 0
-                || ::setuid(AnotherUser) != 0))
+            && (programs.isEmpty() || ::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser) != 0
+                || ::setuid(AnotherUser) != 0
+                || ::setenv("QV_APP_DIR", programs.constData(), 1) != 0))
             ::_exit(90);
         char c;
         if (::read(go[0], &c, 1) != 1)
             ::_exit(91);
-        QString text;
-        const int code = step(&text);
-        writeAll(answer[1], QByteArray::number(code) + '\n' + text.toUtf8());
+        writeAll(answer[1], runToItsAnswer(step));
         ::close(answer[1]);
         while (::read(end[0], &c, 1) > 0) {
         }
@@ -368,7 +452,8 @@ ForkedStep::Answer ForkedStep::answer()
     m_answered = true;
     const qsizetype line = bytes.indexOf('\n');
     if (line >= 0) {
-        m_result.code = bytes.left(line).toInt();
+        m_result.failed = bytes.left(line) == FailedMark;
+        m_result.code = m_result.failed ? -1 : bytes.left(line).toInt();
         m_result.text = QString::fromUtf8(bytes.mid(line + 1));
         return m_result;
     }
@@ -396,6 +481,16 @@ void ForkedStep::finish()
         m_pid = -1;
     }
     closeEnd(&m_answer);
+}
+
+void ForkedStep::kill()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    finish();
 }
 
 bool limitFileSize(unsigned long limit)
@@ -484,6 +579,35 @@ bool removeOwnFolder(const QString &path)
         ::close(dir);
     ::close(parent);
     return ok;
+}
+
+HandedFolder::HandedFolder() : HandedFolder(QDir::tempPath()) {}
+
+HandedFolder::HandedFolder(const QString &parent)
+    : m_path(makePrivateFolder(parent, QStringLiteral("qv-entregue-")))
+{
+    if (!m_path.isEmpty())
+        m_fd = ::open(QFile::encodeName(m_path).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+HandedFolder::~HandedFolder()
+{
+    if (m_fd < 0)
+        return;
+    if (takeBack())
+        removeOwnFolder(m_path);
+    ::close(m_fd);
+}
+
+bool HandedFolder::hand(uid_t owner, gid_t group, mode_t mode)
+{
+    return m_fd >= 0 && ::fchown(m_fd, owner, group) == 0 && ::fchmod(m_fd, mode) == 0;
+}
+
+bool HandedFolder::takeBack()
+{
+    return hand(::geteuid(), ::getegid(), 0700);
 }
 
 QString keptForALook(const QString &name, const QByteArray &bytes)

@@ -27,6 +27,11 @@ class ProgramFolder
 public:
     enum Content { Empty, Standard };
     explicit ProgramFolder(Content content = Standard);
+    // Removed without following any link: a test may have opened it to
+    // other users, whose links and folders it may then hold.
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder &) = delete;
+    ProgramFolder &operator=(const ProgramFolder &) = delete;
 
     QString path() const; // with trailing separator
     QString file(const QString &name) const { return path() + name; }
@@ -84,6 +89,12 @@ private:
 // It waits until release() (several released one after the other start
 // within microseconds), runs, and answers a number and a text; then it
 // keeps what it holds until finish(), so that the test can look meanwhile.
+// The process ends there whatever the step does: what it throws, or a check
+// of the test it fails, is its answer (failed), and it never returns into
+// the test program, whose destructors and further tests are the parent's.
+// As another user, it finds the program folder (appDir()) as a copy made
+// for it, readable by every user: the build may lie in a folder only the
+// system administrator may enter.
 class ForkedStep
 {
 public:
@@ -103,11 +114,15 @@ public:
         int code = -1;
         QString text;
         bool killed = false; // ended by a signal before it answered
+        bool failed = false; // the step threw or failed a check (text says which)
     };
     // Waits for the answer, or for the process to end without one.
     Answer answer();
     // Lets the process end and waits for it.
     void finish();
+    // Ends the process at once and waits for it: a step that runs until it
+    // is stopped.
+    void kill();
 
 private:
     pid_t m_pid = -1;
@@ -145,6 +160,34 @@ int createNewFile(const QString &path);
 // a link inside goes, never what it leads to. A name that is a link, not a
 // folder, or another user's folder is left as it is (false).
 bool removeOwnFolder(const QString &path);
+// A new private folder of the temporary folder (or of `parent`) that a test
+// then gives to another user, or opens to every user. Until then nobody else
+// can change a name in it, so the test puts there by name what the other
+// user should find; from then on the test only reads under it, and acts on the folder
+// itself only through the descriptor it holds. At the end it is taken back
+// and removed without following any link.
+class HandedFolder
+{
+public:
+    HandedFolder();
+    explicit HandedFolder(const QString &parent);
+    ~HandedFolder();
+    HandedFolder(const HandedFolder &) = delete;
+    HandedFolder &operator=(const HandedFolder &) = delete;
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_path + u'/' + name; }
+    // The folder's owner, group and mode become these.
+    bool hand(uid_t owner, gid_t group, mode_t mode);
+    // The folder is this user's and private again: nobody else can change a
+    // name in it from now on.
+    bool takeBack();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
 // Output kept for a look when a test fails (a page that differs from its
 // golden one): written as `name` into a new private folder of the temporary
 // folder. Its path, for the failure message, or why it was not written.
