@@ -1,6 +1,7 @@
 #include "platform/ui/ChildWindow.h"
 
 #include "platform/ui/CheckedEdits.h"
+#include "platform/ui/WindowKit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -209,8 +210,18 @@ protected:
         // once the frame has its new size, or goes on to the window used last
         // when the frame has shrunk.
         QWidget *focus = QApplication::focusWidget();
-        if (focus && (focus == sub || sub->isAncestorOf(focus)))
+        if (focus && (focus == sub || sub->isAncestorOf(focus))) {
+            // The field holding it now is the one it comes back to (even
+            // when the window took the keyboard before its frame watched),
+            // and its return is no entry: what was typed stays as it was,
+            // not selected for the next key to replace.
+            if (QWidget *window = sub->widget();
+                focus != sub && window && focus != window && window->isAncestorOf(focus))
+                m_field = focus;
+            if (m_field)
+                m_field->setProperty(WindowKit::ComesBackUnentered, true);
             sub->window()->setFocus(Qt::OtherFocusReason);
+        }
         return false;
     }
 
@@ -249,10 +260,16 @@ private:
             return;
         QWidget *field = m_field;
         if (field && window->isAncestorOf(field) && field->isEnabled() && field->isVisible()
-            && field->focusPolicy() != Qt::NoFocus)
+            && field->focusPolicy() != Qt::NoFocus) {
             field->setFocus(Qt::OtherFocusReason);
-        else
+            // Back where it was: a later return (after a box) enters it again.
+            QTimer::singleShot(0, field, [field = QPointer<QWidget>(field)] {
+                if (field)
+                    field->setProperty(WindowKit::ComesBackUnentered, QVariant());
+            });
+        } else {
             focusFirstField(window);
+        }
     }
 
     QMdiSubWindow *m_sub;

@@ -441,10 +441,14 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     highlight(now);
     QWidget *selecting = registeredOwner(m_selectOnEntry, now);
     const bool select = selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere;
-    // Coming back to the field the window had (after a box, another window,
-    // a change of the window's size) enters nothing: the text typed so far
-    // stays as it was, not selected for the next key to replace.
-    if (select && previous != now) {
+    // Coming back to the field the window had after a change of the
+    // window's size or state enters nothing: the text typed so far stays as
+    // it was, not selected for the next key to replace. After a box it is
+    // entered again, its text selected for the correction.
+    if (previous && previous != now && previous->property(ComesBackUnentered).isValid())
+        previous->setProperty(ComesBackUnentered, QVariant()); // left for another
+    const bool unentered = previous == now && now->property(ComesBackUnentered).isValid();
+    if (select && !unentered) {
         // Queued, so that the click that gave the focus does not undo it.
         QPointer<QWidget> target = now;
         QTimer::singleShot(0, this, [target] {

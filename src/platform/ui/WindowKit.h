@@ -43,6 +43,11 @@ public:
     // grid (CheckedEdits), which keeps it open when refused: the kit leaves it
     // alone.
     static constexpr const char *CheckedByItsGrid = "qvCheckedByItsGrid";
+    // A field with this property set had the keyboard taken out only while
+    // its window changed size or state: the keyboard's returns to it are no
+    // entry, and select nothing of what was typed, until the window has its
+    // new size (its frame clears the property) or the field is left.
+    static constexpr const char *ComesBackUnentered = "qvComesBackUnentered";
 
     static QColor captionColor() { return QColor(0, 0, 255); }
     static QColor plainCaptionColor() { return QColor(0, 0, 0); }
