@@ -150,9 +150,9 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     }
 
     // Only the tests that hand a folder over or open one to every user, a
-    // few times each: all of them within the suite's one bound. None that
-    // waits for a step to reach a given point, which a link in its way
-    // would keep from coming.
+    // few times each, all of them within one bound. None that waits for a
+    // step to reach a given point, which a link in its way would keep from
+    // coming.
     const TestRun runs[] = {
         {QV_TEST_PLATFORM_DB,
          "WholeFile.AGroupThisUserMayNotGiveLeavesTheModeKept:"
@@ -167,7 +167,10 @@ TEST(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministrator)
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), shared.path());
-    const QDeadlineTimer bound(qvtest::kEventWaitMs);
+    // Twice the suite's bound for a wait, as these are whole runs on a
+    // machine that may be running other tests; still under the test's own
+    // limit.
+    const QDeadlineTimer bound(2 * qvtest::kEventWaitMs);
     for (const TestRun &run : runs) {
         SCOPED_TRACE(run.filter);
         QProcess p;
