@@ -168,16 +168,28 @@ std::optional<QByteArray> leComum(const QString &nome, qint64 maximo)
     return bytes;
 }
 
+// Who may use a file the run makes new, given through its descriptor before
+// its first byte (the file made private): 0, or the errno refused.
+int daAcesso(int fd, const QString &nome)
+{
+    db::atWholeFileStep(db::WholeFileStep::Created, nome);
+    return db::giveAccess(fd, db::newFileAccess());
+}
+
 // A new small file, made here or not at all, and on the disk before this
 // returns (file and folder). On failure errno says why.
 bool criaExclusivo(const QString &nome, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(nome).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = db::createPrivateFile(nome);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
-    int erro = errno;
+    int erro = daAcesso(fd, nome);
+    bool ok = erro == 0;
+    if (ok) {
+        db::atWholeFileStep(db::WholeFileStep::Write, nome);
+        ok = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+        erro = errno;
+    }
     ::close(fd);
     if (ok) {
         ok = syncFolderOf(nome);
@@ -1431,7 +1443,6 @@ bool RemittanceCommit::record()
 std::optional<QString> RemittanceCommit::writeMarker()
 {
     const QString gravando = gravacaoDo(m_marker);
-    const QByteArray nome = QFile::encodeName(gravando);
     const QByteArray bytes = m_m.toJson();
     const QString nomeVisto = QDir::toNativeSeparators(m_marker);
     const auto falhou = [&](const QString &texto) -> std::optional<QString> {
@@ -1442,11 +1453,19 @@ std::optional<QString> RemittanceCommit::writeMarker()
         return texto.arg(nomeVisto, db::systemCause(erro));
     };
     m_lock = std::make_unique<MarkerLock>();
-    m_lock->fd =
-        ::open(nome.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Made here, new (a leftover of a stopped run went with its settling;
+    // whatever else stands under the name is refused, never written
+    // through), private, and given who may use it before its first byte.
+    m_lock->fd = db::createPrivateFileToReadBack(gravando);
     if (m_lock->fd < 0)
         return falhou(QStringLiteral("Não foi possível criar o arquivo de controle %1 ao lado do "
                                      "banco de dados: %2; nada foi gerado !"));
+    if (const int erro = daAcesso(m_lock->fd, gravando)) {
+        errno = erro;
+        return falhou(QStringLiteral("Não foi possível criar o arquivo de controle %1 ao lado do "
+                                     "banco de dados: %2; nada foi gerado !"));
+    }
+    db::atWholeFileStep(db::WholeFileStep::Write, gravando);
     if (!writeAll(m_lock->fd, bytes.constData(), bytes.size()) || ::fsync(m_lock->fd) != 0)
         return falhou(QStringLiteral("Não foi possível gravar o arquivo de controle %1 ao lado "
                                      "do banco de dados: %2; nada foi gerado !"));

@@ -24,12 +24,8 @@ QString Titulo_Principal()
 bool Cria_Banco_Condominio(int codigo, QString *erro)
 {
     const QString finalName = gPath + Arquivo_Condominio(codigo);
-    const QString tmpName = finalName + QStringLiteral(".novo");
-    // The operator reads the file he knows (never the temporary name) and the
-    // cause in words.
+    // The operator reads the file he knows and the cause in words.
     const auto fail = [&](const QString &why) {
-        QString ignored;
-        db::removeDatabaseFile(tmpName, &ignored);
         *erro = QStringLiteral("Não foi possível criar o banco de dados do condomínio %1 (%2): %3.")
                     .arg(codigo)
                     .arg(Arquivo_Condominio(codigo), why);
@@ -37,36 +33,18 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
     };
     if (QFileInfo::exists(finalName))
         return fail(QStringLiteral("o arquivo %1 já existe").arg(Arquivo_Condominio(codigo)));
-    // A leftover of an attempt that died halfway, with its journal: never
-    // opened again, as the journal would roll old pages into the new copy.
+    // The copy of the model with its two companies is made whole before it
+    // reaches the disk, through a file nobody else can open or replace, with
+    // the access of the folder's databases from its first byte: every write
+    // checked and synced, so a full disk or a file-size limit is told by its
+    // cause, never taken for a copy.
+    const QString insert = QStringLiteral("INSERT INTO Pjuridica(codigo,nome,tipo) VALUES(0,?,?)");
     QString why;
-    if (!db::removeDatabaseFile(tmpName, &why) || !db::clearStaleJournal(tmpName, &why))
-        return fail(why);
-    // Every write checked and synced: a full disk or a file-size limit is
-    // told by its cause, never taken for a copy.
-    int systemError = 0;
-    bool reading = false;
-    if (!db::copyDatabaseFile(gPath + QStringLiteral("Matrix.mdb"), tmpName, &why, &systemError,
-                              &reading))
-        return fail(reading ? QStringLiteral("o modelo Matrix.mdb não pôde ser lido (%1)")
-                                  .arg(db::systemCause(systemError ? systemError : EIO))
-                            : db::systemCause(systemError ? systemError : EIO));
-    QFile::setPermissions(tmpName, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                       | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
-    try {
-        db::Connection c(db::connectionString(QString(), tmpName, gSenhaBanco));
-        db::Transaction tx(c);
-        const QString insert =
-            QStringLiteral("INSERT INTO Pjuridica(codigo,nome,tipo) VALUES(0,?,?)");
-        c.exec(insert, {QStringLiteral("(Nenhum)"), QStringLiteral("0")});
-        c.exec(insert, {QStringLiteral("(Nenhum)"), QStringLiteral("1")});
-        tx.commit();
-    } catch (const db::DbError &e) {
-        return fail(db::engineCause(e));
-    }
-    // The rename moves aside a journal left under the final name by a
-    // database that is gone.
-    if (!db::renameDatabaseFile(tmpName, finalName, &why))
+    if (!db::createDatabaseFile(gPath + QStringLiteral("Matrix.mdb"), finalName,
+                                db::databaseAccess(gPath),
+                                {{insert, {QStringLiteral("(Nenhum)"), QStringLiteral("0")}},
+                                 {insert, {QStringLiteral("(Nenhum)"), QStringLiteral("1")}}},
+                                &why))
         return fail(why);
     return true;
 }

@@ -2,10 +2,18 @@
 
 #include "AdminFixture.h"
 #include "shell/Sessao.h"
+#include "support/FileInstants.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -252,3 +260,215 @@ TEST_P(RemovalFault, NothingIsLost)
 
 INSTANTIATE_TEST_SUITE_P(Admin, RemovalFault, ::testing::ValuesIn(faults),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A file of the operator's that nobody else may read, beside the program
+// folder's files: what a link put under a name the program uses would lead
+// to.
+struct OperatorsSecret
+{
+    explicit OperatorsSecret(const QString &path) : path(path)
+    {
+        const int fd = qvtest::createNewFile(path);
+        ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Still as it was: content and mode.
+    bool untouched() const
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0
+               && (st.st_mode & 07777) == 0600 && qvtest::readBytes(path) == bytes;
+    }
+    QString path;
+    QByteArray bytes = "só do operador\n";
+    bool ok = false;
+};
+
+struct Umask
+{
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+    mode_t before;
+};
+
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Puts a link to `target` under `name` in one step, as another program would.
+bool swapForLink(const QString &target, const QString &name)
+{
+    const QString beside = name + QStringLiteral(".troca");
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(beside).constData())
+               == 0
+           && ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(name).constData())
+                  == 0;
+}
+
+} // namespace
+
+// A new condominium's database is nobody else's from the instant it exists,
+// and has the access of the folder's databases (read and write for the owner
+// and the folder's group) before its first byte, whatever the umask: an
+// account that opens it in between gets nothing, now or later.
+TEST_F(Condominios, ANewDatabaseIsPrivateWhenMadeAndHasTheFoldersAccessBeforeItsFirstByte)
+{
+    // The folder's group, where the system lets this user give it.
+    gid_t group = ::getegid();
+    if (::geteuid() == 0) {
+        group = qvtest::ForkedStep::AnotherUser;
+        ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), uid_t(-1), group), 0);
+    }
+    int code = 30;
+    for (const mode_t mask : {mode_t(022), mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const Umask umask(mask);
+        const QString file = folder.file(Arquivo_Condominio(code));
+        const QString work = file + QStringLiteral(".novo");
+        std::optional<qvtest::FileInstant> seen;
+        {
+            const qvtest::FileInstants watch;
+            QString error;
+            ASSERT_TRUE(Cria_Banco_Condominio(code, &error)) << error.toStdString();
+            seen = watch.only([&](const QString &p) { return p == work; });
+        }
+        ASSERT_TRUE(seen && seen->made && seen->firstWrite);
+        EXPECT_EQ(seen->made->st_mode & 077, 0u)
+            << "made with mode " << std::oct << seen->made->st_mode;
+        EXPECT_EQ(seen->firstWrite->st_mode & 07777, 0660u);
+        EXPECT_EQ(seen->firstWrite->st_gid, group);
+        EXPECT_EQ(seen->firstWrite->st_size, 0);
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_ino, seen->made->st_ino) << "not the file made";
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(QFileInfo::exists(work));
+        db::Connection c(Conexao_Condominio(code));
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM PJuridica WHERE nome = "
+                                          "'(Nenhum)'"))
+                      .toInt(),
+                  2);
+        ++code;
+    }
+}
+
+// What stands under the work name and is not a plain file left by an attempt
+// that stopped halfway (a link to the operator's file, a dangling link, a
+// folder, a pipe) is told in words and left as it is: nothing is written
+// through it and no database is made. A plain file left there goes, with its
+// journal, as the leftover it is.
+TEST_F(Condominios, ANameTakenAtTheWorkNameIsToldAndNeverWrittenThrough)
+{
+    const OperatorsSecret secret(folder.file(QStringLiteral("segredo")));
+    ASSERT_TRUE(secret.ok);
+    const QString file = folder.file(QStringLiteral("Con030.mdb"));
+    const QString work = file + QStringLiteral(".novo");
+    const QByteArray workName = QFile::encodeName(work);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> plant;
+        const char *cause;
+    } taken[] = {
+        {"link to the operator's file",
+         [&] {
+             return ::symlink(QFile::encodeName(secret.path).constData(), workName.constData())
+                    == 0;
+         },
+         "o nome é um atalho, não um arquivo"},
+        {"dangling link", [&] { return ::symlink("nada", workName.constData()) == 0; },
+         "o nome é um atalho, não um arquivo"},
+        {"folder", [&] { return ::mkdir(workName.constData(), 0700) == 0; },
+         "existe uma pasta com esse nome"},
+        {"pipe", [&] { return ::mkfifo(workName.constData(), 0600) == 0; },
+         "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
+    };
+    for (const auto &t : taken) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(t.plant());
+        struct stat before;
+        ASSERT_EQ(::lstat(workName.constData(), &before), 0);
+        QString error;
+        EXPECT_FALSE(Cria_Banco_Condominio(30, &error));
+        EXPECT_EQ(error.toStdString(),
+                  QStringLiteral("Não foi possível criar o banco de dados do condomínio 30 "
+                                 "(Con030.mdb): o nome de trabalho Con030.mdb.novo já está tomado "
+                                 "(%1), e foi deixado como está.")
+                      .arg(QString::fromUtf8(t.cause))
+                      .toStdString());
+        struct stat after;
+        ASSERT_EQ(::lstat(workName.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_TRUE(secret.untouched());
+        EXPECT_FALSE(QFileInfo::exists(file) || isLink(file));
+        ASSERT_EQ(::remove(workName.constData()), 0);
+    }
+    // The leftover of an attempt that stopped: a plain file and its journal.
+    ASSERT_TRUE(qvtest::writeBytes(work, "metade"));
+    ASSERT_TRUE(qvtest::writeBytes(work + QStringLiteral("-journal"), "diário"));
+    QString error;
+    ASSERT_TRUE(Cria_Banco_Condominio(30, &error)) << error.toStdString();
+    EXPECT_EQ(qvtest::integrityCheck(file).toStdString(), "ok");
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("-journal")));
+}
+
+// Another program that puts a link to the operator's file under the work
+// name while the database is being made (once it is made, at its first
+// write, before its sync) gets nothing written through it, and the
+// condominium's name never becomes that link: the file made is the one that
+// takes the name. One that takes the condominium's name first is refused in
+// words, and keeps it.
+TEST_F(Condominios, ALinkPutUnderEitherNameMeanwhileIsNeverWrittenThroughNorTakesTheName)
+{
+    const OperatorsSecret secret(folder.file(QStringLiteral("segredo")));
+    ASSERT_TRUE(secret.ok);
+    int code = 30;
+    for (const db::WholeFileStep at :
+         {db::WholeFileStep::Created, db::WholeFileStep::Write, db::WholeFileStep::Sync})
+        for (const bool finalName : {false, true}) {
+            SCOPED_TRACE("step " + std::to_string(int(at))
+                         + (finalName ? ", the condominium's name" : ", the work name"));
+            const QString file = folder.file(Arquivo_Condominio(code));
+            const QString work = file + QStringLiteral(".novo");
+            bool swapped = false;
+            bool made = false;
+            QString error;
+            {
+                const qvtest::FileInstants watch([&](db::WholeFileStep step, const QString &p) {
+                    if (step == at && p == work && !swapped)
+                        swapped = swapForLink(secret.path, finalName ? file : work);
+                });
+                made = Cria_Banco_Condominio(code, &error);
+            }
+            ASSERT_TRUE(swapped);
+            EXPECT_TRUE(secret.untouched());
+            if (finalName) {
+                EXPECT_FALSE(made);
+                EXPECT_EQ(error.toStdString(),
+                          QStringLiteral("Não foi possível criar o banco de dados do condomínio "
+                                         "%1 (%2): o arquivo %2 já existe.")
+                              .arg(code)
+                              .arg(Arquivo_Condominio(code))
+                              .toStdString());
+                EXPECT_TRUE(isLink(file));
+                EXPECT_FALSE(QFileInfo::exists(work) || isLink(work));
+            } else {
+                ASSERT_TRUE(made) << error.toStdString();
+                EXPECT_FALSE(isLink(file));
+                EXPECT_EQ(qvtest::integrityCheck(file).toStdString(), "ok");
+                // The link is not the program's: it stays where it was put.
+                EXPECT_TRUE(isLink(work));
+            }
+            ::unlink(QFile::encodeName(work).constData());
+            ++code;
+        }
+}

@@ -16,6 +16,8 @@
 #include "platform/report/Painter.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
+#include "support/FileInstants.h"
 #include "support/Paginas.h"
 #include "support/Remessa.h"
 #include "support/TestSupport.h"
@@ -454,7 +456,8 @@ TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
 namespace {
 
 // Another account of the computer that may list a folder, watching it: each
-// file made there is opened the moment it appears, and every handle it gets
+// file made there is opened the moment it appears (and again when it takes
+// another name or its access changes), and every handle it gets
 // is kept and read through once the writes are over, as someone prying
 // would. The remittance run's token files are left alone (made to be read).
 class Snooper
@@ -503,8 +506,10 @@ private:
         const QByteArray name = QFile::encodeName(folder);
         const int events = ::inotify_init1(IN_CLOEXEC);
         const int dir = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool ok = events >= 0 && dir >= 0
-                        && ::inotify_add_watch(events, name.constData(), IN_CREATE) >= 0;
+        const bool ok =
+            events >= 0 && dir >= 0
+            && ::inotify_add_watch(events, name.constData(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB)
+                   >= 0;
         const ssize_t told = ::write(m_ready[1], ok ? "w" : "x", 1);
         ::close(m_ready[1]);
         if (!ok || told != 1)
@@ -525,7 +530,9 @@ private:
                     const QByteArray made_name(e->name);
                     if (e->len == 0 || made_name.endsWith(".prova"))
                         continue;
-                    ++made;
+                    // Opened again as it changes hands or access.
+                    if (e->mask & IN_CREATE)
+                        ++made;
                     const int fd =
                         ::openat(dir, e->name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
                     if (fd >= 0)
@@ -629,6 +636,10 @@ public:
     {
         s_seen = {};
         db::setWholeFileHook([](db::WholeFileStep step, const QString &partial) {
+            // The remittance run's marker and token are files of their own.
+            if (partial.endsWith(QStringLiteral(".gravando"))
+                || partial.endsWith(QStringLiteral(".prova")))
+                return 0;
             std::optional<mode_t> &slot = step == db::WholeFileStep::Created ? s_seen.made
                                           : step == db::WholeFileStep::Write ? s_seen.firstWrite
                                                                              : s_none;
@@ -819,4 +830,140 @@ TEST(WholeFileRoutes, ANewFileTakesTheModeTheUmaskGives)
                       ceilingOf(route) == 0777 ? 0666 & ~mask : ceilingOf(route));
         }
     }
+}
+
+// While condominiums are made through the real call, another account that
+// may list the program folder, opening each new file the instant it appears
+// or changes access, reads nothing of any: not while it is made, and not
+// through a handle kept, the rows written into it once it is live.
+TEST(WholeFileRoutes, AnotherAccountWatchingTheProgramFolderReadsNothingOfANewCondominium)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const Umask umask(022);
+    const qvtest::ProgramFolder folder;
+    {
+        const int dir = ::open(QFile::encodeName(folder.path()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(dir, 0);
+        ASSERT_EQ(::fchmod(dir, 0755), 0);
+        ::close(dir);
+    }
+    Reinicia_Variaveis();
+    gPath = folder.path();
+    constexpr int Condominiums = 40;
+    Snooper snooper(QDir::cleanPath(folder.path()));
+    ASSERT_TRUE(snooper.watching());
+    for (int code = 1; code <= Condominiums; ++code) {
+        QString error;
+        ASSERT_TRUE(Cria_Banco_Condominio(code, &error)) << error.toStdString();
+    }
+    for (int code = 1; code <= Condominiums; ++code) {
+        db::Connection c(Conexao_Condominio(code));
+        c.exec(q("INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Morador Sigiloso')"));
+    }
+    const Snooper::Seen seen = snooper.stop();
+    EXPECT_GE(seen.made, Condominiums) << "the other account did not see the files made";
+    EXPECT_EQ(seen.read.toStdString(), "");
+}
+
+// Another member of the folder's group (a shared program folder, its group
+// may write and its new files take its group) putting links to a file of
+// the operator's under every work name the program may use, again and
+// again, while the operator makes condominiums: no byte is written through
+// any of them, and each run either makes its condominium, a plain file of
+// the folder's access holding its companies, or says in words that the work
+// name was taken. The condominium's name is never a link.
+TEST(WholeFileRoutes, AGroupMemberPuttingLinksUnderTheWorkNameGetsNothingWrittenThroughThem)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const uid_t other = qvtest::ForkedStep::AnotherUser;
+    // The operator's file, in a folder nobody else may enter.
+    qvtest::HandedFolder mine;
+    ASSERT_TRUE(mine.isValid());
+    const QString secret = mine.filePath(q("segredo"));
+    const QByteArray content("só do operador\n");
+    ASSERT_NO_FATAL_FAILURE(putFile(secret, content, 0600));
+    qvtest::HandedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), shared.filePath(q("Matrix.mdb"))));
+    ASSERT_TRUE(shared.hand(::geteuid(), other, 02775));
+
+    constexpr int Condominiums = 40;
+    const QByteArray sharedName = QFile::encodeName(shared.path());
+    const QByteArray target = QFile::encodeName(secret);
+    const pid_t test = ::getpid();
+    qvtest::ForkedStep planter(
+        [&](QString *) {
+            const int dir = ::open(sharedName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            while (dir >= 0 && ::getppid() == test)
+                for (int code = 1; code <= Condominiums; ++code) {
+                    const std::string work = "Con" + std::string(code < 10 ? "00" : "0")
+                                             + std::to_string(code) + ".mdb.novo";
+                    ::unlinkat(dir, ".plantado", 0);
+                    if (::symlinkat(target.constData(), dir, ".plantado") == 0)
+                        ::renameat(dir, ".plantado", dir, work.c_str());
+                }
+            return 0;
+        },
+        true);
+    planter.release();
+    // Once a link stands under a work name, the planter is at work.
+    const QString first = shared.filePath(q("Con001.mdb.novo"));
+    QV_ASSERT_EVENTUALLY(QFileInfo(first).isSymLink());
+
+    Reinicia_Variaveis();
+    gPath = shared.path() + u'/';
+    int made = 0;
+    for (int code = 1; code <= Condominiums; ++code) {
+        SCOPED_TRACE(code);
+        QString error;
+        const QString file = gPath + Arquivo_Condominio(code);
+        if (Cria_Banco_Condominio(code, &error)) {
+            ++made;
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0660u);
+            EXPECT_EQ(st.st_gid, other);
+            db::Connection c(Conexao_Condominio(code));
+            EXPECT_EQ(c.scalar(q("SELECT count(*) FROM PJuridica")).toInt(), 2);
+        } else {
+            EXPECT_TRUE(
+                error.contains(q("o nome de trabalho %1.novo").arg(Arquivo_Condominio(code))))
+                << error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(file) || QFileInfo(file).isSymLink());
+        }
+    }
+    planter.kill();
+    EXPECT_TRUE(shared.takeBack());
+    struct stat st;
+    ASSERT_EQ(::lstat(target.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(readBytes(secret), content);
+    RecordProperty("made", made);
+}
+
+// The remittance run's marker and its token are nobody else's from the
+// instant they exist, and have what a new file gets before their first byte.
+TEST(WholeFileRoutes, TheRemittanceRunsMarkerAndTokenArePrivateWhenMade)
+{
+    const Umask umask(022);
+    const QString folder = qvtest::makePrivateFolder(QDir::tempPath(), q("qv-marcador-"));
+    ASSERT_FALSE(folder.isEmpty());
+    qvtest::FileInstants watch;
+    ASSERT_EQ(runRemittanceTo(folder + q("/ALVO.TXT")).toStdString(), "");
+    for (const char *kind : {".gravando", ".prova"}) {
+        SCOPED_TRACE(kind);
+        const std::optional<qvtest::FileInstant> seen =
+            watch.only([&](const QString &p) { return p.endsWith(q(kind)); });
+        ASSERT_TRUE(seen && seen->made && seen->firstWrite);
+        EXPECT_EQ(seen->made->st_mode & 077, 0u)
+            << "made with mode " << std::oct << seen->made->st_mode;
+        EXPECT_EQ(seen->firstWrite->st_mode & 07777, 0644u);
+        EXPECT_EQ(seen->firstWrite->st_size, 0);
+    }
+    EXPECT_TRUE(qvtest::removeOwnFolder(folder));
 }

@@ -1,14 +1,18 @@
 #include "platform/db/DatabaseFile.h"
 
 #include "platform/db/Database.h"
+#include "support/FileInstants.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,6 +396,123 @@ TEST_F(DatabaseFile, AHeldFileIsCopiedAndMarkedThroughItsHold)
     EXPECT_FALSE(copyDatabaseFile(con1, folder.file(QStringLiteral("nada/copia.mdb")), &error));
     EXPECT_EQ(error, QStringLiteral("Não foi possível criar copia.mdb: o arquivo ou a pasta não "
                                     "existe."));
+}
+
+namespace {
+
+// The two ways a database is copied: from a file nobody holds, and through
+// the hold of a held one. The answer is the copy's failure, or empty.
+struct CopyRoute
+{
+    const char *name;
+    std::function<QString(const QString &from, const QString &to,
+                          const std::optional<FileAccess> &access)>
+        copy;
+};
+
+const CopyRoute copyRoutes[] = {
+    {"copyDatabaseFile",
+     [](const QString &from, const QString &to, const std::optional<FileAccess> &access) {
+         QString error;
+         copyDatabaseFile(from, to, &error, nullptr, nullptr, access);
+         return error;
+     }},
+    {"HeldDatabaseFile::copyTo",
+     [](const QString &from, const QString &to, const std::optional<FileAccess> &access) {
+         HeldDatabaseFile held;
+         held.hold(from);
+         QString error;
+         held.copyTo(to, &error, nullptr, access);
+         return error;
+     }},
+};
+
+struct Umask
+{
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+    mode_t before;
+};
+
+} // namespace
+
+// Every copy is nobody else's from the instant it exists and has the access
+// it ends with (the one it is given, or what a new file gets) before its
+// first byte: an account that opens it in between gets nothing.
+TEST_F(DatabaseFile, ACopyIsPrivateWhenMadeAndHasItsAccessBeforeItsFirstByte)
+{
+    const Umask umask(022);
+    const std::optional<FileAccess> accesses[] = {std::nullopt, FileAccess{0640, ::getegid()},
+                                                  FileAccess{0660, gid_t(-1)}};
+    const QString to = folder.file(QStringLiteral("copia.mdb"));
+    for (const CopyRoute &route : copyRoutes)
+        for (const std::optional<FileAccess> &access : accesses) {
+            SCOPED_TRACE(std::string(route.name) + " with mode "
+                         + (access ? std::to_string(access->mode) : "none"));
+            std::optional<qvtest::FileInstant> seen;
+            {
+                const qvtest::FileInstants watch;
+                ASSERT_EQ(route.copy(con1, to, access).toStdString(), "");
+                seen = watch.only([&](const QString &p) { return p == to; });
+            }
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(to).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, access ? access->mode : 0644u);
+            ASSERT_TRUE(seen && seen->made && seen->firstWrite);
+            EXPECT_EQ(seen->made->st_mode & 077, 0u)
+                << "made with mode " << std::oct << seen->made->st_mode;
+            EXPECT_EQ(seen->firstWrite->st_mode & 07777, st.st_mode & 07777);
+            EXPECT_EQ(seen->firstWrite->st_gid, st.st_gid);
+            EXPECT_EQ(seen->firstWrite->st_size, 0);
+            EXPECT_EQ(qvtest::readBytes(to), qvtest::readBytes(con1));
+            ASSERT_TRUE(QFile::remove(to));
+        }
+}
+
+// A copy is made under a new name only: whatever already stands there (a
+// link to another file, a dangling link, a plain file) is refused in words
+// and left as it was, and nothing is written through it.
+TEST_F(DatabaseFile, ACopyNeverWritesThroughANameAlreadyTaken)
+{
+    const QString secret = folder.file(QStringLiteral("segredo"));
+    ASSERT_TRUE(qvtest::writeBytes(secret, "só do dono\n"));
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    const QString to = folder.file(QStringLiteral("copia.mdb"));
+    const QByteArray toName = QFile::encodeName(to);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> plant;
+        std::function<bool()> unchanged;
+    } taken[] = {
+        {"link to a file",
+         [&] { return ::symlink(QFile::encodeName(secret).constData(), toName.constData()) == 0; },
+         [&] { return QFileInfo(to).symLinkTarget() == secret; }},
+        {"dangling link", [&] { return ::symlink("ninguem", toName.constData()) == 0; },
+         [&] {
+             return QFileInfo(to).isSymLink()
+                    && !QFileInfo::exists(folder.file(QStringLiteral("ninguem")));
+         }},
+        {"plain file", [&] { return qvtest::writeBytes(to, "antes"); },
+         [&] { return qvtest::readBytes(to) == "antes"; }},
+    };
+    for (const CopyRoute &route : copyRoutes)
+        for (const std::optional<FileAccess> &access :
+             {std::optional<FileAccess>(), std::optional<FileAccess>(FileAccess{0640, gid_t(-1)})})
+            for (const auto &t : taken) {
+                SCOPED_TRACE(std::string(route.name) + ", " + t.name
+                             + (access ? ", with access" : ""));
+                ASSERT_TRUE(t.plant());
+                EXPECT_EQ(route.copy(con1, to, access),
+                          QStringLiteral("Não foi possível criar copia.mdb: já existe um arquivo "
+                                         "com esse nome."));
+                EXPECT_TRUE(t.unchanged());
+                EXPECT_EQ(qvtest::readBytes(secret), QByteArray("só do dono\n"));
+                struct stat st;
+                ASSERT_EQ(::lstat(QFile::encodeName(secret).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                ASSERT_EQ(::unlink(toName.constData()), 0);
+            }
 }
 
 TEST(SystemCause, TheCommonFailuresAreSaidInWords)

@@ -1,10 +1,12 @@
 #include "platform/db/DatabaseFile.h"
 
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -539,6 +541,31 @@ void ExclusiveFileLock::unlock()
 
 namespace {
 
+// Writes the bytes whole to the file open as fd, made under `name`: 0, or
+// the errno of the write refused (a test's, at the Write step, first).
+int writeWhole(int fd, const char *data, qint64 size, const QString &name)
+{
+    for (qint64 done = 0; done < size;) {
+        if (const int injected = atWholeFileStep(WholeFileStep::Write, name))
+            return injected;
+        const ssize_t w = ::write(fd, data + done, size_t(size - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return errno ? errno : EIO;
+        done += w;
+    }
+    return 0;
+}
+
+// The file's data on the disk: 0, or the errno of the sync refused.
+int syncWhole(int fd, const QString &name)
+{
+    if (const int injected = atWholeFileStep(WholeFileStep::Sync, name))
+        return injected;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 // Writes a copy of `size` bytes under `to`, taking each piece from `read`
 // (which answers 0, or the system's error number, or -1 for a failure
 // without one), and makes it reach the disk.
@@ -548,13 +575,14 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
 {
     int failure = 0;
     bool reading = false;
-    const int out = access ? createPrivateFile(to)
-                           : ::open(QFile::encodeName(to).constData(),
-                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    // A copy that takes another file's place is given who may use it before
-    // it holds a byte.
-    if (out >= 0 && access)
-        failure = giveAccess(out, *access);
+    // Made here, new (never through a name or a link already there) and
+    // private, then given who may use it before it holds a byte: the file it
+    // will replace's access, or else what a new file gets.
+    const int out = createPrivateFile(to);
+    if (out >= 0) {
+        atWholeFileStep(WholeFileStep::Created, to);
+        failure = giveAccess(out, access ? *access : newFileAccess());
+    }
     if (out < 0 || failure) {
         if (out < 0)
             failure = errno;
@@ -574,19 +602,11 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
             reading = true;
             break;
         }
-        for (int written = 0; written < n && !failure;) {
-            const ssize_t w = ::write(out, piece.data() + written, size_t(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                failure = errno;
-            else
-                written += int(w);
-        }
+        failure = writeWhole(out, piece.data(), n, to);
         done += n;
     }
-    if (!failure && ::fsync(out) != 0)
-        failure = errno;
+    if (!failure)
+        failure = syncWhole(out, to);
     if (::close(out) != 0 && !failure)
         failure = errno;
     if (!failure)
@@ -599,6 +619,22 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
     if (readFailed)
         *readFailed = reading;
     return false;
+}
+
+// Reads n bytes at offset: 0, or the system's error number.
+int readAt(int fd, char *buffer, qint64 n, qint64 offset)
+{
+    for (qint64 got = 0; got < n;) {
+        const ssize_t r = ::pread(fd, buffer + got, size_t(n - got), offset + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return errno;
+        if (r == 0)
+            return EIO; // the file shrank while it was read
+        got += r;
+    }
+    return 0;
 }
 
 qint64 engineFileSize(sqlite3_file *f)
@@ -645,20 +681,8 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error, in
     }
     const bool ok = writeCopy(
         from, to, qint64(st.st_size),
-        [in](char *buffer, int n, qint64 offset) {
-            for (int got = 0; got < n;) {
-                const ssize_t r = ::pread(in, buffer + got, size_t(n - got), offset + got);
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r < 0)
-                    return errno;
-                if (r == 0)
-                    return EIO; // the file shrank while it was copied
-                got += int(r);
-            }
-            return 0;
-        },
-        error, systemError, reading, access);
+        [in](char *buffer, int n, qint64 offset) { return readAt(in, buffer, n, offset); }, error,
+        systemError, reading, access);
     ::close(in);
     return ok;
 }
@@ -743,6 +767,225 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
         from, to, size,
         [f](char *buffer, int n, qint64 offset) { return engineRead(f, buffer, n, offset); }, error,
         systemError, nullptr, access);
+}
+
+FileAccess databaseAccess(const QString &folder)
+{
+    struct stat st;
+    const bool seen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+    return {0660, seen ? st.st_gid : gid_t(-1)};
+}
+
+namespace {
+
+// The model's whole content, read from a plain file only (never waiting on a
+// pipe or a device put under its name): empty with the errno when it cannot.
+std::optional<QByteArray> readModel(const QString &model, int *failure)
+{
+    const int in = ::open(QFile::encodeName(model).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    *failure = in < 0 || ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENODEV;
+    std::optional<QByteArray> bytes;
+    if (!*failure) {
+        bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+        if ((*failure = readAt(in, bytes->data(), bytes->size(), 0)))
+            bytes.reset();
+    }
+    if (in >= 0)
+        ::close(in);
+    return bytes;
+}
+
+bool bindAndRun(sqlite3 *h, const DatabaseStatement &s)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = s.sql.toUtf8();
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        return false;
+    int rc = SQLITE_OK;
+    for (int i = 0; i < s.values.size() && rc == SQLITE_OK; ++i) {
+        const QVariant &v = s.values.at(i);
+        if (v.isNull())
+            rc = sqlite3_bind_null(st, i + 1);
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        else
+            rc = sqlite3_bind_text(st, i + 1, v.toString().toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+// The model's content with the statements run on it, in memory only: no
+// file is opened by name for it. Empty with the engine's code on failure.
+std::optional<QByteArray> filledModel(const QByteArray &model,
+                                      const std::vector<DatabaseStatement> &statements, int *code)
+{
+    sqlite3 *h = nullptr;
+    *code = sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const auto failed = [&] {
+        if (*code == SQLITE_OK)
+            *code = h ? sqlite3_errcode(h) : SQLITE_NOMEM;
+        if (*code == SQLITE_OK || *code == SQLITE_DONE || *code == SQLITE_ROW)
+            *code = SQLITE_ERROR;
+        sqlite3_close(h);
+        return std::nullopt;
+    };
+    if (*code != SQLITE_OK)
+        return failed();
+    auto *buffer = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(model.size())));
+    if (!buffer) {
+        *code = SQLITE_NOMEM;
+        return failed();
+    }
+    std::copy(model.begin(), model.end(), buffer);
+    // Freed by the engine, also when it refuses the content.
+    *code = sqlite3_deserialize(h, "main", buffer, model.size(), model.size(),
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (*code != SQLITE_OK || !registerCollation(h)
+        || sqlite3_exec(h, "PRAGMA foreign_keys = ON; BEGIN", nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        return failed();
+    for (const DatabaseStatement &s : statements)
+        if (!bindAndRun(h, s))
+            return failed();
+    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    sqlite3_int64 size = 0;
+    unsigned char *bytes = sqlite3_serialize(h, "main", &size, 0);
+    if (!bytes) {
+        *code = SQLITE_NOMEM;
+        return failed();
+    }
+    QByteArray content(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    sqlite3_close(h);
+    return content;
+}
+
+// The name leads to the very file open as fd.
+bool namesFile(const QString &name, int fd)
+{
+    struct stat named, held;
+    return ::lstat(QFile::encodeName(name).constData(), &named) == 0 && ::fstat(fd, &held) == 0
+           && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+void syncFolder(const QString &file)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The file open as fd takes the name `file`, which it never replaces: linked
+// there as the very file open (the name `work` it was made under may lead
+// elsewhere by now). Where the disk keeps no links, it is renamed, and what
+// then stands under the name is checked: something else than the file made
+// (another put it under the work name meanwhile) is taken off the name again.
+// 0, or the errno (EEXIST: the name is taken; ESTALE: another file came).
+int publish(int fd, const QString &work, const QString &file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != ENOENT
+        && errno != EMLINK)
+        return errno;
+    const QByteArray from = QFile::encodeName(work);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE)
+        != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        if (exists(file))
+            return EEXIST;
+        if (std::rename(from.constData(), name.constData()) != 0)
+            return errno;
+    }
+    if (namesFile(file, fd))
+        return 0;
+    ::unlink(name.constData());
+    return ESTALE;
+}
+
+} // namespace
+
+bool createDatabaseFile(const QString &model, const QString &file, const FileAccess &access,
+                        const std::vector<DatabaseStatement> &statements, QString *error)
+{
+    const QString work = file + QStringLiteral(".novo");
+    const QString workName = nameOf(work);
+    // What stands under the work name is looked at, never opened: a plain
+    // file is the leftover of an attempt that stopped halfway (its journal
+    // goes with it, never to be rolled into the new copy); anything else is
+    // not the program's, and stays.
+    struct stat st;
+    const bool taken = ::lstat(QFile::encodeName(work).constData(), &st) == 0;
+    if (taken && !S_ISREG(st.st_mode)) {
+        *error =
+            QStringLiteral("o nome de trabalho %1 já está tomado (%2), e foi deixado como está")
+                .arg(workName, refusedFileCause(work));
+        return false;
+    }
+    if (taken && !removeDatabaseFile(work, error))
+        return false;
+    int failure = 0;
+    const std::optional<QByteArray> content = readModel(model, &failure);
+    if (!content) {
+        *error = QStringLiteral("o modelo %1 não pôde ser lido (%2)")
+                     .arg(nameOf(model), systemCause(failure ? failure : EIO));
+        return false;
+    }
+    int code = SQLITE_OK;
+    const std::optional<QByteArray> bytes = filledModel(*content, statements, &code);
+    if (!bytes) {
+        *error = QStringLiteral("o modelo %1 não pôde ser preparado (%2)")
+                     .arg(nameOf(model), engineCause(code));
+        return false;
+    }
+    const int out = createPrivateFile(work);
+    if (out < 0) {
+        *error = errno == EEXIST
+                     ? QStringLiteral("o nome de trabalho %1 foi tomado por outro arquivo durante "
+                                      "a criação, e foi deixado como está")
+                           .arg(workName)
+                     : systemCause(errno ? errno : EIO);
+        return false;
+    }
+    atWholeFileStep(WholeFileStep::Created, work);
+    failure = giveAccess(out, access);
+    if (!failure)
+        failure = writeWhole(out, bytes->constData(), bytes->size(), work);
+    if (!failure)
+        failure = syncWhole(out, work);
+    if (failure) {
+        *error = systemCause(failure);
+    } else if (!clearStaleJournal(file, error)) {
+        failure = -1;
+    } else if ((failure = publish(out, work, file)) == EEXIST) {
+        *error = QStringLiteral("o arquivo %1 já existe").arg(nameOf(file));
+    } else if (failure == ESTALE) {
+        *error = QStringLiteral("o nome de trabalho %1 foi tomado por outro arquivo durante a "
+                                "criação")
+                     .arg(workName);
+    } else if (failure) {
+        *error = systemCause(failure);
+    }
+    // The work name goes only while it still leads to the file made here.
+    if (namesFile(work, out))
+        ::unlink(QFile::encodeName(work).constData());
+    ::close(out);
+    if (failure)
+        return false;
+    syncFolder(file);
+    return true;
 }
 
 bool removeDatabaseFile(const QString &file, QString *error, int *systemError)

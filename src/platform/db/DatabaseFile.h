@@ -13,8 +13,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -87,11 +89,38 @@ QByteArray databaseFileMark(const Connection &c, const QString &schema);
 // the file and says the cause in words; *systemError, when given, has the
 // system's error number (0 if none), and *reading whether it was `from` that
 // failed (else `to`). A partial copy stays under `to` for the caller to drop.
-// Given `access` (who may use the file it will replace), the copy is made new
-// under `to`, private, and given that access before its first byte.
+// The copy is made new under `to` (a name already taken, a link included, is
+// refused and never written through), private, and given before its first
+// byte `access` (who may use the file it will replace), or else what a new
+// file gets (newFileAccess).
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
                       int *systemError = nullptr, bool *reading = nullptr,
                       const std::optional<FileAccess> &access = std::nullopt);
+
+// Who may use the databases of the program folder `folder`: the owner and
+// the folder's group, read and write (a group this user is not in leaves
+// the file in the user's own).
+FileAccess databaseAccess(const QString &folder);
+
+// A statement run on a new database, with its values bound.
+struct DatabaseStatement
+{
+    QString sql;
+    QVariantList values;
+};
+
+// A new database file under `file`, made from the model's content with
+// `statements` run on it (in one transaction), or not at all. The content is
+// made whole in memory and written through a file of its own beside the name
+// ("<file>.novo"), made new there (never through a name or a link already
+// there) and private, and given `access` before its first byte; that very
+// file then takes the name, which it never replaces. So nothing another user
+// puts under either name meanwhile is written through or becomes the
+// database. A plain file left under the work name by an attempt that stopped
+// halfway goes first, with its journal; anything else there is refused and
+// left as it is. The failure's cause in words in *error.
+bool createDatabaseFile(const QString &model, const QString &file, const FileAccess &access,
+                        const std::vector<DatabaseStatement> &statements, QString *error);
 
 // A database file held so that no other connection, of this process or of
 // another station, reads or writes it: the engine's exclusive lock, taken

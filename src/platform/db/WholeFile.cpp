@@ -419,4 +419,23 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, m
     return false;
 }
 
+// ---- for the other writers ------------------------------------------------
+
+FileAccess newFileAccess(mode_t mode)
+{
+    return {mode == 0666 ? 0666 & ~currentUmask() : mode, gid_t(-1)};
+}
+
+int atWholeFileStep(WholeFileStep step, const QString &file)
+{
+    return atStep(step, file);
+}
+
+int createPrivateFileToReadBack(const QString &path)
+{
+    errno = 0;
+    return ::open(QFile::encodeName(path).constData(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 } // namespace db

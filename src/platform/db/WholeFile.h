@@ -174,4 +174,18 @@ private:
 // words in *error.
 bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, mode_t mode = 0666);
 
+// For the program's other writers (a database copy, a new condominium's
+// database, the remittance run's marker), which make their files through
+// createPrivateFile and giveAccess as this one does:
+// - who a new file may be read by when nothing else says (0666: as the
+//   umask gives it; else `mode` exactly), in the writer's own group;
+FileAccess newFileAccess(mode_t mode = 0666);
+// - the same steps, where tests look at the file or stand in for the disk
+//   (setWholeFileHook): the answer at Write or Sync, where a writer takes
+//   it, is the errno to take for the system's (0: the system answers).
+int atWholeFileStep(WholeFileStep step, const QString &file);
+// - as createPrivateFile, open for reading too (a file read back through the
+//   descriptor that holds its lock).
+int createPrivateFileToReadBack(const QString &path);
+
 } // namespace db
