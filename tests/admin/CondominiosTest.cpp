@@ -424,9 +424,9 @@ TEST_F(Condominios, ANameTakenAtTheWorkNameIsToldAndNeverWrittenThrough)
 // Another program that puts a link to the operator's file under the work
 // name while the database is being made (once it is made, at its first
 // write, before its sync) gets nothing written through it, and the
-// condominium's name never becomes that link: the file made is the one that
-// takes the name. One that takes the condominium's name first is refused in
-// words, and keeps it.
+// condominium's name never becomes that link: the work name taken is told in
+// words and left as it is. One that takes the condominium's name first is
+// refused in words, and keeps it.
 TEST_F(Condominios, ALinkPutUnderEitherNameMeanwhileIsNeverWrittenThroughNorTakesTheName)
 {
     const OperatorsSecret secret(folder.file(QStringLiteral("segredo")));
@@ -451,20 +451,25 @@ TEST_F(Condominios, ALinkPutUnderEitherNameMeanwhileIsNeverWrittenThroughNorTake
             }
             ASSERT_TRUE(swapped);
             EXPECT_TRUE(secret.untouched());
+            EXPECT_FALSE(made);
+            const QString start =
+                QStringLiteral("Não foi possível criar o banco de dados do condomínio %1 (%2): ")
+                    .arg(code)
+                    .arg(Arquivo_Condominio(code));
             if (finalName) {
-                EXPECT_FALSE(made);
                 EXPECT_EQ(error.toStdString(),
-                          QStringLiteral("Não foi possível criar o banco de dados do condomínio "
-                                         "%1 (%2): o arquivo %2 já existe.")
-                              .arg(code)
-                              .arg(Arquivo_Condominio(code))
+                          (start + QStringLiteral("o arquivo %1 já existe.")
+                                       .arg(Arquivo_Condominio(code)))
                               .toStdString());
                 EXPECT_TRUE(isLink(file));
                 EXPECT_FALSE(QFileInfo::exists(work) || isLink(work));
             } else {
-                ASSERT_TRUE(made) << error.toStdString();
-                EXPECT_FALSE(isLink(file));
-                EXPECT_EQ(qvtest::integrityCheck(file).toStdString(), "ok");
+                EXPECT_EQ(error.toStdString(),
+                          (start + QStringLiteral("o nome de trabalho %1.novo foi tomado por outro "
+                                                  "arquivo durante a criação.")
+                                       .arg(Arquivo_Condominio(code)))
+                              .toStdString());
+                EXPECT_FALSE(QFileInfo::exists(file) || isLink(file));
                 // The link is not the program's: it stays where it was put.
                 EXPECT_TRUE(isLink(work));
             }

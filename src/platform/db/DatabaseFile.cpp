@@ -886,19 +886,26 @@ void syncFolder(const QString &file)
 
 // The file open as fd takes the name `file`, which it never replaces: linked
 // there as the very file open (the name `work` it was made under may lead
-// elsewhere by now). Where the disk keeps no links, it is renamed, and what
-// then stands under the name is checked: something else than the file made
-// (another put it under the work name meanwhile) is taken off the name again.
-// 0, or the errno (EEXIST: the name is taken; ESTALE: another file came).
+// elsewhere by now). Where the disk keeps no links (or the system shows no
+// open files), it is renamed, and what then stands under the name is
+// checked: something else than the file made (another put it under the work
+// name meanwhile) is taken off the name again. 0, or the errno (EEXIST: the
+// name is taken; ESTALE: another file took the work name).
 int publish(int fd, const QString &work, const QString &file)
 {
     const QByteArray name = QFile::encodeName(file);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != ENOENT
-        && errno != EMLINK)
-        return errno;
+    const int refused = errno;
+    // Another put something else under the work name: the file made there
+    // has no name left to give.
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && held.st_nlink == 0)
+        return ESTALE;
+    if (refused != EPERM && refused != EOPNOTSUPP && refused != ENOSYS && refused != ENOENT
+        && refused != EMLINK)
+        return refused;
     const QByteArray from = QFile::encodeName(work);
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE)
         != 0) {
