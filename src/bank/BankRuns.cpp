@@ -119,15 +119,27 @@ quint16 nulosDe(const db::RowView &r, const Posicoes &p)
 // copying what was read nor holding room it does not use.
 using Lidos = std::deque<ReciboLido>;
 
-// The receipts of the selection, in its order, read as they stream by.
-Lidos leRecibos(db::Connection &c, const db::Query &selection)
+// A selection that names receipts it no longer takes marks them in this
+// column (an offer's receipts settled since it was accepted).
+const QString ForaDaSelecao = QStringLiteral("ForaDaSelecao");
+
+// The receipts of the selection, in its order, read as they stream by; those
+// the selection names but no longer takes go to `fora`, by number.
+Lidos leRecibos(db::Connection &c, const db::Query &selection, QStringList &fora)
 {
     Lidos lidos;
     std::optional<Posicoes> p;
+    int marca = -1;
     QString buffer, situacao;
     c.each(selection.sql, selection.params, [&](const db::RowView &r) {
-        if (!p)
+        if (!p) {
             p = posicoes(r);
+            marca = r.indexOf(ForaDaSelecao);
+        }
+        if (marca >= 0 && r.integer(marca) != 0) {
+            fora << r.text((*p)[ReciboLido::Codigo]);
+            return;
+        }
         ReciboLido &l = lidos.emplace_back();
         l.codigo = r.text((*p)[ReciboLido::Codigo]);
         l.codap = r.text((*p)[ReciboLido::Codap]);
@@ -251,22 +263,67 @@ Selecao singleReceipt(const QString &codigo)
             {RecibosDasRotinas + where + OrdemRecibo, params}};
 }
 
-Selecao openReceiptsNamed(const QStringList &codigos)
+namespace {
+// Exactly the receipts with these numbers, in any state. One bound text
+// however many receipts (no limit of bound values): each number between two
+// control characters no receipt number holds, looked for whole, within the
+// range of the lowest to the highest (the index narrows the search).
+db::Query recibosNomeados(const QStringList &codigos)
 {
-    // One bound text however many receipts (no limit of bound values): each
-    // number between two control characters no receipt number holds, looked
-    // for whole, within the range of the lowest to the highest (the index
-    // narrows the search).
     QStringList ordem = codigos;
     ordem.sort();
     const QChar sep(0x1f);
-    const QString where = QStringLiteral(" WHERE Recibos.situacao = 'A' AND Recibos.codigo >= ? "
-                                         "AND Recibos.codigo <= ? AND "
-                                         "instr(?, char(31) || Recibos.codigo || char(31)) > 0");
-    const db::Params params{ordem.value(0), ordem.value(ordem.size() - 1),
-                            sep + ordem.join(sep) + sep};
-    return {{SelecaoColunas + where + OrdemRecibo, params},
-            {RecibosDasRotinas + where + OrdemRecibo, params}};
+    return {QStringLiteral(" WHERE Recibos.codigo >= ? AND Recibos.codigo <= ? AND "
+                           "instr(?, char(31) || Recibos.codigo || char(31)) > 0"),
+            {ordem.value(0), ordem.value(ordem.size() - 1), sep + ordem.join(sep) + sep}};
+}
+} // namespace
+
+Selecao openReceiptsNamed(const QStringList &codigos)
+{
+    const db::Query nomeados = recibosNomeados(codigos);
+    // The list and the slips take the open ones; the runs read every named
+    // one, and are told which they no longer take.
+    return {{SelecaoColunas + nomeados.sql + QStringLiteral(" AND Recibos.situacao = 'A'")
+                 + OrdemRecibo,
+             nomeados.params},
+            {QStringLiteral("SELECT ") + ColunasDasRotinas
+                 + QStringLiteral(", Recibos.situacao IS NOT 'A' AS ") + ForaDaSelecao
+                 + QStringLiteral(" FROM Recibos") + nomeados.sql + OrdemRecibo,
+             nomeados.params}};
+}
+
+QList<LeftOut> fateOfReceipts(const db::Connection &c, const QStringList &codigos)
+{
+    QList<LeftOut> r;
+    if (codigos.isEmpty())
+        return r;
+    const db::Query nomeados = recibosNomeados(codigos);
+    QStringList existem;
+    for (const db::Row &row : c.query(
+             QStringLiteral("SELECT Recibos.codigo FROM Recibos") + nomeados.sql, nomeados.params))
+        existem << row.text(QStringLiteral("codigo"));
+    for (const QString &n : codigos)
+        r << LeftOut{n,
+                     existem.contains(n) ? QStringLiteral("baixado") : QStringLiteral("excluído")};
+    return r;
+}
+
+QString fatePhrase(const QList<LeftOut> &fora)
+{
+    QStringList partes;
+    for (const QString &what : {QStringLiteral("baixado"), QStringLiteral("excluído")}) {
+        QStringList recibos;
+        for (const LeftOut &l : fora)
+            if (l.what == what)
+                recibos << l.codigo;
+        if (recibos.isEmpty())
+            continue;
+        partes << (recibos.size() == 1 ? QStringLiteral("o Recibo %1 foi %2").arg(recibos[0], what)
+                                       : QStringLiteral("os Recibos %1 foram %2s")
+                                             .arg(recibos.join(QStringLiteral(", ")), what));
+    }
+    return partes.join(QStringLiteral(" e "));
 }
 
 QString leftOutMessage(const QList<LeftOut> &leftOut, bool remittance)
@@ -302,9 +359,13 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     // A stopped remittance run is settled whatever this run then finds to do;
     // one that cannot be checked is told, and does not hold the slips back.
     const PendingRemittance pendente = finishPendingRemittance(c);
-    const Lidos lidos = leRecibos(c, selection);
-    if (lidos.empty())
+    QStringList baixados;
+    const Lidos lidos = leRecibos(c, selection, baixados);
+    if (lidos.empty()) {
+        if (!baixados.isEmpty())
+            return BarcodeRun{0, {}, pendente, baixados};
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
+    }
 
     // The payer each unit's slips name, as the remittance would register it.
     struct Sacado
@@ -349,7 +410,7 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
                      sacado ? &sacado->payer : nullptr, items[i].codigo);
     }
     t.commit();
-    return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente};
+    return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente, baixados};
 }
 
 std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
@@ -370,9 +431,13 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     if (pendente.outcome == PendingRemittance::Outcome::Unchecked)
         return RunError{RunError::Kind::Refused, pendingRemittanceMessage(pendente), {}};
 
-    const Lidos lidos = leRecibos(c, selection);
-    if (lidos.empty())
+    QStringList baixados;
+    const Lidos lidos = leRecibos(c, selection, baixados);
+    if (lidos.empty()) {
+        if (!baixados.isEmpty())
+            return RemittanceRun{0, {}, {}, pendente, baixados};
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
+    }
 
     // The units are few next to the receipts: each payer is read once,
     // looked up by the unit's code.
@@ -423,7 +488,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         pendente = desde.pendente;
     const Conferencia conferidos = confereDeNovo(c, lidos);
     if (conferidos.kept.isEmpty())
-        return RemittanceRun{0, {}, conferidos.leftOut, pendente};
+        return RemittanceRun{0, {}, conferidos.leftOut, pendente, baixados};
     if (!conferidos.leftOut.isEmpty()) {
         // The file of the receipts that stay (Safra numbers them in order).
         QList<RemittanceReceipt> kept;
@@ -522,7 +587,8 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     commit.removeBackup();
     step(RunStep::OldRemoved);
     commit.removeMarker([&step] { step(RunStep::MarkerRemoved); });
-    return RemittanceRun{int(receipts.size()), file->lastNossoNumero, conferidos.leftOut, pendente};
+    return RemittanceRun{int(receipts.size()), file->lastNossoNumero, conferidos.leftOut, pendente,
+                         baixados};
 }
 
 } // namespace bank

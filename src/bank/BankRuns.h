@@ -41,7 +41,9 @@ Selecao singleReceipt(const QString &codigo);
 // none other: the selection a box of the program offers for new codes. A
 // settled receipt was paid and is never sent to the bank again by an offer,
 // also when it is settled after the offer was accepted, since the runs read
-// the selection afresh.
+// the selection afresh: the runs' reading returns the named receipts settled
+// since with the column ForaDaSelecao set, so a run names them
+// (settledSinceChosen) instead of dropping them without a word.
 Selecao openReceiptsNamed(const QStringList &codigos);
 
 // The runs' outcome: done, or refused with the message and how to show it.
@@ -68,6 +70,13 @@ struct LeftOut
 // One message naming every receipt left out, with their count.
 QString leftOutMessage(const QList<LeftOut> &leftOut, bool remittance);
 
+// Of these receipts (named by a box, none of them open any more), what
+// became of each: "baixado", or "excluído" when its row is gone.
+QList<LeftOut> fateOfReceipts(const db::Connection &c, const QStringList &codigos);
+// The same in words, for a sentence: "o Recibo 000005 foi baixado", "os
+// Recibos 000004, 000005 foram baixados e o Recibo 000006 foi excluído".
+QString fatePhrase(const QList<LeftOut> &fora);
+
 // The steps of a run, in their order; after each one a run calls its
 // afterStep (fault injection, another station's interleaving in tests).
 enum class RunStep {
@@ -87,6 +96,9 @@ struct BarcodeRun
     int receipts = 0;
     QList<LeftOut> leftOut;
     PendingRemittance pendente; // a stopped remittance run settled first
+    // Receipts the selection named that were settled before the run read
+    // them (an offer's, openReceiptsNamed): given no codes, and named.
+    QStringList settledSinceChosen;
 };
 
 // Gives a file of an earlier version the bank columns (refused in words when
@@ -108,6 +120,9 @@ struct RemittanceRun
     QString lastNossoNumero; // 422: the new "Último Nosso Número Gerado"
     QList<LeftOut> leftOut;
     PendingRemittance pendente; // a stopped run settled first
+    // Receipts the selection named that were settled before the run read
+    // them (an offer's, openReceiptsNamed): not sent, and named.
+    QStringList settledSinceChosen;
 };
 
 // Writes the remittance file of the selection to path and marks its receipts

@@ -316,13 +316,15 @@ QString remakeCodesHint(const QString &bank, const QStringList &receipts, Remedy
                  um ? QStringLiteral("este recibo") : QStringLiteral("esses recibos"));
     // Elsewhere the selection is made by the receipts' numbers; a range of
     // several holds the unaltered ones between them too, and the bank window's
-    // print of it leaves those out and offers the rest alone.
+    // print of it leaves those out and offers the rest alone. Every choice the
+    // selection reads is named: [Limpa Seleção] keeps the state and the
+    // check box of an earlier selection ("Baixados" would find nothing).
     QStringList ordem = receipts;
     ordem.sort();
     const QString selecao =
         QStringLiteral("na guia \"Seleção de Recibos\" da janela do banco clique [Limpa Seleção], "
                        "escolha \"Nr.Recibo\" na primeira linha com De: %1 e Até %2, marque "
-                       "\"Incluir Recibos Já Emitidos Anteriormente\"")
+                       "\"Incluir Recibos Já Emitidos Anteriormente\", marque \"Abertos\"")
             .arg(ordem.value(0), ordem.value(ordem.size() - 1));
     if (um)
         return QStringLiteral("%1, %2 e clique [Selecionar]; depois %3.")

@@ -828,11 +828,8 @@ QString dataCurta(const db::Row &r, const char *coluna)
 }
 } // namespace
 
-void frmBcoDiversos::Selecionar()
+billing::ReceiptFilter frmBcoDiversos::filtroDasLinhas()
 {
-    if (!m_conexao)
-        return;
-    tdbPesq->clearRows();
     billing::ReceiptFilter filtro;
     filtro.state = optA->isChecked()   ? billing::ReceiptState::Abertos
                    : optB->isChecked() ? billing::ReceiptState::Baixados
@@ -842,22 +839,29 @@ void frmBcoDiversos::Selecionar()
         if (!r.isEmpty())
             filtro.ranges << r;
     filtro.onlyNotSentToBank = !chkReemite->isChecked();
+    return filtro;
+}
+
+void frmBcoDiversos::Selecionar()
+{
+    if (!m_conexao)
+        return;
+    tdbPesq->clearRows();
+    const billing::ReceiptFilter filtro = filtroDasLinhas();
+    // The rows as the offer left them show the range of its receipts, which
+    // may hold others between them: the selection stays the offered ones.
+    if (m_oferta) {
+        const billing::ReceiptSelection linhas = filtro.selection(QStringLiteral("Recibos"));
+        if (linhas.where == m_oferta->linhas.where && linhas.params == m_oferta->linhas.params) {
+            aplicaOferta(m_oferta->recibos, {}, Momento::Selecionar);
+            return;
+        }
+    }
     listaSelecao(selectionOf(filtro));
 }
 
-bool frmBcoDiversos::listaSelecao(const Selecao &selecao)
+void frmBcoDiversos::mostraLinhas(const db::Rows &linhas)
 {
-    db::Rows linhas;
-    try {
-        linhas = selecao.lista.run(*m_conexao);
-    } catch (const db::DbError &e) {
-        erroBanco(e.text());
-        return false;
-    }
-    if (linhas.isEmpty()) {
-        ui::msgInfo(msg::SemPrestacoes);
-        return false;
-    }
     ui::setBusy(true);
     Money total;
     QVector<QStringList> itens;
@@ -873,9 +877,26 @@ bool frmBcoDiversos::listaSelecao(const Selecao &selecao)
     }
     tdbPesq->setRows(std::move(itens));
     lblTotal->setText(total.toCurrency());
-    m_selecao = selecao;
-    lblSelecao->hide();
     ui::setBusy(false);
+}
+
+bool frmBcoDiversos::listaSelecao(const Selecao &selecao)
+{
+    db::Rows linhas;
+    try {
+        linhas = selecao.lista.run(*m_conexao);
+    } catch (const db::DbError &e) {
+        erroBanco(e.text());
+        return false;
+    }
+    if (linhas.isEmpty()) {
+        ui::msgInfo(msg::SemPrestacoes);
+        return false;
+    }
+    mostraLinhas(linhas);
+    m_selecao = selecao;
+    m_oferta.reset();
+    lblSelecao->hide();
     return true;
 }
 
@@ -892,35 +913,145 @@ void frmBcoDiversos::ofereceRefazer(const OutdatedCodes &fora, const QString &ba
     if (ui::msgBox(texto, ui::Buttons::YesNo, ui::Icon::Exclamation, ui::Answer::Yes, msg::Titulo)
         != ui::Answer::Yes)
         return;
-    if (!listaSelecao(openReceiptsNamed(fora.open)))
-        return;
-    mostraSelecaoOferecida();
+    // Sim means these receipts only, also when the world changed while the
+    // box was up: none left, and nothing else is selected.
+    const bool restou = aplicaOferta(fora.open, {}, Momento::Pergunta);
     sstBco->setCurrentIndex(2);
+    if (!restou) {
+        cmdSelRec->setFocus();
+        return;
+    }
     (isRemittanceBank(banco) ? cmdGerarR : cmdCalcBarraG)->setFocus();
 }
 
-void frmBcoDiversos::mostraSelecaoOferecida()
+namespace {
+// "fica"/"ficam" and the like, by how many receipts a sentence names.
+QString porNumero(const QList<LeftOut> &fora, const char *um, const char *varios)
+{
+    return QString::fromUtf8(fora.size() == 1 ? um : varios);
+}
+
+QList<LeftOut> baixadosNaRodada(const QStringList &recibos)
+{
+    QList<LeftOut> r;
+    for (const QString &n : recibos)
+        r << LeftOut{n, QStringLiteral("baixado")};
+    return r;
+}
+
+// Why nothing of an offer is left to make codes for.
+QString nadaRestou(const QList<LeftOut> &fora, bool naPergunta)
+{
+    bool excluido = false;
+    for (const LeftOut &l : fora)
+        excluido = excluido || l.what != u"baixado";
+    return QStringLiteral("%1, em outra estação %2: %3 não precisa de novo boleto nem de novos "
+                          "códigos. Não há o que gerar para %4, e a seleção foi esvaziada.")
+        .arg(naPergunta ? QStringLiteral("Enquanto a pergunta estava na tela")
+                        : QStringLiteral("Depois que foram oferecidos para novos códigos"),
+             fatePhrase(fora),
+             excluido ? QStringLiteral("recibo baixado ou excluído")
+                      : QStringLiteral("recibo pago"),
+             porNumero(fora, "ele", "eles"));
+}
+} // namespace
+
+bool frmBcoDiversos::aplicaOferta(const QStringList &recibos, QList<LeftOut> jaFora, Momento quando)
+{
+    db::Rows linhas;
+    QStringList achados;
+    try {
+        if (!recibos.isEmpty())
+            linhas = openReceiptsNamed(recibos).lista.run(*m_conexao);
+        QStringList faltam;
+        for (const db::Row &r : linhas)
+            achados << r.text(QStringLiteral("codigo"));
+        for (const QString &n : recibos)
+            if (!achados.contains(n))
+                faltam << n;
+        jaFora << fateOfReceipts(*m_conexao, faltam);
+    } catch (const db::DbError &e) {
+        // What the box offered cannot be read: nothing else stays selected.
+        esvaziaSelecao();
+        erroBanco(e.text());
+        return false;
+    }
+    if (linhas.isEmpty()) {
+        esvaziaSelecao();
+        if (quando != Momento::Rodada && !jaFora.isEmpty())
+            ui::msgBox(nadaRestou(jaFora, quando == Momento::Pergunta), ui::Buttons::Ok,
+                       ui::Icon::Exclamation, std::nullopt, msg::Titulo);
+        return false;
+    }
+    mostraLinhas(linhas);
+    m_selecao = openReceiptsNamed(achados);
+    mostraSelecaoOferecida(achados, jaFora);
+    return true;
+}
+
+void frmBcoDiversos::mostraSelecaoOferecida(const QStringList &recibos, const QList<LeftOut> &fora)
 {
     // The rows show the range of the receipts listed, as the clerk would
     // select them again (sent ones included), and the line above the list
     // says that the selection is those receipts alone.
-    QStringList recibos;
-    for (int i = 0; i < tdbPesq->rowCount(); ++i)
-        recibos << tdbPesq->cell(i, 0);
-    recibos.sort();
-    fraParSel->mostra(0, billing::FilterRange::text(billing::FilterField::NrRecibo, recibos.first(),
-                                                    recibos.last()));
+    QStringList ordem = recibos;
+    ordem.sort();
+    fraParSel->mostra(
+        0, billing::FilterRange::text(billing::FilterField::NrRecibo, ordem.first(), ordem.last()));
     for (int i = 1; i < billing::ReceiptFilterRows::Rows; ++i)
         fraParSel->limpa(i);
     optA->setChecked(true);
     chkReemite->setChecked(true);
-    lblSelecao->setText((recibos.size() == 1
-                             ? QStringLiteral("Seleção: somente o Recibo %1, oferecido para novos "
-                                              "códigos.")
-                             : QStringLiteral("Seleção: somente os Recibos %1, oferecidos para "
-                                              "novos códigos."))
-                            .arg(recibos.join(QStringLiteral(", "))));
+    m_oferta = Oferta{ordem, filtroDasLinhas().selection(QStringLiteral("Recibos"))};
+    QString texto =
+        (ordem.size() == 1
+             ? QStringLiteral("Seleção: somente o Recibo %1, oferecido para novos códigos; com as "
+                              "linhas como estão, [Selecionar] seleciona de novo somente ele.")
+             : QStringLiteral("Seleção: somente os Recibos %1, oferecidos para novos códigos; com "
+                              "as linhas como estão, [Selecionar] seleciona de novo somente eles."))
+            .arg(ordem.join(QStringLiteral(", ")));
+    if (!fora.isEmpty())
+        texto += QStringLiteral(" Em outra estação %1 e %2 fora da seleção.")
+                     .arg(fatePhrase(fora), porNumero(fora, "ficou", "ficaram"));
+    lblSelecao->setText(texto);
     lblSelecao->show();
+}
+
+QString frmBcoDiversos::depoisDaRodada(const QStringList &baixados, bool remessa, bool nenhumGerado)
+{
+    if (baixados.isEmpty())
+        return {};
+    const QList<LeftOut> fora = baixadosNaRodada(baixados);
+    QString texto =
+        QStringLiteral("Em outra estação %1 depois da seleção e %2 %3: um recibo pago não precisa "
+                       "de novo boleto nem de novos códigos.")
+            .arg(fatePhrase(fora), porNumero(fora, "ficou", "ficaram"),
+                 remessa ? QStringLiteral("fora do arquivo remessa")
+                         : QStringLiteral("sem novos códigos"));
+    if (nenhumGerado)
+        texto += remessa ? QStringLiteral(" Nenhum arquivo remessa foi gerado")
+                         : QStringLiteral(" Nenhum código foi calculado");
+    // The selection follows what the run took: the receipts it left out as
+    // settled leave it, and the line above the list names them.
+    QStringList restantes = m_oferta ? m_oferta->recibos : QStringList();
+    for (const QString &n : baixados)
+        restantes.removeAll(n);
+    if (restantes.isEmpty()) {
+        esvaziaSelecao();
+        if (nenhumGerado)
+            texto += QStringLiteral(", e a seleção foi esvaziada.");
+    } else {
+        aplicaOferta(restantes, fora, Momento::Rodada);
+        if (nenhumGerado)
+            texto += u'.';
+    }
+    return texto;
+}
+
+void frmBcoDiversos::esvaziaSelecao()
+{
+    Limpa_Selecao();
+    lblTotal->setText(Money().toCurrency());
 }
 
 void frmBcoDiversos::Limpa_Selecao()
@@ -929,6 +1060,7 @@ void frmBcoDiversos::Limpa_Selecao()
         fraParSel->limpa(i);
     tdbPesq->clearRows();
     m_selecao = {};
+    m_oferta.reset();
     lblSelecao->hide();
 }
 
@@ -980,6 +1112,7 @@ void frmBcoDiversos::Calcula_Barra()
     // The single receipt with the same columns as a selection, so a print
     // after it finds the unit's columns too.
     m_selecao = singleReceipt(txtNrRecibo->text());
+    m_oferta.reset();
     lblSelecao->hide();
     Gerar_Barras();
 }
@@ -1036,9 +1169,14 @@ void frmBcoDiversos::Gerar_Barras()
     }
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
     avisaPendente(feito.pendente);
+    // The offered receipts settled since are named with the run's end.
+    const QString baixados = depoisDaRodada(feito.settledSinceChosen, false, feito.receipts == 0);
     if (feito.receipts > 0)
-        ui::msgBox(msg::BarrasCalculadas, ui::Buttons::Ok, ui::Icon::None, std::nullopt,
-                   QStringLiteral("Atenção"));
+        ui::msgBox(baixados.isEmpty() ? msg::BarrasCalculadas
+                                      : msg::BarrasCalculadas + u'\n' + baixados,
+                   ui::Buttons::Ok, ui::Icon::None, std::nullopt, QStringLiteral("Atenção"));
+    else if (!baixados.isEmpty())
+        ui::msgBox(baixados, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, msg::Titulo);
     if (!feito.leftOut.isEmpty())
         ui::msgBox(leftOutMessage(feito.leftOut, false), ui::Buttons::Ok, ui::Icon::Exclamation,
                    std::nullopt, msg::Titulo);
@@ -1153,15 +1291,22 @@ void frmBcoDiversos::Gerar_Remessa()
         ui::msgBox(leftOutMessage(feito.leftOut, true), ui::Buttons::Ok, ui::Icon::Exclamation,
                    std::nullopt, msg::Titulo);
     };
+    // The offered receipts settled since are named with the run's end.
+    const QString baixados = depoisDaRodada(feito.settledSinceChosen, true, feito.receipts == 0);
     if (feito.receipts == 0) {
         // Every receipt changed meanwhile: no file, nothing marked or saved.
-        foraDoArquivo();
+        if (!baixados.isEmpty())
+            ui::msgBox(baixados, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, msg::Titulo);
+        if (!feito.leftOut.isEmpty())
+            foraDoArquivo();
         return;
     }
     if (!feito.lastNossoNumero.isEmpty())
         txtNnR->setText(feito.lastNossoNumero);
-    ui::msgInfo(QStringLiteral("Arquivo Finalizado, foram gerados %1 recibos neste arquivo !")
-                    .arg(Zeros_Esquerda(feito.receipts, 4)),
+    const QString fim =
+        QStringLiteral("Arquivo Finalizado, foram gerados %1 recibos neste arquivo !")
+            .arg(Zeros_Esquerda(feito.receipts, 4));
+    ui::msgInfo(baixados.isEmpty() ? fim : fim + u'\n' + baixados,
                 QStringLiteral("Finalização..."));
     if (!feito.leftOut.isEmpty())
         foraDoArquivo();

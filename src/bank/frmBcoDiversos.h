@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -218,16 +219,30 @@ private:
     // Tells what became of a stopped remittance run (nothing when there was none).
     void avisaPendente(const bank::PendingRemittance &p);
     QString nomeDoBanco(qint64 codigo) const;
+    // The filter the rows, the state and the check box show (the rows checked).
+    billing::ReceiptFilter filtroDasLinhas();
     // Lists the receipts of the selection and keeps it for the runs; false
     // (told) when it finds none, the kept selection then unchanged.
     bool listaSelecao(const bank::Selecao &selecao);
+    void mostraLinhas(const db::Rows &linhas);
     // Names the receipts left out of a print for their outdated codes and
     // offers the open ones, alone, as the selection their codes are made
     // again from; the settled ones are named apart and never offered.
     void ofereceRefazer(const bank::OutdatedCodes &fora, const QString &banco);
-    // After the offer was accepted: the rows and the line above the list say
-    // what the selection holds.
-    void mostraSelecaoOferecida();
+    // The selection becomes the offered receipts still open, and nothing
+    // else; those settled (or deleted) at another station meanwhile are named
+    // on the line above the list, after the ones `jaFora` names. False when
+    // none is left: the selection is then emptied, and the clerk told (after
+    // a run, its closing message tells).
+    enum class Momento { Pergunta, Selecionar, Rodada };
+    bool aplicaOferta(const QStringList &recibos, QList<bank::LeftOut> jaFora, Momento quando);
+    // The rows and the line above the list say what the offered selection holds.
+    void mostraSelecaoOferecida(const QStringList &recibos, const QList<bank::LeftOut> &fora);
+    // No selection at all: rows, list, total and the run's statement emptied.
+    void esvaziaSelecao();
+    // After a run over the offered receipts: those it left out as settled
+    // leave the selection, and the sentence that names them (empty: none).
+    QString depoisDaRodada(const QStringList &baixados, bool remessa, bool nenhumGerado);
     // Builds and previews the slips of the rows for the bank.
     void Imprime_Boletos(const db::Rows &recibos, const QString &banco, const QString &carteira);
 
@@ -238,5 +253,14 @@ private:
     QString m_pastaR;
     bool m_fechado = false;
     bank::Selecao m_selecao; // SQLSelecao
+    // While the selection is the receipts a box offered: those receipts, and
+    // the selection the rows showed then (unchanged, [Selecionar] selects the
+    // offered receipts again rather than the rows' wider range).
+    struct Oferta
+    {
+        QStringList recibos;
+        billing::ReceiptSelection linhas;
+    };
+    std::optional<Oferta> m_oferta;
     std::unique_ptr<report::Report> m_relatorio;
 };

@@ -157,6 +157,41 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
     }
     QString state(const char *codigo) const { return row(codigo).text(q("situacao")); }
 
+    // Settled from another station's connection.
+    void settleElsewhere(const QStringList &codigos)
+    {
+        db::Connection outra(gConexao);
+        for (const QString &n : codigos) {
+            const db::Row r = *outra.first(q("SELECT * FROM Recibos WHERE codigo = ?"), {n});
+            const settlement::Gravacao g =
+                settlement::baixaRecibo(outra, r, QDate(2026, 12, 29), q("OUTRA"));
+            ASSERT_TRUE(g.ok()) << g.mensagem.toStdString();
+        }
+    }
+
+    // The clerk's own selection of every receipt, sent ones included,
+    // narrowed by rows that still hold them all.
+    void selectAllWithRows(bool onlyOpen)
+    {
+        frmBcoDiversos &f = *w;
+        f.cmdLimpaPesq->click();
+        (onlyOpen ? f.optA : f.optT)->setChecked(true);
+        f.chkReemite->setChecked(true);
+        f.fraParSel->escolhe(1, q("Apartamento"));
+        f.fraParSel->txtDe[1]->setText(q("010101"));
+        f.fraParSel->txtAt[1]->setText(q("010102"));
+        f.fraParSel->escolhe(2, q("Tipo Cobrança"));
+        f.fraParSel->txtDe[2]->setText(q("1"));
+        f.fraParSel->txtAt[2]->setText(q("1"));
+        f.cmdSelRec->click();
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(w->arquivoRemessa());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     void settle(const char *codigo)
     {
         const settlement::Gravacao g =
@@ -209,7 +244,7 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
         QStringList r;
         for (const db::Row &row :
              c->query(q("SELECT codigo FROM Recibos WHERE demisbco = ? ORDER BY codigo"),
-                      {db::toStorage(QDate(2026, 12, 20)).toString()}))
+                      {db::toStorage(w->tdbDatagR->date()).toString()}))
             r << row.text(q("codigo"));
         return r;
     }
@@ -226,7 +261,7 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
     // (the earlier file replaced) or [Gerrar Barras]. The receipts it sent
     // (file) or coded, which must be the ones expected and no other; every
     // other receipt's bank columns as the month left them.
-    void runAndExpect(const QStringList &expected)
+    QStringList runAndExpect(const QStringList &expected)
     {
         boxes->clear();
         if (remittance()) {
@@ -239,10 +274,12 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
         EXPECT_EQ(recoded(), expected) << boxes->texts().join(u'|').toStdString();
         const QStringList agora = bankColumns();
         for (int i = 0; i < coded.size(); ++i)
-            if (!expected.contains(q("00000%1").arg(i + 1))) {
+            if (!expected.contains(agora[i].left(6))) {
                 EXPECT_EQ(agora[i], coded[i]);
             }
+        const QStringList ditos = boxes->texts();
         boxes->clear();
+        return ditos;
     }
 
     // Sim on the offer leaves the selection tab showing the named receipts,
@@ -256,7 +293,9 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
         EXPECT_EQ(w->fraParSel->cmbCampo[0]->currentText(), q("Nr.Recibo"));
         EXPECT_EQ(w->fraParSel->txtDe[0]->text(), named.first());
         EXPECT_EQ(w->fraParSel->txtAt[0]->text(), named.last());
+        // Nothing of an earlier selection narrows or widens it.
         EXPECT_TRUE(w->fraParSel->cmbCampo[1]->currentText().isEmpty());
+        EXPECT_TRUE(w->fraParSel->cmbCampo[2]->currentText().isEmpty());
         EXPECT_TRUE(w->optA->isChecked());
         EXPECT_TRUE(w->chkReemite->isChecked());
         EXPECT_FALSE(w->lblSelecao->isHidden());
@@ -352,15 +391,159 @@ TEST_P(PaidReceiptOffer, SelectionPrintOffersOnlyTheOpenReceiptsItLeavesOut)
     expectOfferedSelection({q("000004"), q("000005")});
 
     // Settled at another station after Sim: the run reads the selection
-    // afresh, and the receipt paid meanwhile is not sent.
+    // afresh, and the receipt paid meanwhile is not sent; the run's closing
+    // message names it, and the line above the list follows what was sent.
     settle("000005");
     coded = bankColumns();
-    runAndExpect({q("000004")});
+    const QStringList ditos = runAndExpect({q("000004")});
+    const QString fim = remittance()
+                            ? q("Arquivo Finalizado, foram gerados 0001 recibos neste arquivo !")
+                            : msg::BarrasCalculadas;
+    ASSERT_FALSE(ditos.isEmpty());
+    EXPECT_TRUE(ditos.last().startsWith(fim + u'\n')) << ditos.join(u'|').toStdString();
+    EXPECT_TRUE(ditos.last().contains(q("o Recibo 000005 foi baixado depois da seleção")))
+        << ditos.last().toStdString();
+    EXPECT_EQ(listed(), QStringList{q("000004")});
+    EXPECT_TRUE(f.lblSelecao->text().startsWith(q("Seleção: somente o Recibo 000004,")))
+        << f.lblSelecao->text().toStdString();
 
-    // The next [Selecionar] selects what the rows show: the range, open
-    // receipts, sent ones included; the line above the list goes.
+    // The next [Selecionar] with the rows as they stand selects the same
+    // receipt, and the line still says so.
     f.cmdSelRec->click();
     EXPECT_EQ(listed(), QStringList{q("000004")});
+    EXPECT_FALSE(f.lblSelecao->isHidden());
+    EXPECT_TRUE(f.lblSelecao->text().startsWith(q("Seleção: somente o Recibo 000004,")));
+    // [Limpa Seleção] ends it: nothing selected, and no line.
+    f.cmdLimpaPesq->click();
+    EXPECT_TRUE(f.lblSelecao->isHidden());
+    EXPECT_TRUE(f.selecao().isEmpty());
+}
+
+// Sim is answered while another station settles what the box names: the
+// selection is the offered receipts still open and nothing else, whatever
+// the clerk selected before (rows included). With none left the list is
+// emptied and the clerk told which were settled; the run the box named then
+// sends and restamps nothing.
+TEST_P(PaidReceiptOffer, SimAfterTheOfferedReceiptsWereSettledSelectsNothingElse)
+{
+    frmBcoDiversos &f = *w;
+    const QByteArray arquivo = fileBytes();
+    const struct
+    {
+        bool onlyOpen; // the earlier selection: "Abertos", or "Todos"
+        QStringList settled, left;
+    } cases[] = {
+        {true, {q("000004"), q("000005")}, {}},
+        {false, {q("000004"), q("000005")}, {}},
+        {false, {q("000005")}, {q("000004")}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.onlyOpen ? "Abertos" : "Todos") + " "
+                     + k.settled.join(u',').toStdString());
+        selectAllWithRows(k.onlyOpen);
+        ASSERT_EQ(f.tdbPesq->rowCount(), k.onlyOpen ? 3 : 6);
+        boxes->clear();
+        boxes->whileShown([&](const ui::ShownBox &box) {
+            if (box.buttons == ui::Buttons::YesNo)
+                settleElsewhere(k.settled);
+        });
+        boxes->push(ui::Answer::Yes);
+        f.cmdImprTot->click();
+        boxes->whileShown({});
+        closeReportWindow();
+        const QStringList ditos = boxes->texts();
+        ASSERT_TRUE(offer(*boxes)) << ditos.join(u'|').toStdString();
+        EXPECT_TRUE(offer(*boxes)->text.contains(q("dos Recibos 000004, 000005 mudou")));
+        if (k.left.isEmpty()) {
+            EXPECT_EQ(listed(), QStringList());
+            EXPECT_TRUE(f.selecao().isEmpty());
+            for (int i = 0; i < billing::ReceiptFilterRows::Rows; ++i)
+                EXPECT_TRUE(f.fraParSel->cmbCampo[i]->currentText().isEmpty()) << i;
+            EXPECT_TRUE(f.lblSelecao->isHidden());
+            EXPECT_EQ(f.lblTotal->text(), Money().toCurrency());
+            EXPECT_EQ(f.sstBco->currentIndex(), 2);
+            EXPECT_EQ(f.focusWidget(), f.cmdSelRec);
+            ASSERT_EQ(boxes->shown().size(), 2) << ditos.join(u'|').toStdString();
+            const QString said = boxes->shown().last().text;
+            EXPECT_TRUE(said.contains(q("os Recibos 000004, 000005 foram baixados")))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(q("não precisa de novo boleto nem de novos códigos")));
+            EXPECT_TRUE(said.contains(q("a seleção foi esvaziada")));
+            // The run the box named: nothing to send, nothing restamped.
+            boxes->clear();
+            (remittance() ? f.cmdGerarR : f.cmdCalcBarraG)->click();
+            EXPECT_EQ(boxes->texts(), QStringList{msg::FaltaSelecao});
+            EXPECT_EQ(recoded(), QStringList());
+            EXPECT_EQ(bankColumns(), coded);
+            EXPECT_EQ(fileBytes(), arquivo);
+            // Open again for the next case, their codes still behind.
+            for (const char *n : {"000004", "000005"})
+                alter(n, std::nullopt, std::nullopt, true);
+            continue;
+        }
+        // Some left: those alone, the settled one named on the line above.
+        expectOfferedSelection(k.left);
+        EXPECT_TRUE(f.lblSelecao->text().contains(q("o Recibo 000005 foi baixado")))
+            << f.lblSelecao->text().toStdString();
+        runAndExpect(k.left);
+    }
+}
+
+// The offered receipts are not consecutive: the rows show their range, which
+// holds an unaltered receipt, sent already, between them. A later
+// [Selecionar] with the rows as they stand selects the offered receipts
+// again, never the range; the run after it sends them alone.
+TEST_P(PaidReceiptOffer, ALaterSelecionarKeepsTheOfferedReceiptsOnly)
+{
+    frmBcoDiversos &f = *w;
+    // 000007 and 000008 open and sent; then 000008's amount altered.
+    for (const char *n : {"000007", "000008"})
+        c->exec(q("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, Tipbolbco, "
+                  "situacao, item0, comp0, refer0, valor0, vtoth, vtotal) VALUES (?, '010101', "
+                  "'1', '2026-12-01', '2026-12-28', '1', '1', 'A', '001', 'Dez/2026', 0, "
+                  "5000000, 5000000, 5000000)"),
+                {q(n)});
+    f.optA->setChecked(true);
+    f.chkReemite->setChecked(false);
+    f.cmdSelRec->click();
+    ASSERT_EQ(listed(), (QStringList{q("000007"), q("000008")}));
+    if (remittance())
+        boxes->push(ui::Answer::Yes); // "sobregrava ?"
+    f.tdbDatagR->setDate(QDate(2026, 12, 15));
+    (remittance() ? f.cmdGerarR : f.cmdCalcBarraG)->click();
+    f.tdbDatagR->setDate(QDate(2026, 12, 20));
+    alter("000008", Money::fromCents(51000), std::nullopt, false);
+    coded = bankColumns();
+    const QStringList ofertados{q("000004"), q("000005"), q("000008")};
+
+    selectAllWithRows(false);
+    boxes->clear();
+    boxes->push(ui::Answer::Yes);
+    f.cmdImprTot->click();
+    closeReportWindow();
+    ASSERT_TRUE(offer(*boxes)) << boxes->texts().join(u'|').toStdString();
+    expectOfferedSelection(ofertados);
+    // The range 000004-000008 under "Abertos" holds 000007 too.
+    f.cmdSelRec->click();
+    EXPECT_EQ(listed(), ofertados);
+    EXPECT_FALSE(f.lblSelecao->isHidden());
+    EXPECT_TRUE(f.lblSelecao->text().contains(q("000004, 000005, 000008")));
+    runAndExpect(ofertados);
+    EXPECT_EQ(listed(), ofertados);
+
+    // "Calcula Barra" makes the selection its one receipt: the line goes.
+    if (!remittance()) {
+        ASSERT_FALSE(f.lblSelecao->isHidden());
+        f.txtNrRecibo->setText(q("7"));
+        f.cmdCalcBarra->click();
+        EXPECT_TRUE(f.lblSelecao->isHidden());
+        f.cmdSelRec->click();
+        EXPECT_EQ(listed(), (QStringList{q("000004"), q("000005"), q("000007"), q("000008")}));
+    }
+    // Rows the clerk changes are the clerk's own selection: the line goes.
+    f.fraParSel->txtAt[0]->setText(q("000007"));
+    f.cmdSelRec->click();
+    EXPECT_EQ(listed(), (QStringList{q("000004"), q("000005"), q("000007")}));
     EXPECT_TRUE(f.lblSelecao->isHidden());
 }
 
@@ -433,6 +616,55 @@ TEST_P(PaidReceiptOffer, SettlementTellsAPaidReceiptNeedsNoNewSlip)
         EXPECT_EQ(said.contains(q("[Selecionar]")), !pago) << said.toStdString();
         EXPECT_TRUE(said.contains(q("Recibo ") + codigo)) << said.toStdString();
         boxes->clear();
+    }
+}
+
+// The settlement's warning is judged on the receipt as the save left it, and
+// its remedy, followed word for word in the bank window as an earlier run
+// left it ("Baixados" ticked), selects that receipt alone: an open one
+// altered, and a settled one reopened and altered in one save.
+TEST_P(PaidReceiptOffer, SettlementRemedyFollowedWordForWordFindsTheReceipt)
+{
+    db::Connection(gConexaoSistema)
+        .exec(q("INSERT INTO Usuarios (codigo, nome, cfcon, cfbai, cfalt, cfexc) VALUES "
+                "(517, 'CHEFE', 1, 1, 1, 1)"));
+    frmBcoDiversos &f = *w;
+    for (const char *n : {"1", "6"}) {
+        SCOPED_TRACE(n);
+        const QString codigo = q("00000") + q(n);
+        const bool reabre = n == std::string("6");
+        // Each run told from the one before by its generation date.
+        w->tdbDatagR->setDate(QDate(2026, 12, reabre ? 21 : 20));
+        // Only this user reopens a receipt, by clearing its payment date.
+        gCodUsuario = reabre ? 517 : 4;
+        gUsuario = reabre ? q("CHEFE") : q("BRUNA");
+        {
+            frmRecBaixa janela;
+            janela.txtCodRec->setText(q(n));
+            ASSERT_TRUE(janela.Procura_Recibo());
+            QApplication::processEvents();
+            if (reabre)
+                janela.tdbRecto->setDate(QDate());
+            janela.tdbVencto->setDate(QDate(2027, 1, 12));
+            boxes->push(ui::Answer::Yes);
+            janela.cmdGravaR->click();
+        }
+        ASSERT_EQ(state(codigo.toUtf8().constData()), q("A"));
+        ASSERT_EQ(boxes->shown().size(), 2) << boxes->texts().join(u'|').toStdString();
+        const QString said = boxes->shown()[1].text;
+        EXPECT_FALSE(said.contains(q("já foi baixado"))) << said.toStdString();
+        boxes->clear();
+
+        f.optB->setChecked(true);
+        f.chkReemite->setChecked(false);
+        ASSERT_NO_FATAL_FAILURE(slipkit::followSelectionWords(f, said));
+        EXPECT_EQ(listed(), QStringList{codigo}) << boxes->texts().join(u'|').toStdString();
+        coded = bankColumns();
+        ASSERT_TRUE(said.contains(remittance()
+                                      ? q("depois gere uma nova remessa com [Gerar Remessa]")
+                                      : q("depois calcule os códigos com [Gerrar Barras]")))
+            << said.toStdString();
+        runAndExpect({codigo});
     }
 }
 

@@ -659,12 +659,11 @@ TEST_P(FollowingTheBox, MakesTheCodesOfOnlyTheReceiptsItNames)
             + de + q(" e Até ") + ate
             + q(", marque \"Incluir Recibos Já Emitidos Anteriormente\"")))
             << said.toStdString();
-        f.cmdLimpaPesq->click();
-        f.fraParSel->escolhe(0, q("Nr.Recibo"));
-        f.fraParSel->txtDe[0]->setText(de);
-        f.fraParSel->txtAt[0]->setText(ate);
-        f.chkReemite->setChecked(true);
-        f.cmdSelRec->click();
+        // Followed word for word from the window as an earlier run of
+        // settled receipts left it.
+        f.optB->setChecked(true);
+        f.chkReemite->setChecked(false);
+        ASSERT_NO_FATAL_FAILURE(slipkit::followSelectionWords(f, said));
         if (altered.size() > 1) {
             // "clique [Selecionar] e depois [Impressão Seleção] e responda Sim
             // quando a janela oferecer selecionar somente os recibos cujos

@@ -5,10 +5,17 @@
 // remittance file sends.
 
 #include "bank/Remittance.h"
+#include "bank/frmBcoDiversos.h"
+#include "billing/ReceiptFilterRows.h"
 #include "platform/report/frmRelatorio.h"
+#include "platform/ui/PickCombo.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -37,6 +44,43 @@ inline QStringList receiptsInRemittance(const QString &path)
         receipts << record.mid(110, 6);
     }
     return receipts;
+}
+
+// Does in the bank window what a box's words say to do for a selection, step
+// by step in their order, as a clerk reading them would, up to and including
+// "[Selecionar]": clique [botão], escolha "campo" na primeira linha com De: a
+// e Até b, marque "opção". A step whose control the window lacks fails.
+inline void followSelectionWords(frmBcoDiversos &w, const QString &words)
+{
+    static const QRegularExpression passo(
+        QStringLiteral("clique \\[([^\\]]+)\\]|escolha \"([^\"]+)\" na primeira linha com De: "
+                       "(\\S+) e Até ([^,;. ]+)|marque \"([^\"]+)\""));
+    bool selecionou = false;
+    for (auto it = passo.globalMatch(words); it.hasNext() && !selecionou;) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            QPushButton *botao = nullptr;
+            for (QPushButton *b : w.findChildren<QPushButton *>())
+                if (b->text().remove(u'&') == m.captured(1))
+                    botao = b;
+            ASSERT_TRUE(botao) << m.captured(0).toStdString();
+            botao->click();
+            selecionou = botao == w.cmdSelRec;
+        } else if (!m.captured(2).isEmpty()) {
+            w.fraParSel->escolhe(0, m.captured(2));
+            ASSERT_EQ(w.fraParSel->cmbCampo[0]->currentText(), m.captured(2));
+            w.fraParSel->txtDe[0]->setText(m.captured(3));
+            w.fraParSel->txtAt[0]->setText(m.captured(4));
+        } else {
+            QAbstractButton *opcao = nullptr;
+            for (QAbstractButton *b : w.findChildren<QAbstractButton *>())
+                if (!qobject_cast<QPushButton *>(b) && b->text().startsWith(m.captured(5)))
+                    opcao = b;
+            ASSERT_TRUE(opcao) << m.captured(0).toStdString();
+            opcao->setChecked(true);
+        }
+    }
+    ASSERT_TRUE(selecionou) << words.toStdString();
 }
 
 } // namespace slipkit

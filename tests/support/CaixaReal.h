@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace qvtest {
 
@@ -41,6 +42,9 @@ public:
     CaixasReais &operator=(const CaixasReais &) = delete;
 
     void push(ui::Answer a) { m_respostas << a; }
+    // Runs while each box is up, before it is answered (with its text): what
+    // another station does while the operator reads it.
+    void enquantoMostra(std::function<void(const QString &)> f) { m_enquanto = std::move(f); }
     // The texts of the boxes shown so far, in order.
     const QStringList &textos() const { return m_textos; }
     int inesperadas() const { return m_inesperadas; }
@@ -65,6 +69,8 @@ private:
             return;
         m_ultima = mb;
         m_textos << mb->text();
+        if (m_enquanto)
+            m_enquanto(mb->text());
         if (m_respostas.isEmpty()) {
             ++m_inesperadas;
             QTest::keyClick(mb, Qt::Key_Return);
@@ -86,6 +92,7 @@ private:
     int m_inesperadas = 0;
     QPointer<QMessageBox> m_ultima;
     QTimer m_timer;
+    std::function<void(const QString &)> m_enquanto;
 };
 
 // Lets queued calls (a refused field's focus coming back) run.
