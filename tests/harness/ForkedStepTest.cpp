@@ -1,32 +1,222 @@
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-// A step that throws, as another user where this one may start one: its
-// answer says so, and its process ends there. It never unwinds through the
-// test's frames, whose folder (emptied by its destructor) stays as it was,
-// nor goes on to run the program's further tests beside the parent.
-TEST(ForkedStep, AStepThatThrowsAnswersSoAndEndsInItsOwnProcess)
+namespace {
+
+// How a step may end, and what the test must be told of it: never a
+// returned code when it did not return.
+struct StepEnd
 {
+    const char *name;
+    std::function<int(QString *)> step;
+    bool failed, killed;
+    const char *says; // part of the text
+};
+
+const StepEnd StepEnds[] = {
+    {"Throws", [](QString *) -> int { throw std::runtime_error("o passo quebrou"); }, true, false,
+     "o passo lançou uma exceção: o passo quebrou"},
+    {"FailsACheck",
+     [](QString *) {
+         ADD_FAILURE() << "verificação do passo";
+         return 0;
+     },
+     true, false, "verificação do passo"},
+    {"ExitsWithZero",
+     [](QString *) {
+         ::_exit(0);
+         return 0;
+     },
+     true, false, "sem responder"},
+    {"Aborts",
+     [](QString *) {
+         std::abort();
+         return 0;
+     },
+     false, true, "sinal 6"},
+    {"IsKilled",
+     [](QString *) {
+         ::raise(SIGKILL);
+         return 0;
+     },
+     false, true, "sinal 9"},
+};
+
+class ForkedStepEnd : public ::testing::TestWithParam<StepEnd>
+{
+};
+
+// A step that throws, fails a check or ends its process itself, as another
+// user where this one may start one: its answer says so, never a code it
+// returned, and its process ends there. It never unwinds through the test's
+// frames, whose folder (emptied by its destructor) stays as it was, nor goes
+// on to run the program's further tests beside the parent.
+TEST_P(ForkedStepEnd, IsToldAsItHappenedAndNeverRunsTheParentsTests)
+{
+    const StepEnd &k = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString kept = dir.filePath(QStringLiteral("ALVO.TXT"));
     ASSERT_TRUE(qvtest::writeBytes(kept, "do teste\n"));
     const pid_t parent = ::getpid();
 
-    qvtest::ForkedStep step([](QString *) -> int { throw std::runtime_error("o passo quebrou"); },
-                            qvtest::ForkedStep::canRunAsAnotherUser());
+    qvtest::ForkedStep step(k.step, qvtest::ForkedStep::canRunAsAnotherUser());
     step.release();
     const auto answer = step.answer();
     step.finish();
 
     // Had the step's process come back here, it would not be the parent.
     ASSERT_EQ(::getpid(), parent);
-    EXPECT_FALSE(answer.killed);
-    EXPECT_TRUE(answer.failed);
-    EXPECT_EQ(answer.text, QStringLiteral("o passo lançou uma exceção: o passo quebrou"));
+    EXPECT_EQ(answer.killed, k.killed) << answer.text.toStdString();
+    EXPECT_EQ(answer.failed, k.failed) << answer.text.toStdString();
+    EXPECT_FALSE(answer.timedOut);
+    EXPECT_EQ(answer.code, -1);
+    EXPECT_TRUE(answer.text.contains(QString::fromUtf8(k.says))) << answer.text.toStdString();
     EXPECT_EQ(qvtest::readBytes(kept), QByteArray("do teste\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, ForkedStepEnd, ::testing::ValuesIn(StepEnds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A step that returns is told by what it returned and wrote, 0 included.
+TEST(ForkedStep, AStepThatReturnsAnswersItsCodeAndText)
+{
+    for (const int code : {0, 3, -2}) {
+        SCOPED_TRACE(code);
+        qvtest::ForkedStep step(
+            [code](QString *text) {
+                *text = QStringLiteral("texto\ncom linhas");
+                return code;
+            },
+            qvtest::ForkedStep::canRunAsAnotherUser());
+        step.release();
+        const auto answer = step.answer();
+        step.finish();
+        EXPECT_FALSE(answer.failed || answer.killed || answer.timedOut);
+        EXPECT_EQ(answer.code, code);
+        EXPECT_EQ(answer.text, QStringLiteral("texto\ncom linhas"));
+    }
+}
+
+// A step, as another user, never outlives the test's process: when the
+// process that started it ends, so does the step, however long it meant to
+// run.
+TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    {
+        // The copy of the program folder is this process's, made before the
+        // process below forks (it would otherwise make one of its own).
+        qvtest::ForkedStep first([](QString *) { return 0; }, true);
+        first.release();
+        ASSERT_EQ(first.answer().code, 0);
+    }
+    // The step's own temporary folder is made in here, removed by the test.
+    const QString temp = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-passo-"));
+    ASSERT_FALSE(temp.isEmpty());
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        // A test process that starts a step and ends at once.
+        ::close(told[0]);
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        auto *step = new qvtest::ForkedStep(
+            [out = told[1]](QString *) {
+                const pid_t self = ::getpid();
+                (void)!::write(out, &self, sizeof self);
+                for (;;)
+                    ::pause();
+                return 0;
+            },
+            true);
+        step->release();
+        ::_exit(0);
+    }
+    ::close(told[1]);
+    pid_t stepPid = -1;
+    struct pollfd p
+    {
+        told[0], POLLIN, 0
+    };
+    ASSERT_EQ(::poll(&p, 1, qvtest::kEventWaitMs), 1);
+    ASSERT_EQ(::read(told[0], &stepPid, sizeof stepPid), ssize_t(sizeof stepPid));
+    ::close(told[0]);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    // Its end, whoever reaps it.
+    const int watch = int(::syscall(SYS_pidfd_open, stepPid, 0));
+    if (watch >= 0) {
+        struct pollfd end
+        {
+            watch, POLLIN, 0
+        };
+        EXPECT_EQ(::poll(&end, 1, qvtest::kEventWaitMs), 1) << "the step outlived its test";
+        ::close(watch);
+    } else {
+        EXPECT_EQ(errno, ESRCH);
+    }
+    EXPECT_TRUE(qvtest::removeOwnFolder(temp));
+}
+
+// The folder a step as another user finds as its temporary one is its own,
+// even where the test's temporary folder is one only this user may write
+// in; and the copy of the program folder it finds only that user may read.
+TEST(ForkedStep, AStepAsAnotherUserHasATemporaryFolderOfItsOwn)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    const QByteArray previous = qgetenv("TMPDIR");
+    const QString closed = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-tmp-"));
+    ASSERT_FALSE(closed.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
+    qputenv("TMPDIR", QFile::encodeName(closed));
+    QString made;
+    qvtest::ForkedStep step(
+        [](QString *text) {
+            QTemporaryDir dir;
+            *text = dir.path();
+            struct stat st;
+            const QByteArray programs = QFile::encodeName(qvtest::appDir());
+            if (!dir.isValid() || ::stat(programs.constData(), &st) != 0)
+                return 1;
+            // Neither the copy nor its files for every user.
+            if (st.st_mode & S_IRWXO)
+                return 2;
+            for (const QString &f : QDir(qvtest::appDir()).entryList(QDir::Files))
+                if (::stat(QFile::encodeName(qvtest::appDir() + f).constData(), &st) != 0
+                    || (st.st_mode & (S_IRWXO | S_IWGRP)))
+                    return 3;
+            return qvtest::readBytes(qvtest::appDir() + QStringLiteral("Matrix.mdb")).isEmpty() ? 4
+                                                                                                : 0;
+        },
+        true);
+    step.release();
+    const auto answer = step.answer();
+    step.finish();
+    qputenv("TMPDIR", previous);
+    EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
+    EXPECT_TRUE(answer.text.startsWith(closed + u'/')) << answer.text.toStdString();
+    // Gone with the step.
+    EXPECT_EQ(qvtest::otherEntries(closed, {}), QStringList());
+    EXPECT_TRUE(qvtest::removeOwnFolder(closed));
+}
+
+} // namespace

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,102 @@ TEST(SmallDisk, IsPrivate)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// What its user may do with a folder handed over: move it away and leave a
+// link under its name, to a file or a folder of the administrator's. Taking
+// it back and removing it acts on the folder through its descriptor, where
+// it is: what the link leads to stays as it was, and the folder is this
+// user's again, emptied.
+struct MovedAway
+{
+    const char *name;
+    bool toFolder; // the link leads to a folder (else to a file)
+};
+
+class HandedFolderMovedAway : public ::testing::TestWithParam<MovedAway>
+{
+};
+
+TEST_P(HandedFolderMovedAway, IsTakenBackWhereItIsAndNothingBehindTheLinkChanges)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QTemporaryDir mine;
+    ASSERT_TRUE(mine.isValid());
+    const QString secret = mine.filePath(q("segredo"));
+    ASSERT_TRUE(qvtest::writeBytes(secret, "só do administrador\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const auto portrait = [&] {
+        QStringList seen;
+        for (const QString &p : {mine.path(), secret}) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(p).constData(), &st) == 0)
+                seen << QStringLiteral("%1 %2 %3 %4")
+                            .arg(p)
+                            .arg(st.st_uid)
+                            .arg(st.st_gid)
+                            .arg(st.st_mode, 0, 8);
+        }
+        return seen << QString::fromUtf8(qvtest::readBytes(secret));
+    };
+    const QStringList before = portrait();
+
+    std::optional<qvtest::HandedFolder> dir(std::in_place);
+    ASSERT_TRUE(dir->isValid());
+    const QString path = dir->path();
+    ASSERT_TRUE(qvtest::writeBytes(dir->filePath(q("dentro")), "do teste"));
+    ASSERT_TRUE(dir->hand(qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser, 0700));
+    const QString away = path + q(".movida");
+    ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(away).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(GetParam().toFolder ? mine.path() : secret, path));
+
+    EXPECT_FALSE(dir->takeBack()) << "taken back as if it were still under its name";
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(away).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(portrait(), before);
+    dir.reset();
+    EXPECT_EQ(portrait(), before);
+    EXPECT_EQ(qvtest::otherEntries(away, {}), QStringList());
+    EXPECT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(qvtest::removeOwnFolder(away));
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkTo, HandedFolderMovedAway,
+                         ::testing::Values(MovedAway{"AFile", false}, MovedAway{"AFolder", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A folder opened to every user is opened to the tests' other user alone
+// (by the group of that user's own, which no account has): the rights the
+// steps meet are those asked, and nobody else may make a name in it.
+TEST(HandedFolder, OpenedToEveryUserIsOpenedToTheStepsUserAlone)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    qvtest::HandedFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(dir.hand(::geteuid(), ::getegid(), 0777));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(dir.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0770u);
+    EXPECT_EQ(st.st_gid, gid_t(qvtest::ForkedStep::AnotherUser));
+    qvtest::ForkedStep step(
+        [&dir](QString *) {
+            const int fd = qvtest::createNewFile(dir.filePath(q("do passo")));
+            if (fd < 0)
+                return 1;
+            ::close(fd);
+            return 0;
+        },
+        true);
+    step.release();
+    EXPECT_EQ(step.answer().code, 0);
+    step.finish();
+    ASSERT_TRUE(dir.takeBack());
+    EXPECT_EQ(qvtest::otherEntries(dir.path(), {}), QStringList{q("do passo")});
 }
 
 } // namespace

@@ -1896,7 +1896,12 @@ TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEvery
                           0);
             }
         }
-        ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0777), 0);
+        // Opened to the other user alone, by its group: no account of the
+        // computer may make a name in it.
+        ASSERT_EQ(::chown(QFile::encodeName(pasta.path()).constData(), uid_t(-1),
+                          qvtest::ForkedStep::AnotherUser),
+                  0);
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta.path()).constData(), 0770), 0);
         const auto ajuste = [&pasta] {
             return std::make_unique<qvtest::ForkedStep>(
                 [&pasta](QString *erro) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,9 +202,10 @@ TEST(ExclusiveFileLock, ALockOnAFileRemovedMeanwhileIsNotHeld)
 
 namespace {
 
-// A folder every user may write in, holding "Ajuste.trava" as a run of the
-// system administrator left it (0644: no other user may write it). The file
-// is in place before the folder is opened.
+// A folder every user may write in (the test's other user alone, in fact:
+// see HandedFolder::hand), holding "Ajuste.trava" as a run of the system
+// administrator left it (0644: no other user may write it). The file is in
+// place before the folder is opened.
 struct AnotherUsersLockFile
 {
     qvtest::HandedFolder dir;
@@ -231,6 +233,8 @@ struct AnotherUsersLockFile
     }
 };
 
+int stalledFd = -1;
+
 // A station of another user taking the lock: it answers how it went and
 // keeps the lock until the test lets it end.
 std::unique_ptr<qvtest::ForkedStep> stationLocking(const QString &file, void (*hook)() = nullptr)
@@ -239,12 +243,15 @@ std::unique_ptr<qvtest::ForkedStep> stationLocking(const QString &file, void (*h
         [file, hook](QString *text) {
             ExclusiveFileLock::setBeforeReplaceHook(hook);
             static ExclusiveFileLock lock; // held until the process ends
-            return int(lock.lock(file, text));
+            const int result = int(lock.lock(file, text));
+            // A station that never stalled tells so by closing the stall pipe.
+            if (stalledFd >= 0)
+                ::close(stalledFd);
+            return result;
         },
         true);
 }
 
-int stalledFd = -1;
 // Tells the test it holds the fresh file, not yet under the name, and stalls.
 void stallInTheReplacement()
 {
@@ -310,8 +317,11 @@ TEST(ExclusiveFileLock, AStationReplacingTheFileKeepsASecondOutUntilItHoldsIt)
     auto second = stationLocking(left.file);
     first->release();
     char c = 0;
-    ASSERT_EQ(::read(stalled[0], &c, 1), 1);
+    pollfd stall{stalled[0], POLLIN, 0};
+    const bool stalledThere =
+        ::poll(&stall, 1, qvtest::kEventWaitMs) == 1 && ::read(stalled[0], &c, 1) == 1;
     ::close(stalled[0]);
+    ASSERT_TRUE(stalledThere) << first->answer().text.toStdString();
     second->release();
     const auto b = second->answer();
     const auto a = first->answer();
@@ -342,7 +352,9 @@ TEST(ExclusiveFileLock, ATemporaryFileOfAStationKilledInTheReplacementIsRemoved)
     // The system administrator's own run clears one too, in the folder
     // closed again.
     ASSERT_TRUE(left.dir.takeBack());
-    QFile(left.file + QStringLiteral(".AbC123")).open(QIODevice::WriteOnly);
+    const int leftOver = qvtest::createNewFile(left.file + QStringLiteral(".AbC123"));
+    ASSERT_GE(leftOver, 0);
+    ::close(leftOver);
     ExclusiveFileLock lock;
     QString error;
     ASSERT_EQ(lock.lock(left.file, &error), ExclusiveFileLock::Result::Locked);

@@ -2364,9 +2364,7 @@ TEST(ReportWindow, PrintAndPdfKeepAReadOnlyFileAlike)
             }
         }
         EXPECT_EQ(responder.texts(), QStringList{says});
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), QByteArray("o de antes"));
+        EXPECT_EQ(qvtest::readBytes(target), QByteArray("o de antes"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
                   QStringList{QStringLiteral("somente-leitura.pdf")});
     }

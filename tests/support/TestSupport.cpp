@@ -4,11 +4,14 @@
 #include "platform/db/DatabaseFile.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeySequence>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <algorithm>
@@ -20,9 +23,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,17 +139,64 @@ void leaveInterruptedCommit(const QString &file)
     QFile::remove(scratch + journal);
 }
 
+namespace {
+// A name opened without waiting (a pipe there would hold the test until
+// someone wrote to it) and used only when it is a plain file.
+int openPlainFile(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size()
-           && f.flush();
+    // Emptied only once it is known to be a plain file.
+    const int fd = openPlainFile(path, O_WRONLY | O_CREAT);
+    if (fd < 0)
+        return false;
+    const bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes);
+    ::close(fd);
+    return ok;
 }
 
 QByteArray readBytes(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const int fd = openPlainFile(path, O_RDONLY);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.clear();
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 QString integrityCheck(const QString &file)
@@ -296,24 +350,21 @@ void closeEnd(int *fd)
     *fd = -1;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// The first line of a step's answer when it failed instead of answering.
+// The first word of a step's answer: what it returned, or how it failed.
+// Nothing else on the pipe is an answer, so that a process that ends on its
+// own (exit, a signal) is never read as a step that returned.
+constexpr char AnsweredMark[] = "respondeu";
 constexpr char FailedMark[] = "falhou";
 
 // Runs a forked step and returns its answer as sent to the test: the code
 // and text, or what went wrong in it. Nothing it throws leaves here.
 QByteArray runToItsAnswer(const std::function<int(QString *text)> &step)
 {
+    // The checks it fails are those recorded from here on, whatever the
+    // test had failed before.
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestResult *result = test ? test->result() : nullptr;
+    const int partsBefore = result ? result->total_part_count() : 0;
     const bool failedBefore = ::testing::Test::HasFailure();
     QString text;
     QString failure;
@@ -325,45 +376,140 @@ QByteArray runToItsAnswer(const std::function<int(QString *text)> &step)
     } catch (...) {
         failure = QStringLiteral("o passo lançou uma exceção desconhecida");
     }
-    if (failure.isEmpty() && !failedBefore && ::testing::Test::HasFailure())
+    QStringList checks;
+    for (int i = partsBefore; result && i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+        if (part.failed())
+            checks << QStringLiteral("%1:%2: %3")
+                          .arg(QString::fromUtf8(part.file_name() ? part.file_name() : "?"))
+                          .arg(part.line_number())
+                          .arg(QString::fromUtf8(part.summary()).trimmed());
+    }
+    if (failure.isEmpty() && !checks.isEmpty())
+        failure = QStringLiteral("uma verificação do teste falhou no passo: ") + checks.join(u'\n');
+    else if (failure.isEmpty() && !result && !failedBefore && ::testing::Test::HasFailure())
         failure = QStringLiteral("uma verificação do teste falhou no passo");
     if (!failure.isEmpty())
         return QByteArray(FailedMark) + '\n' + failure.toUtf8();
-    return QByteArray::number(code) + '\n' + text.toUtf8();
+    return QByteArray(AnsweredMark) + ' ' + QByteArray::number(code) + '\n' + text.toUtf8();
 }
 
-// A copy of the program folder's files (templates, databases) that every
-// user may read and none but this one may change, made once for the steps
-// run as another user: the build's own may lie in a folder only this user
-// may enter. The programs themselves stay out: no step runs them, and they
-// are nearly all of the folder's size. Removed when the test program ends
-// (never by a forked step, which ends without destructors).
+// How a step's process ended without answering.
+void tellTheEnd(int status, ForkedStep::Answer *answer)
+{
+    answer->code = -1;
+    if (WIFSIGNALED(status)) {
+        answer->killed = true;
+        answer->text = QStringLiteral("o passo terminou pelo sinal %1 (%2) sem responder")
+                           .arg(WTERMSIG(status))
+                           .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
+        return;
+    }
+    answer->failed = true;
+    const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exit == 90)
+        answer->text = QStringLiteral("o processo do passo não pôde tornar-se o outro usuário");
+    else if (exit == 91)
+        answer->text = QStringLiteral("o passo não foi liberado pelo teste");
+    else if (exit == 92)
+        answer->text = QStringLiteral("o teste terminou antes do passo começar");
+    else
+        answer->text =
+            QStringLiteral("o passo terminou o processo (saída %1) sem responder").arg(exit);
+}
+
+// The ids of a line of /proc/<pid>/status ("Uid:", "Gid:").
+bool statusNames(const QByteArray &status, const char *field, uid_t id)
+{
+    for (const QByteArray &line : status.split('\n'))
+        if (line.startsWith(field))
+            for (const QByteArray &word : line.mid(qstrlen(field)).simplified().split(' '))
+                if (word == QByteArray::number(id))
+                    return true;
+    return false;
+}
+
+// Whether an account, a group or a running process has this id.
+bool idInUse(uid_t id)
+{
+    if (::getpwuid(id) || ::getgrgid(gid_t(id)))
+        return true;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return true;
+    bool used = false;
+    while (const dirent *e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        QFile f(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(e->d_name)));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray status = f.readAll();
+        if (statusNames(status, "Uid:", id) || statusNames(status, "Gid:", id)) {
+            used = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return used;
+}
+
+// The other user of this run's steps: an id no account, group or process of
+// the computer has, picked at random far above those systems hand out, so
+// that no local account can act as it and two test programs running side by
+// side hardly ever meet. QV_TEST_OTHER_ID names one instead (a guard test
+// that plays a given account against the steps).
+uid_t chooseAnotherUser()
+{
+    bool given = false;
+    const uint named = qEnvironmentVariableIntValue("QV_TEST_OTHER_ID", &given);
+    if (given && named > 0)
+        return uid_t(named);
+    if (::geteuid() != 0)
+        return 65534; // no step runs as another user: only a value to compare
+    for (int tries = 0; tries < 100; ++tries) {
+        quint32 r = 0;
+        if (::getrandom(&r, sizeof r, 0) != sizeof r)
+            break;
+        const uid_t id = uid_t(1000000000u + r % 1000000000u);
+        if (!idInUse(id))
+            return id;
+    }
+    return 65534;
+}
+
+// A copy of the program folder's files (templates, databases) for the steps
+// run as another user, made once: the build's own may lie in a folder only
+// this user may enter. It holds only files every user may already read
+// there, and only the steps' user (by its group) may read the copy: never
+// wider than what it copies. The programs themselves stay out: no step runs
+// them, and they are nearly all of the folder's size. Removed when the test
+// program ends (never by a forked step, which ends without destructors).
 class ProgramCopy
 {
 public:
     ProgramCopy()
     {
-        const QString folder = makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-programa-"));
+        removeCopiesOfKilledRuns();
+        const QString folder =
+            makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-programa-%1-").arg(::getpid()));
         if (folder.isEmpty())
             return;
-        bool ok = true;
-        const QDir source(appDir());
-        for (const QString &name : source.entryList(QDir::Files)) {
-            if (QFileInfo(source.filePath(name)).isExecutable())
-                continue;
-            const QByteArray bytes = readBytes(source.filePath(name));
-            const int fd = createNewFile(folder + u'/' + name);
-            ok = fd >= 0 && writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0 && ok;
-            if (fd >= 0)
-                ::close(fd);
-        }
-        const int dir = ::open(QFile::encodeName(folder).constData(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ok = dir >= 0 && ::fchmod(dir, 0755) == 0 && ok;
-        if (dir >= 0)
-            ::close(dir);
         m_owner = ::getpid();
         m_folder = folder;
+        const int dir = ::open(QFile::encodeName(folder).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int source =
+            ::open(QFile::encodeName(appDir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool ok = dir >= 0 && source >= 0;
+        const QStringList names = ok ? QDir(appDir()).entryList(QDir::Files) : QStringList();
+        for (const QString &name : names)
+            ok = copyFile(source, dir, QFile::encodeName(name)) && ok;
+        const gid_t group = ForkedStep::AnotherUser;
+        ok = ok && ::fchown(dir, uid_t(-1), group) == 0 && ::fchmod(dir, 0550) == 0;
+        for (int fd : {dir, source})
+            if (fd >= 0)
+                ::close(fd);
         m_ready = ok;
     }
     ~ProgramCopy()
@@ -374,6 +520,45 @@ public:
     QString folder() const { return m_ready ? m_folder : QString(); }
 
 private:
+    // The copies runs killed before their end left: this user's folders
+    // named by a process that is gone, removed without following a link.
+    static void removeCopiesOfKilledRuns()
+    {
+        static const QRegularExpression name(QStringLiteral("^qv-programa-(\\d+)-.{6}$"));
+        const QDir temp(QDir::tempPath());
+        for (const QString &entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const auto m = name.match(entry);
+            if (m.hasMatch() && ::kill(pid_t(m.captured(1).toInt()), 0) != 0 && errno == ESRCH)
+                removeOwnFolder(temp.filePath(entry));
+        }
+    }
+
+    // A plain file, no program, that every user may read: copied, readable
+    // by the steps' user alone. Anything else is left out.
+    static bool copyFile(int source, int dir, const QByteArray &name)
+    {
+        const int in =
+            ::openat(source, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111)
+            || !(st.st_mode & S_IROTH)) {
+            if (in >= 0)
+                ::close(in);
+            return true;
+        }
+        const int out = ::openat(dir, name.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        bool ok = out >= 0 && ::fchown(out, uid_t(-1), ForkedStep::AnotherUser) == 0
+                  && ::fchmod(out, 0440) == 0;
+        char buffer[65536];
+        for (ssize_t n; ok && (n = ::read(in, buffer, sizeof buffer)) != 0;)
+            ok = n > 0 && writeAll(out, QByteArray::fromRawData(buffer, n));
+        ::close(in);
+        if (out >= 0)
+            ::close(out);
+        return ok;
+    }
+
     QString m_folder;
     pid_t m_owner = -1;
     bool m_ready = false;
@@ -386,15 +571,60 @@ QString programFolderForEveryUser()
 }
 } // namespace
 
+const uid_t ForkedStep::AnotherUser = chooseAnotherUser();
+
+QString ForkedStep::whyNotAsAnotherUser()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("só o administrador do sistema pode iniciar um processo de outro "
+                              "usuário");
+    // The folders the test hands over lie in the temporary folder: the
+    // other user must be able to reach it. Asked of that user itself.
+    const QString temp = QDir::tempPath();
+    static QHash<QString, QString> answers;
+    if (answers.contains(temp))
+        return answers.value(temp);
+    const QByteArray name = QFile::encodeName(temp);
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+        const bool reaches = ::setgroups(0, nullptr) == 0 && ::setgid(AnotherUser) == 0
+                             && ::setuid(AnotherUser) == 0 && ::access(name.constData(), X_OK) == 0;
+        ::_exit(reaches ? 0 : 1);
+    }
+    int status = 0;
+    const bool reaches = probe > 0 && ::waitpid(probe, &status, 0) == probe && WIFEXITED(status)
+                         && WEXITSTATUS(status) == 0;
+    const QString why = reaches ? QString()
+                                : QStringLiteral("o outro usuário dos testes (id %1) não pode "
+                                                 "entrar na pasta temporária \"%2\" (TMPDIR)")
+                                      .arg(AnotherUser)
+                                      .arg(temp);
+    answers.insert(temp, why);
+    return why;
+}
+
 bool ForkedStep::canRunAsAnotherUser()
 {
-    return ::geteuid() == 0;
+    return whyNotAsAnotherUser().isEmpty();
 }
 
 ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser)
+    : ForkedStep(std::move(step),
+                 asAnotherUser ? std::optional<User>(User{AnotherUser, AnotherUser}) : std::nullopt)
+{}
+
+ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<User> user)
 {
-    const QByteArray programs =
-        asAnotherUser ? QFile::encodeName(programFolderForEveryUser()) : QByteArray();
+    QByteArray programs, temp;
+    if (user) {
+        programs = QFile::encodeName(programFolderForEveryUser());
+        // A temporary folder of the step's own: the test's may be one only
+        // this user may write in.
+        m_temp = std::make_unique<HandedFolder>();
+        if (m_temp->isValid() && m_temp->hand(user->uid, user->gid, 0700))
+            temp = QFile::encodeName(m_temp->path());
+    }
+    const pid_t test = ::getpid();
     int go[2], answer[2], end[2];
     if (::pipe(go) != 0 || ::pipe(answer) != 0 || ::pipe(end) != 0)
         return;
@@ -405,11 +635,16 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUse
         ::close(go[1]);
         ::close(answer[0]);
         ::close(end[1]);
-        if (asAnotherUser
-            && (programs.isEmpty() || ::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser) != 0
-                || ::setuid(AnotherUser) != 0
-                || ::setenv("QV_APP_DIR", programs.constData(), 1) != 0))
+        if (user
+            && (programs.isEmpty() || temp.isEmpty() || ::setgroups(0, nullptr) != 0
+                || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0
+                || ::setenv("QV_APP_DIR", programs.constData(), 1) != 0
+                || ::setenv("TMPDIR", temp.constData(), 1) != 0))
             ::_exit(90);
+        // Ends with the test's process, set after the change of user (which
+        // clears it); a test already gone by then is seen as a new parent.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)
+            ::_exit(92);
         char c;
         if (::read(go[0], &c, 1) != 1)
             ::_exit(91);
@@ -445,15 +680,51 @@ ForkedStep::Answer ForkedStep::answer()
     if (m_answered || m_answer < 0)
         return m_result;
     QByteArray bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(m_answer, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
+    bool ended = false;
+    const QDeadlineTimer bound(kEventWaitMs);
+    while (!ended) {
+        pollfd p{m_answer, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(bound.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(m_answer, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0)
+            bytes.append(buffer, n);
+        else
+            ended = true;
+    }
     closeEnd(&m_answer);
     m_answered = true;
+    if (!ended) {
+        // Never answered within the bound: ended here, so that it neither
+        // holds the test nor outlives it.
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        m_result.failed = m_result.timedOut = true;
+        m_result.text = QStringLiteral("o passo não respondeu em %1 s e foi encerrado")
+                            .arg(kEventWaitMs / 1000);
+        return m_result;
+    }
     const qsizetype line = bytes.indexOf('\n');
-    if (line >= 0) {
-        m_result.failed = bytes.left(line) == FailedMark;
-        m_result.code = m_result.failed ? -1 : bytes.left(line).toInt();
+    const QByteArray head = bytes.left(line);
+    if (line >= 0 && head == FailedMark) {
+        m_result.failed = true;
+        m_result.text = QString::fromUtf8(bytes.mid(line + 1));
+        return m_result;
+    }
+    const QByteArray answered = QByteArray(AnsweredMark) + ' ';
+    bool number = false;
+    const int code = head.mid(answered.size()).toInt(&number);
+    if (line >= 0 && head.startsWith(answered) && number) {
+        m_result.code = code;
         m_result.text = QString::fromUtf8(bytes.mid(line + 1));
         return m_result;
     }
@@ -462,10 +733,11 @@ ForkedStep::Answer ForkedStep::answer()
     closeEnd(&m_end);
     int status = 0;
     if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) {
-        m_result.killed = WIFSIGNALED(status);
-        if (WIFEXITED(status))
-            m_result.code = -WEXITSTATUS(status);
+        tellTheEnd(status, &m_result);
         m_pid = -1;
+    } else {
+        m_result.failed = true;
+        m_result.text = QStringLiteral("o passo terminou sem responder");
     }
     return m_result;
 }
@@ -481,6 +753,8 @@ void ForkedStep::finish()
         m_pid = -1;
     }
     closeEnd(&m_answer);
+    // Its temporary folder, once nothing of it runs.
+    m_temp.reset();
 }
 
 void ForkedStep::kill()
@@ -586,28 +860,58 @@ HandedFolder::HandedFolder() : HandedFolder(QDir::tempPath()) {}
 HandedFolder::HandedFolder(const QString &parent)
     : m_path(makePrivateFolder(parent, QStringLiteral("qv-entregue-")))
 {
-    if (!m_path.isEmpty())
-        m_fd = ::open(QFile::encodeName(m_path).constData(),
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo info(m_path);
+    m_name = QFile::encodeName(info.fileName());
+    m_parent = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_parent >= 0)
+        m_fd =
+            ::openat(m_parent, m_name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid())) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 HandedFolder::~HandedFolder()
 {
-    if (m_fd < 0)
-        return;
-    if (takeBack())
-        removeOwnFolder(m_path);
-    ::close(m_fd);
+    if (m_fd >= 0) {
+        // Taken back and emptied through its descriptor wherever it is now;
+        // its name removed only while it still names this folder. A folder
+        // moved away is left empty and this user's.
+        takeBack();
+        const int dir = ::dup(m_fd);
+        if (dir >= 0 && emptyFolder(dir) && atItsName())
+            ::unlinkat(m_parent, m_name.constData(), AT_REMOVEDIR);
+        ::close(m_fd);
+    }
+    if (m_parent >= 0)
+        ::close(m_parent);
+}
+
+bool HandedFolder::atItsName() const
+{
+    struct stat mine, named;
+    return m_fd >= 0 && m_parent >= 0 && ::fstat(m_fd, &mine) == 0
+           && ::fstatat(m_parent, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && S_ISDIR(named.st_mode) && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
 }
 
 bool HandedFolder::hand(uid_t owner, gid_t group, mode_t mode)
 {
+    if (mode & S_IRWXO) {
+        group = ForkedStep::AnotherUser;
+        mode = (mode & ~mode_t(S_IRWXO)) | ((mode & S_IRWXO) << 3);
+    }
     return m_fd >= 0 && ::fchown(m_fd, owner, group) == 0 && ::fchmod(m_fd, mode) == 0;
 }
 
 bool HandedFolder::takeBack()
 {
-    return hand(::geteuid(), ::getegid(), 0700);
+    return hand(::geteuid(), ::getegid(), 0700) && atItsName();
 }
 
 QString keptForALook(const QString &name, const QByteArray &bytes)

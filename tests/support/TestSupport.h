@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 class QAbstractButton;
@@ -84,6 +85,8 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+class HandedFolder;
+
 // A step of the program run in a process of its own, forked from the test:
 // another station as far as file locks go, or another user of the computer.
 // It waits until release() (several released one after the other start
@@ -92,18 +95,36 @@ private:
 // The process ends there whatever the step does: what it throws, or a check
 // of the test it fails, is its answer (failed), and it never returns into
 // the test program, whose destructors and further tests are the parent's.
-// As another user, it finds the program folder (appDir()) as a copy made
-// for it, readable by every user: the build may lie in a folder only the
-// system administrator may enter.
+// Its end is told as it happened: a step that ends its process itself
+// (exit, a signal) has given no answer, whatever its exit status. It never
+// outlives the test's process, and an answer is waited for up to the
+// suite's bound, after which the step is ended (timedOut).
+// As another user, it runs as an id of this run's own that no account of
+// the computer has, so that nobody else can act as it; its temporary folder
+// (TMPDIR) is a new one of its own, and it finds the program folder
+// (appDir()) as a copy made for it, readable by that user alone: the build
+// may lie in a folder only the system administrator may enter.
 class ForkedStep
 {
 public:
-    // The user the step runs as when asked to run as another user.
-    static constexpr uid_t AnotherUser = 65534;
-    // Only the system administrator can start a process as another user.
+    // The user (and group) the step runs as when asked to run as another
+    // user: chosen when the test program starts, an id no account, group or
+    // running process has.
+    static const uid_t AnotherUser;
+    // Only the system administrator can start a process as another user, and
+    // only where that user can reach the temporary folder.
     static bool canRunAsAnotherUser();
+    // Why a step cannot run as another user here (empty when it can).
+    static QString whyNotAsAnotherUser();
 
     explicit ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser = false);
+    // As a given user and group (an account a guard test plays).
+    struct User
+    {
+        uid_t uid;
+        gid_t gid;
+    };
+    ForkedStep(std::function<int(QString *text)> step, std::optional<User> user);
     ~ForkedStep();
     ForkedStep(const ForkedStep &) = delete;
     ForkedStep &operator=(const ForkedStep &) = delete;
@@ -113,10 +134,12 @@ public:
     {
         int code = -1;
         QString text;
-        bool killed = false; // ended by a signal before it answered
-        bool failed = false; // the step threw or failed a check (text says which)
+        bool killed = false;   // ended by a signal before it answered (text says which)
+        bool failed = false;   // threw, failed a check, or ended without answering (text says how)
+        bool timedOut = false; // no answer within the suite's bound: ended by the test
     };
-    // Waits for the answer, or for the process to end without one.
+    // Waits for the answer, or for the process to end without one, at most
+    // for the suite's bound.
     Answer answer();
     // Lets the process end and waits for it.
     void finish();
@@ -131,6 +154,7 @@ private:
     int m_end = -1;
     bool m_answered = false;
     Answer m_result;
+    std::unique_ptr<HandedFolder> m_temp;
 };
 
 // In a process just started (or a child about to start a program): the
@@ -177,14 +201,22 @@ public:
     bool isValid() const { return m_fd >= 0; }
     QString path() const { return m_path; }
     QString filePath(const QString &name) const { return m_path + u'/' + name; }
-    // The folder's owner, group and mode become these.
+    // The folder's owner, group and mode become these, through its
+    // descriptor. What the mode gives every user goes to the group of the
+    // test's other user (ForkedStep::AnotherUser) alone, which takes the
+    // folder's group: the rights the test's steps meet are the same, and no
+    // account of the computer can make a name in it.
     bool hand(uid_t owner, gid_t group, mode_t mode);
     // The folder is this user's and private again: nobody else can change a
-    // name in it from now on.
+    // name in it from now on. False when it is no longer under its name
+    // (moved away): then it is taken back all the same, where it is.
     bool takeBack();
 
 private:
+    bool atItsName() const;
     QString m_path;
+    QByteArray m_name;
+    int m_parent = -1;
     int m_fd = -1;
 };
 

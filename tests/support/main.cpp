@@ -1,7 +1,10 @@
 #include "platform/ui/MessageBox.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -12,5 +15,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ui::setUnattended(true);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // What the toolkit keeps of its dialogs goes into a private folder of
+    // this run, removed at its end: never the user's own settings, nor a
+    // folder a test made and removed (the toolkit fixes the place once).
+    const QString settings =
+        qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-ajustes-qt-"));
+    if (!settings.isEmpty())
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, settings);
+    const int result = RUN_ALL_TESTS();
+    if (!settings.isEmpty())
+        qvtest::removeOwnFolder(settings);
+    return result;
 }
