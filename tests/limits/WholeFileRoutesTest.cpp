@@ -868,12 +868,12 @@ TEST(WholeFileRoutes, AnotherAccountWatchingTheProgramFolderReadsNothingOfANewCo
 }
 
 // Another member of the folder's group (a shared program folder, its group
-// may write and its new files take its group) putting links to a file of
-// the operator's under every work name the program may use, again and
-// again, while the operator makes condominiums: no byte is written through
-// any of them, and each run either makes its condominium, a plain file of
-// the folder's access holding its companies, or says in words that the work
-// name was taken. The condominium's name is never a link.
+// may write and its new files take its group) putting a link to a file of
+// the operator's under the work name and taking it away, again and again,
+// while the operator makes the condominium over and over: no byte is written
+// through the link, and each run either makes the condominium, a plain file
+// of the folder's access holding its companies, or says in words that the
+// work name was taken. The condominium's name is never a link.
 TEST(WholeFileRoutes, AGroupMemberPuttingLinksUnderTheWorkNameGetsNothingWrittenThroughThem)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
@@ -890,48 +890,46 @@ TEST(WholeFileRoutes, AGroupMemberPuttingLinksUnderTheWorkNameGetsNothingWritten
     ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), shared.filePath(q("Matrix.mdb"))));
     ASSERT_TRUE(shared.hand(::geteuid(), other, 02775));
 
-    constexpr int Condominiums = 40;
     const QByteArray sharedName = QFile::encodeName(shared.path());
     const QByteArray target = QFile::encodeName(secret);
     const pid_t test = ::getpid();
     qvtest::ForkedStep planter(
         [&](QString *) {
             const int dir = ::open(sharedName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            while (dir >= 0 && ::getppid() == test)
-                for (int code = 1; code <= Condominiums; ++code) {
-                    const std::string work = "Con" + std::string(code < 10 ? "00" : "0")
-                                             + std::to_string(code) + ".mdb.novo";
-                    ::unlinkat(dir, ".plantado", 0);
-                    if (::symlinkat(target.constData(), dir, ".plantado") == 0)
-                        ::renameat(dir, ".plantado", dir, work.c_str());
-                }
+            while (dir >= 0 && ::getppid() == test) {
+                ::unlinkat(dir, ".plantado", 0);
+                if (::symlinkat(target.constData(), dir, ".plantado") == 0)
+                    ::renameat(dir, ".plantado", dir, "Con001.mdb.novo");
+                ::unlinkat(dir, "Con001.mdb.novo", 0);
+            }
             return 0;
         },
         true);
     planter.release();
-    // Once a link stands under a work name, the planter is at work.
-    const QString first = shared.filePath(q("Con001.mdb.novo"));
-    QV_ASSERT_EVENTUALLY(QFileInfo(first).isSymLink());
 
     Reinicia_Variaveis();
     gPath = shared.path() + u'/';
+    const QString file = gPath + Arquivo_Condominio(1);
+    const QByteArray fileName = QFile::encodeName(file);
+    constexpr int Runs = 100;
     int made = 0;
-    for (int code = 1; code <= Condominiums; ++code) {
-        SCOPED_TRACE(code);
+    for (int run = 0; run < Runs; ++run) {
+        SCOPED_TRACE(run);
         QString error;
-        const QString file = gPath + Arquivo_Condominio(code);
-        if (Cria_Banco_Condominio(code, &error)) {
+        if (Cria_Banco_Condominio(1, &error)) {
             ++made;
             struct stat st;
-            ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+            ASSERT_EQ(::lstat(fileName.constData(), &st), 0);
             EXPECT_TRUE(S_ISREG(st.st_mode));
             EXPECT_EQ(st.st_mode & 07777, 0660u);
             EXPECT_EQ(st.st_gid, other);
-            db::Connection c(Conexao_Condominio(code));
-            EXPECT_EQ(c.scalar(q("SELECT count(*) FROM PJuridica")).toInt(), 2);
+            {
+                db::Connection c(Conexao_Condominio(1));
+                EXPECT_EQ(c.scalar(q("SELECT count(*) FROM PJuridica")).toInt(), 2);
+            }
+            ASSERT_EQ(::unlink(fileName.constData()), 0);
         } else {
-            EXPECT_TRUE(
-                error.contains(q("o nome de trabalho %1.novo").arg(Arquivo_Condominio(code))))
+            EXPECT_TRUE(error.contains(q("o nome de trabalho Con001.mdb.novo")))
                 << error.toStdString();
             EXPECT_FALSE(QFileInfo::exists(file) || QFileInfo(file).isSymLink());
         }
