@@ -1263,6 +1263,12 @@ void Migracao::desfazTrocas(std::vector<Troca> &trocas)
         t.novoPreso.release();
         t.velhoPreso.release();
     }
+    if (!ficaram.isEmpty()) {
+        // The lost lock's account is no longer "nothing replaced".
+        m_situacao = Situacao::Incompleta;
+        if (m_travaPerdida)
+            m_erro = semPasta(textoTravaPerdida());
+    }
     if (pastaNaoGravada)
         m_erro += QStringLiteral("\n\nOs arquivos foram postos de volta, mas a pasta do sistema "
                                  "não pôde ser gravada no disco depois disso: confira o disco "
@@ -1272,7 +1278,6 @@ void Migracao::desfazTrocas(std::vector<Troca> &trocas)
     m_erro += QStringLiteral("\n\nNão foi possível pôr de volta: %1. Os demais arquivos voltaram "
                              "a ser como eram antes do ajuste.")
                   .arg(ficaram.join(QStringLiteral(", ")));
-    m_situacao = Situacao::Incompleta;
     m_erroMostrado = false;
 }
 
@@ -1350,25 +1355,60 @@ bool Migracao::executa()
 // meanwhile): another run may be under way, so nothing is swapped.
 bool Migracao::travaPerdida()
 {
-    m_erro = QStringLiteral("O arquivo %1, que impede dois ajustes ao mesmo tempo, foi removido "
-                            "ou substituído enquanto este ajuste era executado, e outro ajuste "
-                            "pode ter começado. ")
-                 .arg(QString::fromLatin1(ArquivoTrava));
-    // Once every file was swapped, only the last clean-up is left undone,
-    // or what of it this run had not done yet.
-    if (m_situacao != Situacao::Concluida)
-        m_erro += QStringLiteral("Este ajuste parou sem substituir nenhum arquivo. Aguarde o "
-                                 "fim do outro ajuste, se houver, e execute o ajuste novamente.");
-    else if (m_removidosNaLimpeza.isEmpty())
-        m_erro += QStringLiteral("Este ajuste parou antes da limpeza final, sem remover nenhum "
-                                 "arquivo.");
-    else
-        m_erro += QStringLiteral("Este ajuste parou durante a limpeza final, depois de remover "
-                                 "%1.")
-                      .arg(m_removidosNaLimpeza.join(QStringLiteral(", ")));
+    m_erro = textoTravaPerdida();
     m_erroMostrado = false;
     m_travaPerdida = true;
     return false;
+}
+
+// What a run that lost its lock did, by how far it came.
+QString Migracao::textoTravaPerdida() const
+{
+    QString texto = QStringLiteral("O arquivo %1, que impede dois ajustes ao mesmo tempo, foi "
+                                   "removido ou substituído enquanto este ajuste era executado, "
+                                   "e outro ajuste pode ter começado. ")
+                        .arg(QString::fromLatin1(ArquivoTrava));
+    // Once every file was swapped, only the last clean-up is left undone,
+    // or what of it this run had not done yet; a swap that could not be
+    // undone is named by the undo.
+    switch (m_situacao) {
+    case Situacao::Intacta:
+        return texto
+               + QStringLiteral("Este ajuste parou sem substituir nenhum arquivo. Aguarde o fim "
+                                "do outro ajuste, se houver, e execute o ajuste novamente.");
+    case Situacao::Incompleta:
+        return texto
+               + QStringLiteral("Este ajuste parou no meio da substituição dos arquivos e não "
+                                "conseguiu desfazê-la por inteiro.");
+    case Situacao::Concluida: break;
+    }
+    if (m_removidosNaLimpeza.isEmpty())
+        return texto
+               + QStringLiteral("Este ajuste parou antes da limpeza final, sem remover nenhum "
+                                "arquivo.");
+    return texto
+           + QStringLiteral("Este ajuste parou durante a limpeza final, depois de remover %1.")
+                 .arg(m_removidosNaLimpeza.join(QStringLiteral(", ")));
+}
+
+QString Migracao::paraOOperador() const
+{
+    if (!m_recusas.isEmpty() || (m_travaPerdida && m_situacao == Situacao::Intacta))
+        return m_erro;
+    switch (m_situacao) {
+    case Situacao::Intacta:
+        return m_erro
+               + QStringLiteral("\n\nO ajuste foi interrompido e os arquivos continuam como "
+                                "estavam; corrija o problema e execute o ajuste novamente.");
+    case Situacao::Incompleta:
+        return m_erro
+               + QStringLiteral("\n\nO ajuste foi interrompido: ponha de volta os arquivos "
+                                "indicados antes de usar o sistema.");
+    case Situacao::Concluida: break;
+    }
+    return m_erro
+           + QStringLiteral("\n\nTodos os arquivos já foram ajustados; execute o ajuste "
+                            "novamente para concluí-lo.");
 }
 
 void Migracao::limpaTrava() const

@@ -152,6 +152,10 @@ public:
     // Stopped because its lock file was removed or replaced meanwhile: erro()
     // says what the run did and what the operator is to do.
     bool perdeuATrava() const { return m_travaPerdida; }
+    // A run stopped at a failure, as its window tells it: erro() and, once,
+    // what the operator is to do (a refusal and a run that lost its lock
+    // before any swap say it themselves).
+    QString paraOOperador() const;
 
 private:
     bool executaPassos();
@@ -171,6 +175,7 @@ private:
     bool finaliza(const QList<int> &codigos);
     bool passo(const std::function<bool(QString *)> &acao);
     bool travaPerdida();
+    QString textoTravaPerdida() const;
     bool copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
                       const QString &para, QString *erro);
     bool copiaArquivo(const QString &de, const QString &para,

@@ -22,22 +22,6 @@ const QString TituloAtencao = QStringLiteral("Atenção");
 const QString ProblemaCondominio =
     QStringLiteral("Problemas com o condomínio escolhido, ajuste não realizado");
 
-// What a stopped run left, after its failure.
-QString posInterrupcao(migracao::Situacao situacao)
-{
-    switch (situacao) {
-    case migracao::Situacao::Intacta:
-        return QStringLiteral("\n\nO ajuste foi interrompido e os arquivos continuam como "
-                              "estavam; corrija o problema e execute o ajuste novamente.");
-    case migracao::Situacao::Incompleta:
-        return QStringLiteral("\n\nO ajuste foi interrompido: ponha de volta os arquivos "
-                              "indicados antes de usar o sistema.");
-    case migracao::Situacao::Concluida: break;
-    }
-    return QStringLiteral("\n\nTodos os arquivos já foram ajustados; execute o ajuste "
-                          "novamente para concluí-lo.");
-}
-
 // The input box of the hidden utility; empty when cancelled.
 QString perguntaCondominio(QWidget *parent)
 {
@@ -178,14 +162,8 @@ void frmAjuste::Ajuste()
             ui::msgBox(m.erro(), ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
                        QStringLiteral("Atenção..."));
         } else if (!m.erroMostrado()) {
-            // Stopped at a failure the operator has just read: said once.
-            // A refusal, and a run that lost its lock, say themselves what
-            // the operator is to do.
-            QString texto = m.erro();
-            if (m.recusas().isEmpty()
-                && (!m.perdeuATrava() || m.situacao() == migracao::Situacao::Incompleta))
-                texto += posInterrupcao(m.situacao());
-            ui::msgBox(texto, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
+            // Stopped at a failure the operator has not read yet: said once.
+            ui::msgBox(m.paraOOperador(), ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
                        QStringLiteral("Erro Fatal"));
         }
         cmdAjuste->setEnabled(true);

@@ -459,7 +459,8 @@ namespace {
 // file made there is opened the moment it appears (and again when it takes
 // another name or its access changes), and every handle it gets
 // is kept and read through once the writes are over, as someone prying
-// would. The remittance run's token files are left alone (made to be read).
+// would; a file whose access changes is opened again at that instant. The
+// remittance run's token files are left alone (made to be read).
 class Snooper
 {
 public:
@@ -764,50 +765,121 @@ TEST(WholeFileRoutes, NoSetIdOrStickyBitIsCarriedToTheNewFile)
     }
 }
 
-// A file replaced that had an access list (a user named in it may read it,
-// its own group may not): the list is not carried, and its mask, which the
-// mode shows as group bits, never becomes the group's access; the new file
-// keeps its owner's access alone, by every route.
-TEST(WholeFileRoutes, AFileWithAnAccessListKeepsOnlyItsOwnersAccess)
+namespace {
+
+const char *const AccessList = "system.posix_acl_access";
+const char *const DefaultList = "system.posix_acl_default";
+
+bool setList(const QString &path, const char *which, const QByteArray &list)
 {
-    // The list as the system stores it: a version, then each entry's tag,
-    // permissions and id, in the order of their tags.
-    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
-        QByteArray e;
-        e.append(reinterpret_cast<const char *>(&tag), 2);
-        e.append(reinterpret_cast<const char *>(&perm), 2);
-        e.append(reinterpret_cast<const char *>(&id), 4);
-        return e;
-    };
-    const quint32 version = 2;
-    const quint32 noId = quint32(-1);
-    QByteArray list(reinterpret_cast<const char *>(&version), 4);
-    list += entry(0x01, 6, noId);                            // owner: rw
-    list += entry(0x02, 4, qvtest::ForkedStep::AnotherUser); // a user: r
-    list += entry(0x04, 0, noId);                            // own group: none
-    list += entry(0x10, 4, noId);                            // mask: r
-    list += entry(0x20, 0, noId);                            // others: none
+    return ::setxattr(QFile::encodeName(path).constData(), which, list.constData(),
+                      size_t(list.size()), 0)
+           == 0;
+}
+
+// Who may use a file: its mode and its access list, as the system keeps them.
+std::string accessOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "(nenhum arquivo)";
+    return std::to_string(st.st_mode & 07777) + " "
+           + qvtest::accessListOf(path).toHex().toStdString();
+}
+
+// A folder's default list: a user named in it reads and writes, the group
+// too, everyone else reads.
+QByteArray folderDefault()
+{
+    return qvtest::accessList(
+        {{0x01, 7}, {0x02, 6, qvtest::ForkedStep::AnotherUser}, {0x04, 6}, {0x10, 6}, {0x20, 4}});
+}
+
+} // namespace
+
+// A file replaced keeps exactly who may use it, by every route: its access
+// list carried whole (the user named in it keeps reading it; the mask, which
+// the mode shows as group bits, never becomes the group's own access), and a
+// folder's default list, which the partial file takes from its folder, never
+// widens it; a file without a list ends without one.
+TEST(WholeFileRoutes, AFileReplacedKeepsItsAccessListWholeAndNoFolderDefaultWidensIt)
+{
+    // A user named in it may read it, its own group may not.
+    const QByteArray list = qvtest::accessList(
+        {{0x01, 6}, {0x02, 4, qvtest::ForkedStep::AnotherUser}, {0x04, 0}, {0x10, 4}, {0x20, 0}});
+    const struct
+    {
+        const char *name;
+        bool list, folderDefault;
+    } cases[] = {{"com lista", true, false},
+                 {"com lista, pasta com lista padrão", true, true},
+                 {"sem lista, pasta com lista padrão", false, true}};
+    const Umask umask(022);
+    for (const auto &c : cases)
+        for (const Route &route : routes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + route.name);
+            QTemporaryDir dir;
+            if (c.folderDefault && !setList(dir.path(), DefaultList, folderDefault()))
+                GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
+                                "temporário não as aceita";
+            const QString target = dir.filePath(q("ALVO.TXT"));
+            ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0640));
+            if (c.list && !setList(target, AccessList, list))
+                GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
+                                "temporário não as aceita";
+            const std::string before = accessOf(target);
+
+            EXPECT_EQ(route.write(target).toStdString(), "");
+
+            EXPECT_GT(QFileInfo(target).size(), 64);
+            EXPECT_EQ(accessOf(target), before);
+        }
+}
+
+// A new file in a folder with a default list ends as the system makes a new
+// file there, by every route (the settings, whose mode the program chose,
+// end with that mode alone).
+TEST(WholeFileRoutes, ANewFileInAFolderWithADefaultListTakesWhatTheSystemGivesThere)
+{
+    const Umask umask(077); // which the default list overrides
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
         QTemporaryDir dir;
+        if (!setList(dir.path(), DefaultList, folderDefault()))
+            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
+                            "temporário não as aceita";
+        const QString made = dir.filePath(q("FEITO.TXT"));
+        const int fd = ::open(QFile::encodeName(made).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
         const QString target = dir.filePath(q("ALVO.TXT"));
-        const QByteArray name = QFile::encodeName(target);
-        ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0600));
-        if (::setxattr(name.constData(), "system.posix_acl_access", list.constData(),
-                       size_t(list.size()), 0)
-            != 0)
-            GTEST_SKIP() << "a lista de acesso não foi tentada: o disco do diretório temporário "
-                            "não aceita listas de acesso";
-        struct stat st;
-        ASSERT_EQ(::lstat(name.constData(), &st), 0);
-        ASSERT_EQ(st.st_mode & 07777, 0640u);
 
         EXPECT_EQ(route.write(target).toStdString(), "");
 
-        ASSERT_EQ(::lstat(name.constData(), &st), 0);
-        EXPECT_GT(st.st_size, 64);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_LT(::getxattr(name.constData(), "system.posix_acl_access", nullptr, 0), 0);
+        EXPECT_EQ(accessOf(target),
+                  ceilingOf(route) == 0777 ? accessOf(made) : std::to_string(0640) + " ");
+    }
+}
+
+// A disk that keeps no modes (a FAT stick, whose driver answers that a change
+// of mode or group is not implemented) takes a new file and a rewrite on
+// every route, as a disk that keeps them.
+TEST(WholeFileRoutes, ADiskThatKeepsNoModesTakesNewFilesAndRewritesOnEveryRoute)
+{
+    const qvtest::FatDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "o disco FAT não foi tentado: " << disk.why().toStdString();
+    const Umask umask(022);
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        const QString target = disk.file(q("ALVO.TXT"));
+        QFile::remove(target);
+        EXPECT_EQ(route.write(target).toStdString(), "") << "new";
+        EXPECT_GT(QFileInfo(target).size(), 64);
+        EXPECT_EQ(route.write(target).toStdString(), "") << "over";
+        EXPECT_GT(QFileInfo(target).size(), 64);
+        EXPECT_EQ(otherEntries(disk.folder(), {q("ALVO.TXT")}), QStringList());
     }
 }
 

@@ -21,11 +21,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using migracao::Migracao;
@@ -1214,6 +1216,35 @@ TEST_F(MigracaoFixture, AFileWrittenOverAndOverStopsTheRunWithNothingReplaced)
     EXPECT_EQ(count("Con007.mdb", "SELECT count(*) FROM Recibos WHERE codigo LIKE '0009%'"), 3);
     EXPECT_TRUE(m.pendente());
     confereSemTrabalho(folder.path());
+}
+
+// An old file that another run made the new version's after its copy was
+// made is found so under the hold and left as it is: never rebuilt from the
+// earlier reading, nor its backup rewritten from the new file.
+TEST_F(MigracaoFixture, AFileThatBecameTheNewVersionsUnderTheHoldIsLeftAsItIs)
+{
+    QByteArray plantado;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        if (passo != QStringLiteral("preenchido AjMatrix001.mdb") || !plantado.isEmpty())
+            return;
+        const QString novo = folder.file(QStringLiteral("novo.tmp"));
+        ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), novo));
+        {
+            db::Connection c(db::connectionString(QString(), novo, QString()));
+            c.exec(QStringLiteral("INSERT INTO Eventos (codigo, nome) VALUES ('123', 'Novo')"));
+        }
+        plantado = qvtest::readBytes(novo);
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(novo).constData(),
+                        QFile::encodeName(folder.file(QStringLiteral("Con001.mdb"))).constData()),
+            0);
+    };
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    ASSERT_FALSE(plantado.isEmpty());
+    EXPECT_EQ(bytes(QStringLiteral("Con001.mdb")), plantado);
+    EXPECT_EQ(bytes(QStringLiteral("Seg11001.bak")), velhos.value(QStringLiteral("Seg11001.bak")));
+    EXPECT_FALSE(m.migrados().contains(1));
 }
 
 // A swap that fails puts back every file as it was before the run: the old
@@ -2534,6 +2565,20 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
             EXPECT_FALSE(ok);
             EXPECT_EQ(falhas, QStringList());
             EXPECT_TRUE(m.erro().startsWith(mensagem)) << m.erro().toStdString();
+            // What the window says: what holds and what to do, once.
+            const QString dito = m.paraOOperador();
+            if (!todosTrocados)
+                EXPECT_EQ(dito, mensagem
+                                    + QStringLiteral("sem substituir nenhum arquivo. Aguarde o "
+                                                     "fim do outro ajuste, se houver, e execute "
+                                                     "o ajuste novamente."));
+            else if (m.pendente())
+                EXPECT_EQ(dito, m.erro()
+                                    + QStringLiteral("\n\nTodos os arquivos já foram ajustados; "
+                                                     "execute o ajuste novamente para "
+                                                     "concluí-lo."));
+            EXPECT_LE(dito.count(QStringLiteral("execute o ajuste novamente")), 1)
+                << dito.toStdString();
             // Not a table more copied into a work copy, nor a copy committed:
             // rows the run wrote and rolled back never reach the disk.
             for (const QString &passo : depoisDaTroca)
@@ -2751,6 +2796,111 @@ TEST(MigracaoAcesso, EveryFileAndBackupKeepsWhoMayUseTheFileItReplaces)
     }
 }
 
+namespace {
+
+// Whether `uid`, in group `gid` alone, may open `file` for writing: in a
+// process of its own that takes that user's identity first.
+bool abrePorEscrita(uid_t uid, gid_t gid, const QString &file)
+{
+    const QByteArray nome = QFile::encodeName(file);
+    qvtest::ForkedStep passo([&](QString *) {
+        if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            return 99;
+        const int fd = ::open(nome.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        ::close(fd);
+        return 1;
+    });
+    passo.release();
+    const auto resposta = passo.answer();
+    passo.finish();
+    EXPECT_NE(resposta.code, 99) << "the step could not take the user's identity";
+    return resposta.code == 1;
+}
+
+} // namespace
+
+// The office's databases carry an access list (one more user may write
+// them), or stand in a folder whose default list names a user: the upgrade
+// leaves every database and backup with exactly the access of the file it
+// replaces, list and all, so a clerk of the office's group and the user the
+// list names write a condominium as before, and a user the folder's default
+// names gains nothing.
+TEST(MigracaoAcesso, EveryFileAndBackupKeepsItsAccessListWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "só o administrador do sistema pode dar os arquivos a um grupo e "
+                        "rodar como outro usuário";
+    const gid_t escritorio = 4242;
+    const uid_t escrevente = 4243;
+    const uid_t nomeado = 4244;
+    const auto lista = [](quint16 nomeadoPode) {
+        return qvtest::accessList(
+            {{0x01, 6}, {0x02, nomeadoPode, nomeado}, {0x04, 6}, {0x10, 6}, {0x20, 0}});
+    };
+    const struct
+    {
+        const char *nome;
+        bool comLista, padraoNaPasta;
+    } casos[] = {{"arquivos com lista", true, false},
+                 {"arquivos com lista, pasta com lista padrão", true, true},
+                 {"arquivos sem lista, pasta com lista padrão", false, true}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+        ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+        criaBackupsAnteriores(pasta);
+        ASSERT_TRUE(QFile::remove(pasta.file(QStringLiteral("Seg11007.bak"))));
+        const QByteArray nomePasta = QFile::encodeName(pasta.path());
+        // The folder's default names the user the files' lists name, with
+        // less than they give (or anything, where they give nothing).
+        const QByteArray padrao = lista(caso.comLista ? 4 : 6);
+        if (caso.padraoNaPasta
+            && ::setxattr(nomePasta.constData(), "system.posix_acl_default", padrao.constData(),
+                          size_t(padrao.size()), 0)
+                   != 0)
+            GTEST_SKIP() << "o disco do diretório temporário não aceita listas de acesso";
+        const QByteArray propria = lista(6);
+        QMap<std::string, QByteArray> antes;
+        for (const char *f :
+             {"Con000.mdb", "Con001.mdb", "Con007.mdb", "Seg1207.bak", "Seg11001.bak"}) {
+            const QByteArray nome = QFile::encodeName(pasta.file(QString::fromLatin1(f)));
+            ASSERT_EQ(::chown(nome.constData(), 0, escritorio), 0) << f;
+            ASSERT_EQ(::chmod(nome.constData(), 0660), 0) << f;
+            ::removexattr(nome.constData(), "system.posix_acl_access");
+            if (caso.comLista)
+                ASSERT_EQ(::setxattr(nome.constData(), "system.posix_acl_access",
+                                     propria.constData(), size_t(propria.size()), 0),
+                          0)
+                    << f;
+            antes[f] = qvtest::accessListOf(pasta.file(QString::fromLatin1(f)));
+        }
+        antes["Seg11007.bak"] = antes["Con007.mdb"];
+        const mode_t anterior = ::umask(022);
+        Migracao m(pasta.path());
+        const bool ok = m.executa();
+        ::umask(anterior);
+        ASSERT_TRUE(ok) << m.erro().toStdString();
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+            const QString f = pasta.file(QString::fromStdString(it.key()));
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << it.key();
+            EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << it.key();
+            EXPECT_EQ(st.st_gid, escritorio) << it.key();
+            EXPECT_EQ(qvtest::accessListOf(f).toHex().toStdString(),
+                      it.value().toHex().toStdString())
+                << it.key();
+        }
+        // Others may pass through the folder, never list or name in it.
+        ASSERT_EQ(::chmod(nomePasta.constData(), 0711), 0);
+        const QString con001 = pasta.file(QStringLiteral("Con001.mdb"));
+        EXPECT_TRUE(abrePorEscrita(escrevente, escritorio, con001));
+        EXPECT_EQ(abrePorEscrita(nomeado, nomeado, con001), caso.comLista);
+        ASSERT_EQ(::chmod(nomePasta.constData(), 0700), 0);
+    }
+}
+
 // A run whose lock file goes says what it did: after removing "Razozoz.mdb"
 // (its last step) it says so; before it changed anything, its window says
 // once what the operator is to do.
@@ -2799,4 +2949,36 @@ TEST_F(MigracaoFixture, ALockLostAtTheLastStepOrBeforeAnyChangeIsToldAsWhatTheRu
                                              "de remover Razozoz.mdb."));
     EXPECT_FALSE(m.pendente());
     confereMigracaoCompleta();
+}
+
+// A run that loses its lock after a swap, and whose undo cannot put a file
+// back, says that once, without "nothing replaced", and what to do.
+TEST_F(MigracaoFixture, ALockLostDuringTheSwapsWithAFileNotPutBackIsToldWithoutContradiction)
+{
+    const QString trava = folder.file(QString::fromLatin1(migracao::ArquivoTrava));
+    db::ExclusiveFileLock outra;
+    Migracao m(folder.path());
+    m.aposPasso = [&](const QString &passo) {
+        if (passo != QStringLiteral("renomeado Con001.mdb") || outra.isLocked())
+            return;
+        ASSERT_TRUE(QFile::remove(trava));
+        QString motivo;
+        ASSERT_EQ(outra.lock(trava, &motivo), db::ExclusiveFileLock::Result::Locked);
+        // A journal under the name keeps the old file from coming back.
+        ASSERT_TRUE(qvtest::writeBytes(folder.file(QStringLiteral("Con001.mdb-journal")), ""));
+    };
+    EXPECT_FALSE(m.executa());
+    ASSERT_TRUE(outra.isLocked()) << "the run never came to the point";
+    EXPECT_EQ(m.situacao(), migracao::Situacao::Incompleta);
+    EXPECT_EQ(m.paraOOperador(),
+              QStringLiteral("O arquivo Ajuste.trava, que impede dois ajustes ao mesmo tempo, foi "
+                             "removido ou substituído enquanto este ajuste era executado, e outro "
+                             "ajuste pode ter começado. Este ajuste parou no meio da substituição "
+                             "dos arquivos e não conseguiu desfazê-la por inteiro.\n\nNão foi "
+                             "possível pôr de volta: Con001.mdb (o arquivo antigo está em "
+                             "Seg11001.bak). Os demais arquivos voltaram a ser como eram antes do "
+                             "ajuste.\n\nO ajuste foi interrompido: ponha de volta os arquivos "
+                             "indicados antes de usar o sistema."));
+    for (const char *f : {"Con000.mdb", "Con007.mdb"})
+        EXPECT_EQ(bytes(QString::fromLatin1(f)), velhos[QString::fromLatin1(f)]) << f;
 }

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -359,6 +361,79 @@ TEST(ExclusiveFileLock, ATemporaryFileOfAStationKilledInTheReplacementIsRemoved)
     QString error;
     ASSERT_EQ(lock.lock(left.file, &error), ExclusiveFileLock::Result::Locked);
     EXPECT_FALSE(QFile::exists(left.file + QStringLiteral(".AbC123")));
+}
+
+namespace {
+// Just before the engine's first lock on a file, another program puts another
+// file under its name (another run's rename lands while the hold is taken).
+struct RenomeiaAntesDaTrava
+{
+    static inline sqlite3_vfs *original = nullptr;
+    static inline const sqlite3_io_methods *originais = nullptr;
+    static inline sqlite3_io_methods metodos{};
+    static inline QByteArray alvo, substituto;
+    static inline bool renomeado = false;
+    sqlite3_vfs vfs{};
+
+    static int trava(sqlite3_file *f, int nivel)
+    {
+        if (!renomeado)
+            renomeado = std::rename(substituto.constData(), alvo.constData()) == 0;
+        return originais->xLock(f, nivel);
+    }
+    static int abre(sqlite3_vfs *, const char *nome, sqlite3_file *f, int flags, int *saida)
+    {
+        const int rc = original->xOpen(original, nome, f, flags, saida);
+        if (rc == SQLITE_OK && nome && f->pMethods && !renomeado && alvo == nome) {
+            originais = f->pMethods;
+            metodos = *originais;
+            metodos.xLock = &trava;
+            f->pMethods = &metodos;
+        }
+        return rc;
+    }
+    RenomeiaAntesDaTrava(const QString &de, const QString &para)
+    {
+        substituto = QFile::encodeName(de);
+        alvo = QFile::encodeName(para);
+        renomeado = false;
+        original = sqlite3_vfs_find(nullptr);
+        vfs = *original;
+        vfs.zName = "renomeia-antes-da-trava";
+        vfs.xOpen = &abre;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~RenomeiaAntesDaTrava()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(original, 1);
+    }
+};
+} // namespace
+
+// A hold is on the file under the name when it is taken: a file put under the
+// name between the hold's opening of it and its lock is the one held, never
+// the one the name left.
+TEST_F(DatabaseFile, AHoldIsOnTheFileUnderTheNameWhenItLocks)
+{
+    const QString outro = folder.file(QStringLiteral("Con001.outro"));
+    ASSERT_TRUE(QFile::copy(con1, outro));
+    {
+        Connection c(connectionString(QString(), outro, QString()));
+        c.exec(QStringLiteral("INSERT INTO Eventos (codigo, nome) VALUES ('123', 'O novo')"));
+    }
+    HeldDatabaseFile held;
+    {
+        RenomeiaAntesDaTrava troca(outro, con1);
+        held.hold(con1);
+        ASSERT_TRUE(troca.renomeado);
+    }
+    const auto row =
+        held.connection().first(QStringLiteral("SELECT nome FROM Eventos WHERE codigo = '123'"));
+    ASSERT_TRUE(row.has_value()) << "the file the name left is held";
+    EXPECT_EQ(row->value(0).toString(), QStringLiteral("O novo"));
+    qvtest::Station station;
+    EXPECT_EQ(station.lockState(con1), QStringLiteral("preso"));
 }
 
 // A held database file is read only through the connection that holds it:

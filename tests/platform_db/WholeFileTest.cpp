@@ -14,11 +14,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using db::WholeFileStep;
@@ -229,10 +235,11 @@ TEST(WholeFile, WhetherAFileMayBeReplacedIsTheSystemsAnswer)
     EXPECT_EQ(readBytes(target), QByteArray("o de antes"));
 }
 
-// A file written over another keeps its mode even where the system does not
-// let this user give it its group (one the user is not in): the group is
-// then the user's own, and the file is written all the same.
-TEST(WholeFile, AGroupThisUserMayNotGiveLeavesTheModeKept)
+// A file written over another keeps who may use it even where the system
+// does not let this user give it its group (one the user is not in): the
+// group is then the user's own, which gains none of the former group's
+// rights, and the file is written all the same.
+TEST(WholeFile, AGroupThisUserMayNotGiveTakesItsRightsAlong)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
@@ -245,7 +252,7 @@ TEST(WholeFile, AGroupThisUserMayNotGiveLeavesTheModeKept)
     ASSERT_TRUE(writeBytes(target, "o de antes"));
     // The user's file, of the administrator's group, which the user is not in.
     ASSERT_EQ(::chown(name.constData(), user, 0), 0);
-    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0644), 0);
     ASSERT_TRUE(dir.hand(user, user, 0700));
 
     qvtest::ForkedStep step(
@@ -261,9 +268,165 @@ TEST(WholeFile, AGroupThisUserMayNotGiveLeavesTheModeKept)
     EXPECT_EQ(answer.code, 1) << answer.text.toStdString();
     struct stat st;
     ASSERT_EQ(::lstat(name.constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0604));
     EXPECT_EQ(st.st_uid, user);
     EXPECT_NE(st.st_gid, gid_t(0));
     EXPECT_EQ(readBytes(target), content);
     EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
+}
+
+namespace {
+
+constexpr quint16 Owner = 0x01, User = 0x02, OwnGroup = 0x04, Mask = 0x10, Others = 0x20;
+const char *const AccessList = "system.posix_acl_access";
+const char *const DefaultList = "system.posix_acl_default";
+// A user named in a list: neither this user nor in its group.
+constexpr quint32 Named = 2002;
+
+// A folder's default list naming a user who may read and write, the group
+// too, everyone else read.
+const QByteArray folderDefault =
+    qvtest::accessList({{Owner, 7}, {User, 6, Named}, {OwnGroup, 6}, {Mask, 6}, {Others, 4}});
+
+bool setList(const QString &path, const char *which, const QByteArray &list)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), which, list.constData(),
+                      size_t(list.size()), 0)
+           == 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// Who may use a file: its mode and its list, as the system keeps them.
+std::string accessOf(const QString &path)
+{
+    return std::to_string(modeOf(path)) + " " + qvtest::accessListOf(path).toHex().toStdString();
+}
+
+} // namespace
+
+// A file written over another keeps exactly who may use it: its access list
+// carried whole (no user named in it loses access, its mask never becomes
+// the group's), and a folder's default list, which the partial file takes
+// from its folder, never widens it; a file without a list ends without one.
+TEST(WholeFile, AFileWrittenOverAnotherKeepsExactlyWhoMayUseIt)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray list; // the former file's, if any
+        mode_t mode;     // else its mode
+        bool folderDefault;
+    } cases[] = {
+        {"a list",
+         qvtest::accessList({{Owner, 6}, {User, 6, Named}, {OwnGroup, 4}, {Mask, 6}, {Others, 0}}),
+         0, false},
+        {"a list, in a folder with a default list",
+         qvtest::accessList({{Owner, 6}, {User, 4, Named}, {OwnGroup, 0}, {Mask, 4}, {Others, 0}}),
+         0, true},
+        {"no list, in a folder with a default list", {}, 0640, true},
+        {"no list", {}, 0640, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        if (c.folderDefault && !setList(dir.path(), DefaultList, folderDefault))
+            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
+                            "temporário não as aceita";
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        const int fd = qvtest::createNewFile(target);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode ? c.mode : 0600), 0);
+        if (!c.list.isEmpty() && !setList(target, AccessList, c.list))
+            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
+                            "temporário não as aceita";
+        const std::string before = accessOf(target);
+
+        QString error;
+        ASSERT_TRUE(db::writeWholeFile(target, content, &error)) << error.toStdString();
+
+        EXPECT_EQ(accessOf(target), before);
+        EXPECT_EQ(readBytes(target), content);
+    }
+}
+
+// A new file ends as the system makes a new file there (the folder's default
+// list where it has one, else the umask), and has that access before its
+// first byte.
+TEST(WholeFile, ANewFileEndsAsTheSystemMakesOneThereFromItsFirstByte)
+{
+    const struct
+    {
+        const char *name;
+        mode_t umask;
+        QByteArray folderDefault;
+    } cases[] = {
+        {"umask 022", 022, {}},
+        {"umask 077", 077, {}},
+        {"a default list naming a user", 077, folderDefault},
+        {"a default list of the mode alone", 022,
+         qvtest::accessList({{Owner, 6}, {OwnGroup, 6}, {Others, 0}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        if (!c.folderDefault.isEmpty() && !setList(dir.path(), DefaultList, c.folderDefault))
+            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
+                            "temporário não as aceita";
+        const mode_t before = ::umask(c.umask);
+        // The system's own new file there.
+        const QString made = dir.filePath(q("FEITO.TXT"));
+        const int fd = ::open(QFile::encodeName(made).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        std::string firstByte;
+        bool ok = false;
+        QString error;
+        {
+            const AtStep watch([&](WholeFileStep step, const QString &partial) {
+                if (step == WholeFileStep::Write && firstByte.empty())
+                    firstByte = accessOf(partial);
+                return 0;
+            });
+            ok = db::writeWholeFile(dir.filePath(q("ALVO.TXT")), content, &error);
+        }
+        ::umask(before);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_TRUE(ok) << error.toStdString();
+        EXPECT_EQ(accessOf(dir.filePath(q("ALVO.TXT"))), accessOf(made));
+        EXPECT_EQ(firstByte, accessOf(made));
+    }
+}
+
+// The umask is read without changing it, even for an instant: another thread
+// making a file at that instant would take the changed one. In a process of
+// its own where a change of the umask ends the process.
+TEST(WholeFile, TheUmaskIsReadWithoutChangingIt)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(q("ALVO.TXT"));
+    qvtest::ForkedStep step([&](QString *text) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_umask, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{sizeof filter / sizeof filter[0], filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 99;
+        return db::writeWholeFile(target, content, text) ? 1 : 0;
+    });
+    step.release();
+    const auto answer = step.answer();
+    step.finish();
+    ASSERT_NE(answer.code, 99) << "the process could not be kept from changing its umask";
+    EXPECT_FALSE(answer.killed) << "the umask was changed";
+    EXPECT_EQ(answer.code, 1) << answer.text.toStdString();
 }

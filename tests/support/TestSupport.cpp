@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +33,9 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -983,6 +986,62 @@ SmallDisk::~SmallDisk()
 {
     if (m_mounted)
         ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+FatDisk::FatDisk()
+{
+    const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                           QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"), sbin);
+    const QString fuse = QStandardPaths::findExecutable(QStringLiteral("fusefat"), sbin);
+    if (mkfs.isEmpty() || fuse.isEmpty()) {
+        m_why = QStringLiteral("mkfs.fat ou fusefat não está instalado (dosfstools, fusefat)");
+        return;
+    }
+    const QString image = m_dir.filePath(QStringLiteral("fat.img"));
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit
+               && p.exitCode() == 0;
+    };
+    if (!m_dir.isValid() || !QDir().mkdir(folder())
+        || !run(mkfs, {QStringLiteral("-C"), image, QStringLiteral("8192")})) {
+        m_why = QStringLiteral("a imagem FAT não pôde ser feita");
+        return;
+    }
+    struct statfs fs;
+    m_mounted = run(fuse, {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder()})
+                && ::statfs(QFile::encodeName(folder()).constData(), &fs) == 0
+                && fs.f_type == 0x65735546; // FUSE's
+    if (!m_mounted)
+        m_why = QStringLiteral("a imagem FAT não pôde ser montada por FUSE (/dev/fuse)");
+}
+
+FatDisk::~FatDisk()
+{
+    if (m_mounted && ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH) != 0)
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), folder()});
+}
+
+QByteArray accessList(std::initializer_list<AclEntry> entries)
+{
+    const quint32 version = 2;
+    QByteArray list(reinterpret_cast<const char *>(&version), 4);
+    for (const AclEntry &e : entries) {
+        list.append(reinterpret_cast<const char *>(&e.tag), 2);
+        list.append(reinterpret_cast<const char *>(&e.perm), 2);
+        list.append(reinterpret_cast<const char *>(&e.id), 4);
+    }
+    return list;
+}
+
+QByteArray accessListOf(const QString &path, const char *which)
+{
+    const QByteArray name = QFile::encodeName(path);
+    char bytes[1024];
+    const ssize_t n = ::lgetxattr(name.constData(), which, bytes, sizeof bytes);
+    return n > 0 ? QByteArray(bytes, n) : QByteArray();
 }
 
 qint64 SmallDisk::free() const

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -273,6 +274,41 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
+
+// A disk that keeps no modes: a FAT image of its own, mounted through its
+// FUSE driver (where changing a mode or a group is "not implemented"), in a
+// private folder. mounted() says whether it is; why() why not.
+class FatDisk
+{
+public:
+    FatDisk();
+    ~FatDisk();
+    FatDisk(const FatDisk &) = delete;
+    FatDisk &operator=(const FatDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+    QString folder() const { return m_dir.filePath(QStringLiteral("disco")); }
+    QString file(const QString &name) const { return folder() + u'/' + name; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+// An access list as the system stores it (system.posix_acl_access or
+// _default): each entry's tag, permissions and id, in the order of their
+// tags.
+struct AclEntry
+{
+    quint16 tag; // 0x01 owner, 0x02 a user, 0x04 own group, 0x08 a group, 0x10 mask, 0x20 others
+    quint16 perm;
+    quint32 id = quint32(-1);
+};
+QByteArray accessList(std::initializer_list<AclEntry> entries);
+// The list a file (or, with `which`, a folder's default one) has; empty
+// when none.
+QByteArray accessListOf(const QString &path, const char *which = "system.posix_acl_access");
 
 // A station inserting a receipt every few milliseconds into a database (a
 // fresh connection each time, never waiting), numbered from `first` up.

@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -74,10 +75,11 @@ constexpr qsizetype Block = 1 << 16;
 // setting it back at once.
 mode_t currentUmask()
 {
+    // Read whole: the system gives its own files a size of 0, so a read that
+    // stops at the size reads nothing.
     QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly | QIODevice::Text))
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine();
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n')) {
             bool ok = false;
             if (line.startsWith("Umask:"))
                 if (const uint mask = line.mid(6).trimmed().toUInt(&ok, 8); ok)
@@ -88,25 +90,140 @@ mode_t currentUmask()
     return mask;
 }
 
-// Whether the file has an access list beyond its mode bits (then its group
-// bits are the list's mask, not its group's access). Stored only when it
-// holds more than the owner, group and others entries: a 4-byte header and
-// 8 bytes an entry.
-bool hasAccessList(const QByteArray &name)
+// An access list as the system stores it: a 4-byte version (2), then an
+// entry of 8 bytes (tag, permissions, id) for each, in the order of their
+// tags.
+namespace acl {
+constexpr quint16 Owner = 0x01, User = 0x02, OwnGroup = 0x04, Group = 0x08, Mask = 0x10,
+                  Others = 0x20;
+constexpr qsizetype Header = 4, Entry = 8;
+const char *const Access = "system.posix_acl_access";
+const char *const Default = "system.posix_acl_default";
+
+bool valid(const QByteArray &list)
 {
-    const ssize_t size = ::lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0);
-    return size > 4 + 3 * 8;
+    quint32 version = 0;
+    if (list.size() < Header + 3 * Entry || (list.size() - Header) % Entry != 0)
+        return false;
+    std::memcpy(&version, list.constData(), sizeof version);
+    return version == 2;
+}
+
+quint16 tagAt(const QByteArray &list, qsizetype at)
+{
+    quint16 tag = 0;
+    std::memcpy(&tag, list.constData() + at, sizeof tag);
+    return tag;
+}
+
+bool has(const QByteArray &list, quint16 tag)
+{
+    for (qsizetype at = Header; at < list.size(); at += Entry)
+        if (tagAt(list, at) == tag)
+            return true;
+    return false;
+}
+
+// Each entry's permissions through `change(tag, permissions)`.
+template <typename Change> QByteArray changed(QByteArray list, Change change)
+{
+    for (qsizetype at = Header; at < list.size(); at += Entry) {
+        quint16 perm = 0;
+        std::memcpy(&perm, list.constData() + at + 2, sizeof perm);
+        perm = quint16(change(tagAt(list, at), perm) & 7);
+        std::memcpy(list.data() + at + 2, &perm, sizeof perm);
+    }
+    return list;
+}
+
+// The class a mode's group bits stand for: the mask where the list has one.
+quint16 groupClass(const QByteArray &list)
+{
+    return has(list, Mask) ? Mask : OwnGroup;
+}
+
+// The list with the mode's owner, group class and others bits, as a change
+// of mode sets them.
+QByteArray withMode(const QByteArray &list, mode_t mode)
+{
+    const quint16 group = groupClass(list);
+    return changed(list, [&](quint16 tag, quint16 perm) -> unsigned {
+        if (tag == Owner)
+            return mode >> 6;
+        if (tag == group)
+            return mode >> 3;
+        if (tag == Others)
+            return mode;
+        return perm;
+    });
+}
+
+// The mode bits the list stands for.
+mode_t modeOf(const QByteArray &list)
+{
+    mode_t mode = 0;
+    const quint16 group = groupClass(list);
+    changed(list, [&](quint16 tag, quint16 perm) {
+        if (tag == Owner)
+            mode |= mode_t(perm) << 6;
+        else if (tag == group)
+            mode |= mode_t(perm) << 3;
+        else if (tag == Others)
+            mode |= perm;
+        return perm;
+    });
+    return mode;
+}
+
+// What the file's own group may do, as mode bits: its entry within the mask.
+mode_t ownGroupMode(const QByteArray &list)
+{
+    unsigned own = 7, mask = 7;
+    changed(list, [&](quint16 tag, quint16 perm) {
+        if (tag == OwnGroup)
+            own = perm;
+        else if (tag == Mask)
+            mask = perm;
+        return perm;
+    });
+    return mode_t(own & mask) << 3;
+}
+
+// The file's list, or the folder's default one: empty when there is none
+// (or the disk keeps none).
+QByteArray read(const QByteArray &name, const char *which, bool followLink)
+{
+    const auto get = followLink ? ::getxattr : ::lgetxattr;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = get(name.constData(), which, nullptr, 0);
+        if (size <= 0)
+            return {};
+        QByteArray list(size, '\0');
+        const ssize_t got = get(name.constData(), which, list.data(), size_t(size));
+        if (got >= 0) {
+            list.truncate(got);
+            return valid(list) ? list : QByteArray();
+        }
+        if (errno != ERANGE)
+            return {};
+    }
+    return {};
+}
+} // namespace acl
+
+// A change the disk itself cannot keep (FAT's modes, a share's fixed ones):
+// refused by its driver, the file goes on without it. On a file this user
+// made, nothing else answers these.
+bool diskKeepsNone(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
 // What a file put in place of this one may carry of who may use it: never
-// the set-id or sticky bits. An access list is not carried: its mask would
-// become the group's access, so only the owner's part is kept.
+// the set-id or sticky bits; its access list whole.
 FileAccess accessToKeep(const QByteArray &name, const struct stat &st)
 {
-    mode_t mode = st.st_mode & 0777;
-    if (hasAccessList(name))
-        mode &= 0700;
-    return FileAccess{mode, st.st_gid, st.st_uid};
+    return FileAccess{st.st_mode & 0777, st.st_gid, st.st_uid, acl::read(name, acl::Access, false)};
 }
 
 } // namespace
@@ -185,6 +302,30 @@ std::optional<FileAccess> accessOf(const QString &path)
     return accessToKeep(name, st);
 }
 
+FileAccess accessOfNew(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray inherited = acl::read(folder, acl::Default, true);
+    if (inherited.isEmpty())
+        return FileAccess{0666 & ~currentUmask(), gid_t(-1)};
+    // As the system makes a file there: the folder's default list, the
+    // create mode's bits taken from its owner, group class and others (the
+    // umask has no say).
+    const quint16 group = acl::groupClass(inherited);
+    const QByteArray list = acl::changed(inherited, [&](quint16 tag, quint16 perm) -> unsigned {
+        if (tag == acl::Owner)
+            return perm & (0666 >> 6);
+        if (tag == group)
+            return perm & (0666 >> 3);
+        if (tag == acl::Others)
+            return perm & 0666;
+        return perm;
+    });
+    // A list of the three base entries alone is the mode: none is stored.
+    const bool extended = acl::has(list, acl::User) || acl::has(list, acl::Group);
+    return FileAccess{acl::modeOf(list), gid_t(-1), uid_t(-1), extended ? list : QByteArray()};
+}
+
 int createPrivateFile(const QString &path)
 {
     errno = 0;
@@ -201,16 +342,46 @@ int giveAccess(int fd, const FileAccess &access)
     // The group first, while the file is still private: a group this user
     // is not in stays the user's own (the system's refusal).
     if (access.group != gid_t(-1) && st.st_gid != access.group
-        && ::fchown(fd, uid_t(-1), access.group) != 0 && errno != EPERM)
+        && ::fchown(fd, uid_t(-1), access.group) != 0 && !diskKeepsNone(errno))
         return refused();
     // Only the system's administrator gives a file away; without that power
     // (a container's), the file stays the writer's.
     if (access.owner != uid_t(-1) && ::geteuid() == 0 && st.st_uid != access.owner
-        && ::fchown(fd, access.owner, gid_t(-1)) != 0 && errno != EPERM)
+        && ::fchown(fd, access.owner, gid_t(-1)) != 0 && !diskKeepsNone(errno))
         return refused();
-    // Last, so a change of owner or group clears nothing it gives.
-    const mode_t mode = access.mode & 0777;
-    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+    if (::fstat(fd, &st) != 0)
+        return refused();
+    // The group's rights belong to that group: the file's own group, where
+    // it could not be given, gains none of them.
+    const bool groupKept = access.group == gid_t(-1) || st.st_gid == access.group;
+    mode_t mode = access.mode & 0777;
+    QByteArray list =
+        access.accessList.isEmpty() ? QByteArray() : acl::withMode(access.accessList, mode);
+    if (!groupKept) {
+        if (list.isEmpty() || acl::groupClass(list) == acl::OwnGroup)
+            mode &= ~mode_t(070);
+        list = acl::changed(list, [](quint16 tag, quint16 perm) -> unsigned {
+            return tag == acl::OwnGroup ? 0 : perm;
+        });
+    }
+    // Last, so a change of owner or group clears nothing they give. The
+    // list replaces whatever the folder's default gave the file; without
+    // one, that default goes before the mode is given, or its named entries
+    // would gain what the mode gives the group.
+    errno = 0;
+    if (!list.isEmpty()) {
+        if (::fsetxattr(fd, acl::Access, list.constData(), size_t(list.size()), 0) == 0)
+            return 0;
+        if (!diskKeepsNone(errno))
+            return refused();
+        // A disk that keeps no list keeps the mode: its group bits are
+        // what the group itself had, never the mask the named entries had.
+        mode = (mode & ~mode_t(070)) | (acl::ownGroupMode(list) & 070);
+    } else if (::fremovexattr(fd, acl::Access) != 0 && errno != ENODATA && !diskKeepsNone(errno)) {
+        return refused();
+    }
+    errno = 0;
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && !diskKeepsNone(errno))
         return refused();
     return 0;
 }
@@ -245,8 +416,10 @@ bool PartialFile::create(const QString &path, mode_t mode,
         if (mode != 0666)
             access.mode &= mode;
         keepAccess(access);
-    } else if (const int error =
-                   giveAccess(m_fd, {mode == 0666 ? 0666 & ~currentUmask() : mode, gid_t(-1)})) {
+    } else if (const int error = giveAccess(m_fd, mode == 0666 ? accessOfNew(path)
+                                                               : FileAccess{mode, gid_t(-1)})) {
+        // A new file is what the system makes a new file there; a mode the
+        // program chose is that mode alone.
         keep(error);
     }
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);

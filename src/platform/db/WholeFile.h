@@ -16,11 +16,15 @@
 // The partial file is private to this user from the moment it exists (no
 // one else can open it), and takes who may read it before its first byte:
 // a handle opened in between would read all that follows. A file written
-// over another keeps who may read it: the mode (never the set-id or sticky
-// bits, and only the owner's part when an access list stood behind its group
-// bits) and, where the system lets this user give them, the group and the
-// owner of the file it replaces. A mode the program chose (the settings') is
-// a ceiling: a rewrite may narrow it, never leave it wider.
+// over another keeps exactly who may use it: its access list carried whole
+// (or, where the disk keeps none, its mode; never the set-id or sticky bits)
+// and, where the system lets this user give them, the group and the owner
+// of the file it replaces; a folder's default list never widens it. A group
+// that cannot be given takes its rights along: no other group gains them. A
+// new file ends as the system makes a new file there (the folder's default
+// list, else the umask). A mode the program chose (the settings') is a
+// ceiling: a rewrite may narrow it, never leave it wider. A disk that keeps
+// no modes (FAT, a share with fixed modes) takes the file as it can.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -41,34 +45,44 @@ QString cannotWrite(const QString &path, int error);
 QString cannotWrite(const QString &path, const QString &cause);
 
 // Who may read a file: its permission bits, its group and its owner (none:
-// uid_t(-1), the writer's own).
+// uid_t(-1), the writer's own), and its access list as the system stores it
+// (empty when it has none beyond its mode): the list's owner, mask and
+// others entries are taken from `mode`.
 struct FileAccess
 {
     mode_t mode;
     gid_t group;
     uid_t owner = uid_t(-1);
+    QByteArray accessList = {};
 };
 
 // Who may use the plain file under `path`, as a file put in its place may
 // carry it (see refusedFileName); looked at, never opened. Nothing when no
 // plain file is there.
 std::optional<FileAccess> accessOf(const QString &path);
+// What the system gives a new file made under `path` (create mode 0666): the
+// folder's default access list where it has one, else the umask's mode.
+FileAccess accessOfNew(const QString &path);
 // A new file under `path`, open for writing and private to this user from
 // the moment it exists (mode 0600, whatever the umask), never an existing
 // name nor a link: its descriptor, or -1 with errno.
 int createPrivateFile(const QString &path);
-// Gives the file open as `fd` who may read it: the group (where the system
-// lets this user give it), the owner (only the system's administrator may,
-// and only when one is given), then the mode, without set-id or sticky bits.
-// 0, or the errno of the step refused.
+// Gives the file open as `fd` who may read it, never wider at any instant
+// than it ends: the group (where the system lets this user give it; else
+// the group's rights go), the owner (only the system's administrator may,
+// and only when one is given), then the access list whole, or the mode alone
+// with any list the folder gave the file removed; never a set-id or sticky
+// bit. A disk that cannot keep a mode, a group or a list (the change refused
+// with EPERM, ENOSYS or EOPNOTSUPP) takes the file without it. 0, or the
+// errno of the step refused.
 int giveAccess(int fd, const FileAccess &access);
 
 // Why a file may not be written under `path`, as the sentence the operator
 // reads; empty when it may (nothing there yet, or a plain file this user may
 // write, as the system answers). What stands there is looked at, never
 // opened. *replaced: who may read the plain file that may be replaced, as it
-// was seen and as its replacement may carry it (no set-id or sticky bits; an
-// access list that cannot be carried leaves the owner's part only); nothing
+// was seen and as its replacement may carry it (no set-id or sticky bits; its
+// access list whole); nothing
 // when no file stands there (or it is refused).
 QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced = nullptr);
 // The same refusal's cause alone, for a sentence of the caller's own.
