@@ -7,10 +7,8 @@
 #include "shell/ModGeral.h"
 #include "shell/Startup.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <cerrno>
 
 QString Titulo_Principal()
 {

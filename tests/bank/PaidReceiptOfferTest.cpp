@@ -177,6 +177,9 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
         f.cmdLimpaPesq->click();
         (onlyOpen ? f.optA : f.optT)->setChecked(true);
         f.chkReemite->setChecked(true);
+        f.fraParSel->escolhe(0, q("Nr.Recibo"));
+        f.fraParSel->txtDe[0]->setText(q("000001"));
+        f.fraParSel->txtAt[0]->setText(q("000009"));
         f.fraParSel->escolhe(1, q("Apartamento"));
         f.fraParSel->txtDe[1]->setText(q("010101"));
         f.fraParSel->txtAt[1]->setText(q("010102"));
@@ -184,6 +187,7 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
         f.fraParSel->txtDe[2]->setText(q("1"));
         f.fraParSel->txtAt[2]->setText(q("1"));
         f.cmdSelRec->click();
+        ASSERT_EQ(f.fraParSel->cmbCampo[2]->currentText(), q("Tipo Cobrança"));
     }
 
     QByteArray fileBytes() const
@@ -440,7 +444,7 @@ TEST_P(PaidReceiptOffer, SimAfterTheOfferedReceiptsWereSettledSelectsNothingElse
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.onlyOpen ? "Abertos" : "Todos") + " "
                      + k.settled.join(u',').toStdString());
-        selectAllWithRows(k.onlyOpen);
+        ASSERT_NO_FATAL_FAILURE(selectAllWithRows(k.onlyOpen));
         ASSERT_EQ(f.tdbPesq->rowCount(), k.onlyOpen ? 3 : 6);
         boxes->clear();
         boxes->whileShown([&](const ui::ShownBox &box) {
@@ -516,7 +520,7 @@ TEST_P(PaidReceiptOffer, ALaterSelecionarKeepsTheOfferedReceiptsOnly)
     coded = bankColumns();
     const QStringList ofertados{q("000004"), q("000005"), q("000008")};
 
-    selectAllWithRows(false);
+    ASSERT_NO_FATAL_FAILURE(selectAllWithRows(false));
     boxes->clear();
     boxes->push(ui::Answer::Yes);
     f.cmdImprTot->click();

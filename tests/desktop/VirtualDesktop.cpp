@@ -272,14 +272,37 @@ bool waitForActive(QWidget *window)
     return QTest::qWaitFor([window] { return window->isActiveWindow(); }, kEventWaitMs);
 }
 
-bool typeKeys(const QStringList &keys)
+namespace {
+// One xdotool command on the display, run to its end.
+bool xdotool(const QStringList &args)
 {
     QProcess xdotool;
-    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
-    args << keys;
     xdotool.start(QStringLiteral("xdotool"), args);
     return xdotool.waitForFinished(kEventWaitMs) && xdotool.exitStatus() == QProcess::NormalExit
            && xdotool.exitCode() == 0;
+}
+
+QString windowId(QWidget *window)
+{
+    return QString::number(window->window()->winId());
+}
+} // namespace
+
+bool typeKeys(const QStringList &keys)
+{
+    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+    args << keys;
+    return xdotool(args);
+}
+
+bool iconify(QWidget *window)
+{
+    return xdotool({QStringLiteral("windowminimize"), windowId(window)});
+}
+
+bool activate(QWidget *window)
+{
+    return xdotool({QStringLiteral("windowactivate"), windowId(window)});
 }
 
 bool clickAt(const QPoint &screenPoint)

@@ -68,6 +68,12 @@ bool waitForActive(QWidget *window);
 // xdotool: "Return", "alt+s", "Tab", "shift+Tab", "Escape"... Returns false
 // when xdotool fails.
 bool typeKeys(const QStringList &keys);
+// The window manager's own commands on a top-level window, as the operator
+// gives them from the task bar: iconify it; activate it (an iconified one
+// comes back). They ask; the window manager answers later. Return false when
+// xdotool fails.
+bool iconify(QWidget *window);
+bool activate(QWidget *window);
 // A left click on the real display at a point of the screen, as the operator
 // clicks: the pointer moves there first. Returns false when xdotool fails.
 bool clickAt(const QPoint &screenPoint);

@@ -130,7 +130,7 @@ void attackShared(const QByteArray &shared, Attack &a)
             ::close(top);
         return;
     }
-    std::vector<std::string> names;
+    std::vector<std::string> names, closed;
     while (const dirent *e = ::readdir(listing))
         if (e->d_name[0] != '.')
             names.emplace_back(e->d_name);
@@ -148,17 +148,18 @@ void attackShared(const QByteArray &shared, Attack &a)
         }
         const int sub =
             ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub >= 0) {
+        if (sub >= 0)
             attackFolder(sub, a, 1);
-        } else {
-            // Not yet open to anyone: its names are tried all the same.
-            for (const char *planted : NamesTheTestsUse) {
-                const std::string path = shared.toStdString() + '/' + name + '/' + planted;
-                ::symlinkat(a.secretFile.constData(), AT_FDCWD, path.c_str());
-            }
-        }
+        else
+            closed.push_back(shared.toStdString() + '/' + name + '/');
     }
     ::closedir(listing);
+    // The folders not yet open to anyone: their names are tried again and
+    // again, so that one opened is taken at the instant it opens.
+    for (int round = 0; round < 200; ++round)
+        for (const std::string &folder : closed)
+            for (const char *planted : NamesTheTestsUse)
+                ::symlinkat(a.secretFile.constData(), AT_FDCWD, (folder + planted).c_str());
 }
 
 // A run of the tests that hand a folder over: the program, its tests (each
@@ -339,7 +340,7 @@ TEST_P(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministratorNorStallI
     }
     account.kill();
 
-    EXPECT_EQ(portrait(mine.path()), before);
+    EXPECT_EQ(portrait(mine.path()).join(u'\n').toStdString(), before.join(u'\n').toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Account, AnotherUsersLinks,

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -824,6 +825,9 @@ TEST(WholeFileRoutes, AFileReplacedKeepsItsAccessListWholeAndNoFolderDefaultWide
                                 "temporário não as aceita";
             const QString target = dir.filePath(q("ALVO.TXT"));
             ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0640));
+            // Without the list the folder gave it.
+            ::removexattr(QFile::encodeName(target).constData(), AccessList);
+            ASSERT_EQ(qvtest::accessListOf(target), QByteArray());
             if (c.list && !setList(target, AccessList, list))
                 GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
                                 "temporário não as aceita";

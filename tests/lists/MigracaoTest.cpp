@@ -2567,16 +2567,17 @@ TEST_P(MigracaoTravaTrocada, ALockFileReplacedAtAnyStepStopsTheRunWritingNothing
             EXPECT_TRUE(m.erro().startsWith(mensagem)) << m.erro().toStdString();
             // What the window says: what holds and what to do, once.
             const QString dito = m.paraOOperador();
-            if (!todosTrocados)
+            if (!todosTrocados) {
                 EXPECT_EQ(dito, mensagem
                                     + QStringLiteral("sem substituir nenhum arquivo. Aguarde o "
                                                      "fim do outro ajuste, se houver, e execute "
                                                      "o ajuste novamente."));
-            else if (m.pendente())
+            } else if (m.pendente()) {
                 EXPECT_EQ(dito, m.erro()
                                     + QStringLiteral("\n\nTodos os arquivos já foram ajustados; "
                                                      "execute o ajuste novamente para "
                                                      "concluí-lo."));
+            }
             EXPECT_LE(dito.count(QStringLiteral("execute o ajuste novamente")), 1)
                 << dito.toStdString();
             // Not a table more copied into a work copy, nor a copy committed:
@@ -2869,11 +2870,12 @@ TEST(MigracaoAcesso, EveryFileAndBackupKeepsItsAccessListWhole)
             ASSERT_EQ(::chown(nome.constData(), 0, escritorio), 0) << f;
             ASSERT_EQ(::chmod(nome.constData(), 0660), 0) << f;
             ::removexattr(nome.constData(), "system.posix_acl_access");
-            if (caso.comLista)
+            if (caso.comLista) {
                 ASSERT_EQ(::setxattr(nome.constData(), "system.posix_acl_access",
                                      propria.constData(), size_t(propria.size()), 0),
                           0)
                     << f;
+            }
             antes[f] = qvtest::accessListOf(pasta.file(QString::fromLatin1(f)));
         }
         antes["Seg11007.bak"] = antes["Con007.mdb"];

@@ -342,6 +342,9 @@ TEST(WholeFile, AFileWrittenOverAnotherKeepsExactlyWhoMayUseIt)
         ASSERT_GE(fd, 0);
         ::close(fd);
         ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode ? c.mode : 0600), 0);
+        // Without the list the folder gave it.
+        ::removexattr(QFile::encodeName(target).constData(), AccessList);
+        ASSERT_EQ(qvtest::accessListOf(target), QByteArray());
         if (!c.list.isEmpty() && !setList(target, AccessList, c.list))
             GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
                             "temporário não as aceita";

@@ -1,7 +1,6 @@
 #include "platform/ui/ChildWindow.h"
 
 #include "platform/ui/CheckedEdits.h"
-#include "platform/ui/WindowKit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -212,14 +211,10 @@ protected:
         QWidget *focus = QApplication::focusWidget();
         if (focus && (focus == sub || sub->isAncestorOf(focus))) {
             // The field holding it now is the one it comes back to (even
-            // when the window took the keyboard before its frame watched),
-            // and its return is no entry: what was typed stays as it was,
-            // not selected for the next key to replace.
+            // when the window took the keyboard before its frame watched).
             if (QWidget *window = sub->widget();
                 focus != sub && window && focus != window && window->isAncestorOf(focus))
                 m_field = focus;
-            if (m_field)
-                m_field->setProperty(WindowKit::ComesBackUnentered, true);
             sub->window()->setFocus(Qt::OtherFocusReason);
         }
         return false;
@@ -259,17 +254,13 @@ private:
         if (!window || m_sub->isMinimized() || !area || area->activeSubWindow() != m_sub)
             return;
         QWidget *field = m_field;
+        // The field it had is given back, not entered (its kit selects
+        // nothing of it); without one, the window starts at its first field.
         if (field && window->isAncestorOf(field) && field->isEnabled() && field->isVisible()
-            && field->focusPolicy() != Qt::NoFocus) {
+            && field->focusPolicy() != Qt::NoFocus)
             field->setFocus(Qt::OtherFocusReason);
-            // Back where it was: a later return (after a box) enters it again.
-            QTimer::singleShot(0, field, [field = QPointer<QWidget>(field)] {
-                if (field)
-                    field->setProperty(WindowKit::ComesBackUnentered, QVariant());
-            });
-        } else {
+        else
             focusFirstField(window);
-        }
     }
 
     QMdiSubWindow *m_sub;

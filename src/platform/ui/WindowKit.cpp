@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -266,6 +267,14 @@ QWidget *WindowKit::checkedField(QWidget *w) const
 }
 
 namespace {
+// A modal window of the program over the window: a message box, a dialog run
+// from it. The window itself being modal (a dialog) is no box over it.
+bool boxShownOver(const QWidget *window)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != window->window();
+}
+
 // A caption as a refusal quotes it: no access key, no closing colon.
 QString plainCaption(QString text)
 {
@@ -392,14 +401,20 @@ void WindowKit::highlight(QWidget *now)
         paintCaption(caption, captionColor());
 }
 
-void WindowKit::focusChanged(QWidget *, QWidget *now)
+void WindowKit::focusChanged(QWidget *old, QWidget *now)
 {
     // Focus going to a message box, a popup or another window is not a move
     // inside this window; coming back to the same field is not one either.
-    if (!inWindow(now))
+    if (!inWindow(now)) {
+        // A box taking the keyboard out of the window gives it back for a
+        // correction: see the selection below.
+        if (inWindow(old) && boxShownOver(m_window))
+            m_boxTookKeyboard = true;
         return;
+    }
     QPointer<QWidget> previous = m_last;
     m_last = now;
+    const bool afterBox = std::exchange(m_boxTookKeyboard, false);
 
     if (!m_refocusing && !m_inHook) {
         QWidget *left = previous ? checkedField(previous) : nullptr;
@@ -441,14 +456,18 @@ void WindowKit::focusChanged(QWidget *, QWidget *now)
     highlight(now);
     QWidget *selecting = registeredOwner(m_selectOnEntry, now);
     const bool select = selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere;
-    // Coming back to the field the window had after a change of the
-    // window's size or state enters nothing: the text typed so far stays as
-    // it was, not selected for the next key to replace. After a box it is
-    // entered again, its text selected for the correction.
-    if (previous && previous != now && previous->property(ComesBackUnentered).isValid())
-        previous->setProperty(ComesBackUnentered, QVariant()); // left for another
-    const bool unentered = previous == now && now->property(ComesBackUnentered).isValid();
-    if (select && !unentered) {
+    // The keyboard given back to the field the window had, by anything but
+    // the operator (the main window brought back from the task bar or another
+    // program, the window reached again by Ctrl+Tab or "Janelas", its size or
+    // state changed), enters nothing: the text typed so far stays as it was,
+    // not selected for the next key to replace. After a box it is entered
+    // again, its text selected for the correction; a Tab, a click or an Alt
+    // key onto it enters it as always.
+    const bool byOperator =
+        m_focusReason == Qt::TabFocusReason || m_focusReason == Qt::BacktabFocusReason
+        || m_focusReason == Qt::MouseFocusReason || m_focusReason == Qt::ShortcutFocusReason;
+    const bool givenBack = previous == now && !afterBox && !byOperator;
+    if (select && !givenBack) {
         // Queued, so that the click that gave the focus does not undo it.
         QPointer<QWidget> target = now;
         QTimer::singleShot(0, this, [target] {

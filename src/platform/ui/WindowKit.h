@@ -21,7 +21,10 @@ namespace ui {
 // - fields may accept only some characters (digit-only key fields);
 // - the caption of the focused field turns blue, the previous one black again;
 //   a caption is enabled or disabled with its field;
-// - optionally, a field's whole text is selected when it is entered;
+// - optionally, a field's whole text is selected when it is entered (by Tab,
+//   a click, an Alt key, the window's own move, or coming back after a box);
+//   the keyboard merely given back to the field it left (the main window
+//   brought back, its child window reached again or resized) selects nothing;
 // - "leaving a field" hooks, which run only when the focus moves to another
 //   control of the same window: a message box or another window taking the
 //   focus is not leaving the field, nor is a click on a control that leaves
@@ -43,11 +46,6 @@ public:
     // grid (CheckedEdits), which keeps it open when refused: the kit leaves it
     // alone.
     static constexpr const char *CheckedByItsGrid = "qvCheckedByItsGrid";
-    // A field with this property set had the keyboard taken out only while
-    // its window changed size or state: the keyboard's returns to it are no
-    // entry, and select nothing of what was typed, until the window has its
-    // new size (its frame clears the property) or the field is left.
-    static constexpr const char *ComesBackUnentered = "qvComesBackUnentered";
 
     static QColor captionColor() { return QColor(0, 0, 255); }
     static QColor plainCaptionColor() { return QColor(0, 0, 0); }
@@ -164,6 +162,7 @@ private:
     QPointer<QLabel> m_highlighted;
     QPointer<QWidget> m_last;       // last control of this window that had the focus
     QPointer<QWidget> m_refocusing; // a refused field waiting for its focus back
+    bool m_boxTookKeyboard = false; // a box took it out since it was last here
     bool m_inHook = false;
     bool m_checking = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason; // of the last focus-in here
