@@ -173,7 +173,7 @@ std::optional<QByteArray> leComum(const QString &nome, qint64 maximo)
 int daAcesso(int fd, const QString &nome)
 {
     db::atWholeFileStep(db::WholeFileStep::Created, nome);
-    return db::giveAccess(fd, db::newFileAccess());
+    return db::giveAccess(fd, db::accessOfNew(nome));
 }
 
 // A new small file, made here or not at all, and on the disk before this

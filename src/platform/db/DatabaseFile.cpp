@@ -581,7 +581,7 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
     const int out = createPrivateFile(to);
     if (out >= 0) {
         atWholeFileStep(WholeFileStep::Created, to);
-        failure = giveAccess(out, access ? *access : newFileAccess());
+        failure = giveAccess(out, access ? *access : accessOfNew(to));
     }
     if (out < 0 || failure) {
         if (out < 0)
@@ -771,9 +771,13 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
 
 FileAccess databaseAccess(const QString &folder)
 {
+    // As a new file made 0660 there: a folder's default access list gives
+    // its listed users what it gives every new file of the folder.
+    FileAccess access = accessOfNew(folder + QStringLiteral("/Con000.mdb"), 0660);
     struct stat st;
-    const bool seen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
-    return {0660, seen ? st.st_gid : gid_t(-1)};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        access.group = st.st_gid;
+    return access;
 }
 
 namespace {

@@ -92,14 +92,15 @@ QByteArray databaseFileMark(const Connection &c, const QString &schema);
 // The copy is made new under `to` (a name already taken, a link included, is
 // refused and never written through), private, and given before its first
 // byte `access` (who may use the file it will replace), or else what a new
-// file gets (newFileAccess).
+// file gets there (accessOfNew).
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
                       int *systemError = nullptr, bool *reading = nullptr,
                       const std::optional<FileAccess> &access = std::nullopt);
 
 // Who may use the databases of the program folder `folder`: the owner and
-// the folder's group, read and write (a group this user is not in leaves
-// the file in the user's own).
+// the folder's group, read and write, and whom the folder's default access
+// list names, as it would for a new file made 0660 there (a group this user
+// is not in leaves the file the user's own, without the group's rights).
 FileAccess databaseAccess(const QString &folder);
 
 // A statement run on a new database, with its values bound.

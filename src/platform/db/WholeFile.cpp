@@ -302,23 +302,23 @@ std::optional<FileAccess> accessOf(const QString &path)
     return accessToKeep(name, st);
 }
 
-FileAccess accessOfNew(const QString &path)
+FileAccess accessOfNew(const QString &path, mode_t mode)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const QByteArray inherited = acl::read(folder, acl::Default, true);
     if (inherited.isEmpty())
-        return FileAccess{0666 & ~currentUmask(), gid_t(-1)};
+        return FileAccess{mode == 0666 ? 0666 & ~currentUmask() : mode & 0777, gid_t(-1)};
     // As the system makes a file there: the folder's default list, the
     // create mode's bits taken from its owner, group class and others (the
     // umask has no say).
     const quint16 group = acl::groupClass(inherited);
     const QByteArray list = acl::changed(inherited, [&](quint16 tag, quint16 perm) -> unsigned {
         if (tag == acl::Owner)
-            return perm & (0666 >> 6);
+            return perm & (mode >> 6) & 7;
         if (tag == group)
-            return perm & (0666 >> 3);
+            return perm & (mode >> 3) & 7;
         if (tag == acl::Others)
-            return perm & 0666;
+            return perm & mode & 7;
         return perm;
     });
     // A list of the three base entries alone is the mode: none is stored.
@@ -593,11 +593,6 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, m
 }
 
 // ---- for the other writers ------------------------------------------------
-
-FileAccess newFileAccess(mode_t mode)
-{
-    return {mode == 0666 ? 0666 & ~currentUmask() : mode, gid_t(-1)};
-}
 
 int atWholeFileStep(WholeFileStep step, const QString &file)
 {

@@ -60,9 +60,10 @@ struct FileAccess
 // carry it (see refusedFileName); looked at, never opened. Nothing when no
 // plain file is there.
 std::optional<FileAccess> accessOf(const QString &path);
-// What the system gives a new file made under `path` (create mode 0666): the
-// folder's default access list where it has one, else the umask's mode.
-FileAccess accessOfNew(const QString &path);
+// What the system gives a new file made under `path` with the create mode
+// `mode`: the folder's default access list where it has one, else the
+// umask's mode (0666), or the mode the program chose exactly (any other).
+FileAccess accessOfNew(const QString &path, mode_t mode = 0666);
 // A new file under `path`, open for writing and private to this user from
 // the moment it exists (mode 0600, whatever the umask), never an existing
 // name nor a link: its descriptor, or -1 with errno.
@@ -191,9 +192,7 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, m
 // For the program's other writers (a database copy, a new condominium's
 // database, the remittance run's marker), which make their files through
 // createPrivateFile and giveAccess as this one does:
-// - who a new file may be read by when nothing else says (0666: as the
-//   umask gives it; else `mode` exactly), in the writer's own group;
-FileAccess newFileAccess(mode_t mode = 0666);
+// - who a new file may be read by when nothing else says: accessOfNew;
 // - the same steps, where tests look at the file or stand in for the disk
 //   (setWholeFileHook): the answer at Write or Sync, where a writer takes
 //   it, is the errno to take for the system's (0: the system answers).
