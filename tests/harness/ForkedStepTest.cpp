@@ -132,25 +132,33 @@ TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
     // The step's own temporary folder is made in here, removed by the test.
     const QString temp = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-passo-"));
     ASSERT_FALSE(temp.isEmpty());
-    int told[2];
+    int told[2], running[2];
     ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(running), 0);
     const pid_t starter = ::fork();
     if (starter == 0) {
-        // A test process that starts a step and ends at once.
+        // A test process that starts a step and ends once it runs.
         ::close(told[0]);
         qputenv("TMPDIR", QFile::encodeName(temp));
         auto *step = new qvtest::ForkedStep(
-            [out = told[1]](QString *) {
+            [out = told[1], up = running[1]](QString *) {
                 const pid_t self = ::getpid();
                 (void)!::write(out, &self, sizeof self);
+                (void)!::write(up, "x", 1);
                 for (;;)
                     ::pause();
                 return 0;
             },
             true);
+        ::close(running[1]);
         step->release();
-        ::_exit(0);
+        struct pollfd up{running[0], POLLIN, 0};
+        char c;
+        ::_exit(::poll(&up, 1, qvtest::kEventWaitMs) == 1 && ::read(running[0], &c, 1) == 1 ? 0
+                                                                                          : 1);
     }
+    ::close(running[0]);
+    ::close(running[1]);
     ::close(told[1]);
     pid_t stepPid = -1;
     struct pollfd p
@@ -160,7 +168,9 @@ TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
     ASSERT_EQ(::poll(&p, 1, qvtest::kEventWaitMs), 1);
     ASSERT_EQ(::read(told[0], &stepPid, sizeof stepPid), ssize_t(sizeof stepPid));
     ::close(told[0]);
-    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    int status = -1;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+    EXPECT_EQ(status, 0);
     // Its end, whoever reaps it.
     const int watch = int(::syscall(SYS_pidfd_open, stepPid, 0));
     if (watch >= 0) {
