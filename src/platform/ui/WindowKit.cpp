@@ -541,6 +541,12 @@ bool WindowKit::eventFilter(QObject *watched, QEvent *event)
             if (it.value() && it.value() != it.key())
                 it.value()->setEnabled(it.key()->isEnabled());
     }
+    // A box shown while the window holds the keyboard takes it, even where
+    // the platform never activates the box.
+    if (event->type() == QEvent::Show && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isModal() && watched != m_window->window()
+        && inWindow(QApplication::focusWidget()))
+        m_boxTookKeyboard = true;
     if (event->type() == QEvent::EnabledChange && watched->isWidgetType()
         && !qobject_cast<QLabel *>(watched) && inWindow(static_cast<QWidget *>(watched)))
         followField(static_cast<QWidget *>(watched));
