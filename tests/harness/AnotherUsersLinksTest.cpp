@@ -177,7 +177,7 @@ struct TestRun
 // which a name in its way would keep from coming.
 const TestRun Runs[] = {
     {QV_TEST_PLATFORM_DB,
-     "WholeFile.AGroupThisUserMayNotGiveLeavesTheModeKept:"
+     "WholeFile.AGroupThisUserMayNotGiveTakesItsRightsAlong:"
      "ExclusiveFileLock.ATemporaryFileOfAStationKilledInTheReplacementIsRemoved:"
      "ExclusiveFileLock.AStationReplacingTheFileKeepsASecondOutUntilItHoldsIt",
      6},

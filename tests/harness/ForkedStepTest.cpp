@@ -193,6 +193,14 @@ TEST(ForkedStep, AStepAsAnotherUserHasATemporaryFolderOfItsOwn)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    // The copy of the program folder the steps read is made once for the
+    // test program, by its first step, in the temporary folder of its own:
+    // made here first, so the folder below holds only the step's.
+    {
+        qvtest::ForkedStep first([](QString *) { return 0; }, true);
+        first.release();
+        ASSERT_EQ(first.answer().code, 0);
+    }
     const QByteArray previous = qgetenv("TMPDIR");
     const QString closed = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-tmp-"));
     ASSERT_FALSE(closed.isEmpty());
