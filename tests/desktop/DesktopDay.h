@@ -38,11 +38,9 @@
 
 namespace qvtest {
 
-// Lets the events the display has sent run: key releases, the window
-// manager's focus and activation messages. None of them has a signal to
-// wait for, so this is a fixed wait (about 90 ms of turns): it stands for
-// "nothing more comes from the display", and each caller says which late
-// event it lets in, or which absence it then shows.
+// A fixed wait (about 90 ms of turns), to show an absence: what the program
+// did not do, it does not do late either. Each caller says which absence it
+// shows. An effect the test caused is waited for with roundTrip() instead.
 inline void settleOnDesktop()
 {
     for (int i = 0; i < 6; ++i) {
@@ -68,8 +66,7 @@ inline bool clickButton(QWidget *w, const QRect &button)
     const QPoint at = w->mapToGlobal(button.center());
     QCursor::setPos(at + QPoint(0, button.height()));
     // The move beside the button reaches the widget before the click.
-    settleOnDesktop();
-    return clickAt(at);
+    return roundTrip() && clickAt(at);
 }
 
 // A click on a button of the frame's title bar (minimise, or restore on a
@@ -311,7 +308,8 @@ struct DesktopDay : ::testing::Test
         a->trigger();
         // The opened window's activation and focus have come before it is
         // looked up.
-        settleOnDesktop();
+        if (!roundTrip())
+            return nullptr;
         return w.openChild(daykit::q(window));
     }
 };

@@ -91,7 +91,7 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
         ASSERT_TRUE(janela);
         QTableView *v = g.vista(janela);
         // The window's activation and focus have come before its grid is used.
-        qvtest::settleOnDesktop();
+        ASSERT_TRUE(qvtest::roundTrip());
         const QVariant antes = base.scalar(q(g.guardado));
         const QModelIndex celula = v->model()->index(g.linha, g.coluna);
         ASSERT_EQ(celula.data().toString(), q(g.mostrado));
@@ -100,8 +100,9 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
             SCOPED_TRACE(tecla);
             v->setFocus();
             v->setCurrentIndex(celula);
-            // The focus set here has reached the display before keys come.
-            qvtest::settleOnDesktop();
+            // The focus set here, and the last Escape's release, have run
+            // before keys come.
+            ASSERT_TRUE(qvtest::roundTrip());
             ASSERT_TRUE(qvtest::typeKeys(keysOf(q(g.digitado))));
             QPointer<QLineEdit> editor;
             QV_ASSERT_EVENTUALLY((editor = qobject_cast<QLineEdit *>(v->indexWidget(celula)))
@@ -131,6 +132,6 @@ TEST_F(GridKeys, NoKeyThatMovesTheCellDropsARefusedValue)
         }
         ui::closeWindow(janela);
         // The closed window's last events run before the next one opens.
-        qvtest::settleOnDesktop();
+        ASSERT_TRUE(qvtest::roundTrip());
     }
 }

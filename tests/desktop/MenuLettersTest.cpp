@@ -61,13 +61,13 @@ struct MenuBarDay : qvtest::DesktopDay
         while (QApplication::activePopupWidget()) {
             ASSERT_TRUE(qvtest::typeKeys({q("Escape")}));
             // The key's release and the menu's closing run before the next look.
-            qvtest::settleOnDesktop();
+            ASSERT_TRUE(qvtest::roundTrip());
         }
         if (main.menuBar()->hasFocus()) {
             ASSERT_TRUE(qvtest::typeKeys({q("Escape")}));
             // The key's release and the menu bar's leaving run before the
             // next look.
-            qvtest::settleOnDesktop();
+            ASSERT_TRUE(qvtest::roundTrip());
         }
     }
 
@@ -124,7 +124,7 @@ TEST_P(MenuLetters, SharedLetterGoesRoundTheEnabledTitles)
             ASSERT_TRUE(typist.typed());
             QV_ASSERT_EVENTUALLY(QApplication::activeWindow() == &main);
             // The window manager's last focus messages run before the keys.
-            qvtest::settleOnDesktop();
+            ASSERT_TRUE(qvtest::roundTrip());
         }
         pressThrice(q("alt+c"), s.altC);
         pressThrice(q("alt+r"), s.altR);
@@ -184,6 +184,6 @@ TEST_F(GreyedButtons, GreyedButtonGivesItsLetterToTheMenu)
         EXPECT_EQ(campo->text(), texto);
         ui::closeWindow(janela);
         // The closed window's last events run before the next one opens.
-        qvtest::settleOnDesktop();
+        ASSERT_TRUE(qvtest::roundTrip());
     }
 }

@@ -78,7 +78,7 @@ struct QuestionFocus : qvtest::DesktopDay
                              && QApplication::activeWindow() == &main);
         // The window manager's last focus messages after the box run before
         // the focus is looked at.
-        qvtest::settleOnDesktop();
+        ASSERT_TRUE(qvtest::roundTrip());
     }
 
     // The register opened from its menu entry, idle, with the focus in the key.

@@ -61,7 +61,7 @@ struct SmallWindows : qvtest::DesktopDay
     {
         QV_EXPECT_EVENTUALLY(QApplication::activeWindow() == &w);
         // Its last focus messages run before the next keys.
-        qvtest::settleOnDesktop();
+        EXPECT_TRUE(qvtest::roundTrip());
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(SmallWindows, AnEmptiedDueDateIsRefusedByNameAndKeepsTheFocus)
     ASSERT_TRUE(qvtest::typeKeys({q("1"), q("2"), q("Return")}));
     QV_ASSERT_EVENTUALLY(janela->modo() == 2);
     // The Enter's release and the focus move run before the field is set.
-    qvtest::settleOnDesktop();
+    ASSERT_TRUE(qvtest::roundTrip());
     const QString esperada = QStringLiteral("O campo \"Vencimento\" não pode ficar vazio: informe "
                                             "uma data válida de %1 a %2 !")
                                  .arg(instalacaoAtual().dataMinima.toString(q("dd/MM/yyyy")),

@@ -1,8 +1,10 @@
 #include "VirtualDesktop.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,12 +22,14 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace qvtest {
 
 namespace {
 
 QString g_unavailable = QStringLiteral("o ambiente gráfico de teste não foi iniciado");
+pid_t g_windowManager = -1;
 
 // Starts `program` with `args`; `keepFd` stays open in the child, whose
 // error output goes to `log`, kept to say why it failed.
@@ -227,8 +231,10 @@ VirtualDesktop::VirtualDesktop(const QString &temp)
         xprop.start(QStringLiteral("xprop"),
                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         xprop.waitForFinished(kEventWaitMs);
-        if (xprop.readAllStandardOutput().contains("window id"))
+        if (xprop.readAllStandardOutput().contains("window id")) {
+            g_windowManager = m_windowManager;
             return;
+        }
         if (exited(m_windowManager)) {
             m_windowManager = -1;
             break;
@@ -248,6 +254,8 @@ VirtualDesktop::~VirtualDesktop()
 
 void VirtualDesktop::stop()
 {
+    if (g_windowManager == m_windowManager)
+        g_windowManager = -1;
     terminate(m_windowManager);
     terminate(m_server);
 }
@@ -262,6 +270,11 @@ void setDesktopUnavailable(const QString &why)
     g_unavailable = why;
 }
 
+pid_t windowManagerProcess()
+{
+    return g_windowManager;
+}
+
 bool desktopOptional()
 {
     return qEnvironmentVariable("QV_SEM_DESKTOP") == QStringLiteral("1");
@@ -273,6 +286,56 @@ bool waitForActive(QWidget *window)
 }
 
 namespace {
+// A window of the program's own, never shown, moved through the window
+// manager. The window manager takes the moves of every window on the screen
+// to itself, and does that of a window it does not manage in its turn, after
+// all it saw before; the display then tells the window of its move on the
+// program's connection, after every event it sent the program before.
+class WindowManagerEcho : public QAbstractNativeEventFilter
+{
+public:
+    WindowManagerEcho() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~WindowManagerEcho() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    WindowManagerEcho(const WindowManagerEcho &) = delete;
+    WindowManagerEcho &operator=(const WindowManagerEcho &) = delete;
+
+    bool heard(int x) const { return m_heard == x; }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto *moved = static_cast<const xcb_configure_notify_event_t *>(message);
+        if (moved->window != s_window)
+            return false;
+        m_heard = moved->x;
+        return true;
+    }
+
+    // The window, made once on the connection.
+    static xcb_window_t window(xcb_connection_t *c)
+    {
+        if (s_connection != c) {
+            s_connection = c;
+            s_window = xcb_generate_id(c);
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, s_window, screen->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                              &events);
+        }
+        return s_window;
+    }
+
+private:
+    int m_heard = -1;
+    static inline xcb_connection_t *s_connection = nullptr;
+    static inline xcb_window_t s_window = 0;
+};
+
 // One xdotool command on the display, run to its end.
 bool xdotool(const QStringList &args)
 {
@@ -287,6 +350,30 @@ QString windowId(QWidget *window)
     return QString::number(window->window()->winId());
 }
 } // namespace
+
+bool roundTrip()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    // Each trip moves the window to a place of its own, told apart from the
+    // last one's.
+    static int place = 0;
+    place = place % 1000 + 1;
+    WindowManagerEcho echo;
+    const uint32_t x = uint32_t(place);
+    xcb_configure_window(c, WindowManagerEcho::window(c), XCB_CONFIG_WINDOW_X, &x);
+    xcb_flush(c);
+    if (!QTest::qWaitFor([&] { return echo.heard(place); }, kEventWaitMs))
+        return false;
+    // What the events before it queued (the window activated, a focus moved)
+    // runs now.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
 
 bool typeKeys(const QStringList &keys)
 {

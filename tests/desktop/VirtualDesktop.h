@@ -59,10 +59,20 @@ void setDesktopUnavailable(const QString &why);
 // Whoever runs the tests may go without a desktop (QV_SEM_DESKTOP=1): the
 // tests that need one then skip, saying why, instead of failing.
 bool desktopOptional();
+// The process of the window manager of the running desktop; -1 without one.
+pid_t windowManagerProcess();
 
 // Waits (for at most kEventWaitMs) until the window manager has made the
 // window the active one.
 bool waitForActive(QWidget *window);
+
+// Waits until the display has done all that was asked of it so far — by this
+// program, by the xdotool runs that have ended, and by the window manager in
+// answer to what it saw of them — and until every event it sent back has
+// reached the widgets: the releases of keys typed, a moved pointer, the
+// window manager's focus after a box. Returns false when the window manager
+// does not answer within kEventWaitMs.
+bool roundTrip();
 
 // Keys typed on the real display, as the operator types them, through
 // xdotool: "Return", "alt+s", "Tab", "shift+Tab", "Escape"... Returns false

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,11 +72,15 @@ Money money(const char *text)
     return *Money::parse(QString::fromUtf8(text));
 }
 
+// Written by name only in a folder no other account may write: one that may
+// could have planted a link there, and the write would go through it.
 void writeFile(const QString &path, const QString &text)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
+    struct stat folder;
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder), 0);
+    ASSERT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u)
+        << "written by name where another account may write: " << path.toStdString();
+    ASSERT_TRUE(qvtest::writeBytes(path, text.toUtf8()));
 }
 
 // Closes the shared report window left by an earlier test.
