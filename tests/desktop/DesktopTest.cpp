@@ -68,7 +68,7 @@ struct WindowManagerHeld
 // the keys typed have reached the field, and the window manager's answer to an
 // activation asked of it has made the window active, each as the round trip
 // returns, with no wait after it.
-TEST(VirtualDesktop, RoundTripWaitsForTheKeysAndTheWindowManager)
+TEST(RoundTrip, WaitsForTheKeysAndTheWindowManager)
 {
     QV_REQUIRE_DESKTOP();
     QWidget first, second;
