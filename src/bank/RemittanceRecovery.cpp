@@ -1456,11 +1456,8 @@ std::optional<QString> RemittanceCommit::writeMarker()
     // Made here, new (a leftover of a stopped run went with its settling;
     // whatever else stands under the name is refused, never written
     // through), private, and given who may use it before its first byte.
-    m_lock->fd = db::createPrivateFileToReadBack(gravando);
-    if (m_lock->fd < 0)
-        return falhou(QStringLiteral("Não foi possível criar o arquivo de controle %1 ao lado do "
-                                     "banco de dados: %2; nada foi gerado !"));
-    if (const int erro = daAcesso(m_lock->fd, gravando)) {
+    m_lock->fd = db::createPrivateFile(gravando, true);
+    if (const int erro = m_lock->fd < 0 ? errno : daAcesso(m_lock->fd, gravando)) {
         errno = erro;
         return falhou(QStringLiteral("Não foi possível criar o arquivo de controle %1 ao lado do "
                                      "banco de dados: %2; nada foi gerado !"));

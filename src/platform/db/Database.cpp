@@ -634,8 +634,8 @@ bool readsOnly(const QString &sql)
            || t.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
 }
 
-// Texts are handed to the engine without a copy; keep holds them until the
-// statement has run.
+} // namespace
+
 bool bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &keep)
 {
     keep.reserve(params.size());
@@ -681,6 +681,8 @@ bool bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &ke
     }
     return true;
 }
+
+namespace {
 
 QVariant columnValue(sqlite3_stmt *st, int i)
 {

@@ -178,6 +178,12 @@ public:
 
 using Params = QVariantList;
 
+// Binds the values to a statement of the engine's own, as a Connection binds
+// them: false when the engine refuses one, DbError when their count is not
+// the statement's. Texts are handed over without a copy: `keep` holds them
+// until the statement has run.
+bool bindRaw(sqlite3_stmt *st, const Params &params, std::vector<QByteArray> &keep);
+
 // A connection to one database file, opened from a connection string. The file
 // must exist: it is opened read-write and never created here. Values are always
 // bound; QDate binds as ISO text, Money as ten-thousandths, bool as 0/1.

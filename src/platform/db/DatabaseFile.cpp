@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -806,21 +805,14 @@ bool bindAndRun(sqlite3 *h, const DatabaseStatement &s)
     const QByteArray sql = s.sql.toUtf8();
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
         return false;
-    int rc = SQLITE_OK;
-    for (int i = 0; i < s.values.size() && rc == SQLITE_OK; ++i) {
-        const QVariant &v = s.values.at(i);
-        if (v.isNull())
-            rc = sqlite3_bind_null(st, i + 1);
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        else
-            rc = sqlite3_bind_text(st, i + 1, v.toString().toUtf8().constData(), -1,
-                                   SQLITE_TRANSIENT);
+    std::vector<QByteArray> keep;
+    bool done = false;
+    try {
+        done = bindRaw(st, s.values, keep) && sqlite3_step(st) == SQLITE_DONE;
+    } catch (const DbError &) {
     }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
+    return done;
 }
 
 // The model's content with the statements run on it, in memory only: no

@@ -326,11 +326,11 @@ FileAccess accessOfNew(const QString &path, mode_t mode)
     return FileAccess{acl::modeOf(list), gid_t(-1), uid_t(-1), extended ? list : QByteArray()};
 }
 
-int createPrivateFile(const QString &path)
+int createPrivateFile(const QString &path, bool readBack)
 {
     errno = 0;
     return ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                  (readBack ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 int giveAccess(int fd, const FileAccess &access)
@@ -597,13 +597,6 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, m
 int atWholeFileStep(WholeFileStep step, const QString &file)
 {
     return atStep(step, file);
-}
-
-int createPrivateFileToReadBack(const QString &path)
-{
-    errno = 0;
-    return ::open(QFile::encodeName(path).constData(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 } // namespace db

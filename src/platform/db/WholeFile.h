@@ -66,8 +66,10 @@ std::optional<FileAccess> accessOf(const QString &path);
 FileAccess accessOfNew(const QString &path, mode_t mode = 0666);
 // A new file under `path`, open for writing and private to this user from
 // the moment it exists (mode 0600, whatever the umask), never an existing
-// name nor a link: its descriptor, or -1 with errno.
-int createPrivateFile(const QString &path);
+// name nor a link: its descriptor, or -1 with errno. Open for reading too
+// with `readBack` (a file read back through the descriptor that holds its
+// lock).
+int createPrivateFile(const QString &path, bool readBack = false);
 // Gives the file open as `fd` who may read it, never wider at any instant
 // than it ends: the group (where the system lets this user give it; else
 // the group's rights go), the owner (only the system's administrator may,
@@ -197,8 +199,5 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes, QString *error, m
 //   (setWholeFileHook): the answer at Write or Sync, where a writer takes
 //   it, is the errno to take for the system's (0: the system answers).
 int atWholeFileStep(WholeFileStep step, const QString &file);
-// - as createPrivateFile, open for reading too (a file read back through the
-//   descriptor that holds its lock).
-int createPrivateFileToReadBack(const QString &path);
 
 } // namespace db
