@@ -33,6 +33,17 @@ QString focusName()
 
 struct OfferFocus : qvtest::DesktopDay
 {
+    // The boxes answered, and the main window given back by the window
+    // manager with nothing modal over it.
+    static void depoisDasCaixas(const qvtest::CaixasReais &caixas, int quantas, QWidget *w)
+    {
+        QV_ASSERT_EVENTUALLY(caixas.textos().size() == quantas);
+        QV_ASSERT_EVENTUALLY(!QApplication::activeModalWidget()
+                             && QApplication::activeWindow() == w);
+        // A fixed wait, to show an absence: a late activation from the
+        // window manager moves the focus no more.
+        qvtest::settleOnDesktop();
+    }
 };
 
 } // namespace
@@ -73,12 +84,7 @@ TEST_F(OfferFocus, SimLeavesTheFocusOnTheRunThatMakesTheCodesAgain)
             QV_ASSERT_EVENTUALLY(janela->txtNrRecibo->hasFocus());
             qvtest::CaixasReais caixas({ui::Answer::Yes});
             janela->cmdImprimir->click();
-            QV_ASSERT_EVENTUALLY(caixas.textos().size() == 1);
-            QV_ASSERT_EVENTUALLY(!QApplication::activeModalWidget()
-                                 && QApplication::activeWindow() == &w);
-            // A fixed wait, to show an absence: a late activation from the
-            // window manager moves the focus no more.
-            qvtest::settleOnDesktop();
+            ASSERT_NO_FATAL_FAILURE(depoisDasCaixas(caixas, 1, &w));
             EXPECT_EQ(caixas.inesperadas(), 0);
             EXPECT_EQ(janela->tdbPesq->rowCount(), 1);
             EXPECT_EQ(janela->sstBco->currentIndex(), 2);
@@ -130,12 +136,7 @@ TEST_F(OfferFocus, SimAfterTheReceiptWasSettledLeavesTheFocusOnSelecionar)
             ASSERT_TRUE(settlement::baixaRecibo(outra, r, QDate(2024, 2, 12), q("OUTRA")).ok());
         });
         janela->cmdImprimir->click();
-        QV_ASSERT_EVENTUALLY(caixas.textos().size() == 2);
-        QV_ASSERT_EVENTUALLY(!QApplication::activeModalWidget()
-                             && QApplication::activeWindow() == &w);
-        // A fixed wait, to show an absence: a late activation from the
-        // window manager moves the focus no more.
-        qvtest::settleOnDesktop();
+        ASSERT_NO_FATAL_FAILURE(depoisDasCaixas(caixas, 2, &w));
         EXPECT_EQ(caixas.inesperadas(), 0);
         EXPECT_TRUE(caixas.textos()[1].contains(q("o Recibo 000012 foi baixado")))
             << caixas.textos()[1].toStdString();

@@ -63,6 +63,16 @@ class ForkedStepEnd : public ::testing::TestWithParam<StepEnd>
 {
 };
 
+// The copy of the program folder the steps read is made once for the test
+// program, by its first step, in the temporary folder of its own: made by a
+// step that does nothing else.
+void makeTheProgramCopy()
+{
+    qvtest::ForkedStep first([](QString *) { return 0; }, true);
+    first.release();
+    ASSERT_EQ(first.answer().code, 0);
+}
+
 // A step that throws, fails a check or ends its process itself, as another
 // user where this one may start one: its answer says so, never a code it
 // returned, and its process ends there. It never unwinds through the test's
@@ -122,13 +132,9 @@ TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
-    {
-        // The copy of the program folder is this process's, made before the
-        // process below forks (it would otherwise make one of its own).
-        qvtest::ForkedStep first([](QString *) { return 0; }, true);
-        first.release();
-        ASSERT_EQ(first.answer().code, 0);
-    }
+    // The copy of the program folder is this process's, made before the
+    // process below forks (it would otherwise make one of its own).
+    ASSERT_NO_FATAL_FAILURE(makeTheProgramCopy());
     // The step's own temporary folder is made in here, removed by the test.
     const QString temp = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-passo-"));
     ASSERT_FALSE(temp.isEmpty());
@@ -152,10 +158,13 @@ TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
             true);
         ::close(running[1]);
         step->release();
-        struct pollfd up{running[0], POLLIN, 0};
+        struct pollfd up
+        {
+            running[0], POLLIN, 0
+        };
         char c;
         ::_exit(::poll(&up, 1, qvtest::kEventWaitMs) == 1 && ::read(running[0], &c, 1) == 1 ? 0
-                                                                                          : 1);
+                                                                                            : 1);
     }
     ::close(running[0]);
     ::close(running[1]);
@@ -193,14 +202,8 @@ TEST(ForkedStep, AStepAsAnotherUserHasATemporaryFolderOfItsOwn)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
-    // The copy of the program folder the steps read is made once for the
-    // test program, by its first step, in the temporary folder of its own:
-    // made here first, so the folder below holds only the step's.
-    {
-        qvtest::ForkedStep first([](QString *) { return 0; }, true);
-        first.release();
-        ASSERT_EQ(first.answer().code, 0);
-    }
+    // Made here first, so the folder below holds only the step's.
+    ASSERT_NO_FATAL_FAILURE(makeTheProgramCopy());
     const QByteArray previous = qgetenv("TMPDIR");
     const QString closed = qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-tmp-"));
     ASSERT_FALSE(closed.isEmpty());
