@@ -4,6 +4,7 @@
 #include "accounting_reports/Balancete.h"
 #include "accounting_reports/BoletoDemonstrativo.h"
 #include "bank/BankParameters.h"
+#include "bank/BankRuns.h"
 #include "bank/Boletos.h"
 #include "billing/frmFiltro.h"
 #include "platform/db/Database.h"
@@ -22,7 +23,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace {
 const QString Titulo = QStringLiteral("Atenção...");
@@ -280,6 +284,8 @@ bool frmBoleto::Imprimir()
         if (lblNrRecSel->text().toLongLong() <= 0)
             return semRecibos();
         ui::setBusy(true);
+        // The state each way of choosing asks for: a typed number, an open receipt.
+        billing::ReceiptState estado = billing::ReceiptState::Abertos;
         if (!numero.isEmpty()) {
             recibos = m_conexao->query(QStringLiteral("SELECT * FROM Recibos WHERE situacao = 'A' "
                                                       "AND codigo = ? ORDER BY codigo"),
@@ -287,46 +293,71 @@ bool frmBoleto::Imprimir()
         } else if (m_filtro) {
             const billing::ReceiptSelection lista = m_filtro->listStatement();
             recibos = m_conexao->query(lista.where, lista.params);
+            estado = m_filtro->state;
         }
         if (recibos.isEmpty())
             return semRecibos();
         const boleto::Rodape rodape =
             optRecibo->isChecked() ? boleto::Rodape::Recibo : boleto::Rodape::Boleto;
+        QString banco;
         if (rodape == boleto::Rodape::Boleto) {
             // A receipt coded for another bank is refused as the bank window refuses it.
-            const QString banco = bank::readBankParameters(*m_conexao).banco;
+            banco = bank::readBankParameters(*m_conexao).banco;
             if (!numero.isEmpty() && bank::codedForAnotherBank(recibos[0], banco)) {
                 ui::setBusy(false);
                 ui::msgCritical(bank::anotherBankMessage(recibos[0], banco), Titulo);
                 return false;
             }
-            if (const int outros = boleto::deixaOutroBanco(banco, recibos); outros > 0) {
-                ui::setBusy(false);
-                ui::msgInfo(boleto::mensagemOutroBanco(outros, banco), Titulo);
-                if (recibos.isEmpty())
-                    return false;
-                ui::setBusy(true);
+        }
+        // While any box below is up, another station may settle, alter or
+        // delete receipts: after the boxes, what prints is read again by
+        // number, and what that reading leaves out or finds changed is told
+        // in turn, until a reading is followed by no box.
+        QList<bank::LeftOut> idos;
+        QSet<QString> semCodigosDitos;
+        for (;;) {
+            QList<std::pair<QString, ui::Icon>> caixas;
+            if (!idos.isEmpty())
+                caixas.append({bank::leftOutOfPrintMessage(idos), ui::Icon::Exclamation});
+            if (rodape == boleto::Rodape::Boleto) {
+                if (const int outros = boleto::deixaOutroBanco(banco, recibos); outros > 0)
+                    caixas.append(
+                        {boleto::mensagemOutroBanco(outros, banco), ui::Icon::Information});
+                // Nor a slip whose codes charge another amount or due date than it states.
+                if (const bank::OutdatedCodes fora = bank::leaveOutOutdatedCodes(recibos);
+                    !fora.isEmpty())
+                    caixas.append(
+                        {bank::outdatedCodesMessage(fora, banco, bank::RemedyAt::Elsewhere),
+                         ui::Icon::Exclamation});
+                // Slips without codes print: counted before the print, and
+                // again only when a reading finds others.
+                QStringList sem;
+                for (const db::Row &r : recibos)
+                    if (!bank::hasSlipCodes(r))
+                        sem << r.text(QStringLiteral("codigo"));
+                if (std::any_of(sem.begin(), sem.end(),
+                                [&](const QString &n) { return !semCodigosDitos.contains(n); })) {
+                    semCodigosDitos.unite(QSet<QString>(sem.begin(), sem.end()));
+                    caixas.append(
+                        {boleto::mensagemSemCodigos(int(sem.size())), ui::Icon::Exclamation});
+                }
             }
-            // Nor a slip whose codes charge another amount or due date than it states.
-            if (const bank::OutdatedCodes fora = bank::leaveOutOutdatedCodes(recibos);
-                !fora.isEmpty()) {
-                ui::setBusy(false);
-                ui::msgBox(bank::outdatedCodesMessage(fora, banco, bank::RemedyAt::Elsewhere),
-                           ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, Titulo);
-                if (recibos.isEmpty())
-                    return false;
-                ui::setBusy(true);
-            }
+            if (caixas.isEmpty())
+                break;
+            ui::setBusy(false);
+            for (const auto &[texto, icone] : caixas)
+                ui::msgBox(texto, ui::Buttons::Ok, icone, std::nullopt, Titulo);
+            if (recibos.isEmpty())
+                return false;
+            ui::setBusy(true);
+            bank::ReadAgain agora = bank::readAgain(*m_conexao, recibos, estado, false);
+            recibos = std::move(agora.rows);
+            idos = std::move(agora.leftOut);
         }
         const report::Report r =
             boleto::relatorioDemonstrativo(*m_conexao, rodape, s_linhas, recibos, txtTitulo->text(),
                                            txtMsg->text(), QDate::currentDate());
         ui::setBusy(false);
-        if (rodape == boleto::Rodape::Boleto) {
-            if (const int sem = boleto::semCodigosBancarios(recibos); sem > 0)
-                ui::msgBox(boleto::mensagemSemCodigos(sem), ui::Buttons::Ok, ui::Icon::Exclamation,
-                           std::nullopt, Titulo);
-        }
         // Titled by what it shows, also when no title was typed.
         const QString legenda =
             txtTitulo->text().trimmed().isEmpty() ? windowTitle() : txtTitulo->text();

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -28,10 +31,11 @@ const QString OrdemRecibo = QStringLiteral(" ORDER BY Recibos.codigo");
 // What the runs read of each receipt: what they compute from, and what tells
 // whether another station settled or sent it meanwhile (the columns of
 // ReciboLido, in its order).
-const QString ColunasDasRotinas =
-    QStringLiteral("Recibos.codigo, Recibos.codap, Recibos.dvencto, Recibos.vtotal, "
-                   "Recibos.situacao, Recibos.nrbco, Recibos.codbco, Recibos.demisbco, "
-                   "Recibos.barrabco, Recibos.lindigbco");
+const QString ColunasAlemDoNumero =
+    QStringLiteral("Recibos.codap, Recibos.dvencto, Recibos.vtotal, Recibos.situacao, "
+                   "Recibos.nrbco, Recibos.codbco, Recibos.demisbco, Recibos.barrabco, "
+                   "Recibos.lindigbco");
+const QString ColunasDasRotinas = QStringLiteral("Recibos.codigo, ") + ColunasAlemDoNumero;
 const QString RecibosDasRotinas =
     QStringLiteral("SELECT ") + ColunasDasRotinas + QStringLiteral(" FROM Recibos");
 // The same receipts read again, by a range of their numbers in one streaming
@@ -119,13 +123,14 @@ quint16 nulosDe(const db::RowView &r, const Posicoes &p)
 // copying what was read nor holding room it does not use.
 using Lidos = std::deque<ReciboLido>;
 
-// A selection that names receipts it no longer takes marks them in this
-// column (an offer's receipts settled since it was accepted).
+// A selection that names receipts it no longer takes says in this column
+// what became of each ("baixado", "excluído": an offer's receipts settled or
+// deleted since it was accepted); Null for a receipt it takes.
 const QString ForaDaSelecao = QStringLiteral("ForaDaSelecao");
 
 // The receipts of the selection, in its order, read as they stream by; those
-// the selection names but no longer takes go to `fora`, by number.
-Lidos leRecibos(db::Connection &c, const db::Query &selection, QStringList &fora)
+// the selection names but no longer takes go to `fora`.
+Lidos leRecibos(db::Connection &c, const db::Query &selection, QList<LeftOut> &fora)
 {
     Lidos lidos;
     std::optional<Posicoes> p;
@@ -136,8 +141,8 @@ Lidos leRecibos(db::Connection &c, const db::Query &selection, QStringList &fora
             p = posicoes(r);
             marca = r.indexOf(ForaDaSelecao);
         }
-        if (marca >= 0 && r.integer(marca) != 0) {
-            fora << r.text((*p)[ReciboLido::Codigo]);
+        if (marca >= 0 && !r.isNull(marca)) {
+            fora << LeftOut{r.text((*p)[ReciboLido::Codigo]), r.text(marca)};
             return;
         }
         ReciboLido &l = lidos.emplace_back();
@@ -252,7 +257,8 @@ Selecao selectionOf(const billing::ReceiptFilter &filter)
 {
     const billing::ReceiptSelection s = filter.selection(QStringLiteral("Recibos"));
     return {{SelecaoColunas + s.where + OrdemRecibo, s.params},
-            {RecibosDasRotinas + s.where + OrdemRecibo, s.params}};
+            {RecibosDasRotinas + s.where + OrdemRecibo, s.params},
+            filter.state};
 }
 
 Selecao singleReceipt(const QString &codigo)
@@ -272,6 +278,7 @@ db::Query recibosNomeados(const QStringList &codigos)
 {
     QStringList ordem = codigos;
     ordem.sort();
+    ordem.removeDuplicates();
     const QChar sep(0x1f);
     return {QStringLiteral(" WHERE Recibos.codigo >= ? AND Recibos.codigo <= ? AND "
                            "instr(?, char(31) || Recibos.codigo || char(31)) > 0"),
@@ -282,15 +289,23 @@ db::Query recibosNomeados(const QStringList &codigos)
 Selecao openReceiptsNamed(const QStringList &codigos)
 {
     const db::Query nomeados = recibosNomeados(codigos);
+    QStringList ordem = codigos;
+    ordem.removeDuplicates();
     // The list and the slips take the open ones; the runs read every named
-    // one, and are told which they no longer take.
+    // one, each number given as one JSON array (one bound value however many
+    // receipts), the deleted ones too, and are told which they no longer take.
     return {{SelecaoColunas + nomeados.sql + QStringLiteral(" AND Recibos.situacao = 'A'")
                  + OrdemRecibo,
              nomeados.params},
-            {QStringLiteral("SELECT ") + ColunasDasRotinas
-                 + QStringLiteral(", Recibos.situacao IS NOT 'A' AS ") + ForaDaSelecao
-                 + QStringLiteral(" FROM Recibos") + nomeados.sql + OrdemRecibo,
-             nomeados.params}};
+            {QStringLiteral("SELECT Nomeados.value AS codigo, ") + ColunasAlemDoNumero
+                 + QStringLiteral(", CASE WHEN Recibos.codigo IS NULL THEN 'excluído' "
+                                  "WHEN Recibos.situacao IS NOT 'A' THEN 'baixado' END AS ")
+                 + ForaDaSelecao
+                 + QStringLiteral(" FROM json_each(?) AS Nomeados LEFT JOIN Recibos ON "
+                                  "Recibos.codigo = Nomeados.value ORDER BY codigo"),
+             {QString::fromUtf8(
+                 QJsonDocument(QJsonArray::fromStringList(ordem)).toJson(QJsonDocument::Compact))}},
+            billing::ReceiptState::Abertos};
 }
 
 QList<LeftOut> fateOfReceipts(const db::Connection &c, const QStringList &codigos)
@@ -312,7 +327,8 @@ QList<LeftOut> fateOfReceipts(const db::Connection &c, const QStringList &codigo
 QString fatePhrase(const QList<LeftOut> &fora)
 {
     QStringList partes;
-    for (const QString &what : {QStringLiteral("baixado"), QStringLiteral("excluído")}) {
+    for (const QString &what :
+         {QStringLiteral("baixado"), QStringLiteral("excluído"), QStringLiteral("reaberto")}) {
         QStringList recibos;
         for (const LeftOut &l : fora)
             if (l.what == what)
@@ -324,6 +340,49 @@ QString fatePhrase(const QList<LeftOut> &fora)
                                              .arg(recibos.join(QStringLiteral(", ")), what));
     }
     return partes.join(QStringLiteral(" e "));
+}
+
+ReadAgain readAgain(const db::Connection &c, const db::Rows &receipts, billing::ReceiptState state,
+                    bool withUnits)
+{
+    ReadAgain r;
+    if (receipts.isEmpty())
+        return r;
+    QStringList codigos;
+    for (const db::Row &row : receipts)
+        codigos << row.text(QStringLiteral("codigo"));
+    const db::Query nomeados = recibosNomeados(codigos);
+    r.rows = c.query((withUnits ? SelecaoColunas : QStringLiteral("SELECT * FROM Recibos"))
+                         + nomeados.sql + OrdemRecibo,
+                     nomeados.params);
+    QSet<QString> achados;
+    r.rows.rows.removeIf([&](const db::Row &row) {
+        const QString codigo = row.text(QStringLiteral("codigo"));
+        achados.insert(codigo);
+        const QString situacao = row.text(QStringLiteral("situacao"));
+        QString what;
+        if (state == billing::ReceiptState::Abertos && situacao != u"A")
+            what = QStringLiteral("baixado");
+        else if (state == billing::ReceiptState::Baixados && situacao != u"B")
+            what = QStringLiteral("reaberto");
+        if (what.isEmpty())
+            return false;
+        r.leftOut << LeftOut{codigo, what};
+        return true;
+    });
+    for (const QString &n : codigos)
+        if (!achados.contains(n))
+            r.leftOut << LeftOut{n, QStringLiteral("excluído")};
+    std::sort(r.leftOut.begin(), r.leftOut.end(),
+              [](const LeftOut &a, const LeftOut &b) { return a.codigo < b.codigo; });
+    return r;
+}
+
+QString leftOutOfPrintMessage(const QList<LeftOut> &leftOut)
+{
+    return QStringLiteral("Em outra estação %1 antes da impressão, e %2 fora dela.")
+        .arg(fatePhrase(leftOut),
+             leftOut.size() == 1 ? QStringLiteral("ele ficou") : QStringLiteral("eles ficaram"));
 }
 
 QString leftOutMessage(const QList<LeftOut> &leftOut, bool remittance)
@@ -359,11 +418,11 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
     // A stopped remittance run is settled whatever this run then finds to do;
     // one that cannot be checked is told, and does not hold the slips back.
     const PendingRemittance pendente = finishPendingRemittance(c);
-    QStringList baixados;
-    const Lidos lidos = leRecibos(c, selection, baixados);
+    QList<LeftOut> foraDaEscolha;
+    const Lidos lidos = leRecibos(c, selection, foraDaEscolha);
     if (lidos.empty()) {
-        if (!baixados.isEmpty())
-            return BarcodeRun{0, {}, pendente, baixados};
+        if (!foraDaEscolha.isEmpty())
+            return BarcodeRun{0, {}, pendente, foraDaEscolha};
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
     }
 
@@ -410,14 +469,13 @@ std::variant<BarcodeRun, RunError> runBarcodes(db::Connection &c, const SlipBank
                      sacado ? &sacado->payer : nullptr, items[i].codigo);
     }
     t.commit();
-    return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente, baixados};
+    return BarcodeRun{int(conferidos.kept.size()), conferidos.leftOut, pendente, foraDaEscolha};
 }
 
-std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
-                                                    const RemittanceParams &params,
-                                                    bool tenantChosen, const db::Query &selection,
-                                                    const QString &path, bool replaceAgreed,
-                                                    const std::function<void(RunStep)> &afterStep)
+std::variant<RemittanceRun, RunError>
+runRemittance(db::Connection &c, const RemittanceParams &params, bool tenantChosen,
+              const db::Query &selection, const QString &path, const ReplaceAgreed &replaceAgreed,
+              const std::function<void(RunStep)> &afterStep)
 {
     const auto step = [&afterStep](RunStep s) {
         if (afterStep)
@@ -431,11 +489,11 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     if (pendente.outcome == PendingRemittance::Outcome::Unchecked)
         return RunError{RunError::Kind::Refused, pendingRemittanceMessage(pendente), {}};
 
-    QStringList baixados;
-    const Lidos lidos = leRecibos(c, selection, baixados);
+    QList<LeftOut> foraDaEscolha;
+    const Lidos lidos = leRecibos(c, selection, foraDaEscolha);
     if (lidos.empty()) {
-        if (!baixados.isEmpty())
-            return RemittanceRun{0, {}, {}, pendente, baixados};
+        if (!foraDaEscolha.isEmpty())
+            return RemittanceRun{0, {}, {}, pendente, foraDaEscolha};
         return RunError{RunError::Kind::NoRows, SemRegistros, pendente};
     }
 
@@ -488,7 +546,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
         pendente = desde.pendente;
     const Conferencia conferidos = confereDeNovo(c, lidos);
     if (conferidos.kept.isEmpty())
-        return RemittanceRun{0, {}, conferidos.leftOut, pendente, baixados};
+        return RemittanceRun{0, {}, conferidos.leftOut, pendente, foraDaEscolha};
     if (!conferidos.leftOut.isEmpty()) {
         // The file of the receipts that stay (Safra numbers them in order).
         QList<RemittanceReceipt> kept;
@@ -521,13 +579,18 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     if (const std::optional<QString> recusado = commit.checkName(path))
         return recusa(*recusado);
     if (commit.targetExists()) {
-        if (!replaceAgreed)
+        if (!replaceAgreed.agreed)
             return recusa(QStringLiteral("O arquivo remessa %1 foi criado em outra estação "
                                          "durante a geração; nada foi gravado. Gere novamente !")
                               .arg(path));
         // The previous file is kept by its content until the marks land.
         if (const std::optional<QString> naoGuarda = commit.keepPrevious(path))
             return recusa(*naoGuarda);
+        if (replaceAgreed.found && commit.previous() != replaceAgreed.found)
+            return recusa(QStringLiteral("O arquivo remessa %1 foi gravado de novo em outra "
+                                         "estação enquanto a pergunta estava na tela; nada foi "
+                                         "gravado. Gere novamente !")
+                              .arg(path));
     }
 
     // The file holds one record per receipt, in their order.
@@ -588,7 +651,7 @@ std::variant<RemittanceRun, RunError> runRemittance(db::Connection &c,
     step(RunStep::OldRemoved);
     commit.removeMarker([&step] { step(RunStep::MarkerRemoved); });
     return RemittanceRun{int(receipts.size()), file->lastNossoNumero, conferidos.leftOut, pendente,
-                         baixados};
+                         foraDaEscolha};
 }
 
 } // namespace bank

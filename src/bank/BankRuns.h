@@ -32,6 +32,9 @@ struct Selecao
 {
     db::Query lista;
     db::Query recibos;
+    // The state the selection asked for: a receipt read again later that is
+    // no longer in it has left the selection.
+    billing::ReceiptState state = billing::ReceiptState::Todos;
     bool isEmpty() const { return lista.isEmpty(); }
 };
 Selecao selectionOf(const billing::ReceiptFilter &filter);
@@ -42,8 +45,8 @@ Selecao singleReceipt(const QString &codigo);
 // settled receipt was paid and is never sent to the bank again by an offer,
 // also when it is settled after the offer was accepted, since the runs read
 // the selection afresh: the runs' reading returns the named receipts settled
-// since with the column ForaDaSelecao set, so a run names them
-// (settledSinceChosen) instead of dropping them without a word.
+// since with the column ForaDaSelecao set, and those deleted since too, so a
+// run names them (goneSinceChosen) instead of dropping them without a word.
 Selecao openReceiptsNamed(const QStringList &codigos);
 
 // The runs' outcome: done, or refused with the message and how to show it.
@@ -77,6 +80,22 @@ QList<LeftOut> fateOfReceipts(const db::Connection &c, const QStringList &codigo
 // Recibos 000004, 000005 foram baixados e o Recibo 000006 foi excluído".
 QString fatePhrase(const QList<LeftOut> &fora);
 
+// The receipts of a print read again by their numbers once its boxes are
+// closed, as they stand now, in number order, with the columns of a
+// selection's list (withUnits) or of Recibos alone. Those deleted meanwhile
+// ("excluído"), or no longer in the state the selection asked for (settled
+// since an "Abertos" selection, "baixado"; reopened since a "Baixados" one,
+// "reaberto"), are left out.
+struct ReadAgain
+{
+    db::Rows rows;
+    QList<LeftOut> leftOut;
+};
+ReadAgain readAgain(const db::Connection &c, const db::Rows &receipts, billing::ReceiptState state,
+                    bool withUnits);
+// What the clerk is told of the receipts a print left out that way.
+QString leftOutOfPrintMessage(const QList<LeftOut> &leftOut);
+
 // The steps of a run, in their order; after each one a run calls its
 // afterStep (fault injection, another station's interleaving in tests).
 enum class RunStep {
@@ -96,9 +115,10 @@ struct BarcodeRun
     int receipts = 0;
     QList<LeftOut> leftOut;
     PendingRemittance pendente; // a stopped remittance run settled first
-    // Receipts the selection named that were settled before the run read
-    // them (an offer's, openReceiptsNamed): given no codes, and named.
-    QStringList settledSinceChosen;
+    // Receipts the selection named that were settled ("baixado") or deleted
+    // ("excluído") before the run read them (an offer's, openReceiptsNamed):
+    // given no codes, and named.
+    QList<LeftOut> goneSinceChosen;
 };
 
 // Gives a file of an earlier version the bank columns (refused in words when
@@ -120,9 +140,9 @@ struct RemittanceRun
     QString lastNossoNumero; // 422: the new "Último Nosso Número Gerado"
     QList<LeftOut> leftOut;
     PendingRemittance pendente; // a stopped run settled first
-    // Receipts the selection named that were settled before the run read
-    // them (an offer's, openReceiptsNamed): not sent, and named.
-    QStringList settledSinceChosen;
+    // Receipts the selection named that were settled or deleted before the
+    // run read them (an offer's, openReceiptsNamed): not sent, and named.
+    QList<LeftOut> goneSinceChosen;
 };
 
 // Writes the remittance file of the selection to path and marks its receipts
@@ -139,12 +159,23 @@ struct RemittanceRun
 // finishPendingRemittance finish or undo a run stopped at any instant: either
 // the previous file with the previous marks, or the new file with the new
 // marks. On any refusal or failure nothing is marked and an existing file at
-// path is left as it was. replaceAgreed: the operator agreed to replace the
-// file found at path; a file another station wrote there since is never
+// path is left as it was. replaceAgreed: what the operator agreed to
+// replace at path; a file another station wrote there since is never
 // replaced unasked. afterStep is called after each step (fault injection).
+struct ReplaceAgreed
+{
+    // Nothing (false), or whatever stands there (true).
+    ReplaceAgreed(bool any) : agreed(any) {}
+    // The very file found when the operator was asked, by its content: a
+    // file put there while the question was up is not the one agreed to.
+    ReplaceAgreed(const RemittanceMarker::Content &content) : agreed(true), found(content) {}
+    bool agreed = false;
+    std::optional<RemittanceMarker::Content> found;
+};
 std::variant<RemittanceRun, RunError>
 runRemittance(db::Connection &c, const RemittanceParams &params, bool tenantChosen,
-              const db::Query &selection, const QString &path, bool replaceAgreed = true,
+              const db::Query &selection, const QString &path,
+              const ReplaceAgreed &replaceAgreed = true,
               const std::function<void(RunStep)> &afterStep = {});
 
 // The message of a missing unit.

@@ -1390,6 +1390,28 @@ bool RemittanceCommit::targetExists() const
     return exists(m_target);
 }
 
+namespace {
+// The content of the file open on fd, which it closes.
+std::optional<RemittanceMarker::Content> conteudoDe(int fd)
+{
+    ContentHash h;
+    struct stat st;
+    const bool lido = hashDoDescritor(h, fd) && ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!lido)
+        return std::nullopt;
+    return RemittanceMarker::Content{qint64(st.st_size), h.hex()};
+}
+} // namespace
+
+std::optional<RemittanceMarker::Content> remittanceFileContent(const QString &path)
+{
+    const int fd = abreComum(path);
+    if (fd < 0)
+        return std::nullopt;
+    return conteudoDe(fd);
+}
+
 std::optional<QString> RemittanceCommit::keepPrevious(const QString &shownPath)
 {
     // Opened only as a plain file: a FIFO there would hold the write lock.
@@ -1414,13 +1436,9 @@ std::optional<QString> RemittanceCommit::keepPrevious(const QString &shownPath)
                                 .arg(QDir::toNativeSeparators(shownPath));
     if (fd < 0)
         return naoLido;
-    ContentHash h;
-    struct stat st;
-    const bool lido = hashDoDescritor(h, fd) && ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!lido)
+    m_m.previous = conteudoDe(fd);
+    if (!m_m.previous)
         return naoLido;
-    m_m.previous = RemittanceMarker::Content{qint64(st.st_size), h.hex()};
     return std::nullopt;
 }
 

@@ -181,6 +181,10 @@ private:
     crypto_generichash_state m_state;
 };
 
+// The content of the plain file at path as it stands (its size and hash);
+// nothing when there is none there or it cannot be read.
+std::optional<RemittanceMarker::Content> remittanceFileContent(const QString &path);
+
 // A lock held on a marker (defined with the recovery).
 struct MarkerLock;
 
@@ -223,6 +227,8 @@ public:
     // land. Refusal: the message.
     std::optional<QString> keepPrevious(const QString &shownPath);
     bool keepsPrevious() const { return m_m.previous.has_value(); }
+    // What keepPrevious found there.
+    const std::optional<RemittanceMarker::Content> &previous() const { return m_m.previous; }
     // The run's record in Parametros, with the marks: false when it was
     // written to no row.
     bool record();

@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace bank;
 
@@ -931,14 +932,6 @@ QString porNumero(const QList<LeftOut> &fora, const char *um, const char *varios
     return QString::fromUtf8(fora.size() == 1 ? um : varios);
 }
 
-QList<LeftOut> baixadosNaRodada(const QStringList &recibos)
-{
-    QList<LeftOut> r;
-    for (const QString &n : recibos)
-        r << LeftOut{n, QStringLiteral("baixado")};
-    return r;
-}
-
 // Why nothing of an offer is left to make codes for.
 QString nadaRestou(const QList<LeftOut> &fora, bool naPergunta)
 {
@@ -1017,25 +1010,28 @@ void frmBcoDiversos::mostraSelecaoOferecida(const QStringList &recibos, const QL
     lblSelecao->show();
 }
 
-QString frmBcoDiversos::depoisDaRodada(const QStringList &baixados, bool remessa, bool nenhumGerado)
+QString frmBcoDiversos::depoisDaRodada(const QList<LeftOut> &fora, bool remessa, bool nenhumGerado)
 {
-    if (baixados.isEmpty())
+    if (fora.isEmpty())
         return {};
-    const QList<LeftOut> fora = baixadosNaRodada(baixados);
+    const bool pago = std::any_of(fora.begin(), fora.end(),
+                                  [](const LeftOut &l) { return l.what == u"baixado"; });
     QString texto =
-        QStringLiteral("Em outra estação %1 depois da seleção e %2 %3: um recibo pago não precisa "
-                       "de novo boleto nem de novos códigos.")
+        QStringLiteral("Em outra estação %1 depois da seleção e %2 %3%4")
             .arg(fatePhrase(fora), porNumero(fora, "ficou", "ficaram"),
                  remessa ? QStringLiteral("fora do arquivo remessa")
-                         : QStringLiteral("sem novos códigos"));
+                         : QStringLiteral("sem novos códigos"),
+                 pago ? QStringLiteral(
+                     ": um recibo pago não precisa de novo boleto nem de novos códigos.")
+                      : QStringLiteral("."));
     if (nenhumGerado)
         texto += remessa ? QStringLiteral(" Nenhum arquivo remessa foi gerado")
                          : QStringLiteral(" Nenhum código foi calculado");
     // The selection follows what the run took: the receipts it left out as
-    // settled leave it, and the line above the list names them.
+    // settled or deleted leave it, and the line above the list names them.
     QStringList restantes = m_oferta ? m_oferta->recibos : QStringList();
-    for (const QString &n : baixados)
-        restantes.removeAll(n);
+    for (const LeftOut &l : fora)
+        restantes.removeAll(l.codigo);
     if (restantes.isEmpty()) {
         esvaziaSelecao();
         if (nenhumGerado)
@@ -1169,8 +1165,8 @@ void frmBcoDiversos::Gerar_Barras()
     }
     const BarcodeRun &feito = std::get<BarcodeRun>(r);
     avisaPendente(feito.pendente);
-    // The offered receipts settled since are named with the run's end.
-    const QString baixados = depoisDaRodada(feito.settledSinceChosen, false, feito.receipts == 0);
+    // The offered receipts settled or deleted since are named with the run's end.
+    const QString baixados = depoisDaRodada(feito.goneSinceChosen, false, feito.receipts == 0);
     if (feito.receipts > 0)
         ui::msgBox(baixados.isEmpty() ? msg::BarrasCalculadas
                                       : msg::BarrasCalculadas + u'\n' + baixados,
@@ -1242,8 +1238,11 @@ void frmBcoDiversos::Gerar_Remessa()
                    msg::Titulo);
         return;
     }
-    // The old file is replaced only by a complete new one, at the end.
+    // The old file is replaced only by a complete new one, at the end, and
+    // only the file the question was about: read by its content first.
     const bool substitui = QFileInfo::exists(caminho);
+    const std::optional<RemittanceMarker::Content> achado =
+        substitui ? remittanceFileContent(caminho) : std::nullopt;
     if (substitui
         && ui::msgBox(msg::Sobregrava, ui::Buttons::YesNo, ui::Icon::None, std::nullopt,
                       QStringLiteral("Atenção"))
@@ -1269,7 +1268,7 @@ void frmBcoDiversos::Gerar_Remessa()
     std::variant<RemittanceRun, RunError> r;
     try {
         r = runRemittance(*m_conexao, p, optInqRe->isChecked(), m_selecao.recibos, caminho,
-                          substitui);
+                          achado ? ReplaceAgreed(*achado) : ReplaceAgreed(substitui));
     } catch (const db::DbError &e) {
         ui::setBusy(false);
         erroBanco(e.text());
@@ -1291,8 +1290,8 @@ void frmBcoDiversos::Gerar_Remessa()
         ui::msgBox(leftOutMessage(feito.leftOut, true), ui::Buttons::Ok, ui::Icon::Exclamation,
                    std::nullopt, msg::Titulo);
     };
-    // The offered receipts settled since are named with the run's end.
-    const QString baixados = depoisDaRodada(feito.settledSinceChosen, true, feito.receipts == 0);
+    // The offered receipts settled or deleted since are named with the run's end.
+    const QString baixados = depoisDaRodada(feito.goneSinceChosen, true, feito.receipts == 0);
     if (feito.receipts == 0) {
         // Every receipt changed meanwhile: no file, nothing marked or saved.
         if (!baixados.isEmpty())
@@ -1391,28 +1390,65 @@ void frmBcoDiversos::Impressao_Selecao()
         return;
     }
     const QString carteira = slipCarteira(banco, mskCarteiraR->maskedText());
+    // The state the selection asked for, kept: a Sim below selects others.
+    const billing::ReceiptState estado = m_selecao.state;
 
-    // Only slips that can be paid: with their codes, made for this bank.
-    db::Rows imprimir;
-    int semCodigos = 0, outroBanco = 0;
-    for (const db::Row &r : linhas) {
-        if (!hasSlipCodes(r))
-            ++semCodigos;
-        else if (codedForAnotherBank(r, banco))
-            ++outroBanco;
-        else
-            imprimir.rows << r;
+    // While any box below is up, another station may settle, alter or delete
+    // receipts: after the boxes, what prints is read again by number, and
+    // what that reading leaves out or finds changed is told in turn, until a
+    // reading is followed by no box.
+    db::Rows imprimir = linhas;
+    QList<LeftOut> idos;
+    OutdatedCodes oferecidos; // every receipt of this print offered for new codes
+    for (;;) {
+        bool avisou = false;
+        if (!idos.isEmpty()) {
+            ui::msgBox(leftOutOfPrintMessage(idos), ui::Buttons::Ok, ui::Icon::Exclamation,
+                       std::nullopt, msg::Titulo);
+            avisou = true;
+        }
+        // Only slips that can be paid: with their codes, made for this bank.
+        int semCodigos = 0, outroBanco = 0;
+        imprimir.rows.removeIf([&](const db::Row &r) {
+            if (!hasSlipCodes(r))
+                ++semCodigos;
+            else if (codedForAnotherBank(r, banco))
+                ++outroBanco;
+            else
+                return false;
+            return true;
+        });
+        if (semCodigos + outroBanco > 0) {
+            ui::msgInfo(QStringLiteral("%1 recibo(s) da seleção ficaram fora da impressão: %2 sem "
+                                       "código de barra calculado e %3 calculado(s) para outro "
+                                       "banco.")
+                            .arg(semCodigos + outroBanco)
+                            .arg(semCodigos)
+                            .arg(outroBanco),
+                        msg::Titulo);
+            avisou = true;
+        }
+        // Nor those whose amount or due date changed after their codes were
+        // made. Offered again with those offered before, so a Sim keeps them all.
+        if (const OutdatedCodes fora = leaveOutOutdatedCodes(imprimir); !fora.isEmpty()) {
+            oferecidos.open << fora.open;
+            oferecidos.settled << fora.settled;
+            oferecidos.open.sort();
+            oferecidos.settled.sort();
+            ofereceRefazer(oferecidos, banco);
+            avisou = true;
+        }
+        if (imprimir.isEmpty() || !avisou)
+            break;
+        try {
+            ReadAgain agora = readAgain(*m_conexao, imprimir, estado, true);
+            imprimir = std::move(agora.rows);
+            idos = std::move(agora.leftOut);
+        } catch (const db::DbError &e) {
+            erroBanco(e.text());
+            return;
+        }
     }
-    if (semCodigos + outroBanco > 0)
-        ui::msgInfo(QStringLiteral("%1 recibo(s) da seleção ficaram fora da impressão: %2 sem "
-                                   "código de barra calculado e %3 calculado(s) para outro banco.")
-                        .arg(semCodigos + outroBanco)
-                        .arg(semCodigos)
-                        .arg(outroBanco),
-                    msg::Titulo);
-    // Nor those whose amount or due date changed after their codes were made.
-    if (const OutdatedCodes fora = leaveOutOutdatedCodes(imprimir); !fora.isEmpty())
-        ofereceRefazer(fora, banco);
     if (imprimir.isEmpty())
         return;
     ui::setBusy(true);

@@ -240,9 +240,10 @@ private:
     void mostraSelecaoOferecida(const QStringList &recibos, const QList<bank::LeftOut> &fora);
     // No selection at all: rows, list, total and the run's statement emptied.
     void esvaziaSelecao();
-    // After a run over the offered receipts: those it left out as settled
-    // leave the selection, and the sentence that names them (empty: none).
-    QString depoisDaRodada(const QStringList &baixados, bool remessa, bool nenhumGerado);
+    // After a run over the offered receipts: those it left out as settled or
+    // deleted leave the selection, and the sentence that names them (empty:
+    // none).
+    QString depoisDaRodada(const QList<bank::LeftOut> &idos, bool remessa, bool nenhumGerado);
     // Builds and previews the slips of the rows for the bank.
     void Imprime_Boletos(const db::Rows &recibos, const QString &banco, const QString &carteira);
 

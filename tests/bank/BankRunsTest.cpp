@@ -942,6 +942,51 @@ const Interrupcao Paradas[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, RemittanceStopped, ::testing::ValuesIn(Paradas),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The overwrite question is about the file found when it was asked: one that
+// another station writes under the name while the question is up is never
+// replaced on that Sim; the file asked about is.
+TEST_F(BankRuns, SimReplacesOnlyTheFileTheQuestionWasAbout)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    for (const bool outra : {true, false}) {
+        SCOPED_TRACE(outra);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("arquivo anterior\r\n");
+        }
+        frmBcoDiversos &f = window();
+        remittanceFields(f, q("341"));
+        f.cmdSelRec->click();
+        const QString before = sent();
+        boxes->clear();
+        boxes->whileShown([&](const ui::ShownBox &box) {
+            if (!outra || box.text != msg::Sobregrava)
+                return;
+            QFile nova(path);
+            ASSERT_TRUE(nova.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            nova.write("da outra estação\r\n");
+        });
+        boxes->push(ui::Answer::Yes);
+        f.cmdGerarR->click();
+        boxes->whileShown({});
+        ASSERT_EQ(boxes->shown().size(), 2) << boxes->texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes->shown()[0].text, msg::Sobregrava);
+        if (outra) {
+            EXPECT_EQ(boxes->shown()[1].text,
+                      q("O arquivo remessa %1 foi gravado de novo em outra estação enquanto a "
+                        "pergunta estava na tela; nada foi gravado. Gere novamente !")
+                          .arg(path));
+            EXPECT_EQ(readFile(path), QByteArray("da outra estação\r\n"));
+            EXPECT_EQ(sent(), before);
+            EXPECT_EQ(sobras(folder.path()), QStringList());
+        } else {
+            EXPECT_TRUE(readFile(path).startsWith("01REMESSA")) << readFile(path).left(40).data();
+            EXPECT_NE(sent(), before);
+        }
+    }
+}
+
 // A file another station wrote under the same name during the run (after this
 // operator was asked nothing, as there was none) is never replaced unasked.
 TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)

@@ -7,6 +7,7 @@
 
 #include "QStringPrinter.h"
 #include "SlipTestKit.h"
+#include "accounting_reports/BoletoDemonstrativo.h"
 #include "accounting_reports/frmBoleto.h"
 #include "bank/BankRuns.h"
 #include "bank/Boletos.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -98,11 +100,7 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
                      "('010102', 'Maria Antônia', 'Avenida Paulista', '1500', 'Bela Vista', "
                      "'01310-100', 'São Paulo', 'SP');"));
         for (int n = 1; n <= 6; ++n)
-            c->exec(q("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
-                      "Tipbolbco, situacao, item0, comp0, refer0, valor0, vtoth, vtotal) VALUES "
-                      "(?, ?, '1', '2026-12-01', '2026-12-28', '1', '1', 'A', '001', "
-                      "'Dez/2026', 0, 5000000, 5000000, 5000000)"),
-                    {q("00000%1").arg(n), n % 2 ? q("010101") : q("010102")});
+            insertOpen(q("00000%1").arg(n), n % 2 ? q("010101") : q("010102"));
         codeAll();
         settle("000002");
         settle("000003");
@@ -149,6 +147,16 @@ struct PaidReceiptOffer : ::testing::TestWithParam<Bank>
         f.show();
         QApplication::setActiveWindow(&f);
         boxes->clear();
+    }
+
+    // An open receipt of 500,00 due on 28/12/2026, without codes.
+    void insertOpen(const QString &codigo, const QString &codap = QStringLiteral("010101"))
+    {
+        c->exec(q("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, Tipbolbco, "
+                  "situacao, item0, comp0, refer0, valor0, vtoth, vtotal) VALUES (?, ?, '1', "
+                  "'2026-12-01', '2026-12-28', '1', '1', 'A', '001', 'Dez/2026', 0, 5000000, "
+                  "5000000, 5000000)"),
+                {codigo, codap});
     }
 
     db::Row row(const char *codigo) const
@@ -502,11 +510,7 @@ TEST_P(PaidReceiptOffer, ALaterSelecionarKeepsTheOfferedReceiptsOnly)
     frmBcoDiversos &f = *w;
     // 000007 and 000008 open and sent; then 000008's amount altered.
     for (const char *n : {"000007", "000008"})
-        c->exec(q("INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, Tipbolbco, "
-                  "situacao, item0, comp0, refer0, valor0, vtoth, vtotal) VALUES (?, '010101', "
-                  "'1', '2026-12-01', '2026-12-28', '1', '1', 'A', '001', 'Dez/2026', 0, "
-                  "5000000, 5000000, 5000000)"),
-                {q(n)});
+        insertOpen(q(n));
     f.optA->setChecked(true);
     f.chkReemite->setChecked(false);
     f.cmdSelRec->click();
@@ -682,6 +686,328 @@ TEST_P(PaidReceiptOffer, TheClerksOwnSelectionOfSettledReceiptsStillRuns)
     ASSERT_EQ(listed(), (QStringList{q("000002"), q("000003"), q("000006")}));
     runAndExpect({q("000002"), q("000003"), q("000006")});
 }
+
+// Where a print starts, and under which of its boxes another station acts.
+enum class PrintFrom { BankOpen, BankAll, StatementSelection, StatementNumber };
+enum class BoxUp {
+    OutdatedCodes, // the box naming slips whose codes no longer match (the bank's offer)
+    NoCodes,       // the bank's count of slips left out without codes; the statement's
+                   // count of slips printed without them
+};
+enum class Station { AllThree, Settles, MovesDueDate, Deletes };
+
+// A batch of its own for each print, from `first`: K untouched, S, D and X
+// for the other station, T whose amount changed after its codes, all coded
+// by the bank's run; and U, added later, without codes. The selection holds
+// the batch alone.
+struct Batch
+{
+    QString k, s, d, x, t, u;
+    QStringList all() const { return {k, s, d, x, t, u}; }
+};
+
+struct PrintAfterBox : PaidReceiptOffer
+{
+    // The clerk's selection of the receipts from `from` to `to`, sent ones included.
+    void selectRange(const QString &from, const QString &to, bool onlyOpen)
+    {
+        frmBcoDiversos &f = *w;
+        f.cmdLimpaPesq->click();
+        (onlyOpen ? f.optA : f.optT)->setChecked(true);
+        f.chkReemite->setChecked(true);
+        f.fraParSel->escolhe(0, q("Nr.Recibo"));
+        f.fraParSel->txtDe[0]->setText(from);
+        f.fraParSel->txtAt[0]->setText(to);
+        f.cmdSelRec->click();
+    }
+
+    // New open receipts from `first` on, coded by the bank's run over them
+    // alone, stamped with `day`.
+    QStringList newCoded(int first, int count, const QDate &day)
+    {
+        QStringList n;
+        for (int i = 0; i < count; ++i) {
+            n << q("%1").arg(first + i, 6, 10, QChar(u'0'));
+            insertOpen(n.last());
+        }
+        selectRange(n.first(), n.last(), true);
+        w->tdbDatagR->setDate(day);
+        if (remittance())
+            boxes->push(ui::Answer::Yes); // "sobregrava ?"
+        (remittance() ? w->cmdGerarR : w->cmdCalcBarraG)->click();
+        boxes->clear();
+        for (const QString &c : n)
+            EXPECT_FALSE(row(c.toUtf8().constData()).text(q("nrbco")).isEmpty()) << c.toStdString();
+        return n;
+    }
+
+    Batch batch(int first, const QDate &day)
+    {
+        const QStringList n = newCoded(first, 5, day);
+        Batch b{n[0], n[1], n[2], n[3], n[4], q("%1").arg(first + 5, 6, 10, QChar(u'0'))};
+        alter(b.t.toUtf8().constData(), Money::fromCents(60000), std::nullopt, false);
+        insertOpen(b.u);
+        return b;
+    }
+
+    // Another station: settles, moves a due date, deletes.
+    void settleOther(const QString &n) { settleElsewhere({n}); }
+    static void moveDueDate(const QString &n)
+    {
+        db::Connection(gConexao).exec(
+            q("UPDATE Recibos SET dvencto = '2027-01-15' WHERE codigo = ?"), {n});
+    }
+    static void deleteOther(const QString &n)
+    {
+        db::Connection(gConexao).exec(q("DELETE FROM Recibos WHERE codigo = ?"), {n});
+    }
+
+    // The receipts a print shows, each page checked against its receipt as
+    // stored now: there, open when the print asked for open ones, with its
+    // due date, amount and, when it has them, the codes stored, which charge
+    // what the page states.
+    QStringList pagesAgree(const QList<report::Page> &pages, const QStringList &numbers,
+                           bool onlyOpen) const
+    {
+        QStringList printed;
+        for (const report::Page &p : pages) {
+            const QStringList texts = p.texts();
+            QString n;
+            for (const QString &c : numbers)
+                if (texts.contains(c))
+                    n = c;
+            EXPECT_FALSE(n.isEmpty()) << texts.join(u'|').toStdString();
+            if (n.isEmpty())
+                continue;
+            printed << n;
+            const std::optional<db::Row> r =
+                c->first(q("SELECT * FROM Recibos WHERE codigo = ?"), {n});
+            EXPECT_TRUE(r) << n.toStdString() << " printed, but it was deleted";
+            if (!r)
+                continue;
+            if (onlyOpen) {
+                EXPECT_EQ(r->text(q("situacao")), q("A")) << n.toStdString();
+            }
+            const QString vence = r->date(q("dvencto")).toString(q("dd/MM/yyyy"));
+            const QString valor = r->money(q("vtotal")).toString();
+            EXPECT_TRUE(texts.contains(vence))
+                << n.toStdString() << " " << vence.toStdString() << "\n"
+                << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(valor) || texts.contains(q("R$ ") + valor))
+                << n.toStdString() << " " << valor.toStdString();
+            QString barras;
+            for (const report::PageItem &i : p.items)
+                if (i.kind == report::PageItem::Kind::Barcode)
+                    barras = i.text;
+            EXPECT_EQ(barras, r->text(q("barrabco")).trimmed()) << n.toStdString();
+            if (!barras.isEmpty()) {
+                EXPECT_EQ(slipkit::chargedBy(barras).amount, valor) << n.toStdString();
+                EXPECT_EQ(slipkit::chargedBy(barras).dueDate, vence) << n.toStdString();
+            }
+        }
+        return printed;
+    }
+};
+
+struct AfterBoxCase
+{
+    PrintFrom from;
+    BoxUp box;
+    Station station;
+};
+
+// Every slip printed after a box is made from its receipt as it stands when
+// it prints: while the box is up another station settles one receipt, moves
+// another's due date and deletes a third. The deleted one, and the settled
+// one when the print asked for open receipts, are left out and named; the
+// one whose due date moved is left out as its codes no longer match, and
+// named so; every page printed agrees with the database.
+TEST_P(PrintAfterBox, EveryPageIsTheReceiptAsItStandsAfterTheBox)
+{
+    const AfterBoxCase cases[] = {
+        {PrintFrom::BankOpen, BoxUp::OutdatedCodes, Station::AllThree},
+        {PrintFrom::BankOpen, BoxUp::NoCodes, Station::AllThree},
+        {PrintFrom::BankAll, BoxUp::OutdatedCodes, Station::AllThree},
+        {PrintFrom::BankAll, BoxUp::NoCodes, Station::AllThree},
+        {PrintFrom::StatementSelection, BoxUp::OutdatedCodes, Station::AllThree},
+        {PrintFrom::StatementSelection, BoxUp::NoCodes, Station::AllThree},
+        {PrintFrom::StatementNumber, BoxUp::NoCodes, Station::Settles},
+        {PrintFrom::StatementNumber, BoxUp::NoCodes, Station::MovesDueDate},
+        {PrintFrom::StatementNumber, BoxUp::NoCodes, Station::Deletes},
+    };
+    int first = 100;
+    for (const AfterBoxCase &k : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (first - 100) / 10);
+        const Batch b = batch(first, QDate(2026, 12, 11 + (first - 100) / 10));
+        first += 10;
+        const bool statement =
+            k.from == PrintFrom::StatementSelection || k.from == PrintFrom::StatementNumber;
+        const bool onlyOpen = k.from != PrintFrom::BankAll;
+        // The box the other station acts under, once.
+        const auto isTheBox = [&](const ui::ShownBox &box) {
+            if (k.box == BoxUp::OutdatedCodes)
+                return box.text.contains(q("Recibo ") + b.t + q(" mudou"));
+            return statement ? box.text == boleto::mensagemSemCodigos(1)
+                             : box.text.startsWith(q("1 recibo(s) da seleção ficaram fora da "
+                                                     "impressão: 1 sem código"));
+        };
+        bool acted = false;
+        int boxesBefore = 0;
+        boxes->whileShown([&](const ui::ShownBox &box) {
+            if (acted || !isTheBox(box))
+                return;
+            acted = true;
+            boxesBefore = int(boxes->shown().size());
+            const QString alvo = k.from == PrintFrom::StatementNumber ? b.u : QString();
+            if (k.station == Station::AllThree || k.station == Station::Settles)
+                settleOther(alvo.isEmpty() ? b.s : alvo);
+            if (k.station == Station::AllThree || k.station == Station::MovesDueDate)
+                moveDueDate(alvo.isEmpty() ? b.d : alvo);
+            if (k.station == Station::AllThree || k.station == Station::Deletes)
+                deleteOther(alvo.isEmpty() ? b.x : alvo);
+        });
+        // The offer is declined: the selection stays.
+        for (int i = 0; i < 3; ++i)
+            boxes->push(ui::Answer::No);
+
+        QList<report::Page> pages;
+        if (statement) {
+            frmBoleto janela;
+            janela.optBoleto->setChecked(true);
+            if (k.from == PrintFrom::StatementNumber) {
+                janela.txtNrRecibo->setText(b.u);
+            } else {
+                billing::writeStoredFilter(
+                    *c, billing::storedFilterOf(
+                            billing::ReceiptState::Abertos,
+                            {billing::FilterRange::text(billing::FilterField::NrRecibo, b.k, b.u),
+                             {},
+                             {}},
+                            q("Nr.Recibo")));
+                ui::ModalScript script({[](QDialog *d) { d->reject(); }});
+                janela.Selecionar_Recibos();
+            }
+            janela.Imprimir();
+        } else {
+            selectRange(b.k, b.u, onlyOpen);
+            ASSERT_EQ(listed(), b.all());
+            w->cmdImprTot->click();
+        }
+        if (frmRelatorio *r = frmRelatorio::current())
+            pages = r->document().pages;
+        closeReportWindow();
+        boxes->whileShown({});
+        const QStringList ditos = boxes->texts();
+        ASSERT_TRUE(acted) << ditos.join(u'|').toStdString();
+        const QStringList depois = ditos.mid(boxesBefore);
+
+        QStringList expected;
+        QList<LeftOut> named;
+        switch (k.from) {
+        case PrintFrom::BankOpen: expected = {b.k}; break;
+        case PrintFrom::BankAll: expected = {b.k, b.s}; break;
+        case PrintFrom::StatementSelection: expected = {b.k, b.u}; break;
+        case PrintFrom::StatementNumber:
+            if (k.station == Station::MovesDueDate)
+                expected = {b.u};
+            break;
+        }
+        if (k.station == Station::AllThree) {
+            if (onlyOpen)
+                named << LeftOut{b.s, q("baixado")};
+            named << LeftOut{b.x, q("excluído")};
+        } else if (k.station == Station::Settles) {
+            named << LeftOut{b.u, q("baixado")};
+        } else if (k.station == Station::Deletes) {
+            named << LeftOut{b.u, q("excluído")};
+        }
+        EXPECT_EQ(pagesAgree(pages, b.all(), onlyOpen), expected) << ditos.join(u'|').toStdString();
+        // The clerk is told which were left out, after the box.
+        if (!named.isEmpty()) {
+            EXPECT_TRUE(depois.contains(leftOutOfPrintMessage(named)))
+                << leftOutOfPrintMessage(named).toStdString() << "\n"
+                << ditos.join(u'|').toStdString();
+        }
+        // The receipt whose due date moved is named with the codes that no
+        // longer match; the bank window offers it with the one offered
+        // before, so a Sim keeps both.
+        if (k.station == Station::AllThree) {
+            EXPECT_TRUE(std::any_of(depois.begin(), depois.end(), [&](const QString &t) {
+                return t.contains(b.d) && t.contains(q("mudou depois que seus códigos"))
+                       && (statement || t.contains(b.t));
+            })) << ditos.join(u'|').toStdString();
+        }
+        boxes.reset();
+        boxes = std::make_unique<ui::ScriptedResponder>();
+    }
+}
+
+// A receipt of an offered selection deleted after Sim, before the run reads
+// it, is named by the run's closing message as one settled meanwhile, and
+// the list and the line above it follow what was sent.
+TEST_P(PrintAfterBox, AReceiptDeletedAfterSimIsNamedByTheRun)
+{
+    const struct
+    {
+        int deleted, settled; // of the two offered receipts, -1 for none
+    } cases[] = {{1, -1}, {0, 1}};
+    int first = 200;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.deleted);
+        const QStringList n = newCoded(first, 2, QDate(2026, 12, 21 + (first - 200) / 10));
+        first += 10;
+        for (const QString &r : n)
+            alter(r.toUtf8().constData(), Money::fromCents(61000), std::nullopt, false);
+        selectRange(n.first(), n.last(), false);
+        boxes->push(ui::Answer::Yes);
+        w->cmdImprTot->click();
+        closeReportWindow();
+        ASSERT_TRUE(offer(*boxes)) << boxes->texts().join(u'|').toStdString();
+        expectOfferedSelection(n);
+
+        // After Sim, before the run.
+        deleteOther(n[k.deleted]);
+        if (k.settled >= 0)
+            settleOther(n[k.settled]);
+        QList<LeftOut> gone{{n[k.deleted], q("excluído")}};
+        if (k.settled >= 0)
+            gone.prepend({n[k.settled], q("baixado")});
+        QStringList sent = n;
+        for (const LeftOut &l : gone)
+            sent.removeAll(l.codigo);
+
+        w->tdbDatagR->setDate(QDate(2026, 12, 25 + (first - 200) / 10));
+        boxes->clear();
+        if (remittance())
+            boxes->push(ui::Answer::Yes); // "sobregrava ?"
+        (remittance() ? w->cmdGerarR : w->cmdCalcBarraG)->click();
+        EXPECT_EQ(recoded(), sent) << boxes->texts().join(u'|').toStdString();
+        const QStringList ditos = boxes->texts();
+        ASSERT_FALSE(ditos.isEmpty());
+        EXPECT_TRUE(ditos.last().contains(q("Em outra estação ") + fatePhrase(gone)
+                                          + q(" depois da seleção")))
+            << ditos.join(u'|').toStdString();
+        EXPECT_EQ(listed(), sent);
+        if (sent.isEmpty()) {
+            EXPECT_TRUE(w->lblSelecao->isHidden());
+            EXPECT_TRUE(w->selecao().isEmpty());
+        } else {
+            EXPECT_FALSE(w->lblSelecao->isHidden());
+            EXPECT_TRUE(w->lblSelecao->text().startsWith(q("Seleção: somente o Recibo ")
+                                                         + sent.join(q(", ")) + u','))
+                << w->lblSelecao->text().toStdString();
+            EXPECT_TRUE(w->lblSelecao->text().contains(fatePhrase(gone)))
+                << w->lblSelecao->text().toStdString();
+        }
+        boxes.reset();
+        boxes = std::make_unique<ui::ScriptedResponder>();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Banks, PrintAfterBox, ::testing::Values(Itau, Bradesco),
+                         [](const ::testing::TestParamInfo<Bank> &i) {
+                             return std::string("Banco") + i.param.code;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Banks, PaidReceiptOffer, ::testing::Values(Itau, Bradesco),
                          [](const ::testing::TestParamInfo<Bank> &i) {

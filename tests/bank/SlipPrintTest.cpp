@@ -335,21 +335,8 @@ TEST_F(SlipPrint, ReceiptsWithoutCodesOrOfAnotherBankAreLeftOut)
     EXPECT_EQ(boxes->texts(), QStringList{msg::ReciboBaixado});
 }
 
-// What a slip's codes charge, read from its printed barcode by the bank
-// standard: digits 6-9 the due-date factor (days from 07/10/1997, counted
-// again from 1000 on 22/02/2025), digits 10-19 the amount in centavos.
-struct Charged
-{
-    QString amount;  // "#,##0.00"
-    QString dueDate; // dd/mm/yyyy
-};
-Charged chargedBy(const QString &digits44)
-{
-    const int factor = digits44.mid(5, 4).toInt();
-    const qint64 cents = digits44.mid(9, 10).toLongLong();
-    return {Money::fromCents(cents).toString(),
-            QDate(2025, 2, 22).addDays(factor - 1000).toString(q("dd/MM/yyyy"))};
-}
+using slipkit::Charged;
+using slipkit::chargedBy;
 
 // The receipts whose slips a document prints, each page checked: the amount
 // and due date its barcode and typeable line charge are the ones it states.

@@ -7,11 +7,13 @@
 #include "bank/Remittance.h"
 #include "bank/frmBcoDiversos.h"
 #include "billing/ReceiptFilterRows.h"
+#include "platform/db/Money.h"
 #include "platform/report/frmRelatorio.h"
 #include "platform/ui/PickCombo.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +22,22 @@
 #include <gtest/gtest.h>
 
 namespace slipkit {
+
+// What a slip's codes charge, read from its printed barcode by the bank
+// standard: digits 6-9 the due-date factor (days from 07/10/1997, counted
+// again from 1000 on 22/02/2025), digits 10-19 the amount in centavos.
+struct Charged
+{
+    QString amount;  // "#,##0.00"
+    QString dueDate; // dd/mm/yyyy
+};
+inline Charged chargedBy(const QString &digits44)
+{
+    const int factor = digits44.mid(5, 4).toInt();
+    const qint64 cents = digits44.mid(9, 10).toLongLong();
+    return {Money::fromCents(cents).toString(),
+            QDate(2025, 2, 22).addDays(factor - 1000).toString(QStringLiteral("dd/MM/yyyy"))};
+}
 
 inline void closeReportWindow()
 {
