@@ -942,6 +942,53 @@ const Interrupcao Paradas[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, RemittanceStopped, ::testing::ValuesIn(Paradas),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A print's receipts read again by number: those deleted, or no longer in
+// the state the selection asked for, are left out and named; the others come
+// as they stand now, with the list's columns or the receipt's alone.
+TEST_F(BankRuns, ReadAgainLeavesOutWhatLeftTheSelection)
+{
+    const db::Rows lidos =
+        c->query(q("SELECT * FROM Recibos WHERE codigo IN ('000101', '000103', '000104') "
+                   "ORDER BY codigo"));
+    ASSERT_EQ(lidos.size(), 3);
+    {
+        db::Connection outra(gConexao);
+        outra.exec(q("UPDATE Recibos SET situacao = 'B', vtotal = 12346000 WHERE codigo = "
+                     "'000101'"));
+        outra.exec(q("UPDATE Recibos SET situacao = 'A' WHERE codigo = '000104'"));
+        outra.exec(q("DELETE FROM Recibos WHERE codigo = '000103'"));
+    }
+    using S = billing::ReceiptState;
+    const struct
+    {
+        S state;
+        QStringList kept, out;
+    } cases[] = {
+        {S::Abertos, {q("000104")}, {q("000101 baixado"), q("000103 excluído")}},
+        {S::Baixados, {q("000101")}, {q("000103 excluído"), q("000104 reaberto")}},
+        {S::Todos, {q("000101"), q("000104")}, {q("000103 excluído")}},
+    };
+    for (const auto &k : cases) {
+        for (const bool withUnits : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(k.state) << withUnits);
+            const ReadAgain r = readAgain(*c, lidos, k.state, withUnits);
+            QStringList kept, out;
+            for (const db::Row &row : r.rows) {
+                kept << row.text(q("codigo"));
+                // As it stands now.
+                if (kept.last() == u"000101") {
+                    EXPECT_EQ(row.money(q("vtotal")), Money::fromCents(123460));
+                }
+            }
+            for (const LeftOut &l : r.leftOut)
+                out << l.codigo + u' ' + l.what;
+            EXPECT_EQ(kept, k.kept);
+            EXPECT_EQ(out, k.out);
+            EXPECT_EQ(r.rows.columns.contains(q("CodUnidade"), Qt::CaseInsensitive), withUnits);
+        }
+    }
+}
+
 // The overwrite question is about the file found when it was asked: one that
 // another station writes under the name while the question is up is never
 // replaced on that Sim; the file asked about is.
