@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
@@ -705,18 +706,20 @@ TEST_F(DatabaseFile, ARefusedChangeOfModeIsTakenOnlyWhereTheDiskCannotDoOtherwis
                 const ModeChange refuse(disk.answer);
                 error = route.make(folder.path(), to);
             }
+            struct stat st;
+            const bool there = ::lstat(QFile::encodeName(to).constData(), &st) == 0;
+            // Each case starts from an empty name, whatever the last one left.
+            const auto clear = qScopeGuard([&] { QFile::remove(to); });
             if (!disk.made) {
                 EXPECT_TRUE(error.contains(systemCause(disk.answer))) << error.toStdString();
-                if (route.callerRemoves) {
-                    ASSERT_TRUE(QFile::remove(to));
-                }
-                EXPECT_FALSE(QFileInfo::exists(to));
-                EXPECT_EQ(qvtest::otherEntries(folder.path(), kept), QStringList());
+                EXPECT_EQ(there, route.callerRemoves);
+                EXPECT_EQ(
+                    qvtest::otherEntries(folder.path(), kept + QStringList{to.section(u'/', -1)}),
+                    QStringList());
                 continue;
             }
-            ASSERT_EQ(error.toStdString(), "");
-            struct stat st;
-            ASSERT_EQ(::lstat(QFile::encodeName(to).constData(), &st), 0);
+            EXPECT_EQ(error.toStdString(), "");
+            ASSERT_TRUE(there);
             EXPECT_TRUE(S_ISREG(st.st_mode));
             // Where the disk keeps no modes, the file is what it gave.
             EXPECT_EQ(st.st_mode & 07777, disk.answer == EPERM ? route.mode & ~mode_t(022) : 0600u)
@@ -724,7 +727,6 @@ TEST_F(DatabaseFile, ARefusedChangeOfModeIsTakenOnlyWhereTheDiskCannotDoOtherwis
             EXPECT_GT(st.st_size, 0);
             EXPECT_EQ(qvtest::otherEntries(folder.path(), kept + QStringList{to.section(u'/', -1)}),
                       QStringList());
-            ASSERT_TRUE(QFile::remove(to));
         }
 }
 
