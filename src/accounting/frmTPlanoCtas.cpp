@@ -247,6 +247,15 @@ bool frmTPlanoCtas::confirmaExclusao()
     return Cadastro::confirmaExclusao();
 }
 
+void frmTPlanoCtas::apaga(db::Connection &c, const QString &chave)
+{
+    // Asked again once the question is answered: another station may have
+    // posted to the account, or opened one under the group, meanwhile.
+    if (const QString motivo = contab::motivoNaoExcluir(c, chave); !motivo.isEmpty())
+        throw db::DbError(motivo);
+    Cadastro::apaga(c, chave);
+}
+
 db::Rows frmTPlanoCtas::leLista()
 {
     return conexao()->query(

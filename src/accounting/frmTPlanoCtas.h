@@ -65,6 +65,7 @@ protected:
     void insere(db::Connection &c, const QString &chave) override;
     void atualiza(db::Connection &c, const QString &chave) override;
     bool confirmaExclusao() override;
+    void apaga(db::Connection &c, const QString &chave) override;
     db::Rows leLista() override;
     QStringList linhaLista(const db::Row &registro) const override;
     bool linhaEscolhivel(const QString &codigo) const override;

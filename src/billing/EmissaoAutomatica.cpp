@@ -157,9 +157,20 @@ public:
         const qint64 first = nextReceiptNumber(fnreci).value_or(MaxReceiptNumber + 1);
         m_next = first;
         res.fnreci = fnreci;
+        // The rest of the settings as they stand now: a run over settings
+        // another station changed while the question was up would issue
+        // what the operator never confirmed.
+        IssueParameters now = readIssueParameters(m_c);
+        now.fnreci = m_p.fnreci;
+        if (!(now == m_p))
+            throw UnitRefused(msg::ParametrosAlterados);
         prepareItems();
         prepareStatements();
         readUnits();
+        // The units the selection takes now: one changed since (made
+        // inactive, its fee, due day or place cleared) is left out.
+        const QStringList stillSelected = selectUnits(m_c, m_p);
+        m_stillSelected = QSet<QString>(stillSelected.cbegin(), stillSelected.cend());
         readTakenNumbers(selection.size());
 
         // One savepoint for the whole pass: opened before anything is written,
@@ -173,6 +184,7 @@ public:
             m_c.execRaw(QStringLiteral("ROLLBACK TO emissao"));
             const QString failedUnit = res.failedUnit, error = res.error;
             res.issued = res.vanished = res.issuedElsewhere = 0;
+            res.noLongerSelected.clear();
             m_next = first;
             const Failure again = issueUnits(selection, failure.position, res);
             res.failedUnit = failedUnit;
@@ -218,6 +230,7 @@ private:
                 switch (issueUnit(code, i, wrote)) {
                 case UnitOutcome::Vanished: ++res.vanished; break;
                 case UnitOutcome::IssuedElsewhere: ++res.issuedElsewhere; break;
+                case UnitOutcome::NoLongerSelected: res.noLongerSelected << code; break;
                 case UnitOutcome::Issued:
                     ++res.issued;
                     ++m_next;
@@ -380,7 +393,7 @@ private:
         s.total += value;
     }
 
-    enum class UnitOutcome { Issued, Vanished, IssuedElsewhere };
+    enum class UnitOutcome { Issued, Vanished, IssuedElsewhere, NoLongerSelected };
 
     // Writes one unit's receipt, unless the unit is no longer there or another
     // station has issued it for this issue since the selection. `wrote` tells
@@ -393,6 +406,8 @@ private:
         const Unit &u = *found;
         if (u.reached)
             return UnitOutcome::IssuedElsewhere;
+        if (!m_stillSelected.contains(code))
+            return UnitOutcome::NoLongerSelected;
         if (m_next > MaxReceiptNumber)
             throw UnitRefused(msg::NumeracaoEsgotada);
         const QString number = receiptNumber(m_next);
@@ -464,6 +479,7 @@ private:
     QVector<FixedItem> m_fixed;
     Subtotals m_fixedSums;
     QHash<QString, Unit> m_units;
+    QSet<QString> m_stillSelected;
     QSet<QString> m_taken;
     std::unique_ptr<db::Statement> m_markUnit, m_insert, m_advance;
 };
@@ -536,6 +552,13 @@ AutoIssueResult Emissao_Automatica(db::Connection &c, const UnitHook &hook)
                                   "estação emitiu os seus recibos desta emissão enquanto esta "
                                   "começava.")
                        .arg(res.issuedElsewhere),
+                   ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TitleAtencao);
+    if (!res.noLongerSelected.isEmpty())
+        ui::msgBox(QStringLiteral("%1 apartamento(s) selecionado(s) não foram emitidos: foram "
+                                  "alterados em outra estação e deixaram de atender à seleção "
+                                  "desta emissão: %2.")
+                       .arg(res.noLongerSelected.size())
+                       .arg(res.noLongerSelected.join(QStringLiteral(", "))),
                    ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TitleAtencao);
     return res;
 }

@@ -6,11 +6,15 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace billing {
 
 namespace msg {
+inline const QString ParametrosAlterados =
+    QStringLiteral("os parâmetros da emissão foram alterados em outra estação depois da "
+                   "seleção; confira-os e inicie a emissão de novo.");
 inline const QString NadaParaEmitir = QStringLiteral(
     "Não há recibos para emissão automática nestas condições ou eles já foram emitidos !");
 } // namespace msg
@@ -31,6 +35,9 @@ struct AutoIssueResult
     int vanished = 0; // units deleted while the run went on, skipped
     // Units another station issued for this issue after the selection, skipped.
     int issuedElsewhere = 0;
+    // Units changed at another station after the selection so that the
+    // selection no longer takes them, skipped.
+    QStringList noLongerSelected;
     // The last receipt number used, as Parametros.fnreci now holds it (the
     // parameters window shows it in "Nr. Último Recibo").
     QString fnreci;

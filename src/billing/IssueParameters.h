@@ -46,6 +46,8 @@ struct IssueParameters
     QString fEvCb, fCpCb;         // cabin-fee item
     QString fEvFr, fCpFr;         // reserve-fund item
     QString fmsg;
+
+    bool operator==(const IssueParameters &) const = default;
 };
 
 IssueParameters readIssueParameters(const db::Connection &c);

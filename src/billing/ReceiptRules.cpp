@@ -1,5 +1,6 @@
 #include "billing/ReceiptRules.h"
 
+#include "platform/db/RowChanges.h"
 #include "shell/ModGeral.h"
 #include "units/UnitRecords.h"
 
@@ -93,6 +94,38 @@ Money priceByReference(double quantity, Money unitPrice)
     if (shifted % perCent != 0 && shifted < 0)
         --cents;
     return Money::fromCents(std::int64_t(cents));
+}
+
+QString receiptChange(const db::Row &shown, const db::Row &stored)
+{
+    const bool estavaBaixado = shown.text(QStringLiteral("situacao")).trimmed() == u"B";
+    const bool estaBaixado = stored.text(QStringLiteral("situacao")).trimmed() == u"B";
+    if (estavaBaixado && !estaBaixado)
+        return QStringLiteral("reaberto");
+    const bool novaBaixa =
+        estaBaixado
+        && !db::changedColumns(
+                shown, stored,
+                {QStringLiteral("drecbto"), QStringLiteral("Usubx"), QStringLiteral("valido")})
+                .isEmpty();
+    if (!novaBaixa)
+        return QStringLiteral("dados ou itens mudaram");
+    QString t = estavaBaixado ? QStringLiteral("baixado novamente") : QStringLiteral("baixado");
+    if (const QDate d = stored.date(QStringLiteral("drecbto")); d.isValid())
+        t += QStringLiteral(" em ") + d.toString(QStringLiteral("dd/MM/yyyy"));
+    if (const QString u = stored.text(QStringLiteral("Usubx")).trimmed(); !u.isEmpty())
+        t += QStringLiteral(" por ") + u;
+    return t;
+}
+
+QString msg::reciboAlteradoEmOutra(const QString &change, bool shownAgain)
+{
+    QString t = QStringLiteral("Este recibo foi alterado em outra estação depois de ser mostrado "
+                               "aqui (%1); nada foi gravado.")
+                    .arg(change);
+    if (shownAgain)
+        t += QStringLiteral(" Os dados gravados são mostrados novamente.");
+    return t;
 }
 
 } // namespace billing

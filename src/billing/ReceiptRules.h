@@ -65,4 +65,15 @@ QDate dueDate(const QString &diavcto, const QString &fmvcto);
 // decimals (Arredonda).
 Money priceByReference(double quantity, Money unitPrice);
 
+// What another station did to a receipt since a window showed it, compared
+// with the stored row, in the operator's words ("reaberto", "baixado em
+// dd/mm/aaaa por USUARIO", "dados ou itens mudaram").
+QString receiptChange(const db::Row &shown, const db::Row &stored);
+
+namespace msg {
+// Nothing written over another station's change: `change` as receiptChange
+// words it; `shownAgain` when the window then shows the stored receipt.
+QString reciboAlteradoEmOutra(const QString &change, bool shownAgain = true);
+} // namespace msg
+
 } // namespace billing

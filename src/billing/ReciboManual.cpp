@@ -1,6 +1,7 @@
 #include "billing/ReciboManual.h"
 
 #include "billing/ReceiptRules.h"
+#include "platform/db/RowChanges.h"
 #include "shell/ModGeral.h"
 #include "units/UnitRecords.h"
 
@@ -60,6 +61,13 @@ Item itemDe(const QStringList &linha, bool padCodigo)
     return i;
 }
 } // namespace
+
+QString msg::reciboForaDaLista(const QString &numero, bool existe)
+{
+    return QStringLiteral("O Recibo %1 foi %2 em outra estação depois de listado; nada foi "
+                          "carregado, escolha outro.")
+        .arg(numero, existe ? QStringLiteral("baixado") : QStringLiteral("excluído"));
+}
 
 QString msg::reciboJaCadastrado(const QString &numero)
 {
@@ -193,6 +201,7 @@ std::optional<ReciboCarregado> carregaRecibo(const db::Connection &c, const QStr
     rc.demis = r->date(QStringLiteral("demis"));
     rc.dvencto = r->date(QStringLiteral("dvencto"));
     rc.drecbto = r->date(QStringLiteral("drecbto"));
+    rc.lido = *r;
     // Every slot that holds a code is an item, whatever its value: a
     // rectification must not lose the items after a zero-valued one.
     for (int i = 0; i < Slots; ++i) {
@@ -290,7 +299,8 @@ QString gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r)
     return numero;
 }
 
-void gravaRetificacao(db::Connection &c, const ReciboDigitado &r)
+std::optional<RetificacaoRecusada> gravaRetificacao(db::Connection &c, const ReciboDigitado &r,
+                                                    const db::Row &lido)
 {
     const Subtotals s = somaItens(c, r.itens);
     QString sql = QStringLiteral("UPDATE Recibos SET codap = ?, nemis = ?, demis = ?, dvencto = ?, "
@@ -309,10 +319,24 @@ void gravaRetificacao(db::Connection &c, const ReciboDigitado &r)
         QStringLiteral(", vtoth = ?, vtotr = ?, vtott = ?, vtotd = ?, vtotal = ? WHERE codigo = ?");
     valores << money(s.h) << money(s.r) << money(s.t) << money(s.d) << money(s.total) << r.numero;
     db::Transaction t(c);
-    if (c.exec(sql, valores) == 0)
-        throw db::DbError(
-            QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !"));
+    // Another station may have settled, altered or deleted the receipt since
+    // it was shown here.
+    const auto agora =
+        c.first(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"), {r.numero});
+    if (!agora)
+        return RetificacaoRecusada{
+            QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !"), {}};
+    if (!db::changedColumns(lido, *agora).isEmpty())
+        return RetificacaoRecusada{
+            msg::reciboAlteradoEmOutra(receiptChange(lido, *agora), reciboAberto(*agora)), agora};
+    c.exec(sql, valores);
     t.commit();
+    return std::nullopt;
+}
+
+bool reciboAberto(const db::Row &recibo)
+{
+    return recibo.text(QStringLiteral("situacao")).trimmed() == u"A";
 }
 
 void gravaDadosUnidade(db::Connection &c, const QString &codigo, const QDate &vencimento,

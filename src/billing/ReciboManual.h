@@ -28,6 +28,9 @@ inline const QString SemVencimento = QStringLiteral("Todo registro deve ter um v
 inline const QString SemLocalCobranca =
     QStringLiteral("Todo registro deve ter um local de cobrança !");
 QString reciboJaCadastrado(const QString &numero);
+// A receipt chosen from the list of open ones that another station settled
+// (`existe`) or deleted after the list was read.
+QString reciboForaDaLista(const QString &numero, bool existe);
 } // namespace msg
 
 // The situations the window offers, and how a unit's situ is shown there.
@@ -76,6 +79,7 @@ struct ReciboCarregado
     QString codigo, codap, nemis, tipcob, tipbolbco, obs1, obs2;
     QDate demis, dvencto, drecbto;
     Itens itens;
+    db::Row lido; // the stored row it was made from, for the save to compare with
 };
 std::optional<ReciboCarregado> carregaRecibo(const db::Connection &c, const QString &numero);
 
@@ -103,8 +107,18 @@ Subtotals somaItens(const db::Connection &c, const QVector<QStringList> &itens);
 // number after the counter. Returns the number the receipt was stored under.
 QString gravaNovoRecibo(db::Connection &c, const ReciboDigitado &r);
 // The rectification: the receipt's unit, dates, places, all ten slots and
-// sums; observations, state and bank columns are kept.
-void gravaRetificacao(db::Connection &c, const ReciboDigitado &r);
+// sums; observations, state and bank columns are kept. Nothing is written
+// when the stored receipt is no longer the row shown (`lido`): the refusal
+// says what another station did and holds the stored row (none when gone).
+struct RetificacaoRecusada
+{
+    QString mensagem;
+    std::optional<db::Row> gravado;
+};
+std::optional<RetificacaoRecusada> gravaRetificacao(db::Connection &c, const ReciboDigitado &r,
+                                                    const db::Row &lido);
+// Open (situacao "A"), as the rectification's list offers receipts.
+bool reciboAberto(const db::Row &recibo);
 
 // The change of a unit's billing data (the due day is the day of the date).
 void gravaDadosUnidade(db::Connection &c, const QString &codigo, const QDate &vencimento,

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace billing;
 
@@ -310,6 +311,12 @@ void frmParametro::carrega()
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return;
     }
+    mostraParametros(p);
+}
+
+void frmParametro::mostraParametros(const IssueParameters &p)
+{
+    m_lidos = p;
     mskNemissao->setMaskedText(p.fnemis);
     tdbEmissao->setDate(p.fdemis);
     tdbVencto->setDate(
@@ -469,10 +476,28 @@ bool frmParametro::Grava_Parametros()
     }
     if (!Pode_Gravar(this))
         return false;
+    // Written only over the row this window showed: another station may
+    // have issued receipts (moving the last number past the one warned of)
+    // or saved other settings meanwhile.
+    std::optional<IssueParameters> outra;
     try {
-        writeIssueParameters(*m_conexao, parametrosDigitados());
+        db::Transaction t(*m_conexao);
+        if (const IssueParameters agora = readIssueParameters(*m_conexao); agora != m_lidos) {
+            outra = agora;
+        } else {
+            writeIssueParameters(*m_conexao, parametrosDigitados());
+            t.commit();
+        }
+        if (!outra)
+            m_lidos = readIssueParameters(*m_conexao);
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
+        return false;
+    }
+    if (outra) {
+        ui::msgBox(msg::ParametrosAlteradosEmOutra, ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, TituloAtencao);
+        mostraParametros(*outra);
         return false;
     }
     return true;
@@ -532,4 +557,10 @@ void frmParametro::Iniciar()
     const AutoIssueResult r = Emissao_Automatica(*m_conexao);
     if (!r.fnreci.isEmpty())
         mskNrRecibo->setMaskedText(r.fnreci);
+    // The run moved the last number: what a later save compares with.
+    try {
+        m_lidos = readIssueParameters(*m_conexao);
+    } catch (const db::DbError &e) {
+        ui::msgCritical(e.text(), QStringLiteral("Erro"));
+    }
 }

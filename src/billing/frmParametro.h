@@ -31,6 +31,9 @@ inline const QString SemDireitoRetificar =
     QStringLiteral("Usuário não autorizado a retificar recibos !");
 inline const QString EventoNaoCadastrado =
     QStringLiteral("Evento Não Cadastrado, digite um código válido ou deixe o campo vazio");
+inline const QString ParametrosAlteradosEmOutra =
+    QStringLiteral("Os parâmetros foram alterados em outra estação depois de serem mostrados "
+                   "aqui; nada foi gravado. Os parâmetros gravados são mostrados novamente.");
 } // namespace msg
 
 } // namespace billing
@@ -106,6 +109,10 @@ private:
     bool temDireito();
     void destacaOpcao(QWidget *old, QWidget *now);
 
+    // The settings shown: the row as read, for a save to compare with.
+    void mostraParametros(const billing::IssueParameters &p);
+
     std::unique_ptr<db::Connection> m_conexao;
     ui::WindowKit *m_kit = nullptr;
+    billing::IssueParameters m_lidos;
 };

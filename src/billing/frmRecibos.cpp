@@ -444,6 +444,7 @@ void frmRecibos::Carrega_Recibo(const QString &numero)
         return;
     }
     m_recibo = r->codigo;
+    m_lido = r->lido;
     m_unidade = r->codap;
     lblNEmis->setText(r->nemis);
     lblNumrec->setText(r->codigo);
@@ -492,14 +493,33 @@ bool frmRecibos::Seleciona_Apto()
 
 void frmRecibos::Seleciona_Recibo()
 {
-    ui::setBusy(false);
-    frmPesqRec::mostra(frmPesqRec::recibosEmAberto(), this);
-    if (gCancela) {
-        gCancela = false;
-        encerra(true);
-        return;
+    for (;;) {
+        ui::setBusy(false);
+        frmPesqRec::mostra(frmPesqRec::recibosEmAberto(), this);
+        if (gCancela) {
+            gCancela = false;
+            encerra(true);
+            return;
+        }
+        // The list was read when it opened: the receipt chosen is taken as
+        // it stands now, and one settled or deleted meanwhile is not.
+        const QString numero = gChave.toString();
+        std::optional<db::Row> agora;
+        try {
+            agora = m_conexao->first(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"),
+                                     {numero});
+        } catch (const db::DbError &e) {
+            ui::msgCritical(e.text(), QStringLiteral("Erro"));
+            encerra(true);
+            return;
+        }
+        if (agora && reciboAberto(*agora)) {
+            Carrega_Recibo(numero);
+            return;
+        }
+        ui::msgBox(msg::reciboForaDaLista(numero, agora.has_value()), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, std::nullopt, QStringLiteral("Atenção..."));
     }
-    Carrega_Recibo(gChave.toString());
 }
 
 void frmRecibos::Proximo_Apto()
@@ -545,6 +565,7 @@ bool frmRecibos::Grava_Recibo()
         gTemErro = true;
         return false;
     }
+    std::optional<RetificacaoRecusada> recusa;
     try {
         if (emitindo()) {
             // The number it was stored under, past another station's receipts.
@@ -552,11 +573,23 @@ bool frmRecibos::Grava_Recibo()
             lblNumrec->setText(numero);
             m_proximo = units::leadingNumber(numero) + 1;
         } else {
-            gravaRetificacao(*m_conexao, r);
+            recusa = gravaRetificacao(*m_conexao, r, m_lido);
         }
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         gTemErro = true;
+        return false;
+    }
+    if (recusa) {
+        // Another station's change is not written over: a receipt still open
+        // is shown as stored, for the rectification to start again from it;
+        // one settled or deleted meanwhile is no longer offered.
+        ui::msgBox(recusa->mensagem, ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt,
+                   QStringLiteral("Atenção..."));
+        if (recusa->gravado && reciboAberto(*recusa->gravado))
+            Carrega_Recibo(r.numero);
+        else
+            Seleciona_Recibo();
         return false;
     }
     return true;

@@ -128,6 +128,7 @@ private:
     qint64 m_proximo = 0; // the next receipt number (issuing)
     QString m_unidade;    // the current unit's code
     QString m_recibo;     // the receipt being rectified
+    db::Row m_lido;       // as it was read to be shown
     bool m_iniciado = false;
     bool m_mudandoDados = false;
     bool m_encerrada = false;

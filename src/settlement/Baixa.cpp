@@ -28,29 +28,6 @@ Gravacao naoCadastrado()
     return {Gravacao::Resultado::NaoCadastrado, std::nullopt, msg::ReciboNaoMaisCadastrado};
 }
 
-// What another station did, in the operator's words.
-QString mudanca(const db::Row &lido, const db::Row &agora)
-{
-    const bool estavaBaixado = lido.text(QStringLiteral("situacao")).trimmed() == u"B";
-    const bool estaBaixado = agora.text(QStringLiteral("situacao")).trimmed() == u"B";
-    if (estavaBaixado && !estaBaixado)
-        return QStringLiteral("reaberto");
-    const bool novaBaixa =
-        estaBaixado
-        && !db::changedColumns(
-                lido, agora,
-                {QStringLiteral("drecbto"), QStringLiteral("Usubx"), QStringLiteral("valido")})
-                .isEmpty();
-    if (!novaBaixa)
-        return QStringLiteral("dados ou itens mudaram");
-    QString t = estavaBaixado ? QStringLiteral("baixado novamente") : QStringLiteral("baixado");
-    if (const QDate d = agora.date(QStringLiteral("drecbto")); d.isValid())
-        t += QStringLiteral(" em ") + d.toString(QStringLiteral("dd/MM/yyyy"));
-    if (const QString u = agora.text(QStringLiteral("Usubx")).trimmed(); !u.isEmpty())
-        t += QStringLiteral(" por ") + u;
-    return t;
-}
-
 // The receipt read again inside the caller's transaction and compared, every
 // column, with the row the window loaded: nothing when they agree, else why
 // nothing may be written.
@@ -63,17 +40,10 @@ std::optional<Gravacao> recusaPorOutraEstacao(const db::Connection &c, const db:
     if (db::changedColumns(lido, *agora).isEmpty())
         return std::nullopt;
     return Gravacao{Gravacao::Resultado::AlteradoEmOutraEstacao, agora,
-                    msg::reciboAlteradoEmOutra(mudanca(lido, *agora))};
+                    msg::reciboAlteradoEmOutra(billing::receiptChange(lido, *agora))};
 }
 
 } // namespace
-
-QString msg::reciboAlteradoEmOutra(const QString &mudanca)
-{
-    return QStringLiteral("Este recibo foi alterado em outra estação depois de ser mostrado aqui "
-                          "(%1); nada foi gravado. Os dados gravados são mostrados novamente.")
-        .arg(mudanca);
-}
 
 qint32 carimboBaixa(const QString &codigo, const QDate &pagamento, Money total,
                     const QString &usuario)

@@ -5,6 +5,7 @@
 // the shared error table; the writes bind every value and a write that
 // belongs together runs in one transaction.
 
+#include "billing/ReceiptRules.h"
 #include "platform/db/Database.h"
 #include "platform/db/Money.h"
 
@@ -33,8 +34,10 @@ inline const QString SemVencimento = QStringLiteral("Todo registro deve ter um v
 inline const QString SemLocal = QStringLiteral("Todo registro deve ter um local de cobrança !");
 inline const QString ReciboNaoMaisCadastrado =
     QStringLiteral("Este recibo não está mais cadastrado, nada foi gravado !");
+inline const QString ReciboExcluidoNadaImpresso =
+    QStringLiteral("Este recibo foi excluído em outra estação, nada foi impresso !");
 // What another station did to the receipt since it was shown here.
-QString reciboAlteradoEmOutra(const QString &mudanca);
+using billing::msg::reciboAlteradoEmOutra;
 } // namespace msg
 
 // The outcome of a write over the receipt the window loaded. Inside its

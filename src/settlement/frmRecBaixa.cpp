@@ -648,8 +648,11 @@ void frmRecBaixa::Imprimir()
     try {
         const db::Rows recibo =
             m_conexao->query(QStringLiteral("SELECT * FROM Recibos WHERE codigo = ?"), {numero});
-        if (recibo.isEmpty())
-            return; // deleted meanwhile: nothing to print
+        if (recibo.isEmpty()) {
+            ui::msgBox(msg::ReciboExcluidoNadaImpresso, ui::Buttons::Ok, ui::Icon::Exclamation,
+                       std::nullopt, TituloAtencao);
+            return;
+        }
         ui::setBusy(true);
         r = billing::relatorioRecibos(*m_conexao, recibo);
     } catch (const db::DbError &e) {

@@ -457,6 +457,8 @@ bool Cadastro::chaveExiste(const QString &chave)
 {
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(colunaChave(), tabela());
+    if (m_novo)
+        m_chaveConferida = true;
     return m_conexao->first(sql, {parametroChave(chave)}).has_value();
 }
 
@@ -483,6 +485,7 @@ bool Cadastro::Gravar()
     const QString chave = chaveAtual();
     gChave = chave;
     gErros.limpa();
+    m_chaveConferida = false;
     try {
         valida(chave);
     } catch (const db::DbError &e) {
@@ -501,6 +504,10 @@ bool Cadastro::Gravar()
         // Immediate: no other station writes between the comparison and the update.
         db::Transaction t(*m_conexao);
         if (m_novo) {
+            // The key was free when checked; another station may have taken
+            // it while the checks' window or the register's questions were up.
+            if (m_chaveConferida && chaveExiste(chave))
+                throw db::DbError(msgCadastro::CadastradoPorOutraEstacao);
             insere(*m_conexao, chave);
         } else {
             gravado = alteradoPorOutra(chave);
@@ -584,15 +591,41 @@ void Cadastro::apaga(db::Connection &c, const QString &chave)
 
 bool Cadastro::exclui(const QString &chave)
 {
+    // The record as stored once the question is answered: another station
+    // may have changed or deleted it while the question was up.
+    enum class Outra { Nada, Alterou, Excluiu } outra = Outra::Nada;
+    std::optional<db::Row> agora;
     try {
         db::Transaction t(*m_conexao);
-        apaga(*m_conexao, chave);
-        t.commit();
+        if (m_lido) {
+            agora = leRegistro(chave);
+            if (!agora)
+                outra = Outra::Excluiu;
+            else if (!db::changedColumns(*m_lido, *agora, colunasConferidas()).isEmpty())
+                outra = Outra::Alterou;
+        }
+        if (outra == Outra::Nada) {
+            apaga(*m_conexao, chave);
+            t.commit();
+        }
     } catch (const db::DbError &e) {
         erroBanco(e);
         return false;
     }
-    return true;
+    // Told once nothing is held: no box keeps the file locked.
+    switch (outra) {
+    case Outra::Nada: return true;
+    case Outra::Excluiu:
+        ui::msgBox(msgCadastro::ExcluidoPorOutraEstacao, ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msgCadastro::Titulo);
+        return true;
+    case Outra::Alterou:
+        ui::msgBox(msgCadastro::AlteradoAntesDeExcluir, ui::Buttons::Ok, ui::Icon::Exclamation,
+                   std::nullopt, msgCadastro::Titulo);
+        mostraAlterado(chave, *agora);
+        return false;
+    }
+    return false;
 }
 
 void Cadastro::listaAposExcluir(const QString &chave)

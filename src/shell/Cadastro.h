@@ -99,6 +99,14 @@ inline const QString AlteradoPorOutraEstacao =
                    "nada foi gravado. Os dados gravados são mostrados novamente.");
 inline const QString NaoMaisCadastrado =
     QStringLiteral("Este registro não está mais cadastrado, nada foi gravado !");
+inline const QString AlteradoAntesDeExcluir =
+    QStringLiteral("Este registro foi alterado em outra estação depois de ser mostrado aqui; "
+                   "nada foi excluído. Os dados gravados são mostrados novamente.");
+inline const QString ExcluidoPorOutraEstacao =
+    QStringLiteral("Este registro já foi excluído em outra estação.");
+inline const QString CadastradoPorOutraEstacao =
+    QStringLiteral("Este código foi cadastrado em outra estação enquanto era incluído aqui; "
+                   "nada foi gravado. Troque o Número !");
 } // namespace msgCadastro
 
 class Cadastro : public QWidget
@@ -256,7 +264,9 @@ protected:
     // Default: "Deseja Realmente Excluir Este Registro ?" (Yes the default).
     virtual bool confirmaExclusao();
     // The deletion once confirmed; true when the record is gone. Default:
-    // apaga in one transaction, a database error shown. A register whose
+    // apaga in one transaction, a database error shown; a record another
+    // station changed since it was shown is shown again instead, one it
+    // deleted is told. A register whose
     // deletion is more than rows (a file) runs it whole here and tells the
     // operator why when it returns false.
     virtual bool exclui(const QString &chave);
@@ -326,6 +336,7 @@ protected:
     // (leRegistro reads that record again inside the save's transaction).
     void lembraRegistro(const db::Row &registro) { m_lido = registro; }
     // Whether a row with the key exists (plain statement on tabela/chave).
+    // Asked while adding, it is asked again inside the save's transaction.
     bool chaveExiste(const QString &chave);
     // The checks of the simplest registers, in their order: the code's
     // numeric value is 0; otherwise, adding, the key exists; the description
@@ -376,4 +387,6 @@ private:
     int m_consultas = 0;
     // The row the record on screen was shown from (none while idle or new).
     std::optional<db::Row> m_lido;
+    // The checks of this save asked whether the new key was free.
+    bool m_chaveConferida = false;
 };

@@ -45,8 +45,11 @@ bool checkDatabaseFiles(const QString &folder)
         != ui::Answer::Yes)
         return false;
 
+    // The system database is made new from the shipped one, for the office's
+    // group alone from its first byte (it holds the users' passwords): the
+    // shipped file's own mode says nothing about who works in this folder.
     QString why;
-    if (!db::renameDatabaseFile(shipped, system, &why)) {
+    if (!db::createDatabaseFile(shipped, system, db::databaseAccess(folder), {}, &why)) {
         ui::msgCritical(
             QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
                            "Sistema Encerrado !")
@@ -54,5 +57,10 @@ bool checkDatabaseFiles(const QString &folder)
             fatal);
         return false;
     }
+    // The shipped file has become the system database: it goes, as a rename
+    // would take it. One that stays (another's, in a folder that keeps it)
+    // is never used again, since Con000.mdb now exists.
+    QString left;
+    db::removeDatabaseFile(shipped, &left);
     return true;
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -756,7 +757,7 @@ bool frmAptos::saiUf(QLineEdit *campo)
 
 bool frmAptos::viraPagina(QWidget *campo, int pagina, QWidget *proximo)
 {
-    if (!emEdicao(campo))
+    if (!emEdicao(campo) || m_recuando)
         return true;
     ssfones->setCurrentIndex(pagina);
     proximo->setFocus();
@@ -798,4 +799,31 @@ void frmAptos::focoMudou(QWidget *antes, QWidget *agora)
     if (m_rotulo && m_rotulo != atual)
         pinta(m_rotulo, ui::WindowKit::plainCaptionColor());
     m_rotulo = atual;
+}
+
+bool frmAptos::focusNextPrevChild(bool next)
+{
+    // Shift+Tab goes back through the controls as Tab goes forward: the one
+    // before in the tab order, on whichever page it stands (its page brought
+    // forward), and leaving a page's first field turns no page on.
+    QWidget *foco = QApplication::focusWidget();
+    if (next || !foco || !isAncestorOf(foco))
+        return Cadastro::focusNextPrevChild(next);
+    for (QWidget *w = foco->previousInFocusChain(); w && w != foco; w = w->previousInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
+            || w->focusProxy())
+            continue;
+        QWidget *pagina = nullptr;
+        for (int p = 0; p < ssfones->count() && !pagina; ++p)
+            if (ssfones->widget(p)->isAncestorOf(w))
+                pagina = ssfones->widget(p);
+        if (!w->isVisibleTo(pagina ? pagina : this))
+            continue;
+        const QScopedValueRollback<bool> recuando(m_recuando, true);
+        if (pagina)
+            ssfones->setCurrentWidget(pagina);
+        w->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return Cadastro::focusNextPrevChild(next);
 }

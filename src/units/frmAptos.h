@@ -112,6 +112,7 @@ protected:
     QString tituloPesquisa() const override;
     void depoisDoModo(int modo) override;
     bool preparaJanela() override { return Enche_Combo(); }
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void montaPessoa(QWidget *pagina, bool proprietario, int primeiraTab);
@@ -132,4 +133,5 @@ private:
     QList<QWidget *> m_semRotulo;             // fields that leave the blue caption as it is
     QPointer<QLabel> m_rotulo;                // the caption last turned blue
     QPointer<QWidget> m_selecionaAoVoltar;
+    bool m_recuando = false; // a Shift+Tab under way: no page turns forward
 };

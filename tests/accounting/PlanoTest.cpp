@@ -224,6 +224,40 @@ TEST_F(Plano, DeletionRefusedWhileTheAccountIsInUse)
     EXPECT_TRUE(col("01.002", "codigo").isValid());
 }
 
+TEST_F(Plano, AUseMadeWhileTheQuestionIsUpStillRefusesTheDeletion)
+{
+    base->exec(q("INSERT INTO Plano (codigo, nome, tipo, classe, sintetico) "
+                 "VALUES ('04.', 'Reservas', 'C', 'C', 1)"));
+    const struct
+    {
+        const char *typed, *code, *meanwhile;
+        QString why;
+    } cases[] = {
+        {"02002", "02.002",
+         "INSERT INTO Mov25 (datalan, ctadeb, ctacre, vlrlan) "
+         "VALUES ('2025-04-02', '02.002', '03.001', 150)",
+         contab::msg::ContaComLancamentos},
+        {"04", "04.",
+         "INSERT INTO Plano (codigo, nome, tipo, classe, sintetico) "
+         "VALUES ('04.001', 'Fundo de obras', 'C', 'C', 0)",
+         contab::msg::GrupoComContas},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(contab::motivoNaoExcluir(*base, q(c.code)), QString()) << c.code;
+        ui::ScriptedResponder boxes({Answer::Yes});
+        boxes.whileShown([&](const ui::ShownBox &b) {
+            if (b.text == msgCadastro::Excluir)
+                base->exec(q(c.meanwhile));
+        });
+        typeCode(c.typed);
+        ASSERT_EQ(w.modo(), Cadastro::Registro) << c.code;
+        w.cmdApagar->click();
+        EXPECT_EQ(boxes.texts(), (QStringList{msgCadastro::Excluir, c.why})) << c.code;
+        EXPECT_TRUE(col(c.code, "codigo").isValid()) << c.code;
+        w.cmdcancelar->click();
+    }
+}
+
 TEST_F(Plano, GroupPickedFromTheListUsesTheShortMask)
 {
     ui::ScriptedResponder boxes;

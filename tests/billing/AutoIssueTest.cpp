@@ -723,6 +723,64 @@ TEST_F(AutoIssueFixture, UnitsAreWrittenAsTheyStandWhenTheRunBegins)
     EXPECT_EQ(fnreci(), QStringLiteral("000122"));
 }
 
+// While the question is up, another station changes a selected unit so that
+// the selection no longer takes it, or changes the issue's settings.
+TEST_F(AutoIssueFixture, WhatChangedWhileTheQuestionWasUpIsLeftOutAndNamed)
+{
+    const QString leftOut =
+        QStringLiteral("1 apartamento(s) selecionado(s) não foram emitidos: foram alterados em "
+                       "outra estação e deixaram de atender à seleção desta emissão: 010102.");
+    const QString failed =
+        QStringLiteral("A emissão automática não pôde ser gravada, nenhum recibo foi emitido: ")
+        + msg::ParametrosAlterados;
+    struct Case
+    {
+        const char *meanwhile;
+        Outcome outcome;
+        QStringList issued;
+        QString told; // empty: nothing after the question
+    };
+    const Case cases[] = {
+        {"UPDATE Aptos SET situ = 'I' WHERE codigo = '010102'",
+         Outcome::Completed,
+         {"010101", "020201"},
+         leftOut},
+        {"UPDATE Aptos SET diavcto = '' WHERE codigo = '010102'",
+         Outcome::Completed,
+         {"010101", "020201"},
+         leftOut},
+        {"UPDATE Aptos SET tipcob = NULL WHERE codigo = '010102'",
+         Outcome::Completed,
+         {"010101", "020201"},
+         leftOut},
+        {"UPDATE Parametros SET fmvcto = '03/2024'", Outcome::Failed, {}, failed},
+        {"UPDATE Parametros SET fCpTc = 'Mar/2024'", Outcome::Failed, {}, failed},
+        // The last number alone is the run's to continue from.
+        {"UPDATE Parametros SET fnreci = '000130'",
+         Outcome::Completed,
+         {"010101", "010102", "020201"},
+         {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.meanwhile);
+        Condominium fresh;
+        c = fresh.c.get();
+        db::Connection other(
+            db::connectionString(fresh.folder.path(), QStringLiteral("Con001.mdb"), QString()));
+        ui::ScriptedResponder r({Answer::Yes});
+        r.whileShown([&](const ui::ShownBox &box) {
+            if (box.text.startsWith(QStringLiteral("Foram selecionados")))
+                other.exec(QString::fromUtf8(k.meanwhile));
+        });
+        const AutoIssueResult res = Emissao_Automatica(*c);
+        EXPECT_EQ(res.outcome, k.outcome);
+        EXPECT_EQ(issuedUnits(), k.issued);
+        EXPECT_EQ(r.texts().size(), k.told.isEmpty() ? 1 : 2);
+        EXPECT_EQ(r.texts().last(), k.told.isEmpty() ? r.texts().first() : k.told);
+        c = condo.c.get();
+    }
+}
+
 // A unit that fails after a unit was deleted during the run: the units
 // before it stay as the run left them (the deleted one still gone and not
 // counted as issued), nothing of the failed one stays.

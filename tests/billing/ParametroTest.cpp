@@ -344,6 +344,35 @@ TEST_F(Parametro, WarnsOfALastNumberBelowTheStoredReceipts)
     EXPECT_EQ(parametro("fnreci").toString(), q("000130"));
 }
 
+// While the warning is up, another station issues a receipt past the one
+// warned of: Sim writes nothing over it, and the stored settings are shown.
+TEST_F(Parametro, ASaveAfterTheWarningActsOnTheSettingsAsTheyStandThen)
+{
+    c->execRaw(
+        q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000130', '010101', 'A');"));
+    frmParametro w;
+    open(w);
+    w.mskNrRecibo->setMaskedText(q("000125"));
+    db::Connection outra(gConexao);
+    modal->push([&outra](QDialog *d) {
+        outra.execRaw(
+            q("INSERT INTO Recibos (codigo, codap, situacao) VALUES ('000131', '010102', 'A');"
+              "UPDATE Parametros SET fnreci = '000131';"));
+        d->findChild<QPushButton *>(q("cmdSim"))->click();
+    });
+    ui::ScriptedResponder r;
+    w.cmdGravar->click();
+    EXPECT_EQ(r.texts(), QStringList{billing::msg::ParametrosAlteradosEmOutra});
+    EXPECT_EQ(parametro("fnreci").toString(), q("000131"));
+    EXPECT_EQ(w.mskNrRecibo->maskedText(), q("000131"));
+    // What is now shown saves.
+    w.mskNrRecibo->setMaskedText(q("000140"));
+    w.cmdGravar->click();
+    EXPECT_EQ(r.texts().size(), 1);
+    EXPECT_EQ(parametro("fnreci").toString(), q("000140"));
+    EXPECT_EQ(modal->shownCount(), 1);
+}
+
 TEST_F(Parametro, AutomaticRunFromTheWindow)
 {
     frmParametro w;

@@ -526,6 +526,88 @@ TEST_F(Recibos, RectificationChangesOneItemAndKeepsTheOthers)
     EXPECT_EQ(voltas, 1);
 }
 
+TEST_F(Recibos, RectificationNeverWritesOverAnotherStationsChange)
+{
+    const char *baixa = "UPDATE Recibos SET situacao = 'B', drecbto = '2024-01-20', "
+                        "Usubx = 'ANA' WHERE codigo = '000050'";
+    const char *exclui = "DELETE FROM Recibos WHERE codigo = '000050'";
+    const struct
+    {
+        const char *meanwhile; // another station's statement
+        bool whileListed;      // while the list is up, else while the receipt is on screen
+        QString told;
+        bool pickedAgain; // else the stored receipt is shown again
+    } cases[] = {
+        {baixa, false,
+         billing::msg::reciboAlteradoEmOutra(q("baixado em 20/01/2024 por ANA"), false), true},
+        {"UPDATE Recibos SET valor1 = 300000, vtotal = 3800000 WHERE codigo = '000050'", false,
+         billing::msg::reciboAlteradoEmOutra(q("dados ou itens mudaram")), false},
+        {exclui, false, q("Este registro não está mais cadastrado, nada foi gravado !"), true},
+        {baixa, true, billing::msg::reciboForaDaLista(q("000050"), true), true},
+        {exclui, true, billing::msg::reciboForaDaLista(q("000050"), false), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.meanwhile) + (c.whileListed ? " (listed)" : ""));
+        base->execRaw(q("UPDATE Parametros SET fretit = 1; DELETE FROM Recibos;"
+                        "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, "
+                        "situacao, item0, comp0, refer0, valor0, item1, comp1, refer1, valor1, "
+                        "vtotal) VALUES ('000050', '010101', '1', '2024-01-02', '2024-01-10', "
+                        "'2', 'A', '001', 'Jan/2024', 0, 3500000, '005', 'Jan', 0, 200000, "
+                        "3700000), ('000051', '010102', '1', '2024-01-02', '2024-01-10', '1', "
+                        "'A', '001', 'Jan/2024', 0, 1000000, NULL, NULL, NULL, NULL, 1000000);"));
+        frmRecibos w;
+        ASSERT_TRUE(w.carrega());
+        ui::ModalScript modal({on<frmPesqRec>([&](frmPesqRec *d) {
+                                   if (c.whileListed)
+                                       base->exec(q(c.meanwhile));
+                                   QTableView *v = d->tdbPesq->view();
+                                   const QRect r = v->visualRect(v->model()->index(0, 0));
+                                   QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+                                   QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                                                      r.center());
+                               }),
+                               [](QDialog *d) { d->reject(); }});
+        ui::ScriptedResponder boxes;
+        w.resize(900, 620);
+        w.show();
+        QApplication::processEvents();
+        std::optional<db::Row> outra = receipt(q("000050"));
+        QString mostrado;
+        if (!c.whileListed) {
+            w.activateWindow();
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            ASSERT_EQ(w.lblNumrec->text(), q("000050"));
+            mostrado = w.tdgItens->celula(1, ItemGrid::Valor);
+            type(w.tdgItens, 0, ItemGrid::Valor, q("360"));
+            base->exec(q(c.meanwhile));
+            outra = receipt(q("000050"));
+            w.cmdGravaR->click();
+        }
+        EXPECT_EQ(boxes.texts(), QStringList{c.told});
+        // What the other station stored stays as it stored it.
+        const auto agora = receipt(q("000050"));
+        ASSERT_EQ(agora.has_value(), outra.has_value());
+        if (agora) {
+            EXPECT_EQ(itemSlots(*agora), itemSlots(*outra));
+            EXPECT_EQ(agora->text(q("situacao")), outra->text(q("situacao")));
+        }
+        if (c.pickedAgain) {
+            EXPECT_EQ(modal.shownCount(), 2);
+            EXPECT_TRUE(w.encerrada());
+        } else {
+            // The stored receipt is on screen, to be rectified from it.
+            EXPECT_EQ(modal.shownCount(), 1);
+            EXPECT_EQ(w.lblNumrec->text(), q("000050"));
+            EXPECT_EQ(w.tdgItens->celula(0, ItemGrid::Valor), q("350,00"));
+            EXPECT_EQ(mostrado, q("20,00"));
+            EXPECT_EQ(w.tdgItens->celula(1, ItemGrid::Valor), q("30,00"));
+        }
+        w.close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(Recibos, SelectiveRunThroughTheUnitPicker)
 {
     base->exec(q("UPDATE Parametros SET fordem = 'S'"));

@@ -84,7 +84,10 @@ class StaleDesktopFolder : public ::testing::TestWithParam<StaleCase>
 TEST_P(StaleDesktopFolder, IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun)
 {
     const StaleCase &k = GetParam();
-    if (k.planted == Planted::AnotherUsersFolder && !qvtest::ForkedStep::canRunAsAnotherUser())
+    // The other user plants through the shared folder's descriptor, handed
+    // down to it: it needs no way into the temporary folder by its name
+    // (this executable's lies in the desktop's private folder).
+    if (k.planted == Planted::AnotherUsersFolder && ::geteuid() != 0)
         GTEST_SKIP() << "só o administrador do sistema cria uma pasta como outro usuário: "
                         "a pasta de outro usuário não foi provada";
     QTemporaryDir outside;

@@ -172,9 +172,8 @@ TEST_P(MaximisedWindow, RunsNoCheckAndKeepsTheField)
     qvtest::KeysOnBoxes caixas;
     ASSERT_NO_FATAL_FAILURE(muda(GetParam().mudanca));
     QV_ASSERT_EVENTUALLY(emUso() == campo && campo->hasFocus());
-    // A fixed wait, to show an absence: the events still on their way run,
-    // and no box shows.
-    qvtest::settleOnDesktop();
+    // Every event the change caused has reached the window, and no box shows.
+    ASSERT_TRUE(qvtest::roundTrip());
     EXPECT_EQ(caixas.answered(), 0) << caixas.texts().join(u'|').toStdString();
     ASSERT_EQ(emUso(), campo);
     EXPECT_EQ(campo->text(), q(c.digitado));

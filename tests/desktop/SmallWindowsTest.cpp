@@ -89,7 +89,9 @@ TEST_F(SmallWindows, ListingStartsAtTheTitleAndAMissingModelSendsToTheModels)
     }
     // Enter in the list chooses its first model, as a double click does.
     ASSERT_TRUE(qvtest::typeKeys({q("Return")}));
-    // A fixed wait, to show an absence: the window is not closed late.
+    // The key has arrived; then a fixed wait, to show an absence: the window
+    // is not closed late.
+    ASSERT_TRUE(qvtest::roundTrip());
     qvtest::settleOnDesktop();
     ASSERT_TRUE(janela);
     EXPECT_EQ(w.openChild(q("frmRelatArq")), janela.data());

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -134,6 +136,78 @@ struct Descriptor
     const int fd;
 };
 
+// The window manager announces itself on the root window before it takes
+// requests: a window activated in between would never become active. It
+// takes them once a window of its own screen, mapped and asked to be made
+// active, is the active window. The window goes before any test's comes.
+bool takesRequests(const QByteArray &display, std::chrono::steady_clock::time_point deadline)
+{
+    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const auto atomNamed = [c](const QByteArray &name) {
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t a = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        return a;
+    };
+    const xcb_atom_t active = atomNamed("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t clients = atomNamed("_NET_CLIENT_LIST");
+    // The windows the manager names on the root window: the active one, or
+    // those it manages.
+    const auto named = [c, screen](xcb_atom_t list) {
+        xcb_get_property_reply_t *now = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, list, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        QList<xcb_window_t> windows;
+        if (now) {
+            const auto *w = static_cast<const xcb_window_t *>(xcb_get_property_value(now));
+            windows = QList<xcb_window_t>(w, w + xcb_get_property_value_length(now) / 4);
+        }
+        std::free(now);
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+            std::free(e);
+        return windows;
+    };
+    const auto wait = [c, deadline](const std::function<bool()> &done) {
+        while (std::chrono::steady_clock::now() < deadline && !xcb_connection_has_error(c)) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(c, window);
+    // Asked again each turn: a request that came before the window was
+    // managed is dropped.
+    const auto activated = [&] {
+        xcb_client_message_event_t ask{};
+        ask.response_type = XCB_CLIENT_MESSAGE;
+        ask.format = 32;
+        ask.window = window;
+        ask.type = active;
+        ask.data.data32[0] = 2; // as the operator asks it, from a task bar
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&ask));
+        return named(active) == QList<xcb_window_t>{window};
+    };
+    const bool ready = active != XCB_ATOM_NONE && clients != XCB_ATOM_NONE && wait(activated);
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    // The manager has let the window go before the tests' windows come (the
+    // active window it names may stay the gone one).
+    const bool gone = !ready || wait([&] { return !named(clients).contains(window); });
+    xcb_disconnect(c);
+    return ready && gone;
+}
 } // namespace
 
 void removeStaleDesktopFolders(const QString &temp)
@@ -232,6 +306,8 @@ VirtualDesktop::VirtualDesktop(const QString &temp)
                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         xprop.waitForFinished(kEventWaitMs);
         if (xprop.readAllStandardOutput().contains("window id")) {
+            if (!takesRequests(m_display, deadline))
+                break;
             g_windowManager = m_windowManager;
             return;
         }

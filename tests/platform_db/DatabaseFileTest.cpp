@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -622,4 +625,301 @@ TEST(SystemCause, TheCommonFailuresAreSaidInWords)
     };
     for (const auto &c : cases)
         EXPECT_EQ(systemCause(c.error), QString::fromUtf8(c.text)) << c.error;
+}
+
+namespace {
+
+// Answers the change of a file's mode, as a disk would, while it lives.
+class ModeChange
+{
+public:
+    explicit ModeChange(int answer)
+    {
+        s_answer = answer;
+        setWholeFileHook([](WholeFileStep step, const QString &) {
+            return step == WholeFileStep::Mode ? s_answer : 0;
+        });
+    }
+    ~ModeChange() { setWholeFileHook(nullptr); }
+
+private:
+    static inline int s_answer = 0;
+};
+
+// Each way a new file is made: its answer (empty when made), the mode it
+// asks for, and whether a failed one is left for its caller to remove.
+struct NewFileRoute
+{
+    const char *name;
+    mode_t mode;
+    std::function<QString(const QString &folder, const QString &to)> make;
+    bool callerRemoves = false;
+};
+
+const NewFileRoute newFileRoutes[] = {
+    {"writeWholeFile", 0666,
+     [](const QString &, const QString &to) {
+         QString error;
+         writeWholeFile(to, "linha\n", &error);
+         return error;
+     }},
+    {"copyDatabaseFile", 0666,
+     [](const QString &folder, const QString &to) {
+         QString error;
+         copyDatabaseFile(folder + QStringLiteral("Con001.mdb"), to, &error);
+         return error;
+     },
+     true},
+    {"createDatabaseFile", 0660,
+     [](const QString &folder, const QString &to) {
+         QString error;
+         createDatabaseFile(folder + QStringLiteral("Matrix.mdb"), to, FileAccess{0660, gid_t(-1)},
+                            {}, &error);
+         return error;
+     }},
+};
+
+} // namespace
+
+// A disk that keeps modes but refuses to change them leaves every new file as
+// the system makes a new file there (the umask's), never the private mode it
+// was made with; one that keeps none takes it as it is. A refusal for any
+// other cause (a folder or a disk closed to writing) is told in words and
+// leaves nothing under the name.
+TEST_F(DatabaseFile, ARefusedChangeOfModeIsTakenOnlyWhereTheDiskCannotDoOtherwise)
+{
+    const Umask umask(022);
+    const QString to = folder.file(QStringLiteral("novo.txt"));
+    const QStringList kept =
+        QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const struct
+    {
+        int answer;
+        bool made;
+    } disks[] = {{EPERM, true}, {ENOSYS, true}, {EACCES, false}, {EROFS, false}};
+    for (const NewFileRoute &route : newFileRoutes)
+        for (const auto &disk : disks) {
+            SCOPED_TRACE(std::string(route.name) + ", " + std::strerror(disk.answer));
+            QString error;
+            {
+                const ModeChange refuse(disk.answer);
+                error = route.make(folder.path(), to);
+            }
+            struct stat st;
+            const bool there = ::lstat(QFile::encodeName(to).constData(), &st) == 0;
+            // Each case starts from an empty name, whatever the last one left.
+            const auto clear = qScopeGuard([&] { QFile::remove(to); });
+            if (!disk.made) {
+                EXPECT_TRUE(error.contains(systemCause(disk.answer))) << error.toStdString();
+                EXPECT_EQ(there, route.callerRemoves);
+                EXPECT_EQ(
+                    qvtest::otherEntries(folder.path(), kept + QStringList{to.section(u'/', -1)}),
+                    QStringList());
+                continue;
+            }
+            EXPECT_EQ(error.toStdString(), "");
+            ASSERT_TRUE(there);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            // Where the disk keeps no modes, the file is what it gave.
+            EXPECT_EQ(st.st_mode & 07777, disk.answer == EPERM ? route.mode & ~mode_t(022) : 0600u)
+                << std::oct << (st.st_mode & 07777);
+            EXPECT_GT(st.st_size, 0);
+            EXPECT_EQ(qvtest::otherEntries(folder.path(), kept + QStringList{to.section(u'/', -1)}),
+                      QStringList());
+        }
+}
+
+// Whatever another account puts under a database's journal name (a pipe, a
+// link, a folder) is refused in words, naming it, before the engine looks at
+// it for a commit left halfway: a pipe there would keep the station waiting
+// for good. A plain journal is the database's own and is rolled back.
+TEST_F(DatabaseFile, ANameInTheWayOfTheJournalIsToldAtOnceAndNeverWaitedOn)
+{
+    const QByteArray journal = QFile::encodeName(journalOf(con1));
+    const QString other = folder.file(QStringLiteral("outro"));
+    ASSERT_TRUE(qvtest::writeBytes(other, "de outro\n"));
+    const struct
+    {
+        const char *name;
+        std::function<bool()> plant;
+        const char *cause;
+    } planted[] = {
+        {"pipe", [&] { return ::mkfifo(journal.constData(), 0666) == 0; },
+         "o nome não é um arquivo comum, e sim um canal de comunicação (pipe)"},
+        {"link to a file",
+         [&] { return ::symlink(QFile::encodeName(other).constData(), journal.constData()) == 0; },
+         "o nome é um atalho, não um arquivo"},
+        {"dangling link", [&] { return ::symlink("ninguem", journal.constData()) == 0; },
+         "o nome é um atalho, não um arquivo"},
+        {"folder", [&] { return ::mkdir(journal.constData(), 0700) == 0; },
+         "existe uma pasta com esse nome"},
+    };
+    const QString cs = connectionString(QString(), con1, QString());
+    for (const auto &p : planted) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(p.plant());
+        // In a process of its own: a wait on the pipe ends at the suite's bound.
+        qvtest::ForkedStep open([&](QString *text) {
+            try {
+                Connection c(cs);
+                *text = QStringLiteral("aberto");
+            } catch (const DbError &e) {
+                *text = e.text();
+            }
+            return 0;
+        });
+        open.release();
+        const qvtest::ForkedStep::Answer a = open.answer();
+        EXPECT_FALSE(a.timedOut) << "the opening waited on the journal's name";
+        EXPECT_EQ(a.text.toStdString(),
+                  QStringLiteral("Não foi possível abrir o banco de dados Con001.mdb: o diário "
+                                 "Con001.mdb-journal está no caminho do banco de dados (%1); "
+                                 "remova-o ou peça a quem o pôs ali que o remova.")
+                      .arg(QString::fromUtf8(p.cause))
+                      .toStdString());
+        EXPECT_EQ(qvtest::readBytes(other), QByteArray("de outro\n"));
+        ASSERT_EQ(::remove(journal.constData()), 0);
+    }
+    // The database's own journal, left by a commit stopped halfway.
+    qvtest::leaveInterruptedCommit(con1);
+    Connection c(cs);
+    EXPECT_EQ(integrity(con1), "ok");
+    EXPECT_FALSE(exists(QStringLiteral("Con001.mdb-journal")));
+}
+
+// The model's faults are told by their cause: a model left in write-ahead-log
+// mode is read whole (its copy keeps a rollback journal as every database
+// here), or refused while its changes may still lie beside it; an empty
+// model is empty, a folder under its name is a folder.
+TEST_F(DatabaseFile, TheModelsFaultsAreToldByTheirCause)
+{
+    const QString model = folder.file(QStringLiteral("Modelo.mdb"));
+    const QByteArray modelName = QFile::encodeName(model);
+    const auto walMode = [&] {
+        if (!QFile::copy(folder.file(QStringLiteral("Matrix.mdb")), model))
+            return false;
+        sqlite3 *h = nullptr;
+        const bool ok =
+            sqlite3_open(modelName.constData(), &h) == SQLITE_OK
+            && sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(h);
+        return ok && qvtest::readBytes(model).at(18) == 2 && !QFileInfo::exists(model + "-wal");
+    };
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+        const char *cause; // empty: the database is made
+    } models[] = {
+        {"write-ahead log, whole", walMode, ""},
+        {"write-ahead log, changes beside it",
+         [&] { return walMode() && qvtest::writeBytes(model + "-wal", "alterações"); },
+         "está no modo WAL e o arquivo Modelo.mdb-wal ao lado dele pode ter alterações que ainda "
+         "não entraram nele; copie-o de novo da instalação"},
+        {"empty", [&] { return qvtest::writeBytes(model, ""); }, "o arquivo está vazio (0 bytes)"},
+        {"folder", [&] { return ::mkdir(modelName.constData(), 0700) == 0; },
+         "existe uma pasta com esse nome"},
+    };
+    const QString file = folder.file(QStringLiteral("Con030.mdb"));
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(m.make());
+        QString error;
+        const bool made = createDatabaseFile(model, file, FileAccess{0660, gid_t(-1)},
+                                             {{QStringLiteral("INSERT INTO Pjuridica(codigo,nome,"
+                                                              "tipo) VALUES(0,?,?)"),
+                                               {QStringLiteral("(Nenhum)"), QStringLiteral("0")}}},
+                                             &error);
+        if (*m.cause) {
+            EXPECT_FALSE(made);
+            EXPECT_EQ(error.toStdString(),
+                      QStringLiteral("o modelo Modelo.mdb não pôde ser lido (%1)")
+                          .arg(QString::fromUtf8(m.cause))
+                          .toStdString());
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            ASSERT_TRUE(made) << error.toStdString();
+            EXPECT_EQ(qvtest::readBytes(file).at(18), 1);
+            EXPECT_EQ(integrity(file), "ok");
+            Connection c(connectionString(QString(), file, QString()));
+            EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+                      QStringLiteral("delete"));
+            EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Pjuridica")).toInt(), 1);
+            ASSERT_TRUE(removeDatabaseFile(file, &error));
+        }
+        ASSERT_EQ(::remove(modelName.constData()), 0);
+        ::remove(QFile::encodeName(model + "-wal").constData());
+        ::remove(QFile::encodeName(model + "-shm").constData());
+    }
+}
+
+// A new database in a folder of a group its maker is not in (one every user
+// may write, with or without the sticky bit) is the maker's and its own
+// group's, read and write, whatever the umask: the group a new file made 0660
+// there by the same user gets, never the folder's (which the system would
+// not let it give, leaving the file to its maker alone).
+TEST(DatabaseAccess, AFolderOfAGroupTheMakerIsNotInGivesTheMakersGroup)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    const uid_t other = qvtest::ForkedStep::AnotherUser;
+    for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE("folder mode " + std::to_string(mode));
+        // Reached only through a folder of the step's user alone.
+        qvtest::HandedFolder outer;
+        ASSERT_TRUE(outer.isValid());
+        const QString inner = outer.filePath(QStringLiteral("pasta"));
+        const QByteArray innerName = QFile::encodeName(inner);
+        ASSERT_EQ(::mkdir(innerName.constData(), 0700), 0);
+        ASSERT_EQ(::chown(innerName.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(innerName.constData(), mode), 0);
+        ASSERT_TRUE(outer.hand(other, other, 0700));
+        const mode_t masks[] = {022, 077, 0};
+        qvtest::ForkedStep step(
+            [&](QString *text) {
+                int code = 0;
+                for (const mode_t mask : masks) {
+                    ::umask(mask);
+                    QString error;
+                    if (!createDatabaseFile(qvtest::appDir() + QStringLiteral("Matrix.mdb"),
+                                            inner + QStringLiteral("/Con%1.mdb").arg(mask),
+                                            databaseAccess(inner), {}, &error)) {
+                        *text += error + u'\n';
+                        code = 1;
+                    }
+                    ::umask(0);
+                    const int probe = ::open(
+                        QFile::encodeName(inner + QStringLiteral("/prova%1").arg(mask)).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+                    if (probe < 0)
+                        code = 1;
+                    else
+                        ::close(probe);
+                }
+                return code;
+            },
+            true);
+        step.release();
+        const qvtest::ForkedStep::Answer a = step.answer();
+        ASSERT_EQ(a.code, 0) << a.text.toStdString();
+        for (const mode_t mask : masks) {
+            SCOPED_TRACE("umask " + std::to_string(mask));
+            struct stat made, probe;
+            ASSERT_EQ(
+                ::lstat(
+                    QFile::encodeName(inner + QStringLiteral("/Con%1.mdb").arg(mask)).constData(),
+                    &made),
+                0);
+            ASSERT_EQ(
+                ::lstat(QFile::encodeName(inner + QStringLiteral("/prova%1").arg(mask)).constData(),
+                        &probe),
+                0);
+            EXPECT_TRUE(S_ISREG(made.st_mode));
+            EXPECT_EQ(made.st_mode & 07777, 0660u) << std::oct << (made.st_mode & 07777);
+            EXPECT_EQ(made.st_uid, other);
+            EXPECT_EQ(made.st_gid, probe.st_gid);
+            EXPECT_EQ(probe.st_gid, other);
+        }
+    }
 }

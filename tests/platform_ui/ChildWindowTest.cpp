@@ -11,6 +11,7 @@
 #include "platform/ui/WindowKit.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -37,6 +38,7 @@ enum class Way {
     JanelasFromMaximised, // the same by the "Janelas" entry
     Box,                  // a box shown and answered
     ClickAfterCtrlTab,    // to the second child, then a click into the field
+    AltKeyOnHeldField,    // the Alt key of its caption, the field holding the keyboard
 };
 
 struct Case
@@ -79,6 +81,9 @@ protected:
         auto *window = new QWidget;
         auto *layout = new QVBoxLayout(window);
         auto *field = new QLineEdit;
+        auto *caption = new QLabel(q("&Campo"));
+        caption->setBuddy(field);
+        layout->addWidget(caption);
         layout->addWidget(field);
         layout->addWidget(new QLineEdit);
         auto *kit = new ui::WindowKit(window);
@@ -152,6 +157,10 @@ TEST_P(GivenBack, TheNextKeyGoesOnUnlessTheFieldIsEnteredAgain)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         break;
     }
+    case Way::AltKeyOnHeldField:
+        ASSERT_TRUE(first.field->hasFocus());
+        QTest::keyClick(first.field, Qt::Key_C, Qt::AltModifier);
+        break;
     case Way::ClickAfterCtrlTab:
         ctrlTab();
         ASSERT_TRUE(second.field->hasFocus());
@@ -170,7 +179,8 @@ namespace {
 std::string nameOf(const ::testing::TestParamInfo<Case> &info)
 {
     static const char *const names[] = {"OtherWindow",          "CtrlTab", "CtrlTabFromMaximised",
-                                        "JanelasFromMaximised", "Box",     "ClickAfterCtrlTab"};
+                                        "JanelasFromMaximised", "Box",     "ClickAfterCtrlTab",
+                                        "AltKeyOnHeldField"};
     return names[int(info.param.way)];
 }
 } // namespace
@@ -179,5 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, GivenBack,
                          ::testing::Values(Case{Way::OtherWindow, "123"}, Case{Way::CtrlTab, "123"},
                                            Case{Way::CtrlTabFromMaximised, "123"},
                                            Case{Way::JanelasFromMaximised, "123"},
-                                           Case{Way::Box, "3"}, Case{Way::ClickAfterCtrlTab, "3"}),
+                                           Case{Way::Box, "3"}, Case{Way::ClickAfterCtrlTab, "3"},
+                                           Case{Way::AltKeyOnHeldField, "3"}),
                          nameOf);

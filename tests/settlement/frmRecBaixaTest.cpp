@@ -595,6 +595,23 @@ TEST_F(RecBaixa, PrintSavesOnlyWithTheAlterationRight)
     }
 }
 
+// Printed by an operator who may not alter receipts: the stored receipt is
+// read again, and one deleted at another station since it was shown prints
+// nothing and is told.
+TEST_F(RecBaixa, PrintOfAReceiptDeletedMeanwhileSaysSo)
+{
+    ASSERT_TRUE(folder.copyFromApp(q("ReciboL.rpt")));
+    gImpressora = q("L");
+    rights(true, false, true);
+    frmRecBaixa w;
+    load(w, "7");
+    c->exec(q("DELETE FROM Recibos WHERE codigo = '000007'"));
+    ui::ScriptedResponder boxes;
+    w.cmdImprimir->click();
+    EXPECT_EQ(boxes.texts(), QStringList{msg::ReciboExcluidoNadaImpresso});
+    EXPECT_EQ(frmRelatorio::current(), nullptr);
+}
+
 // Another station changes the receipt on screen before the operator saves:
 // nothing is written, the operator reads what happened and the stored receipt
 // is shown again; an action on what is now shown goes through.

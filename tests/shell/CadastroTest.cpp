@@ -101,6 +101,18 @@ protected:
     }
 };
 
+// The same register checking, as the simplest registers do, that a new code is
+// free, and asking before it writes.
+class frmCodigoLivre : public frmTeste
+{
+protected:
+    void valida(const QString &chave) override
+    {
+        validaCodigoDescricao(txtCodigo->text(), chave, txtnome->text());
+    }
+    bool antesDeGravar(const QString &) override { return ui::msgYesNo(q("Confirma ?")); }
+};
+
 // The same register with two checked fields: the state on the first page of
 // a tab control (refused with a message) and a postal code on the second
 // (refused quietly).
@@ -400,6 +412,77 @@ TEST_F(CadastroTest, AnotherStationsChangeIsNotOverwritten)
     EXPECT_FALSE(c.first(q("SELECT 1 FROM PJuridica WHERE codigo = 12")));
     EXPECT_EQ(a.modo(), Cadastro::Registro);
     EXPECT_EQ(boxes.unexpected(), 0);
+}
+
+TEST_F(CadastroTest, ADeletionActsOnTheRecordAsStoredOnceTheQuestionIsAnswered)
+{
+    const struct
+    {
+        const char *meanwhile; // what another station does while the question is up
+        QString told;          // empty: nothing but the question
+        bool gone;
+        const char *shown; // the name on screen afterwards
+    } cases[] = {
+        {nullptr, {}, true, ""},
+        {"UPDATE PJuridica SET nome = 'Imobiliária Sol Poente' WHERE codigo = 5",
+         msgCadastro::AlteradoAntesDeExcluir, false, "Imobiliária Sol Poente"},
+        {"UPDATE PJuridica SET tipo = '2' WHERE codigo = 5", msgCadastro::AlteradoAntesDeExcluir,
+         false, "Imobiliária Sol"},
+        {"DELETE FROM PJuridica WHERE codigo = 5", msgCadastro::ExcluidoPorOutraEstacao, true, ""},
+    };
+    db::Connection outra(gConexao);
+    for (const auto &c : cases) {
+        outra.exec(q("DELETE FROM PJuridica WHERE codigo = 5"));
+        outra.exec(q("INSERT INTO PJuridica (codigo, nome, tipo) "
+                     "VALUES (5, 'Imobiliária Sol', '0')"));
+        frmTeste w;
+        open(w);
+        w.txtCodigo->setFocus();
+        QTest::keyClicks(w.txtCodigo, q("5"));
+        QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+        ASSERT_EQ(w.modo(), Cadastro::Registro);
+        ui::ScriptedResponder boxes({Answer::Yes});
+        boxes.whileShown([&](const ui::ShownBox &b) {
+            if (b.text == msgCadastro::Excluir && c.meanwhile)
+                outra.exec(q(c.meanwhile));
+        });
+        w.botao(Cadastro::Botao::Apagar)->click();
+        QStringList esperado{msgCadastro::Excluir};
+        if (!c.told.isEmpty())
+            esperado << c.told;
+        EXPECT_EQ(boxes.texts(), esperado) << c.meanwhile;
+        EXPECT_EQ(outra.first(q("SELECT 1 FROM PJuridica WHERE codigo = 5")).has_value(), !c.gone)
+            << c.meanwhile;
+        // A changed record stays on screen as stored, ready to be deleted again.
+        EXPECT_EQ(w.modo(), c.gone ? Cadastro::Ocioso : Cadastro::Registro) << c.meanwhile;
+        EXPECT_EQ(w.txtnome->text(), q(c.shown)) << c.meanwhile;
+        EXPECT_EQ(boxes.unexpected(), 0);
+    }
+}
+
+TEST_F(CadastroTest, ANewKeyTakenWhileTheQuestionIsUpIsNotWrittenTwice)
+{
+    frmCodigoLivre w;
+    open(w);
+    w.txtCodigo->setFocus();
+    ui::ScriptedResponder boxes({Answer::Yes, Answer::Yes});
+    QTest::keyClicks(w.txtCodigo, q("40"));
+    QTest::keyClick(w.txtCodigo, Qt::Key_Return);
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    w.txtnome->setText(q("Construtora Norte"));
+    db::Connection outra(gConexao);
+    boxes.whileShown([&](const ui::ShownBox &b) {
+        if (b.text == q("Confirma ?"))
+            outra.exec(q("INSERT INTO PJuridica (codigo, nome) VALUES (40, 'Construtora Sul')"));
+    });
+    EXPECT_FALSE(w.Gravar());
+    EXPECT_EQ(boxes.texts().last(), msgCadastro::CadastradoPorOutraEstacao);
+    EXPECT_EQ(outra.scalar(q("SELECT count(*) FROM PJuridica WHERE codigo = 40")).toInt(), 1);
+    EXPECT_EQ(outra.scalar(q("SELECT nome FROM PJuridica WHERE codigo = 40")).toString(),
+              q("Construtora Sul"));
+    // The typed record stays for a new number.
+    EXPECT_EQ(w.modo(), Cadastro::Novo);
+    EXPECT_EQ(w.txtnome->text(), q("Construtora Norte"));
 }
 
 TEST_F(CadastroTest, CancelAndExitLeaveARefusedFieldUnchecked)

@@ -1,7 +1,9 @@
 #include "shell/Startup.h"
 
+#include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
+#include "shell/Sessao.h"
 #include "shell/mdiQuintavela.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using ui::Answer;
 
@@ -143,6 +146,85 @@ TEST(Startup, FailedRenameEndsTheProgramAndChangesNothing)
     EXPECT_EQ(responder.shown()[1].title, QStringLiteral("Erro Fatal"));
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Razozoz.mdb"))).isFile());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Con000.mdb"))).isDir());
+}
+
+// An office's shared folder (its group's, with the set-group bit): the first
+// start by one account makes the system database for the group whatever that
+// account's umask, so a second account of the group writes it and makes a
+// new condominium, itself the group's. The shipped file is gone, as a rename
+// would leave it.
+TEST(Startup, TheFirstStartMakesTheSystemDatabaseForTheOfficesGroup)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    const gid_t office = qvtest::ForkedStep::AnotherUser;
+    const qvtest::ForkedStep::User first{qvtest::ForkedStep::AnotherUser, office};
+    // A second account of the same group.
+    const qvtest::ForkedStep::User second{65534, office};
+    ASSERT_NE(first.uid, second.uid);
+    qvtest::HandedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    for (const char *name : {"Matrix.mdb", "Razozoz.mdb"}) {
+        const QString file = shared.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(qvtest::appDir() + QString::fromLatin1(name), file));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    ASSERT_TRUE(shared.hand(::geteuid(), office, 02775));
+    const QString folder = shared.path() + u'/';
+
+    qvtest::ForkedStep install(
+        [&](QString *text) {
+            ::umask(077);
+            ui::ScriptedResponder responder({Answer::Yes});
+            const bool ok = checkDatabaseFiles(folder);
+            *text = responder.texts().join(u'\n');
+            return ok ? 0 : 1;
+        },
+        first);
+    install.release();
+    const qvtest::ForkedStep::Answer installed = install.answer();
+    ASSERT_EQ(installed.code, 0) << installed.text.toStdString();
+    EXPECT_EQ(installed.text, firstInstall);
+
+    qvtest::ForkedStep work(
+        [&](QString *text) {
+            ::umask(022);
+            Reinicia_Variaveis();
+            gPath = folder;
+            try {
+                db::Connection c(db::connectionString(folder, QStringLiteral("Con000.mdb"), {}));
+                c.exec(QStringLiteral("INSERT INTO Clientes(codigo, nome) VALUES(1, ?)"),
+                       {QStringLiteral("Edifício Aurora")});
+            } catch (const db::DbError &e) {
+                *text = e.causeText();
+                return 1;
+            }
+            return Cria_Banco_Condominio(1, text) ? 0 : 1;
+        },
+        second);
+    work.release();
+    const qvtest::ForkedStep::Answer worked = work.answer();
+    EXPECT_EQ(worked.code, 0) << worked.text.toStdString();
+
+    const struct
+    {
+        const char *name;
+        uid_t owner;
+    } made[] = {{"Con000.mdb", first.uid}, {"Con001.mdb", second.uid}};
+    for (const auto &m : made) {
+        SCOPED_TRACE(m.name);
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(folder + QString::fromLatin1(m.name)).constData(), &st),
+                  0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_gid, office);
+        EXPECT_EQ(st.st_uid, m.owner);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Razozoz.mdb")));
+    db::Connection c(db::connectionString(folder, QStringLiteral("Con000.mdb"), {}));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT nome FROM Clientes WHERE codigo = 1")).toString(),
+              QStringLiteral("Edifício Aurora"));
 }
 
 TEST(Startup, TitleAndConnectionStrings)

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <algorithm>
 
 using qvtest::q;
 using ui::Answer;
@@ -253,6 +254,42 @@ TEST_F(Aptos, LeavingTheLastFieldOfAGroupTurnsThePage)
     w->tdbCrateio->setFocus();
     EXPECT_EQ(color(w->chkCabina), black);
     EXPECT_EQ(color(w->lblTit[11]), blue);
+}
+
+// Shift+Tab from "Imobiliária:" goes back through every field the Tab lap
+// went through, in reverse order, each page brought forward for its fields.
+TEST_F(Aptos, ShiftTabLapIsTheTabLapReversed)
+{
+    window();
+    newUnit(q("010101"));
+    ui::ScriptedResponder boxes;
+    const auto lap = [this](Qt::KeyboardModifiers modifiers) {
+        QList<QWidget *> stops;
+        w->cmbImobiliaria->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 200 && stops.size() == i; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            settle();
+            QWidget *now = QApplication::focusWidget();
+            if (now == w->cmbImobiliaria || !now || !now->isVisible())
+                break;
+            stops << now;
+        }
+        return stops;
+    };
+    const QList<QWidget *> forward = lap(Qt::NoModifier);
+    ASSERT_TRUE(QApplication::focusWidget() == w->cmbImobiliaria);
+    QList<QWidget *> backward = lap(Qt::ShiftModifier);
+    ASSERT_TRUE(QApplication::focusWidget() == w->cmbImobiliaria);
+    std::reverse(backward.begin(), backward.end());
+    QStringList forwardNames, backwardNames;
+    for (const QWidget *c : forward)
+        forwardNames << c->objectName();
+    for (const QWidget *c : backward)
+        backwardNames << c->objectName();
+    EXPECT_EQ(backwardNames.join(u' '), forwardNames.join(u' '));
+    EXPECT_TRUE(forward.contains(w->cmbFinanceira) && forward.contains(w->txtNomeinq)
+                && forward.contains(w->txtObserv));
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(Aptos, UnitTypedSavedFoundAgainAndPrintedOnItsCard)

@@ -403,6 +403,14 @@ Connection::Connection(const QString &cs)
     if (m_path.isEmpty() || !fi.exists() || !fi.isFile())
         throw DbError(
             QStringLiteral("O arquivo de banco de dados \"%1\" não foi encontrado.").arg(m_path));
+    // Before the engine looks for a commit left halfway: a pipe under the
+    // journal's name would keep it (and the station) waiting for good.
+    const auto refuseJournalInTheWay = [this] {
+        if (const QString cause = journalInTheWay(m_path); !cause.isEmpty())
+            throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2.")
+                              .arg(QFileInfo(m_path).fileName(), cause));
+    };
+    refuseJournalInTheWay();
 
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -444,6 +452,7 @@ Connection::Connection(const QString &cs)
                       QStringLiteral("o arquivo está vazio (0 bytes)"));
     }
     try {
+        refuseJournalInTheWay();
         query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         execRaw(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (const DbError &e) {

@@ -33,12 +33,29 @@ bool exists(const QString &path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
+// What a name is when it is not a plain file, in the operator's words.
+QString notPlainFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return systemCause(EISDIR);
+    if (S_ISLNK(mode))
+        return systemCause(ELOOP);
+    if (S_ISFIFO(mode))
+        return QStringLiteral("o nome não é um arquivo comum, e sim um canal de comunicação "
+                              "(pipe)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("o nome não é um arquivo comum, e sim um soquete de comunicação");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return systemCause(ENODEV);
+    return QStringLiteral("o nome não é um arquivo comum");
+}
+
 // Opening the file and reading its schema is what makes the engine roll back
 // a journal left by an interrupted commit (and remove it). Nothing is reported:
 // a file that cannot be opened keeps its journal, which then moves with it.
 void settleJournal(const QString &file)
 {
-    if (!exists(journalOf(file)))
+    if (!exists(journalOf(file)) || !journalInTheWay(file).isEmpty())
         return;
     sqlite3 *h = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE, nullptr)
@@ -52,6 +69,17 @@ void settleJournal(const QString &file)
 QString journalOf(const QString &file)
 {
     return file + QStringLiteral("-journal");
+}
+
+QString journalInTheWay(const QString &file)
+{
+    const QString journal = journalOf(file);
+    struct stat st;
+    if (::lstat(QFile::encodeName(journal).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("o diário %1 está no caminho do banco de dados (%2); remova-o ou "
+                          "peça a quem o pôs ali que o remova")
+        .arg(nameOf(journal), notPlainFile(st.st_mode));
 }
 
 bool isDatabaseFileOrJournal(const QString &path, const QString &databaseFile)
@@ -768,13 +796,38 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
         systemError, nullptr, access);
 }
 
+namespace {
+
+// Whether this user may give a file of its own the group: a member of it
+// (or the system's administrator, who may give any).
+bool mayGiveGroup(gid_t group)
+{
+    if (::geteuid() == 0 || ::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0
+           && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+} // namespace
+
 FileAccess databaseAccess(const QString &folder)
 {
     // As a new file made 0660 there: a folder's default access list gives
     // its listed users what it gives every new file of the folder.
     FileAccess access = accessOfNew(folder + QStringLiteral("/Con000.mdb"), 0660);
+    // The office's group is the folder's: the system gives it to every new
+    // file where the folder carries the set-group bit, and this user gives it
+    // where it may. A folder of a group this user is not in (one every user
+    // may write) leaves the file in the user's own group, which then shares
+    // it, as a new file made 0660 there would be.
     struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & S_ISGID) == 0 && mayGiveGroup(st.st_gid))
         access.group = st.st_gid;
     return access;
 }
@@ -782,20 +835,51 @@ FileAccess databaseAccess(const QString &folder)
 namespace {
 
 // The model's whole content, read from a plain file only (never waiting on a
-// pipe or a device put under its name): empty with the errno when it cannot.
-std::optional<QByteArray> readModel(const QString &model, int *failure)
+// pipe or a device put under its name), as a database of the program keeps
+// it: with a rollback journal. Empty with the cause in words when it cannot
+// be read or is no model.
+std::optional<QByteArray> readModel(const QString &model, QString *cause)
 {
     const int in = ::open(QFile::encodeName(model).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    *failure = in < 0 || ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : ENODEV;
     std::optional<QByteArray> bytes;
-    if (!*failure) {
+    if (in < 0 || ::fstat(in, &st) != 0) {
+        *cause = systemCause(errno ? errno : EIO);
+    } else if (!S_ISREG(st.st_mode)) {
+        *cause = notPlainFile(st.st_mode);
+    } else if (st.st_size == 0) {
+        *cause = QStringLiteral("o arquivo está vazio (0 bytes)");
+    } else {
         bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
-        if ((*failure = readAt(in, bytes->data(), bytes->size(), 0)))
+        if (const int failure = readAt(in, bytes->data(), bytes->size(), 0)) {
+            *cause = systemCause(failure);
             bytes.reset();
+        }
     }
     if (in >= 0)
         ::close(in);
+    // A model left in write-ahead-log mode keeps its last changes in
+    // "<model>-wal" until they are moved into it: without that file (or with
+    // it empty) the model is whole, and its copy keeps its changes in the
+    // file itself as every database here does; with it, the model as read
+    // could lack them.
+    constexpr qsizetype WriteVersion = 18, ReadVersion = 19;
+    if (bytes && bytes->size() > ReadVersion && bytes->startsWith("SQLite format 3")
+        && (bytes->at(WriteVersion) == 2 || bytes->at(ReadVersion) == 2)) {
+        const QString wal = model + QStringLiteral("-wal");
+        struct stat w;
+        if (::lstat(QFile::encodeName(wal).constData(), &w) == 0
+            && (!S_ISREG(w.st_mode) || w.st_size > 0)) {
+            *cause = QStringLiteral("está no modo WAL e o arquivo %1 ao lado dele pode ter "
+                                    "alterações que ainda não entraram nele; copie-o de novo da "
+                                    "instalação")
+                         .arg(nameOf(wal));
+            bytes.reset();
+        } else {
+            (*bytes)[WriteVersion] = 1;
+            (*bytes)[ReadVersion] = 1;
+        }
+    }
     return bytes;
 }
 
@@ -939,11 +1023,10 @@ bool createDatabaseFile(const QString &model, const QString &file, const FileAcc
     }
     if (taken && !removeDatabaseFile(work, error))
         return false;
-    int failure = 0;
-    const std::optional<QByteArray> content = readModel(model, &failure);
+    QString cause;
+    const std::optional<QByteArray> content = readModel(model, &cause);
     if (!content) {
-        *error = QStringLiteral("o modelo %1 não pôde ser lido (%2)")
-                     .arg(nameOf(model), systemCause(failure ? failure : EIO));
+        *error = QStringLiteral("o modelo %1 não pôde ser lido (%2)").arg(nameOf(model), cause);
         return false;
     }
     int code = SQLITE_OK;
@@ -953,6 +1036,7 @@ bool createDatabaseFile(const QString &model, const QString &file, const FileAcc
                      .arg(nameOf(model), engineCause(code));
         return false;
     }
+    int failure = 0;
     const int out = createPrivateFile(work);
     if (out < 0) {
         *error = errno == EEXIST

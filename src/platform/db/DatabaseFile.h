@@ -97,10 +97,12 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
                       int *systemError = nullptr, bool *reading = nullptr,
                       const std::optional<FileAccess> &access = std::nullopt);
 
-// Who may use the databases of the program folder `folder`: the owner and
-// the folder's group, read and write, and whom the folder's default access
-// list names, as it would for a new file made 0660 there (a group this user
-// is not in leaves the file the user's own, without the group's rights).
+// Who may use the databases of the program folder `folder` (the office's):
+// the owner and the office's group, read and write, and whom the folder's
+// default access list names, as it would for a new file made 0660 there;
+// nobody else. The office's group is the folder's where this user is in it
+// or the folder carries the set-group bit; else (a folder every user may
+// write) the user's own group, as the system gives a new file there.
 FileAccess databaseAccess(const QString &folder);
 
 // A statement run on a new database, with its values bound.
@@ -171,6 +173,14 @@ private:
 };
 
 QString journalOf(const QString &file);
+
+// What stands under the file's journal name when it is not a plain file (a
+// pipe, a link, a folder another account put there), in words naming it;
+// empty when nothing or a plain file is there. The engine looks at that name
+// for a commit left halfway before its first read, and a pipe there would
+// keep it waiting for good: a database is never opened while this answers.
+// Looked at, never opened.
+QString journalInTheWay(const QString &file);
 
 // Whether path names the database file or its journal: by name, or as the same
 // file on disk under another name (a link). A name read back from a file of

@@ -226,6 +226,53 @@ FileAccess accessToKeep(const QByteArray &name, const struct stat &st)
     return FileAccess{st.st_mode & 0777, st.st_gid, st.st_uid, acl::read(name, acl::Access, false)};
 }
 
+// The name the file open as fd was made under, as the system shows it.
+QString openFileName(int fd)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray name(4096, '\0');
+    const ssize_t n = ::readlink(self.constData(), name.data(), size_t(name.size()));
+    if (n <= 0 || n >= name.size())
+        return {};
+    name.truncate(n);
+    return QFile::decodeName(name);
+}
+
+// On a disk that keeps modes and refuses their change: the file open as fd,
+// made under `made` and still empty, made again there as the system makes a
+// new file with `mode` (the umask has its say), under the same descriptor.
+// Its group is given as asked; one the system refuses leaves no file. 0, or
+// the errno of the step refused (EPERM when the file is no longer the one
+// made under that name, or has a byte already).
+int madeAgain(int fd, const QString &made, mode_t mode, gid_t group)
+{
+    const QByteArray name = QFile::encodeName(made);
+    struct stat held, named;
+    if (made.isEmpty() || ::fstat(fd, &held) != 0 || held.st_size != 0 || held.st_nlink != 1
+        || ::lstat(name.constData(), &named) != 0 || named.st_dev != held.st_dev
+        || named.st_ino != held.st_ino)
+        return EPERM;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::unlink(name.constData()) != 0)
+        return errno ? errno : EIO;
+    const int again =
+        ::open(name.constData(), (flags & O_ACCMODE) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+               mode & 0777);
+    if (again < 0)
+        return errno ? errno : EIO;
+    struct stat st;
+    int error = ::fstat(again, &st) != 0 ? errno : 0;
+    if (!error && group != gid_t(-1) && st.st_gid != group && ::fchown(again, uid_t(-1), group) != 0
+        && !diskKeepsNone(errno))
+        error = errno;
+    if (!error && ::dup3(again, fd, O_CLOEXEC) < 0)
+        error = errno ? errno : EIO;
+    if (error)
+        ::unlink(name.constData());
+    ::close(again);
+    return error;
+}
+
 } // namespace
 
 void setWholeFileHook(WholeFileHook hook)
@@ -380,10 +427,19 @@ int giveAccess(int fd, const FileAccess &access)
     } else if (::fremovexattr(fd, acl::Access) != 0 && errno != ENODATA && !diskKeepsNone(errno)) {
         return refused();
     }
-    errno = 0;
-    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && !diskKeepsNone(errno))
-        return refused();
-    return 0;
+    if ((st.st_mode & 07777) == mode)
+        return 0;
+    const QString made = openFileName(fd);
+    if (answered(WholeFileStep::Mode, made, [&] { return ::fchmod(fd, mode); }) == 0)
+        return 0;
+    if (errno != EPERM)
+        return diskKeepsNone(errno) ? 0 : refused();
+    // EPERM: a disk without modes (FAT's driver) refuses one it cannot keep,
+    // the file having the disk's own; one that keeps them refuses every
+    // change, and the file is still as it was made, private.
+    if ((st.st_mode & 0777) != (0600 & ~currentUmask()))
+        return 0;
+    return madeAgain(fd, made, mode, access.group);
 }
 
 // ---- PartialFile -----------------------------------------------------------

@@ -76,8 +76,12 @@ int createPrivateFile(const QString &path, bool readBack = false);
 // and only when one is given), then the access list whole, or the mode alone
 // with any list the folder gave the file removed; never a set-id or sticky
 // bit. A disk that cannot keep a mode, a group or a list (the change refused
-// with EPERM, ENOSYS or EOPNOTSUPP) takes the file without it. 0, or the
-// errno of the step refused.
+// with EPERM, ENOSYS or EOPNOTSUPP) takes the file without it. One that keeps
+// modes but refuses to change them (EPERM, the file still as it was made)
+// gets, before its first byte, a file made again under the same name and
+// descriptor as the system makes a new file there (the mode through the
+// umask), never the private one. 0, or the errno of the step refused
+// (EACCES, EROFS, ...).
 int giveAccess(int fd, const FileAccess &access);
 
 // Why a file may not be written under `path`, as the sentence the operator
@@ -101,6 +105,7 @@ enum class WholeFileStep {
     Sync,     // before its sync
     Written,  // written, synced and closed; not checked yet
     Renaming, // checked; about to take the chosen name
+    Mode,     // a file made, about to be given its mode (the answer, taken for the system's)
 };
 using WholeFileHook = int (*)(WholeFileStep step, const QString &partial);
 void setWholeFileHook(WholeFileHook hook);

@@ -204,13 +204,13 @@ bool CheckedEdits::eventFilter(QObject *object, QEvent *event)
         // Each key is an attempt of its own: what it ends, the check answers.
         m_told = false;
     } else if (event->type() == QEvent::FocusOut) {
+        // Another window or a box taking the focus ends nothing (the window's
+        // kit keeps such a focus change from the editor): here the focus
+        // moves inside the window.
         QWidget *now = QApplication::focusWidget();
-        const WindowKit *kit = WindowKit::of(editor);
-        const QWidget *window = kit ? kit->window() : editor->window();
-        // Another window or a box taking the focus ends nothing: the edit
-        // goes on when the operator comes back.
-        if (!now || (now != window && !window->isAncestorOf(now)))
+        if (!now)
             return true;
+        const WindowKit *kit = WindowKit::of(editor);
         if (editor->isAncestorOf(now))
             return false;
         // A click on the window's exit abandons the edit.

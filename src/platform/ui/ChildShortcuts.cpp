@@ -88,7 +88,12 @@ void run(const Target &t)
         return;
     }
     if (auto *label = qobject_cast<QLabel *>(t.widget)) {
-        if (QWidget *buddy = label->buddy())
+        QWidget *buddy = label->buddy();
+        if (!buddy)
+            return;
+        if (WindowKit *kit = buddy->hasFocus() ? WindowKit::of(buddy) : nullptr)
+            kit->enterAgain(buddy);
+        else
             buddy->setFocus(Qt::ShortcutFocusReason);
         return;
     }

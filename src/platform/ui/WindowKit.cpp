@@ -6,6 +6,7 @@
 #include "platform/ui/NumberEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -285,6 +286,21 @@ QString plainCaption(QString text)
     return text.trimmed();
 }
 
+// The editor a grid opens over one of its cells (or a part of it).
+bool isCellEditor(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QWidget *viewport = w->parentWidget();
+        const auto *view =
+            viewport ? qobject_cast<const QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+        if (view && view->viewport() == viewport)
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 bool isEntryField(const QWidget *w)
 {
     // The line edit inside a combo box or a spin box is part of that field.
@@ -454,8 +470,6 @@ void WindowKit::focusChanged(QWidget *old, QWidget *now)
     }
 
     highlight(now);
-    QWidget *selecting = registeredOwner(m_selectOnEntry, now);
-    const bool select = selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere;
     // The keyboard given back to the field the window had, by anything but
     // the operator (the main window brought back from the task bar or another
     // program, the window reached again by Ctrl+Tab or "Janelas", its size or
@@ -467,14 +481,27 @@ void WindowKit::focusChanged(QWidget *old, QWidget *now)
         m_focusReason == Qt::TabFocusReason || m_focusReason == Qt::BacktabFocusReason
         || m_focusReason == Qt::MouseFocusReason || m_focusReason == Qt::ShortcutFocusReason;
     const bool givenBack = previous == now && !afterBox && !byOperator;
-    if (select && !givenBack) {
-        // Queued, so that the click that gave the focus does not undo it.
-        QPointer<QWidget> target = now;
-        QTimer::singleShot(0, this, [target] {
-            if (target && target->hasFocus())
-                selectWholeText(target);
-        });
-    }
+    if (!givenBack)
+        selectOnEntry(now);
+}
+
+void WindowKit::selectOnEntry(QWidget *now)
+{
+    QWidget *selecting = registeredOwner(m_selectOnEntry, now);
+    if (!(selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere))
+        return;
+    // Queued, so that the click that gave the focus does not undo it.
+    QPointer<QWidget> target = now;
+    QTimer::singleShot(0, this, [target] {
+        if (target && target->hasFocus())
+            selectWholeText(target);
+    });
+}
+
+void WindowKit::enterAgain(QWidget *field)
+{
+    if (field && field->hasFocus() && inWindow(field))
+        selectOnEntry(field);
 }
 
 bool WindowKit::movesWithinItself(const QWidget *w)
@@ -547,6 +574,17 @@ bool WindowKit::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QWidget *>(watched)->isModal() && watched != m_window->window()
         && inWindow(QApplication::focusWidget()))
         m_boxTookKeyboard = true;
+    // A grid's cell editor is a field like any other: the keyboard taken out
+    // of the window (another program, show-desktop, another child window, a
+    // box, the frame changing its size or state) is no leaving of it. The
+    // edit goes on when the keyboard comes back: nothing is committed,
+    // checked or closed meanwhile.
+    if (event->type() == QEvent::FocusOut && watched->isWidgetType()
+        && isCellEditor(static_cast<QWidget *>(watched))
+        && inWindow(static_cast<QWidget *>(watched)) && !inWindow(QApplication::focusWidget()))
+        return true;
+    if (event->type() == QEvent::Shortcut && qobject_cast<QLabel *>(watched))
+        enterAgain(static_cast<QLabel *>(watched)->buddy());
     if (event->type() == QEvent::EnabledChange && watched->isWidgetType()
         && !qobject_cast<QLabel *>(watched) && inWindow(static_cast<QWidget *>(watched)))
         followField(static_cast<QWidget *>(watched));

@@ -123,6 +123,10 @@ public:
 
     // Moves the focus to the next control in tab order, as a Tab keystroke.
     void focusNext();
+    // The Alt key of the caption of the field that already holds the
+    // keyboard enters it again, as it enters any other field: its text is
+    // selected where the field selects on entry.
+    void enterAgain(QWidget *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -144,6 +148,8 @@ private:
     QWidget *checkedField(QWidget *w) const;
     void focusChanged(QWidget *old, QWidget *now);
     void highlight(QWidget *now);
+    // Selects the field's whole text if it selects on entry.
+    void selectOnEntry(QWidget *now);
     void followField(QWidget *field);
     bool handleKey(QWidget *receiver, QEvent *event);
 
