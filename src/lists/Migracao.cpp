@@ -110,14 +110,14 @@ bool sincroniza(const QString &caminho, QString *erro, int *sistema = nullptr)
 }
 
 // The copy just made under this name, opened as it stands there: never
-// through a link, never waiting on a pipe, and only a plain file of this
-// user (another account cannot make one). -1 for anything else.
+// through a link, never waiting on a pipe, and only a plain file. -1 for
+// anything else.
 int abreCopia(const QString &arquivo)
 {
     const int fd = ::open(QFile::encodeName(arquivo).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         return -1;
     }
@@ -144,13 +144,15 @@ QByteArray marcaDe(int fd)
     return cabecalho + QByteArray::number(qint64(st.st_size));
 }
 
-// The name leads, without a link, to the very file open as fd.
-bool levaA(const QString &nome, int fd)
+// Something else than the very file open as fd stands under the name (a
+// name left empty is the later steps' to find, as a copy gone).
+bool outroSob(const QString &nome, int fd)
 {
     struct stat visto, aberto;
-    return ::lstat(QFile::encodeName(nome).constData(), &visto) == 0 && ::fstat(fd, &aberto) == 0
-           && S_ISREG(visto.st_mode) && visto.st_dev == aberto.st_dev
-           && visto.st_ino == aberto.st_ino;
+    if (::lstat(QFile::encodeName(nome).constData(), &visto) != 0)
+        return errno != ENOENT;
+    return ::fstat(fd, &aberto) != 0 || !S_ISREG(visto.st_mode) || visto.st_dev != aberto.st_dev
+           || visto.st_ino != aberto.st_ino;
 }
 
 QString copiaTrocada(const QString &para)
@@ -953,9 +955,9 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
     }
     bool renomeado = false;
     const bool ok = renomeiaArquivo(temporario, para, &renomeado, erro);
-    const bool chegou = !renomeado || levaA(para, feita);
+    const bool outro = renomeado && outroSob(para, feita);
     ::close(feita);
-    if (!chegou) {
+    if (outro) {
         struct stat st;
         if (::lstat(QFile::encodeName(para).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
             ::unlink(QFile::encodeName(para).constData());

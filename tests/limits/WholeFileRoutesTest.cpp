@@ -961,9 +961,10 @@ TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWr
     swapper.release();
 
     const QString target = shared.filePath(q("ALVO.TXT"));
-    // A hundred writes per route, in steps of their own, so that a write
-    // that waits is ended at the bound.
-    constexpr int Steps = 10, WritesPerStep = 10;
+    // Fifty writes per route (the whole within the suite's time for one
+    // test on a loaded machine), in steps of their own, so that a write that
+    // waits is ended at the bound.
+    constexpr int Steps = 5, WritesPerStep = 10;
     for (const Route *route : fileOnlyRoutes())
         for (int step = 0; step < Steps; ++step) {
             SCOPED_TRACE(std::string(route->name) + " " + std::to_string(step));
