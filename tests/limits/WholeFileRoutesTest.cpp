@@ -39,6 +39,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -961,12 +962,13 @@ TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWr
     swapper.release();
 
     const QString target = shared.filePath(q("ALVO.TXT"));
-    // Fifty writes per route (the whole within the suite's time for one
-    // test on a loaded machine), in steps of their own, so that a write that
-    // waits is ended at the bound.
-    constexpr int Steps = 5, WritesPerStep = 10;
+    // Fifty writes per route, twenty of the PDF (whose pages take long to
+    // draw), so that the whole stays within the suite's time for one test on
+    // a loaded machine; in steps of their own, so that a write that waits is
+    // ended at the bound.
+    constexpr int WritesPerStep = 10;
     for (const Route *route : fileOnlyRoutes())
-        for (int step = 0; step < Steps; ++step) {
+        for (int step = 0; step < (std::string_view(route->name) == "PDF" ? 2 : 5); ++step) {
             SCOPED_TRACE(std::string(route->name) + " " + std::to_string(step));
             qvtest::ForkedStep writer([&](QString *told) {
                 int written = 0;
