@@ -123,6 +123,7 @@ int abreComum(const QString &nome)
         errno = v.erro ? v.erro : EINVAL;
         return -1;
     }
+    db::atWholeFileStep(db::WholeFileStep::Opening, nome);
     const int fd =
         ::open(QFile::encodeName(nome).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

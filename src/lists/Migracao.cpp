@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,7 +91,8 @@ bool renomeiaBanco(const QString &de, const QString &para, QString *erro, int *s
 // reach the disk before a later step counts on it.
 bool sincroniza(const QString &caminho, QString *erro, int *sistema = nullptr)
 {
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && ::fsync(fd) == 0) {
         ::close(fd);
         return true;
@@ -105,6 +107,59 @@ bool sincroniza(const QString &caminho, QString *erro, int *sistema = nullptr)
     if (sistema)
         *sistema = e;
     return false;
+}
+
+// The copy just made under this name, opened as it stands there: never
+// through a link, never waiting on a pipe, and only a plain file. -1 for
+// anything else.
+int abreCopia(const QString &arquivo)
+{
+    const int fd = ::open(QFile::encodeName(arquivo).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What tells a database file's content apart, read through the descriptor
+// as the engine's mark reads the held file: its header and its size.
+QByteArray marcaDe(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {};
+    QByteArray cabecalho(int(std::min<qint64>(st.st_size, 100)), '\0');
+    for (qsizetype lidos = 0; lidos < cabecalho.size();) {
+        const ssize_t n =
+            ::pread(fd, cabecalho.data() + lidos, size_t(cabecalho.size() - lidos), off_t(lidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        lidos += n;
+    }
+    return cabecalho + QByteArray::number(qint64(st.st_size));
+}
+
+// Something else than the very file open as fd stands under the name (a
+// name left empty is the later steps' to find, as a copy gone).
+bool outroSob(const QString &nome, int fd)
+{
+    struct stat visto, aberto;
+    if (::lstat(QFile::encodeName(nome).constData(), &visto) != 0)
+        return errno != ENOENT;
+    return ::fstat(fd, &aberto) != 0 || !S_ISREG(visto.st_mode) || visto.st_dev != aberto.st_dev
+           || visto.st_ino != aberto.st_ino;
+}
+
+QString copiaTrocada(const QString &para)
+{
+    return QStringLiteral("A cópia %1 não foi feita: outro programa trocou o arquivo enquanto "
+                          "ele era gravado, e o nome não leva à cópia que este ajuste fez.")
+        .arg(nomeCurto(para));
 }
 
 QString aspas(const QString &identificador)
@@ -863,8 +918,12 @@ bool Migracao::renomeiaArquivo(const QString &de, const QString &para, bool *ren
 // Copies a whole file under a temporary name, on disk, then renames it over
 // the destination: an old copy stays until the new one is complete. The copy
 // is made by `copia` into the name it is given.
+// The copy is told made only when its name then leads to the very file
+// written, with the content copied (`conteudo`, where given: the source's
+// mark); a link, a pipe or another's file put under either name meanwhile is
+// refused in words, and what it put under the destination is taken off it.
 bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
-                            const QString &para, QString *erro)
+                            const QString &para, QString *erro, const QByteArray &conteudo)
 {
     const QString temporario = para + QStringLiteral(".tmp");
     // The temporary name is fixed: once the lock is lost, what is under it
@@ -884,13 +943,30 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
     }
     marca(QStringLiteral("copiado"), temporario);
     marca(QStringLiteral("gravado"), temporario);
-    bool renomeado = false;
-    if (!renomeiaArquivo(temporario, para, &renomeado, erro)) {
-        if (!renomeado)
-            removeTemporario();
+    // The file written, held by its descriptor from here on: what the names
+    // lead to later is judged against it.
+    const int feita = abreCopia(temporario);
+    if (feita < 0 || (!conteudo.isEmpty() && marcaDe(feita) != conteudo)) {
+        if (feita >= 0)
+            ::close(feita);
+        removeTemporario();
+        *erro = copiaTrocada(para);
         return false;
     }
-    return true;
+    bool renomeado = false;
+    const bool ok = renomeiaArquivo(temporario, para, &renomeado, erro);
+    const bool outro = renomeado && outroSob(para, feita);
+    ::close(feita);
+    if (outro) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(para).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            ::unlink(QFile::encodeName(para).constData());
+        *erro = copiaTrocada(para);
+        return false;
+    }
+    if (!ok && !renomeado)
+        removeTemporario();
+    return ok;
 }
 
 bool Migracao::copiaArquivo(const QString &de, const QString &para,
@@ -1117,7 +1193,7 @@ bool Migracao::troca(Troca &t)
             [&](const QString &tmp, QString *motivo, int *numero) {
                 return t.velhoPreso.copyTo(tmp, motivo, numero, acesso);
             },
-            t.backup, e);
+            t.backup, e, t.velhoPreso.mark());
     });
     t.backupEscrito = copiado || (!haviaBackup && QFileInfo(t.backup).isFile());
     if (!copiado || !prendeCopia(t))

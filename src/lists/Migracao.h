@@ -177,7 +177,7 @@ private:
     bool travaPerdida();
     QString textoTravaPerdida() const;
     bool copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
-                      const QString &para, QString *erro);
+                      const QString &para, QString *erro, const QByteArray &conteudo = {});
     bool copiaArquivo(const QString &de, const QString &para,
                       const std::optional<db::FileAccess> &acesso, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, bool *renomeado, QString *erro);

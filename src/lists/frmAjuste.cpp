@@ -133,7 +133,8 @@ void frmAjuste::Ajuste()
                 ? QStringLiteral("\n\nTodos os arquivos já foram ajustados. Repetir tenta este "
                                  "passo de novo. Cancelar deixa-o por fazer.")
                 : QStringLiteral("\n\nRepetir tenta este passo de novo. Cancelar interrompe o "
-                                 "ajuste: os arquivos ficam como estavam antes dele.");
+                                 "ajuste: o programa tentará pôr os arquivos de volta como "
+                                 "estavam antes dele e dirá se não conseguir.");
         const ui::Answer a = ui::msgBox(mensagem + consequencia, ui::Buttons::RetryCancel,
                                         ui::Icon::None, std::nullopt, QStringLiteral("Erro Fatal"));
         ui::setBusy(true);

@@ -12,6 +12,7 @@
 #include "platform/ui/PickCombo.h"
 #include "platform/ui/SortableList.h"
 #include "shell/ModGeral.h"
+#include "support/FileInstants.h"
 #include "support/Remessa.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -1032,6 +1034,44 @@ TEST_F(BankRuns, SimReplacesOnlyTheFileTheQuestionWasAbout)
             EXPECT_NE(sent(), before);
         }
     }
+// The previous file is kept by what stands under its name when it is read:
+// a name another program swaps for another file between the look and the
+// open, and back again between the next look and open, is looked at again
+// each time (never taken for a file in use), and the file standing there at
+// last is the one kept; the run then goes on.
+TEST_F(BankRuns, APreviousFileSwappedAndSwappedBackIsLookedAtAgain)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString aside = folder.file(q("afastado"));
+    const auto put = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    ASSERT_NO_FATAL_FAILURE(put(path, "arquivo anterior\r\n"));
+    const QString before = sent();
+    int looks = 0;
+    const qvtest::FileInstants instants([&](db::WholeFileStep step, const QString &name) {
+        if (step != db::WholeFileStep::Opening
+            || QFileInfo(name).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+            return;
+        const QByteArray n = QFile::encodeName(path), a = QFile::encodeName(aside);
+        if (++looks == 1) {
+            ASSERT_EQ(std::rename(n.constData(), a.constData()), 0);
+            ASSERT_NO_FATAL_FAILURE(put(path, "outro\r\n"));
+        } else if (looks == 2) {
+            ASSERT_EQ(std::rename(a.constData(), n.constData()), 0);
+        }
+    });
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(std::holds_alternative<RemittanceRun>(r))
+        << std::get<RunError>(r).message.toStdString();
+    EXPECT_EQ(looks, 3);
+    EXPECT_TRUE(readFile(path).startsWith("01REMESSA01COBRANCA"));
+    EXPECT_NE(sent(), before);
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
 }
 
 // A file another station wrote under the same name during the run (after this

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -239,5 +240,111 @@ TEST(ForkedStep, AStepAsAnotherUserHasATemporaryFolderOfItsOwn)
     EXPECT_EQ(qvtest::otherEntries(closed, {}), QStringList());
     EXPECT_TRUE(qvtest::removeOwnFolder(closed));
 }
+
+} // namespace
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The ways a step's process may be kept from answering or from ending, and
+// how the test's waits must come out of each: a program the step started
+// holds none of its pipes (its answer is read as soon as it returns), and a
+// process that never answers or never ends is ended at the bound, told as
+// such.
+struct Hold
+{
+    const char *name;
+    // The step; `held` is the read end of a pipe the test keeps open while
+    // whatever the step leaves should live.
+    std::function<int(QString *, int held)> step;
+    // After the answer: a process forked from the test meanwhile holds the
+    // test's end of the step's pipes (as a second station may), so that the
+    // step never sees the test let it go.
+    bool holdTheEnd;
+    bool timedOut;
+};
+
+// Starts a program that reads the pipe `held` to its end: it lives until the
+// test lets it go.
+int startReader(int held)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(held, 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl("/bin/cat", "cat", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    return pid > 0 ? 0 : 1;
+}
+
+const Hold Holds[] = {
+    {"AProgramItStartedOutlivesIt",
+     [](QString *text, int held) {
+         *text = q("respondeu");
+         return startReader(held) == 0 ? 7 : -1;
+     },
+     false, false},
+    {"ItNeverAnswers",
+     [](QString *, int held) {
+         char c;
+         while (::read(held, &c, 1) > 0) {
+         }
+         return 7;
+     },
+     false, true},
+    {"ItsEndIsHeldByAnotherProcess", [](QString *, int) { return 7; }, true, false},
+};
+
+class ForkedStepHeld : public ::testing::TestWithParam<Hold>
+{
+};
+
+TEST_P(ForkedStepHeld, AnswersAsItDidAndEndsWithinTheBound)
+{
+    const Hold &hold = GetParam();
+    int held[2];
+    ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+    // A bound far below the suite's: the waits under test are the bound.
+    constexpr int Bound = 3000;
+    pid_t holder = -1;
+    {
+        qvtest::ForkedStep step([&](QString *text) { return hold.step(text, held[0]); });
+        step.setBound(Bound);
+        step.release();
+        const qvtest::ForkedStep::Answer answer = step.answer();
+        EXPECT_EQ(answer.timedOut, hold.timedOut) << answer.text.toStdString();
+        if (!hold.timedOut) {
+            EXPECT_EQ(answer.code, 7) << answer.text.toStdString();
+            EXPECT_FALSE(answer.failed) << answer.text.toStdString();
+        }
+        if (hold.holdTheEnd) {
+            holder = ::fork();
+            if (holder == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                ::close(held[1]);
+                char c;
+                while (::read(held[0], &c, 1) > 0) {
+                }
+                ::_exit(0);
+            }
+            ASSERT_GT(holder, 0);
+        }
+        step.finish();
+    }
+    ::close(held[1]);
+    ::close(held[0]);
+    if (holder > 0) {
+        EXPECT_EQ(::waitpid(holder, nullptr, 0), holder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(When, ForkedStepHeld, ::testing::ValuesIn(Holds),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -86,25 +87,47 @@ TEST(SmallDisk, IsPrivate)
 // it back and removing it acts on the folder through its descriptor, where
 // it is: what the link leads to stays as it was, and the folder is this
 // user's again, emptied.
+// A private file of the administrator's, in a folder of its own.
+struct AdministratorsFile
+{
+    AdministratorsFile()
+        : file(folder.filePath(q("segredo"))),
+          made(folder.isValid() && qvtest::writeBytes(file, "só do administrador\n")
+               && ::chmod(QFile::encodeName(file).constData(), 0600) == 0)
+    {}
+    QTemporaryDir folder;
+    const QString file;
+    const bool made;
+};
+
 struct MovedAway
 {
     const char *name;
     bool toFolder; // the link leads to a folder (else to a file)
 };
 
-class HandedFolderMovedAway : public ::testing::TestWithParam<MovedAway>
+// A case run as the administrator beside a file of its own, which what the
+// other user may do must leave as it is.
+template <typename Case> class BesideAdministratorsFile : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (!qvtest::ForkedStep::canRunAsAnotherUser())
+            GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+        ASSERT_TRUE(admin.made);
+    }
+    const AdministratorsFile admin;
+    const QTemporaryDir &mine = admin.folder;
+    const QString &secret = admin.file;
+};
+
+class HandedFolderMovedAway : public BesideAdministratorsFile<MovedAway>
 {
 };
 
 TEST_P(HandedFolderMovedAway, IsTakenBackWhereItIsAndNothingBehindTheLinkChanges)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
-    QTemporaryDir mine;
-    ASSERT_TRUE(mine.isValid());
-    const QString secret = mine.filePath(q("segredo"));
-    ASSERT_TRUE(qvtest::writeBytes(secret, "só do administrador\n"));
-    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
     const auto portrait = [&] {
         QStringList seen;
         for (const QString &p : {mine.path(), secret}) {
@@ -145,6 +168,75 @@ TEST_P(HandedFolderMovedAway, IsTakenBackWhereItIsAndNothingBehindTheLinkChanges
 
 INSTANTIATE_TEST_SUITE_P(LinkTo, HandedFolderMovedAway,
                          ::testing::Values(MovedAway{"AFile", false}, MovedAway{"AFolder", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the other user may leave in or around a folder handed over: a link
+// inside it to a folder or a file of the administrator's, or the folder moved
+// away and another, empty one under its name. Removing it empties the folder
+// itself, wherever it is, and nothing else: no link is followed, and a name
+// that now names another folder is left as it is.
+struct Left
+{
+    const char *name;
+    // In the handed folder at `path` (the administrator's folder and file
+    // given): what the other user leaves; the names that must stay after.
+    std::function<QStringList(const QString &path, const QString &folder, const QString &file)>
+        leave;
+};
+
+const Left Leftovers[] = {
+    {"ALinkInsideToAFolder",
+     [](const QString &path, const QString &folder, const QString &) {
+         EXPECT_TRUE(QFile::link(folder, path + q("/atalho")));
+         EXPECT_TRUE(QDir().mkdir(path + q("/sub")));
+         EXPECT_TRUE(QFile::link(folder, path + q("/sub/atalho")));
+         return QStringList();
+     }},
+    {"ALinkInsideToAFile",
+     [](const QString &path, const QString &, const QString &file) {
+         EXPECT_TRUE(QFile::link(file, path + q("/atalho")));
+         return QStringList();
+     }},
+    {"ItsNameNowNamesAnotherFolder",
+     [](const QString &path, const QString &, const QString &) {
+         EXPECT_EQ(std::rename(QFile::encodeName(path).constData(),
+                               QFile::encodeName(path + q(".movida")).constData()),
+                   0);
+         EXPECT_TRUE(QDir().mkdir(path));
+         return QStringList{path, path + q(".movida")};
+     }},
+};
+
+class HandedFolderRemoval : public BesideAdministratorsFile<Left>
+{
+};
+
+TEST_P(HandedFolderRemoval, RemovesTheFolderItselfAndNothingElse)
+{
+    QStringList stay;
+    QString path;
+    {
+        qvtest::HandedFolder dir;
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path();
+        ASSERT_TRUE(qvtest::writeBytes(dir.filePath(q("dentro")), "do teste"));
+        ASSERT_TRUE(
+            dir.hand(qvtest::ForkedStep::AnotherUser, qvtest::ForkedStep::AnotherUser, 0700));
+        stay = GetParam().leave(path, mine.path(), secret);
+    }
+    EXPECT_EQ(qvtest::readBytes(secret), QByteArray("só do administrador\n"));
+    EXPECT_EQ(qvtest::otherEntries(mine.path(), {}), QStringList{q("segredo")});
+    for (const QString &name : stay) {
+        EXPECT_TRUE(QFileInfo(name).isDir() && !QFileInfo(name).isSymLink()) << name.toStdString();
+        EXPECT_EQ(qvtest::otherEntries(name, {}), QStringList()) << name.toStdString();
+        EXPECT_TRUE(qvtest::removeOwnFolder(name));
+    }
+    if (stay.isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Left, HandedFolderRemoval, ::testing::ValuesIn(Leftovers),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A folder opened to every user is opened to the tests' other user alone

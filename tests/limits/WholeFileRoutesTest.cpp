@@ -39,6 +39,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -885,6 +886,117 @@ TEST(WholeFileRoutes, ADiskThatKeepsNoModesTakesNewFilesAndRewritesOnEveryRoute)
         EXPECT_GT(QFileInfo(target).size(), 64);
         EXPECT_EQ(otherEntries(disk.folder(), {q("ALVO.TXT")}), QStringList());
     }
+}
+
+// Where the disk keeps no links (FAT), the file takes its name by a rename:
+// a name another program took just before is never replaced, and what
+// landed under the name is still checked to be the very file written (the
+// partial file's name swapped for another's file). Each refused in words on
+// every route, the other's file left as it was.
+TEST(WholeFileRoutes, ADiskWithoutLinksNeverReplacesATakenNameAndChecksWhatLanded)
+{
+    const qvtest::FatDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "o disco FAT não foi tentado: " << disk.why().toStdString();
+    const QString taken = q("outro arquivo tomou o nome enquanto este era gravado, e foi deixado "
+                            "como está");
+    const QString swapped = q("outro programa trocou o arquivo enquanto ele era gravado: o nome "
+                              "não leva ao arquivo que este programa gravou");
+    const struct
+    {
+        const char *name;
+        bool over;         // a file stood under the name
+        bool takeTheName;  // else the partial file's name is swapped
+        const char *after; // under the name at the end
+    } cases[] = {
+        {"nome tomado", false, true, "do outro"},
+        // The file written lost its only name: nothing is renamed.
+        {"parcial trocado, arquivo novo", false, false, ""},
+        // Renamed over the file there, the other's file is found in its place.
+        {"parcial trocado, sobre outro", true, false, "do outro"},
+    };
+    for (const auto &c : cases)
+        for (const Route *route : fileOnlyRoutes()) {
+            SCOPED_TRACE(std::string(c.name) + " " + route->name);
+            const QString target = disk.file(q("ALVO.TXT"));
+            const QString spare = disk.file(q("TROCA.TXT"));
+            QFile::remove(target);
+            if (c.over) {
+                ASSERT_TRUE(writeBytes(target, "o de antes"));
+            }
+            qvtest::FileInstants instants([&](db::WholeFileStep step, const QString &partial) {
+                if (step != db::WholeFileStep::Taking)
+                    return;
+                if (c.takeTheName) {
+                    writeBytes(target, "do outro");
+                    return;
+                }
+                writeBytes(spare, "do outro");
+                std::rename(QFile::encodeName(spare).constData(),
+                            QFile::encodeName(partial).constData());
+            });
+            EXPECT_EQ(route->write(target).toStdString(),
+                      db::cannotWrite(target, c.takeTheName ? taken : swapped).toStdString());
+            EXPECT_EQ(readBytes(target), QByteArray(c.after));
+            QFile::remove(target);
+            for (const QString &left : otherEntries(disk.folder(), {}))
+                QFile::remove(disk.file(left));
+        }
+}
+
+// Another account of the folder's group (a shared program folder) swapping
+// each partial file, the instant it appears, for a link to a file of its own
+// or for a pipe, while the operator writes a file there again and again on
+// every route: a file is told written only when its name then leads to a
+// plain file of the operator's, never to the link; every refusal is in words;
+// no write waits on the pipe (the writes run in a step of their own, whose
+// answer is waited for up to the suite's bound).
+TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWritten)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    qvtest::HandedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_TRUE(shared.hand(::geteuid(), qvtest::ForkedStep::AnotherUser, 02775));
+    qvtest::ForkedStep swapper(qvtest::swapsNewNames(shared.path(), ".parcial-"), true);
+    swapper.release();
+
+    const QString target = shared.filePath(q("ALVO.TXT"));
+    // Fifty writes per route, twenty of the PDF (whose pages take long to
+    // draw), so that the whole stays within the suite's time for one test on
+    // a loaded machine; in steps of their own, so that a write that waits is
+    // ended at the bound.
+    constexpr int WritesPerStep = 10;
+    for (const Route *route : fileOnlyRoutes())
+        for (int step = 0; step < (std::string_view(route->name) == "PDF" ? 2 : 5); ++step) {
+            SCOPED_TRACE(std::string(route->name) + " " + std::to_string(step));
+            qvtest::ForkedStep writer([&](QString *told) {
+                int written = 0;
+                for (int n = 0; n < WritesPerStep; ++n) {
+                    const QString refusal = route->write(target);
+                    struct stat st;
+                    const bool ours = ::lstat(QFile::encodeName(target).constData(), &st) == 0
+                                      && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                                      && !readBytes(target).startsWith("do outro");
+                    if (refusal.isEmpty()) {
+                        ++written;
+                        EXPECT_TRUE(ours) << "told written, but the name leads elsewhere";
+                    } else {
+                        EXPECT_TRUE(refusal.startsWith(q("Não foi possível gravar o arquivo")))
+                            << refusal.toStdString();
+                    }
+                    QFile::remove(target);
+                }
+                *told = QString::number(written);
+                return 0;
+            });
+            writer.release();
+            const qvtest::ForkedStep::Answer answer = writer.answer();
+            EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
+            EXPECT_FALSE(answer.timedOut);
+        }
+    swapper.kill();
+    EXPECT_TRUE(shared.takeBack());
 }
 
 // A new file, where none stood, takes the mode the umask gives, whatever it

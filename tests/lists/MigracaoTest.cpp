@@ -1072,9 +1072,177 @@ TEST_F(MigracaoFixture, AFileAnotherStationHoldsIsToldInWordsByName)
     EXPECT_EQ(respostas.texts(),
               QStringList{emUso(QStringLiteral("Con007.mdb"))
                           + QStringLiteral("\n\nRepetir tenta este passo de novo. Cancelar "
-                                           "interrompe o ajuste: os arquivos ficam como estavam "
-                                           "antes dele.")});
+                                           "interrompe o ajuste: o programa tentará pôr os "
+                                           "arquivos de volta como estavam antes dele e dirá "
+                                           "se não conseguir.")});
     EXPECT_EQ(respostas.unexpected(), 0);
+}
+
+// Another program swapping a backup's copy, under its temporary name, for a
+// link to a file elsewhere, a pipe or a file of its own, once it is written
+// or just before it takes the backup's name: the backup is told made only
+// when its name leads to the very copy made. Each swap stops the run in words
+// at once (nothing waits on the pipe, nothing is written through the link),
+// nothing of the other's stays under the backup's name, and the undo puts
+// every file back.
+TEST_F(MigracaoFixture, ABackupSwappedForAnothersFileIsNeverToldMade)
+{
+    enum Kind { Link, Fifo, Plain };
+    const char *const Kinds[] = {"atalho", "canal", "arquivo de outro"};
+    QTemporaryDir fora;
+    ASSERT_TRUE(fora.isValid());
+    const QString segredo = fora.filePath(QStringLiteral("segredo"));
+    {
+        QFile f(segredo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("de fora");
+    }
+    const QMap<QString, QByteArray> antes = tudoDe(folder.path());
+    for (const char *backup : {"Seg1207.bak", "Seg11001.bak"})
+        for (const char *quando : {"gravado %1.tmp", "renomeando %1"})
+            for (const Kind kind : {Link, Fifo, Plain}) {
+                const QString nome = QString::fromLatin1(backup);
+                const QString passo = QString::fromLatin1(quando).arg(nome);
+                SCOPED_TRACE((passo + u' ' + QString::fromUtf8(Kinds[kind])).toStdString());
+                const QByteArray temporario =
+                    QFile::encodeName(folder.file(nome + QStringLiteral(".tmp")));
+                Migracao m(folder.path());
+                QStringList falhas;
+                paraNaFalha(m, &falhas);
+                bool trocado = false;
+                m.aposPasso = [&](const QString &p) {
+                    if (p != passo || trocado)
+                        return;
+                    trocado = true;
+                    const QByteArray troca =
+                        QFile::encodeName(folder.file(QStringLiteral("troca")));
+                    switch (kind) {
+                    case Link:
+                        ASSERT_EQ(
+                            ::symlink(QFile::encodeName(segredo).constData(), troca.constData()),
+                            0);
+                        break;
+                    case Fifo: ASSERT_EQ(::mkfifo(troca.constData(), 0666), 0); break;
+                    case Plain: {
+                        QFile f(folder.file(QStringLiteral("troca")));
+                        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                        f.write("de outro programa");
+                    } break;
+                    }
+                    ASSERT_EQ(std::rename(troca.constData(), temporario.constData()), 0);
+                };
+                EXPECT_FALSE(m.executa());
+                EXPECT_TRUE(trocado);
+                EXPECT_EQ(falhas,
+                          QStringList{QStringLiteral("A cópia %1 não foi feita: outro programa "
+                                                     "trocou o arquivo enquanto ele era gravado, e "
+                                                     "o nome não leva à cópia que este ajuste "
+                                                     "fez.")
+                                          .arg(nome)});
+                // Looked at before anything reads it: no pipe is left to hold a reader.
+                for (const QFileInfo &f :
+                     QDir(folder.path())
+                         .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                        | QDir::NoDotAndDotDot)) {
+                    struct stat st;
+                    ASSERT_EQ(::lstat(QFile::encodeName(f.absoluteFilePath()).constData(), &st), 0);
+                    ASSERT_TRUE(S_ISREG(st.st_mode)) << f.fileName().toStdString();
+                }
+                EXPECT_EQ(tudoDe(folder.path()), antes);
+                EXPECT_EQ(bytesDe(segredo), QByteArray("de fora"));
+            }
+}
+
+// Another account of the program folder's group swapping each copy the
+// upgrade makes, the instant its temporary name appears, for a link to a
+// file of its own or for a pipe, run after run (some hundred copies): a run
+// told done leaves every backup and database a plain file of the operator's,
+// each backup the very old file; a run that stops says so in words and puts
+// every file back. No run waits on a pipe (the runs are in a step of their
+// own, whose answer is waited for up to the suite's bound).
+TEST(MigracaoOutraConta, SwappingTheCopiesForLinksOrPipesNeverEndsInABackupOfTheirs)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    qvtest::ProgramFolder modelo{qvtest::ProgramFolder::Empty};
+    ASSERT_TRUE(montaInstalacaoAnterior(modelo));
+    const QMap<QString, QByteArray> inicial = tudoDe(modelo.path());
+    qvtest::HandedFolder pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const auto restaura = [&] {
+        for (const QString &f :
+             QDir(pasta.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+            QFile::remove(pasta.filePath(f));
+        for (auto it = inicial.cbegin(); it != inicial.cend(); ++it)
+            ASSERT_TRUE(qvtest::writeBytes(pasta.filePath(it.key()), it.value()));
+    };
+    const auto abre = [&] {
+        ASSERT_TRUE(pasta.hand(::geteuid(), qvtest::ForkedStep::AnotherUser, 02775));
+    };
+    ASSERT_NO_FATAL_FAILURE(restaura());
+    ASSERT_NO_FATAL_FAILURE(abre());
+    qvtest::ForkedStep troca(qvtest::swapsNewNames(pasta.path(), ".tmp"), true);
+    troca.release();
+
+    // Each run makes five copies: two condominiums' and the system's work
+    // copies and backups, less the system's work copy.
+    constexpr int Execucoes = 20;
+    int feitas = 0;
+    for (int execucao = 0; execucao < Execucoes; ++execucao) {
+        SCOPED_TRACE(execucao);
+        qvtest::ForkedStep ajuste([&](QString *texto) {
+            Migracao m(pasta.path() + u'/');
+            const bool ok = m.executa();
+            *texto = m.erro();
+            return ok ? 1 : 0;
+        });
+        ajuste.release();
+        const qvtest::ForkedStep::Answer resposta = ajuste.answer();
+        ajuste.finish();
+        ASSERT_FALSE(resposta.timedOut || resposta.failed) << resposta.text.toStdString();
+        ASSERT_TRUE(pasta.takeBack());
+        // Looked at before anything reads it: no pipe holds a reader.
+        QStringList naoComuns;
+        for (const QString &f : QDir(pasta.path())
+                                    .entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                               | QDir::NoDotAndDotDot)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(pasta.filePath(f)).constData(), &st) != 0
+                || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+                naoComuns << f;
+        }
+        const auto fica = [&](const QString &nome) {
+            return !naoComuns.contains(nome) && QFileInfo::exists(pasta.filePath(nome));
+        };
+        if (resposta.code == 1) {
+            ++feitas;
+            for (const char *b : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak", "Con000.mdb",
+                                  "Con001.mdb", "Con007.mdb"})
+                EXPECT_TRUE(fica(QString::fromLatin1(b))) << b;
+            EXPECT_EQ(bytesDe(pasta.filePath(QStringLiteral("Seg1207.bak"))),
+                      inicial.value(QStringLiteral("Con000.mdb")));
+            EXPECT_EQ(bytesDe(pasta.filePath(QStringLiteral("Seg11001.bak"))),
+                      inicial.value(QStringLiteral("Con001.mdb")));
+        } else {
+            EXPECT_FALSE(resposta.text.isEmpty());
+            for (const char *palavra : {"database", "No such", "Erro número"})
+                EXPECT_FALSE(resposta.text.contains(QString::fromLatin1(palavra)))
+                    << resposta.text.toStdString();
+            for (auto it = inicial.cbegin(); it != inicial.cend(); ++it)
+                if (fica(it.key()))
+                    EXPECT_EQ(bytesDe(pasta.filePath(it.key())), it.value())
+                        << it.key().toStdString();
+                else
+                    ADD_FAILURE() << it.key().toStdString() << " não foi posto de volta";
+        }
+        for (const char *b : {"Seg1207.bak", "Seg11001.bak", "Seg11007.bak"})
+            EXPECT_FALSE(naoComuns.contains(QString::fromLatin1(b))) << b;
+        ASSERT_NO_FATAL_FAILURE(restaura());
+        ASSERT_NO_FATAL_FAILURE(abre());
+    }
+    troca.kill();
+    ASSERT_TRUE(pasta.takeBack());
+    std::printf("ajustes feitos sob a troca: %d de %d\n", feitas, Execucoes);
 }
 
 // Two stations start the upgrade together: the second is refused at once, in

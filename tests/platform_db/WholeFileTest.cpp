@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -168,6 +169,97 @@ TEST(WholeFile, WhatTookTheNameMeanwhileIsLookedAtAgain)
         EXPECT_EQ(readBytes(elsewhere), QByteArray("o de antes"));
         EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT"), q("OUTRO.TXT")}), QStringList());
     }
+}
+
+// Another program swapping the partial file's name for a link to a file of
+// its own, a pipe or a plain file of its own, before the file is renamed or
+// just before it takes the name: the file is told written only when the name
+// then leads to the very file written, a plain file with its bytes; else the
+// swap is told in words. Nothing is written through the link, and nothing
+// waits on the pipe. Where the swap is seen before the rename, the file
+// under the name stays as it was.
+TEST(WholeFile, APartialFileSwappedForAnothersIsNeverToldWritten)
+{
+    enum Kind { Link, Fifo, Plain };
+    const struct
+    {
+        Kind kind;
+        WholeFileStep at;
+        bool over;     // a file stood under the name
+        bool keepsOld; // the swap is seen before anything is renamed
+    } cases[] = {
+        {Link, WholeFileStep::Renaming, true, true},  {Fifo, WholeFileStep::Renaming, true, true},
+        {Plain, WholeFileStep::Renaming, true, true}, {Link, WholeFileStep::Renaming, false, true},
+        {Fifo, WholeFileStep::Renaming, false, true}, {Link, WholeFileStep::Taking, true, false},
+        {Fifo, WholeFileStep::Taking, true, false},   {Plain, WholeFileStep::Taking, true, false},
+        {Link, WholeFileStep::Taking, false, false},  {Fifo, WholeFileStep::Taking, false, false},
+        {Plain, WholeFileStep::Taking, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(int(c.at))
+                     + (c.over ? " over" : " new"));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(q("ALVO.TXT"));
+        const QString others = dir.filePath(q("DELE.TXT"));
+        ASSERT_TRUE(writeBytes(others, "do outro"));
+        if (c.over) {
+            ASSERT_TRUE(writeBytes(target, "o de antes"));
+        }
+        AtStep swap([&](WholeFileStep step, const QString &partial) {
+            if (step != c.at)
+                return 0;
+            const QByteArray spare = QFile::encodeName(dir.filePath(q("troca")));
+            switch (c.kind) {
+            case Link: ::symlink("DELE.TXT", spare.constData()); break;
+            case Fifo: ::mkfifo(spare.constData(), 0666); break;
+            case Plain: writeBytes(dir.filePath(q("troca")), "do outro, trocado"); break;
+            }
+            std::rename(spare.constData(), QFile::encodeName(partial).constData());
+            return 0;
+        });
+        QString error;
+        const bool written = db::writeWholeFile(target, content, &error);
+        struct stat st;
+        const bool isOurs = ::lstat(QFile::encodeName(target).constData(), &st) == 0
+                            && S_ISREG(st.st_mode) && readBytes(target) == content;
+        if (written) {
+            EXPECT_TRUE(isOurs);
+        } else {
+            EXPECT_EQ(error.toStdString(),
+                      db::cannotWrite(target, q("outro programa trocou o arquivo enquanto ele era "
+                                                "gravado: o nome não leva ao arquivo que este "
+                                                "programa gravou"))
+                          .toStdString());
+            EXPECT_FALSE(isOurs);
+        }
+        if (c.keepsOld) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(readBytes(target), c.over ? QByteArray("o de antes") : QByteArray());
+            EXPECT_EQ(QFileInfo::exists(target), c.over);
+        }
+        EXPECT_EQ(readBytes(others), QByteArray("do outro"));
+    }
+}
+
+// A name that was free, taken by another program just before the file
+// takes it, is never taken from it: the file is not written, and says so.
+TEST(WholeFile, AFreeNameTakenJustBeforeIsNeverTakenFromItsTaker)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(q("ALVO.TXT"));
+    AtStep take([&](WholeFileStep step, const QString &) {
+        if (step == WholeFileStep::Taking)
+            writeBytes(target, "de outro programa");
+        return 0;
+    });
+    QString error;
+    EXPECT_FALSE(db::writeWholeFile(target, content, &error));
+    EXPECT_EQ(error.toStdString(),
+              db::cannotWrite(target, q("outro arquivo tomou o nome enquanto este era gravado, e "
+                                        "foi deixado como está"))
+                  .toStdString());
+    EXPECT_EQ(readBytes(target), QByteArray("de outro programa"));
+    EXPECT_EQ(otherEntries(dir.path(), {q("ALVO.TXT")}), QStringList());
 }
 
 // The partial file is made by the run or not at all: a name already taken

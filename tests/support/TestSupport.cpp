@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -34,6 +35,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -397,6 +399,24 @@ QByteArray runToItsAnswer(const std::function<int(QString *text)> &step)
     return QByteArray(AnsweredMark) + ' ' + QByteArray::number(code) + '\n' + text.toUtf8();
 }
 
+// Whether the process ends within the bound (it is not waited for: its end
+// is still to be collected). A process another holds the end of its pipe
+// for (a process forked from the test meanwhile) would never end on its own.
+bool endsWithin(pid_t pid, int milliseconds)
+{
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return false;
+    const QDeadlineTimer bound(milliseconds);
+    int ready = 0;
+    do {
+        pollfd p{fd, POLLIN, 0};
+        ready = ::poll(&p, 1, int(bound.remainingTime()));
+    } while (ready < 0 && errno == EINTR);
+    ::close(fd);
+    return ready > 0;
+}
+
 // How a step's process ended without answering.
 void tellTheEnd(int status, ForkedStep::Answer *answer)
 {
@@ -629,7 +649,10 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<Use
     }
     const pid_t test = ::getpid();
     int go[2], answer[2], end[2];
-    if (::pipe(go) != 0 || ::pipe(answer) != 0 || ::pipe(end) != 0)
+    // Closed on exec: a program the step starts holds none of them, so the
+    // answer ends with the step's process, not with what it started.
+    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0
+        || ::pipe2(end, O_CLOEXEC) != 0)
         return;
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -684,7 +707,7 @@ ForkedStep::Answer ForkedStep::answer()
         return m_result;
     QByteArray bytes;
     bool ended = false;
-    const QDeadlineTimer bound(kEventWaitMs);
+    const QDeadlineTimer bound(m_bound);
     while (!ended) {
         pollfd p{m_answer, POLLIN, 0};
         const int ready = ::poll(&p, 1, int(bound.remainingTime()));
@@ -712,8 +735,8 @@ ForkedStep::Answer ForkedStep::answer()
             m_pid = -1;
         }
         m_result.failed = m_result.timedOut = true;
-        m_result.text = QStringLiteral("o passo não respondeu em %1 s e foi encerrado")
-                            .arg(kEventWaitMs / 1000);
+        m_result.text =
+            QStringLiteral("o passo não respondeu em %1 s e foi encerrado").arg(m_bound / 1000.0);
         return m_result;
     }
     const qsizetype line = bytes.indexOf('\n');
@@ -751,6 +774,8 @@ void ForkedStep::finish()
     closeEnd(&m_end);
     if (m_pid > 0) {
         answer();
+        if (m_pid > 0 && !endsWithin(m_pid, m_bound))
+            ::kill(m_pid, SIGKILL);
         if (m_pid > 0)
             ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
@@ -768,6 +793,40 @@ void ForkedStep::kill()
         m_pid = -1;
     }
     finish();
+}
+
+std::function<int(QString *text)> swapsNewNames(const QString &folder, const QByteArray &part)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    return [name, part](QString *) {
+        // A file of its own, where the operator's program cannot make one.
+        const QByteArray own = qgetenv("TMPDIR") + "/do-outro";
+        const int mine = ::open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (mine < 0 || !writeAll(mine, "do outro usuário\n"))
+            return 1;
+        ::close(mine);
+        const int dir = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int events = ::inotify_init1(IN_CLOEXEC);
+        if (dir < 0 || events < 0 || ::inotify_add_watch(events, name.constData(), IN_CREATE) < 0)
+            return 2;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (unsigned turn = 0;;) {
+            const ssize_t n = ::read(events, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                const QByteArray made(e->len ? e->name : "");
+                if (!made.contains(part))
+                    continue;
+                ::unlinkat(dir, ".troca", 0);
+                const bool swapped = turn++ % 2 ? ::mkfifoat(dir, ".troca", 0666) == 0
+                                                : ::symlinkat(own.constData(), dir, ".troca") == 0;
+                if (swapped)
+                    ::renameat(dir, ".troca", dir, made.constData());
+            }
+        }
+        return 0;
+    };
 }
 
 bool limitFileSize(unsigned long limit)
@@ -802,6 +861,14 @@ int createNewFile(const QString &path)
 }
 
 namespace {
+// The name in the folder open as `dir` leads to the folder seen as `seen`.
+bool namesFolder(int dir, const char *name, const struct stat &seen)
+{
+    struct stat named;
+    return ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(named.st_mode)
+           && named.st_dev == seen.st_dev && named.st_ino == seen.st_ino;
+}
+
 // Empties the folder open as `dir` (and closes it), never following a link:
 // only what is a folder in itself is opened and emptied in turn.
 bool emptyFolder(int dir)
@@ -825,8 +892,16 @@ bool emptyFolder(int dir)
         if (S_ISDIR(st.st_mode)) {
             const int sub = ::openat(::dirfd(listing), name.c_str(),
                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ok = sub >= 0 && emptyFolder(sub) && ok;
-            ok = ::unlinkat(::dirfd(listing), name.c_str(), AT_REMOVEDIR) == 0 && ok;
+            struct stat opened;
+            const bool same = sub >= 0 && ::fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev
+                              && opened.st_ino == st.st_ino;
+            ok = same && emptyFolder(sub) && ok;
+            if (!same && sub >= 0)
+                ::close(sub);
+            // Only the folder emptied leaves: a name that now names another
+            // folder stays.
+            ok = same && namesFolder(::dirfd(listing), name.c_str(), st)
+                 && ::unlinkat(::dirfd(listing), name.c_str(), AT_REMOVEDIR) == 0 && ok;
         } else {
             ok = ::unlinkat(::dirfd(listing), name.c_str(), 0) == 0 && ok;
         }
@@ -897,10 +972,9 @@ HandedFolder::~HandedFolder()
 
 bool HandedFolder::atItsName() const
 {
-    struct stat mine, named;
+    struct stat mine;
     return m_fd >= 0 && m_parent >= 0 && ::fstat(m_fd, &mine) == 0
-           && ::fstatat(m_parent, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-           && S_ISDIR(named.st_mode) && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
+           && namesFolder(m_parent, m_name.constData(), mine);
 }
 
 bool HandedFolder::hand(uid_t owner, gid_t group, mode_t mode)

@@ -17,6 +17,12 @@ class QWidget;
 
 namespace qvtest {
 
+// How long a test waits for an event (a box's timer, the window manager's
+// answers, keys typed on a display): far above what a loaded machine takes,
+// since a wait returns as soon as the event comes. A test fails only when it
+// never comes.
+inline constexpr int kEventWaitMs = 120000;
+
 // The generated program folder of the build (databases, report templates).
 QString appDir();
 // Test fixtures kept in the source tree (tests/data).
@@ -142,14 +148,19 @@ public:
     // Waits for the answer, or for the process to end without one, at most
     // for the suite's bound.
     Answer answer();
-    // Lets the process end and waits for it.
+    // Lets the process end and waits for it, at most for the bound: a
+    // process that is still there then is ended.
     void finish();
     // Ends the process at once and waits for it: a step that runs until it
     // is stopped.
     void kill();
+    // The suite's bound for the answer and the end unless a test of these
+    // waits themselves asks for less.
+    void setBound(int milliseconds) { m_bound = milliseconds; }
 
 private:
     pid_t m_pid = -1;
+    int m_bound = kEventWaitMs;
     int m_go = -1;
     int m_answer = -1;
     int m_end = -1;
@@ -157,6 +168,12 @@ private:
     Answer m_result;
     std::unique_ptr<HandedFolder> m_temp;
 };
+
+// A step for another account (ForkedStep as another user) at work in the
+// folder at `folder`: each name made there that holds `part` is swapped,
+// the instant it appears, for a link to a file of the account's own or for
+// a pipe, in turn. It runs until it is ended (kill()).
+std::function<int(QString *text)> swapsNewNames(const QString &folder, const QByteArray &part);
 
 // In a process just started (or a child about to start a program): the
 // file-size limit's signal at the system's default, and no file may grow
@@ -330,14 +347,6 @@ private:
     QStringList m_lines;
 };
 
-} // namespace qvtest
-
-namespace qvtest {
-// How long a test waits for an event (a box's timer, the window manager's
-// answers, keys typed on a display): far above what a loaded machine takes,
-// since a wait returns as soon as the event comes. A test fails only when it
-// never comes.
-inline constexpr int kEventWaitMs = 120000;
 } // namespace qvtest
 
 // Waits until the condition holds, letting events run, for at most

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +44,7 @@ auto answered(WholeFileStep step, const QString &partial, Call call) -> decltype
 void syncFolderOf(const QString &file)
 {
     const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -69,6 +71,27 @@ QString partialName(const QString &path)
 }
 
 constexpr qsizetype Block = 1 << 16;
+
+// The name leads, without a link, to the plain file open as fd.
+bool leadsTo(const QString &name, int fd)
+{
+    struct stat named, held;
+    return fd >= 0 && ::lstat(QFile::encodeName(name).constData(), &named) == 0
+           && ::fstat(fd, &held) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.st_dev
+           && named.st_ino == held.st_ino;
+}
+
+QString takenMeanwhile()
+{
+    return QStringLiteral("outro arquivo tomou o nome enquanto este era gravado, e foi deixado "
+                          "como está");
+}
+
+QString swappedMeanwhile()
+{
+    return QStringLiteral("outro programa trocou o arquivo enquanto ele era gravado: o nome não "
+                          "leva ao arquivo que este programa gravou");
+}
 
 // The umask, read without changing it (another thread may be making a file
 // at this instant): from the system's account of this process, else by
@@ -460,7 +483,10 @@ bool PartialFile::create(const QString &path, mode_t mode,
 {
     m_path = path;
     m_error = 0;
-    m_fd = createPrivateFile(path);
+    m_size = 0;
+    m_synced = false;
+    m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    m_fd = createPrivateFile(path, true);
     if (m_fd < 0) {
         m_error = errno ? errno : EIO;
         return false;
@@ -490,13 +516,64 @@ bool PartialFile::keepAccess(const FileAccess &replaced)
     return m_error == 0;
 }
 
+bool PartialFile::sync()
+{
+    if (m_fd < 0)
+        return m_error == 0;
+    writeOut();
+    if (!m_error && !m_synced
+        && answered(WholeFileStep::Sync, m_path, [this] { return ::fsync(m_fd); }) != 0)
+        keep(errno);
+    m_synced = m_error == 0;
+    return m_synced;
+}
+
+int PartialFile::reader() const
+{
+    if (m_fd < 0)
+        return -1;
+    // Opened again through the descriptor, never through a name: a reader
+    // of its own sees what the disk gives every reader (a driver may show
+    // the writer's last block only once another opens the file).
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const int fd = ::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened, held;
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && ::fstat(m_fd, &held) == 0
+        && opened.st_dev == held.st_dev && opened.st_ino == held.st_ino)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+}
+
+bool PartialFile::holdsWritten() const
+{
+    const int fd = reader();
+    struct stat st;
+    bool same = fd >= 0 && m_hash && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                && qint64(st.st_size) == m_size;
+    QCryptographicHash read(QCryptographicHash::Sha256);
+    QByteArray piece(Block, Qt::Uninitialized);
+    for (qint64 at = 0; same && at < m_size;) {
+        const ssize_t n = ::pread(fd, piece.data(), size_t(piece.size()), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0;
+        read.addData(QByteArrayView(piece.constData(), std::max<ssize_t>(n, 0)));
+        at += n;
+    }
+    // One byte more would be a file that grew since.
+    char more;
+    same = same && ::pread(fd, &more, 1, off_t(m_size)) == 0 && read.result() == m_hash->result();
+    if (fd >= 0)
+        ::close(fd);
+    return same;
+}
+
 bool PartialFile::finish()
 {
     if (m_fd >= 0) {
-        writeOut();
-        if (!m_error
-            && answered(WholeFileStep::Sync, m_path, [this] { return ::fsync(m_fd); }) != 0)
-            keep(errno);
+        sync();
         errno = 0;
         if (::close(m_fd) != 0)
             keep(errno);
@@ -519,6 +596,7 @@ qint64 PartialFile::writeData(const char *data, qint64 size)
 {
     if (m_error)
         return -1;
+    m_synced = false;
     m_buffer.append(data, size);
     if (m_buffer.size() >= Block && !writeOut())
         return -1;
@@ -538,6 +616,8 @@ bool PartialFile::writeOut()
             keep(errno);
             break;
         }
+        m_hash->addData(QByteArrayView(data, n));
+        m_size += n;
         data += n;
         left -= n;
     }
@@ -588,29 +668,106 @@ bool WholeFile::write(QByteArrayView bytes)
     return fail(cannotWrite(m_path, m_file.systemError()));
 }
 
-bool WholeFile::commit(const std::function<bool(const QString &partial)> &whole)
+bool WholeFile::commit(const std::function<bool(QIODevice &written)> &whole)
 {
     if (!m_error.isEmpty() || m_partial.isEmpty())
         return false;
-    if (!m_file.finish())
+    if (!m_file.sync())
         return fail(cannotWrite(m_path, m_file.systemError()));
     atStep(WholeFileStep::Written, m_partial);
-    // A file cut short without a word from the system (a disk that lost
-    // it) is not what was written: its folder and disk say why.
-    if (whole && !whole(m_partial))
+    // Read back through the file's own descriptor: a file cut short without
+    // a word from the system (a disk that lost it) is not what was written,
+    // and its folder and disk say why.
+    bool asWritten = m_file.holdsWritten();
+    if (asWritten && whole) {
+        const int fd = m_file.reader();
+        QFile written;
+        asWritten = fd >= 0 && written.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                    && whole(written);
+        written.close();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!asWritten)
         return fail(cannotWrite(m_path, 0));
     atStep(WholeFileStep::Renaming, m_partial);
     // What took the name meanwhile is looked at again: only a plain file
     // this user may write is replaced.
-    if (const QString refused = refusedFileName(m_path); !refused.isEmpty())
+    std::optional<FileAccess> standing;
+    if (const QString refused = refusedFileName(m_path, &standing); !refused.isEmpty())
         return fail(refused);
-    errno = 0;
-    if (std::rename(QFile::encodeName(m_partial).constData(), QFile::encodeName(m_path).constData())
-        != 0)
-        return fail(cannotWrite(m_path, errno ? errno : EIO));
+    // The partial file must still be under its own name: what another put
+    // there instead never takes the name, nor replaces the file under it.
+    if (!leadsTo(m_partial, m_file.descriptor()))
+        return fail(cannotWrite(m_path, swappedMeanwhile()));
+    atStep(WholeFileStep::Taking, m_partial);
+    if (const int refused = takeName(standing.has_value()))
+        return fail(cannotWrite(m_path, refused == EEXIST   ? takenMeanwhile()
+                                        : refused == ESTALE ? swappedMeanwhile()
+                                                            : systemCause(refused)));
+    // Whatever way the name was taken, it is checked to lead to the very
+    // file written, with its bytes.
+    if (!landed())
+        return fail(cannotWrite(m_path, swappedMeanwhile()));
     m_done = true;
+    m_file.finish();
     syncFolderOf(m_path);
     return true;
+}
+
+// The partial file takes the name: over the plain file that stands there
+// (replace), else only while the name is free, as the very file open (a
+// link to its descriptor; what its own name leads to by now does not
+// matter). Where the disk keeps no links (FAT), it is renamed without
+// replacing anything, and the name is then checked like any other. 0, or
+// the errno: EEXIST when the name was taken meanwhile, ESTALE when the
+// partial file lost its own name to another's.
+int WholeFile::takeName(bool replace)
+{
+    const QByteArray from = QFile::encodeName(m_partial);
+    const QByteArray to = QFile::encodeName(m_path);
+    errno = 0;
+    if (replace) {
+        const int renamed = std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+        if (renamed == 0)
+            m_partial.clear(); // the name is the file's now
+        return renamed;
+    }
+    const int fd = m_file.descriptor();
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        // The partial name goes only while it is still the file's.
+        if (leadsTo(m_partial, fd))
+            ::unlink(from.constData());
+        m_partial.clear();
+        return 0;
+    }
+    const int refused = errno;
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && held.st_nlink == 0)
+        return ESTALE;
+    if (refused != EPERM && refused != EOPNOTSUPP && refused != ENOSYS && refused != ENOENT
+        && refused != EMLINK)
+        return refused;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A disk that cannot refuse a taken name in the rename: looked at
+        // just before it.
+        struct stat st;
+        if (::lstat(to.constData(), &st) == 0 || errno != ENOENT)
+            return EEXIST;
+        if (std::rename(from.constData(), to.constData()) != 0)
+            return errno;
+    }
+    m_partial.clear();
+    return 0;
+}
+
+// The name leads to the very file written, a plain file holding its bytes.
+bool WholeFile::landed() const
+{
+    return leadsTo(m_path, m_file.descriptor()) && m_file.holdsWritten();
 }
 
 QString WholeFile::errorString() const

@@ -7,10 +7,14 @@
 // device that keeps the system's answer to every write and to the sync: a
 // buffer that took the bytes proves nothing, and the toolkit's save-file
 // commit can succeed after its flush failed. The file takes the chosen name
-// only once every write and the sync succeeded and whoever asked found it
-// whole; what stands under the name is looked at again just before, and
-// only a plain file this user may write is replaced: a folder, a device, a
-// pipe, a socket or a link is refused and never opened. A failure is told
+// only once every write and the sync succeeded and it reads back, through its
+// own descriptor, as written (and whoever asked found it whole); what stands
+// under the name is looked at again just before, and only a plain file this
+// user may write is replaced: a folder, a device, a pipe, a socket or a link
+// is refused and never opened. A name that was free is never taken from
+// another who took it meanwhile. The file is told written only when the name
+// then leads to the very file written, with its bytes: another account may
+// swap the partial file's name for its own file, a link or a pipe. A failure is told
 // in the operator's words from what the system answered, measured before the
 // partial file is removed; the file that was under the name stays as it was.
 // The partial file is private to this user from the moment it exists (no
@@ -28,9 +32,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -103,9 +109,11 @@ enum class WholeFileStep {
     Created,  // the partial file made, before it is given who may read it
     Write,    // before each write of the partial file
     Sync,     // before its sync
-    Written,  // written, synced and closed; not checked yet
+    Written,  // written and synced; not checked yet
     Renaming, // checked; about to take the chosen name
     Mode,     // a file made, about to be given its mode (the answer, taken for the system's)
+    Taking,   // the name looked at again; the file about to take it
+    Opening,  // a name another program may change looked at; about to be opened
 };
 using WholeFileHook = int (*)(WholeFileStep step, const QString &partial);
 void setWholeFileHook(WholeFileHook hook);
@@ -132,9 +140,22 @@ public:
     // before its first byte: false, with the errno kept, when the mode could
     // not be given.
     bool keepAccess(const FileAccess &replaced);
+    // The data on the disk, the file still open: false when a write or the
+    // sync was refused.
+    bool sync();
     // The data on the disk, the file closed: false when a write, the sync or
     // the close was refused.
     bool finish();
+    // The file made, open for reading and writing while it is: -1 before it
+    // is made and once closed.
+    int descriptor() const { return m_fd; }
+    // A new descriptor for reading the file made, opened through its own
+    // (never by name: what the name leads to by now may be another's); -1
+    // when there is none. The caller closes it.
+    int reader() const;
+    // The file made holds, read back that way, exactly the bytes written to
+    // it, and is a plain file.
+    bool holdsWritten() const;
     // Closed without writing what is still gathered (the file is dropped).
     void abandon();
     // The errno of the first step refused; 0 while none was.
@@ -153,6 +174,9 @@ private:
     QString m_path;
     int m_fd = -1;
     int m_error = 0;
+    qint64 m_size = 0;
+    bool m_synced = false;
+    std::unique_ptr<QCryptographicHash> m_hash;
 };
 
 // The whole way: the name checked, a partial file beside it, the bytes, the
@@ -173,15 +197,22 @@ public:
     bool write(QByteArrayView bytes);
     // A write or the sync was refused.
     bool failed() const { return m_file.systemError() != 0; }
-    // Syncs, lets `whole` look at the partial file (false: it is not what was
-    // written, and the folder says why), checks the name again and renames.
-    bool commit(const std::function<bool(const QString &partial)> &whole = {});
+    // Syncs, reads the partial file back through its own descriptor (the
+    // bytes written; `whole`, given the file open for reading, may look
+    // further: false, it is not what was written, and the folder says why),
+    // checks the name again and gives the file the name: over the plain file
+    // that stands there, else only where the name is still free. The file is
+    // told written only when the name then leads to the very file written,
+    // holding its bytes; anything else is refused in words.
+    bool commit(const std::function<bool(QIODevice &written)> &whole = {});
     // What went wrong, for the operator.
     QString errorString() const;
 
 private:
     bool fail(const QString &why);
     void removePartial();
+    int takeName(bool replace);
+    bool landed() const;
 
     QString m_path;
     QString m_partial;

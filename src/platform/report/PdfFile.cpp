@@ -4,12 +4,16 @@
 #include "platform/report/Painter.h"
 
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace report {
 
@@ -47,11 +51,11 @@ std::optional<qint64> referenceAfter(const QByteArray &text, const char *key)
 class PdfReader
 {
 public:
-    explicit PdfReader(const QString &path) : m_file(path) {}
+    explicit PdfReader(QIODevice &file) : m_file(file) {}
 
     int pageCount()
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!m_file.isOpen() || !m_file.isReadable() || m_file.isSequential())
             return -1;
         m_size = m_file.size();
         if (m_size < 32 || at(0, 5) != "%PDF-")
@@ -133,7 +137,7 @@ private:
         return text.left(text.indexOf("endobj"));
     }
 
-    QFile m_file;
+    QIODevice &m_file;
     qint64 m_size = 0;
     qint64 m_entries = 0;
     qint64 m_count = 0;
@@ -141,9 +145,27 @@ private:
 
 } // namespace
 
+int pdfPageCount(QIODevice &file)
+{
+    return PdfReader(file).pageCount();
+}
+
 int pdfPageCount(const QString &path)
 {
-    return PdfReader(path).pageCount();
+    // Only a plain file is read: never through a link, never waiting on a
+    // pipe put under the name.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    int pages = -1;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            pages = pdfPageCount(file);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return pages;
 }
 
 bool writePdfFile(const Document &paper, const PageFeed &feed, const QString &path, QString *error,
@@ -191,9 +213,8 @@ bool writePdfFile(const Document &paper, const PageFeed &feed, const QString &pa
                                             .arg(QFileInfo(path).fileName()));
     // Read back: a file cut short without a word from the system is no PDF
     // of these pages.
-    if (!file.commit([drawn](const QString &partial) {
-            return drawn > 0 && pdfPageCount(partial) == drawn;
-        }))
+    if (!file.commit(
+            [drawn](QIODevice &written) { return drawn > 0 && pdfPageCount(written) == drawn; }))
         return fail(file.errorString());
     if (pages)
         *pages = drawn;

@@ -9,6 +9,7 @@
 #include "platform/report/Layout.h"
 #include "platform/report/PageStream.h"
 
+#include <QIODevice>
 #include <QString>
 
 namespace report {
@@ -18,6 +19,8 @@ namespace report {
 // where that table puts them, and the tree's count. -1 when the file cannot
 // be read that way (cut short, not a PDF, an offset that leads elsewhere).
 int pdfPageCount(const QString &path);
+// The same, of a file open for reading (read from its start).
+int pdfPageCount(QIODevice &file);
 
 // Writes the pages as they come as a PDF file under `path`, at the paper's
 // size, with the title given; *pages (when given) gets how many were
