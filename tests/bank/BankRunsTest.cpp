@@ -1034,6 +1034,8 @@ TEST_F(BankRuns, SimReplacesOnlyTheFileTheQuestionWasAbout)
             EXPECT_NE(sent(), before);
         }
     }
+}
+
 // The previous file is kept by what stands under its name when it is read:
 // a name another program swaps for another file between the look and the
 // open, and back again between the next look and open, is looked at again
