@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ui::Answer;
 
