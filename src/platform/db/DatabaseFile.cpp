@@ -973,32 +973,14 @@ void syncFolder(const QString &file)
 // name is taken; ESTALE: another file took the work name).
 int publish(int fd, const QString &work, const QString &file)
 {
-    const QByteArray name = QFile::encodeName(file);
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    const int refused = errno;
-    // Another put something else under the work name: the file made there
-    // has no name left to give.
-    struct stat held;
-    if (::fstat(fd, &held) == 0 && held.st_nlink == 0)
-        return ESTALE;
-    if (refused != EPERM && refused != EOPNOTSUPP && refused != ENOSYS && refused != ENOENT
-        && refused != EMLINK)
+    bool linked = false;
+    if (const int refused = takeFreeName(fd, work, file, &linked))
         return refused;
-    const QByteArray from = QFile::encodeName(work);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE)
-        != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        if (exists(file))
-            return EEXIST;
-        if (std::rename(from.constData(), name.constData()) != 0)
-            return errno;
-    }
+    if (linked)
+        return 0;
     if (namesFile(file, fd))
         return 0;
-    ::unlink(name.constData());
+    ::unlink(QFile::encodeName(file).constData());
     return ESTALE;
 }
 

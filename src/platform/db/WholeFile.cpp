@@ -722,6 +722,40 @@ bool WholeFile::commit(const std::function<bool(QIODevice &written)> &whole)
 // replacing anything, and the name is then checked like any other. 0, or
 // the errno: EEXIST when the name was taken meanwhile, ESTALE when the
 // partial file lost its own name to another's.
+int takeFreeName(int fd, const QString &work, const QString &file, bool *linked)
+{
+    *linked = false;
+    const QByteArray name = QFile::encodeName(file);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        *linked = true;
+        return 0;
+    }
+    const int refused = errno;
+    // Another put something else under the work name: the file made there
+    // has no name left to give.
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && held.st_nlink == 0)
+        return ESTALE;
+    if (refused != EPERM && refused != EOPNOTSUPP && refused != ENOSYS && refused != ENOENT
+        && refused != EMLINK)
+        return refused;
+    const QByteArray from = QFile::encodeName(work);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE)
+        != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A disk that cannot refuse a taken name in the rename: looked at
+        // just before it.
+        struct stat st;
+        if (::lstat(name.constData(), &st) == 0 || errno != ENOENT)
+            return EEXIST;
+        if (std::rename(from.constData(), name.constData()) != 0)
+            return errno;
+    }
+    return 0;
+}
+
 int WholeFile::takeName(bool replace)
 {
     const QByteArray from = QFile::encodeName(m_partial);
@@ -733,33 +767,13 @@ int WholeFile::takeName(bool replace)
             m_partial.clear(); // the name is the file's now
         return renamed;
     }
+    bool linked = false;
     const int fd = m_file.descriptor();
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
-        // The partial name goes only while it is still the file's.
-        if (leadsTo(m_partial, fd))
-            ::unlink(from.constData());
-        m_partial.clear();
-        return 0;
-    }
-    const int refused = errno;
-    struct stat held;
-    if (::fstat(fd, &held) == 0 && held.st_nlink == 0)
-        return ESTALE;
-    if (refused != EPERM && refused != EOPNOTSUPP && refused != ENOSYS && refused != ENOENT
-        && refused != EMLINK)
+    if (const int refused = takeFreeName(fd, m_partial, m_path, &linked))
         return refused;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        // A disk that cannot refuse a taken name in the rename: looked at
-        // just before it.
-        struct stat st;
-        if (::lstat(to.constData(), &st) == 0 || errno != ENOENT)
-            return EEXIST;
-        if (std::rename(from.constData(), to.constData()) != 0)
-            return errno;
-    }
+    // The partial name goes only while it is still the file's.
+    if (linked && leadsTo(m_partial, fd))
+        ::unlink(from.constData());
     m_partial.clear();
     return 0;
 }

@@ -76,6 +76,15 @@ FileAccess accessOfNew(const QString &path, mode_t mode = 0666);
 // with `readBack` (a file read back through the descriptor that holds its
 // lock).
 int createPrivateFile(const QString &path, bool readBack = false);
+
+// The file open as fd takes the free name `file` and never replaces one:
+// linked there as the very file open (the name `work` it was made under may
+// lead elsewhere by now); where the disk keeps no links, `work` is renamed
+// to it, never over a name taken. 0 with *linked saying which way, or the
+// errno (EEXIST: the name is taken; ESTALE: another file took the work name
+// and the file open has no name left to give). After a rename the caller
+// checks what stands under the name.
+int takeFreeName(int fd, const QString &work, const QString &file, bool *linked);
 // Gives the file open as `fd` who may read it, never wider at any instant
 // than it ends: the group (where the system lets this user give it; else
 // the group's rights go), the owner (only the system's administrator may,
