@@ -1526,7 +1526,8 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
     // and the sync checked: a buffer that took the bytes proves nothing.
     // Private from its first instant, and given who may read the file it
     // replaces before its first byte.
-    db::PartialFile file;
+    m_new = std::make_unique<db::PartialFile>();
+    db::PartialFile &file = *m_new;
     if (!file.create(m_temp, 0666, m_replaced)) {
         const int erro = file.systemError();
         if (erro == EEXIST)
@@ -1544,7 +1545,8 @@ std::optional<QString> RemittanceCommit::writeNew(const QStringList &records,
     encodeRemittance(records,
                      [&file](QByteArrayView piece) { file.write(piece.data(), piece.size()); });
     errno = 0;
-    if (file.finish() && syncFolderOf(m_temp))
+    // Kept open: the name is checked against it when it takes its place.
+    if (file.sync() && syncFolderOf(m_temp))
         return std::nullopt;
     return QStringLiteral("Não foi possível gravar o arquivo remessa %1: %2 !")
         .arg(QDir::toNativeSeparators(shownPath),
@@ -1570,9 +1572,27 @@ bool RemittanceCommit::putNewInPlace()
     m_cause = db::refusedFileCause(m_target);
     if (!m_cause.isEmpty())
         return false;
-    const bool ok = renameOver(m_temp, m_target);
-    m_errno = errno;
-    return ok;
+    // The new file must still be under its own name (another account of the
+    // folder's group may have put a file of its own, a link or a pipe
+    // there): nothing else ever takes the remittance file's name.
+    const int fd = m_new ? m_new->descriptor() : -1;
+    if (!db::leadsTo(m_temp, fd)) {
+        m_cause = db::swappedMeanwhile();
+        return false;
+    }
+    db::atWholeFileStep(db::WholeFileStep::Taking, m_temp);
+    if (!renameOver(m_temp, m_target)) {
+        m_errno = errno;
+        return false;
+    }
+    // Told written only when the name leads to the very file written, with
+    // its bytes.
+    if (!db::leadsTo(m_target, fd) || !m_new->holdsWritten()) {
+        m_cause = db::swappedMeanwhile();
+        return false;
+    }
+    m_new->finish();
+    return true;
 }
 
 QString RemittanceCommit::lastCause() const

@@ -261,6 +261,9 @@ private:
     QString m_previousToken;
     std::unique_ptr<MarkerLock> m_lock;
     bool m_newCreated = false; // the temporary name was created by this run
+    // The new file, open from its making until it takes the name: what the
+    // name then leads to is checked to be this very file, with its bytes.
+    std::unique_ptr<db::PartialFile> m_new;
     int m_errno = 0;
     QString m_cause;                          // what stood under the name instead of a plain file
     std::optional<db::FileAccess> m_replaced; // who may read the file replaced

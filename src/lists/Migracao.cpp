@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/WholeFile.h"
 #include "shell/ModGeral.h"
 
 #include <QDir>
@@ -592,6 +593,14 @@ bool copiaDados(db::Connection &c, const QString &pastaArquivo, const QStringLis
                 QString *erro)
 {
     const QString arquivo = nomeCurto(pastaArquivo);
+    db::atWholeFileStep(db::WholeFileStep::Opening, pastaArquivo);
+    // Looked at again just before the engine opens it: a pipe another
+    // account put under the old file's journal name would keep the engine
+    // (and the station) waiting for good on its check for a journal left.
+    if (const QString causa = db::journalInTheWay(pastaArquivo); !causa.isEmpty()) {
+        *erro = QStringLiteral("Não foi possível abrir %1: %2.").arg(arquivo, causa);
+        return false;
+    }
     try {
         c.execRaw(QStringLiteral("PRAGMA temp_store = MEMORY"));
         // The copy's journal stays in memory: a journal under the copy's

@@ -1097,6 +1097,98 @@ TEST_F(BankRuns, FileWrittenByAnotherStationDuringTheRunIsKept)
     EXPECT_EQ(sobras(folder.path()), QStringList());
 }
 
+// Another account of the folder's group swapping the run's new file, once
+// written, for a file of its own (a link to a file elsewhere, a pipe, a plain
+// file): before the run looks at it again, the run is refused in words, no
+// receipt is marked, nothing behind the link is touched, and the name never
+// leads to the other's file (a previous file is back under it). Swapped after
+// that look, just before it takes the name, the run looks at what landed and
+// is refused all the same: what the other put there is left to it, and a
+// previous file is kept under the run's name for it.
+TEST_F(BankRuns, ANewFileSwappedBeforeItTakesTheNameIsNeverToldWritten)
+{
+    enum Kind { Link, Fifo, Plain };
+    const struct
+    {
+        Kind kind;
+        bool previous;
+        bool taking; // swapped after the last look, before the rename
+    } cases[] = {{Link, false, false}, {Fifo, false, false}, {Plain, false, false},
+                 {Link, true, false},  {Plain, true, false}, {Link, false, true},
+                 {Plain, true, true}};
+    const QString path = folder.file(q("SANTR007.TXT"));
+    QTemporaryDir outra;
+    const QString elsewhere = outra.filePath(q("ARQUIVO.TXT"));
+    ASSERT_TRUE(qvtest::writeBytes(elsewhere, "o de antes"));
+    const QString before = sent();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.kind)) + (c.previous ? " previous" : "")
+                     + (c.taking ? " taking" : ""));
+        if (c.previous) {
+            ASSERT_TRUE(qvtest::writeBytes(path, "remessa anterior\r\n"));
+        }
+        QString novo;
+        const auto troca = [&] {
+            const QStringList novos = QDir(folder.path()).entryList({q("SANTR007.TXT.*.novo")});
+            ASSERT_EQ(novos.size(), 1);
+            novo = folder.file(novos[0]);
+            const QString troca = folder.file(q("troca"));
+            const QByteArray nome = QFile::encodeName(troca);
+            switch (c.kind) {
+            case Link:
+                ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), nome.constData()), 0);
+                break;
+            case Fifo: ASSERT_EQ(::mkfifo(nome.constData(), 0666), 0); break;
+            case Plain: ASSERT_TRUE(qvtest::writeBytes(troca, "do outro")); break;
+            }
+            ASSERT_EQ(::rename(nome.constData(), QFile::encodeName(novo).constData()), 0);
+        };
+        qvtest::FileInstants instants([&](db::WholeFileStep step, const QString &file) {
+            if (c.taking && step == db::WholeFileStep::Taking && file.endsWith(q(".novo")))
+                troca();
+        });
+        const auto r = runRemittance(
+            *this->c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path, true,
+            [&](RunStep s) {
+                if (!c.taking && s == (c.previous ? RunStep::OldSetAside : RunStep::TempWritten))
+                    troca();
+            });
+        ASSERT_FALSE(novo.isEmpty());
+        ASSERT_TRUE(std::holds_alternative<RunError>(r));
+        EXPECT_EQ(std::get<RunError>(r).message.toStdString(),
+                  q("Não foi possível gravar o arquivo remessa %1: %2 !")
+                      .arg(QDir::toNativeSeparators(path), db::swappedMeanwhile())
+                      .toStdString());
+        EXPECT_EQ(sent(), before);
+        EXPECT_EQ(qvtest::readBytes(elsewhere), QByteArray("o de antes"));
+        const QByteArray nome = QFile::encodeName(path);
+        struct stat st;
+        if (c.taking) {
+            // What the other put there stands under the name, left to it.
+            ASSERT_EQ(::lstat(nome.constData(), &st), 0);
+            EXPECT_EQ(c.kind == Link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode), true);
+            if (c.kind == Plain)
+                EXPECT_EQ(qvtest::readBytes(path), QByteArray("do outro"));
+        } else if (c.previous) {
+            ASSERT_EQ(::lstat(nome.constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(qvtest::readBytes(path), QByteArray("remessa anterior\r\n"));
+        } else {
+            EXPECT_NE(::lstat(nome.constData(), &st), 0);
+        }
+        QStringList kept;
+        for (const QString &f : sobras(folder.path()))
+            if (f.endsWith(q(".anterior")))
+                kept << QString::fromUtf8(qvtest::readBytes(folder.file(f)));
+        EXPECT_EQ(kept,
+                  c.previous && c.taking ? QStringList{q("remessa anterior\r\n")} : QStringList());
+        for (const QString &f : sobras(folder.path()))
+            QFile::remove(folder.file(f));
+        ::unlink(QFile::encodeName(novo).constData());
+        ::unlink(nome.constData());
+    }
+}
+
 // A remittance replaces only a plain file: what else stands under the name
 // (a pipe, a link to a file elsewhere, a dangling link, a device), there from
 // the start or put there while the run wrote its file (in place of the

@@ -49,6 +49,23 @@ inline void settleOnDesktop()
     }
 }
 
+// The main window iconified (the keyboard out of the program) and brought
+// back from the task bar.
+inline void iconifyAndBringBack(QWidget *main)
+{
+    ASSERT_TRUE(iconify(main));
+    QV_ASSERT_EVENTUALLY(main->isMinimized() && !QApplication::focusWidget());
+    ASSERT_TRUE(activate(main));
+}
+
+// Show-desktop pressed twice: every window hidden, then shown again.
+inline void showDesktopTwice(QWidget *main)
+{
+    ASSERT_TRUE(typeKeys({QStringLiteral("super+d")}));
+    QV_ASSERT_EVENTUALLY(!main->isActiveWindow() && !QApplication::focusWidget());
+    ASSERT_TRUE(typeKeys({QStringLiteral("super+d")}));
+}
+
 // The frame of a child window inside the main window.
 inline QMdiSubWindow *frameOf(QWidget *window)
 {

@@ -104,14 +104,10 @@ struct GivenBackField : qvtest::DesktopDay
             ASSERT_NO_FATAL_FAILURE(maximiza(sub));
             [[fallthrough]];
         case Via::MainIconified:
-            ASSERT_TRUE(qvtest::iconify(&main));
-            QV_ASSERT_EVENTUALLY(main.isMinimized() && !QApplication::focusWidget());
-            ASSERT_TRUE(qvtest::activate(&main));
+            ASSERT_NO_FATAL_FAILURE(qvtest::iconifyAndBringBack(&main));
             return;
         case Via::ShowDesktopTwice:
-            ASSERT_TRUE(qvtest::typeKeys({q("super+d")}));
-            QV_ASSERT_EVENTUALLY(!main.isActiveWindow() && !QApplication::focusWidget());
-            ASSERT_TRUE(qvtest::typeKeys({q("super+d")}));
+            ASSERT_NO_FATAL_FAILURE(qvtest::showDesktopTwice(&main));
             return;
         case Via::CtrlTab:
             ASSERT_NO_FATAL_FAILURE(paraBlocos(false));

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -88,9 +89,7 @@ struct GridDay : qvtest::DesktopDay, ::testing::WithParamInterface<Caso>
     {
         switch (via) {
         case Via::MainIconified:
-            ASSERT_TRUE(qvtest::iconify(&main));
-            QV_ASSERT_EVENTUALLY(main.isMinimized() && !QApplication::focusWidget());
-            ASSERT_TRUE(qvtest::activate(&main));
+            ASSERT_NO_FATAL_FAILURE(qvtest::iconifyAndBringBack(&main));
             return;
         case Via::AnotherWindow:
             outra.resize(200, 100);
@@ -100,9 +99,7 @@ struct GridDay : qvtest::DesktopDay, ::testing::WithParamInterface<Caso>
             ASSERT_TRUE(qvtest::activate(&main));
             return;
         case Via::ShowDesktopTwice:
-            ASSERT_TRUE(qvtest::typeKeys({q("super+d")}));
-            QV_ASSERT_EVENTUALLY(!main.isActiveWindow() && !QApplication::focusWidget());
-            ASSERT_TRUE(qvtest::typeKeys({q("super+d")}));
+            ASSERT_NO_FATAL_FAILURE(qvtest::showDesktopTwice(&main));
             return;
         case Via::CtrlTab:
         case Via::CtrlShiftTab:
@@ -284,3 +281,72 @@ std::string nomeDe(const ::testing::TestParamInfo<Caso> &info)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Changes, GridDay, ::testing::ValuesIn(casos()), nomeDe);
+
+namespace {
+
+// A grid whose check refuses what was typed in its cell.
+struct Recusa
+{
+    int coluna;
+    const char *digitado;
+    const char *aviso;
+};
+
+struct RefusalDay : GridDay
+{
+};
+
+std::vector<Caso> recusaveis()
+{
+    return {{&grades[2], Via::MainIconified},
+            {&grades[3], Via::MainIconified},
+            {&grades[4], Via::MainIconified}};
+}
+
+std::string nomeDaGrade(const ::testing::TestParamInfo<Caso> &info)
+{
+    return info.param.grade->nome;
+}
+
+} // namespace
+
+// The box refusing the amount typed takes the keyboard and gives the cell
+// back entered again, as any field after a box: the same editor holding the
+// text typed, selected, so that the next key replaces it.
+TEST_P(RefusalDay, TheRefusedAmountComesBackSelected)
+{
+    QV_REQUIRE_DESKTOP();
+    const Grade &g = *GetParam().grade;
+    const bool ajuste = std::string_view(g.nome) == "FeeAdjustment";
+    const Recusa r =
+        ajuste ? Recusa{6, "45", "O campo \"Vc.\" não aceita 45: informe um valor de 1 a 31 !"}
+               : Recusa{g.coluna, "12,3,4", "Digite um valor válido, como 1.234,56 !"};
+    ASSERT_TRUE(startAsClerk(main, Rows));
+    QWidget *janela = g.abre(*this);
+    ASSERT_TRUE(janela);
+    sub = qvtest::frameOf(janela);
+    QTableView *v = g.vista(janela);
+    const QModelIndex celula = v->model()->index(g.linha, r.coluna);
+    ASSERT_TRUE(celula.flags() & Qt::ItemIsEditable);
+    const QVariant guardado = celula.data(Qt::EditRole);
+    v->setFocus(Qt::OtherFocusReason);
+    v->setCurrentIndex(celula);
+    ASSERT_TRUE(qvtest::roundTrip());
+    qvtest::KeysOnBoxes caixas;
+    ASSERT_TRUE(qvtest::typeText(q(r.digitado), {q("Tab")}));
+    QV_ASSERT_EVENTUALLY(caixas.answered() == 1);
+    EXPECT_EQ(caixas.texts().value(0), q(r.aviso));
+    QPointer<QLineEdit> editor;
+    QV_ASSERT_EVENTUALLY(main.isActiveWindow() && ativa() == sub
+                         && (editor = qobject_cast<QLineEdit *>(v->indexWidget(celula)))
+                         && editor->hasFocus() && editor->selectedText() == q(r.digitado));
+    EXPECT_EQ(editor->text(), q(r.digitado));
+    ASSERT_TRUE(qvtest::typeText(q("5")));
+    QV_ASSERT_EVENTUALLY(!editor || editor->text() != q(r.digitado));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), q("5"));
+    EXPECT_EQ(celula.data(Qt::EditRole), guardado);
+    EXPECT_EQ(caixas.answered(), 1) << caixas.texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalDay, ::testing::ValuesIn(recusaveis()), nomeDaGrade);

@@ -3,6 +3,7 @@
 #include "lists/frmAjuste.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/WholeFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "support/TestSupport.h"
@@ -866,6 +867,41 @@ TEST_F(MigracaoFixture, TheOldFilesAreReadWithoutASuperJournal)
          {"Con000.mdb-journal", "Con001.mdb-journal", "Con007.mdb-journal", "AjRazozoz.mdb-journal",
           "AjMatrix001.mdb-journal", "AjMatrix007.mdb-journal"})
         EXPECT_FALSE(RegistroArquivos::abertos.contains(QString::fromLatin1(f))) << f;
+}
+
+// A pipe another account of the folder's group puts under an old file's
+// journal name just before the run reads that file would keep the engine (its
+// check for a journal left) waiting for good: the run is refused in words at
+// once, and the old files stay as they were. The run goes in a step of its
+// own, whose answer is waited for up to the suite's bound.
+TEST_F(MigracaoFixture, APipeUnderAnOldFilesJournalNameIsRefusedInWords)
+{
+    static QByteArray diario;
+    diario = QFile::encodeName(folder.file(QStringLiteral("Con001.mdb-journal")));
+    qvtest::ForkedStep run([this](QString *texto) {
+        db::setWholeFileHook([](db::WholeFileStep step, const QString &arquivo) {
+            if (step == db::WholeFileStep::Opening && arquivo.endsWith(QLatin1String("Con001.mdb")))
+                ::mkfifo(diario.constData(), 0666);
+            return 0;
+        });
+        Migracao m(folder.path());
+        *texto = m.executa() ? QStringLiteral("executado") : m.erro();
+        return 0;
+    });
+    run.release();
+    const qvtest::ForkedStep::Answer a = run.answer();
+    EXPECT_FALSE(a.timedOut) << "the run waited on the journal's name";
+    EXPECT_TRUE(a.text.contains(QStringLiteral(
+        "Não foi possível abrir Con001.mdb: o diário Con001.mdb-journal está no caminho do banco "
+        "de dados (o nome não é um arquivo comum, e sim um canal de comunicação (pipe)); "
+        "remova-o ou peça a quem o pôs ali que o remova.")))
+        << a.text.toStdString();
+    struct stat st;
+    ASSERT_EQ(::lstat(diario.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::unlink(diario.constData()), 0);
+    for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+        EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
 }
 
 // What a stopped run may have left, and what only looks like it.

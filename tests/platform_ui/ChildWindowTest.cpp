@@ -37,6 +37,8 @@ enum class Way {
     CtrlTabFromMaximised, // back from the second child maximised
     JanelasFromMaximised, // the same by the "Janelas" entry
     Box,                  // a box shown and answered
+    BoxNeverActivated,    // the same where the platform never activates the box,
+                          // then another window and the main one again
     ClickAfterCtrlTab,    // to the second child, then a click into the field
     AltKeyOnHeldField,    // the Alt key of its caption, the field holding the keyboard
 };
@@ -157,6 +159,27 @@ TEST_P(GivenBack, TheNextKeyGoesOnUnlessTheFieldIsEnteredAgain)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         break;
     }
+    case Way::BoxNeverActivated: {
+        QMessageBox box(QMessageBox::Information, q("Quintavela"), q("Aviso"), QMessageBox::Ok,
+                        &main);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
+        // Answered while the field still holds the keyboard.
+        bool heldByField = false;
+        QTimer::singleShot(0, &box, [this, &box, &heldByField] {
+            heldByField = box.isVisible() && first.field->hasFocus() && !box.isActiveWindow();
+            box.accept();
+        });
+        box.exec();
+        ASSERT_TRUE(heldByField);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        break;
+    }
     case Way::AltKeyOnHeldField:
         ASSERT_TRUE(first.field->hasFocus());
         QTest::keyClick(first.field, Qt::Key_C, Qt::AltModifier);
@@ -178,9 +201,9 @@ TEST_P(GivenBack, TheNextKeyGoesOnUnlessTheFieldIsEnteredAgain)
 namespace {
 std::string nameOf(const ::testing::TestParamInfo<Case> &info)
 {
-    static const char *const names[] = {"OtherWindow",          "CtrlTab", "CtrlTabFromMaximised",
-                                        "JanelasFromMaximised", "Box",     "ClickAfterCtrlTab",
-                                        "AltKeyOnHeldField"};
+    static const char *const names[] = {
+        "OtherWindow", "CtrlTab",           "CtrlTabFromMaximised", "JanelasFromMaximised",
+        "Box",         "BoxNeverActivated", "ClickAfterCtrlTab",    "AltKeyOnHeldField"};
     return names[int(info.param.way)];
 }
 } // namespace
@@ -189,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, GivenBack,
                          ::testing::Values(Case{Way::OtherWindow, "123"}, Case{Way::CtrlTab, "123"},
                                            Case{Way::CtrlTabFromMaximised, "123"},
                                            Case{Way::JanelasFromMaximised, "123"},
-                                           Case{Way::Box, "3"}, Case{Way::ClickAfterCtrlTab, "3"},
+                                           Case{Way::Box, "3"}, Case{Way::BoxNeverActivated, "3"},
+                                           Case{Way::ClickAfterCtrlTab, "3"},
                                            Case{Way::AltKeyOnHeldField, "3"}),
                          nameOf);

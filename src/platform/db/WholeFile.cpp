@@ -72,25 +72,10 @@ QString partialName(const QString &path)
 
 constexpr qsizetype Block = 1 << 16;
 
-// The name leads, without a link, to the plain file open as fd.
-bool leadsTo(const QString &name, int fd)
-{
-    struct stat named, held;
-    return fd >= 0 && ::lstat(QFile::encodeName(name).constData(), &named) == 0
-           && ::fstat(fd, &held) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.st_dev
-           && named.st_ino == held.st_ino;
-}
-
 QString takenMeanwhile()
 {
     return QStringLiteral("outro arquivo tomou o nome enquanto este era gravado, e foi deixado "
                           "como está");
-}
-
-QString swappedMeanwhile()
-{
-    return QStringLiteral("outro programa trocou o arquivo enquanto ele era gravado: o nome não "
-                          "leva ao arquivo que este programa gravou");
 }
 
 // The umask, read without changing it (another thread may be making a file
@@ -297,6 +282,20 @@ int madeAgain(int fd, const QString &made, mode_t mode, gid_t group)
 }
 
 } // namespace
+
+bool leadsTo(const QString &name, int fd)
+{
+    struct stat named, held;
+    return fd >= 0 && ::lstat(QFile::encodeName(name).constData(), &named) == 0
+           && ::fstat(fd, &held) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.st_dev
+           && named.st_ino == held.st_ino;
+}
+
+QString swappedMeanwhile()
+{
+    return QStringLiteral("outro programa trocou o arquivo enquanto ele era gravado: o nome não "
+                          "leva ao arquivo que este programa gravou");
+}
 
 void setWholeFileHook(WholeFileHook hook)
 {

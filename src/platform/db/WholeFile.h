@@ -85,6 +85,11 @@ int createPrivateFile(const QString &path, bool readBack = false);
 // and the file open has no name left to give). After a rename the caller
 // checks what stands under the name.
 int takeFreeName(int fd, const QString &work, const QString &file, bool *linked);
+// The name leads, without a link, to the plain file open as `fd`.
+bool leadsTo(const QString &name, int fd);
+// Why a file is not told written when its name no longer leads to it.
+QString swappedMeanwhile();
+
 // Gives the file open as `fd` who may read it, never wider at any instant
 // than it ends: the group (where the system lets this user give it; else
 // the group's rights go), the owner (only the system's administrator may,

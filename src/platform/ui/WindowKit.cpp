@@ -481,15 +481,23 @@ void WindowKit::focusChanged(QWidget *old, QWidget *now)
         m_focusReason == Qt::TabFocusReason || m_focusReason == Qt::BacktabFocusReason
         || m_focusReason == Qt::MouseFocusReason || m_focusReason == Qt::ShortcutFocusReason;
     const bool givenBack = previous == now && !afterBox && !byOperator;
-    if (!givenBack)
+    // A grid's cell editor a box took the keyboard from (the box refusing
+    // what it holds) is entered again for the correction, as any field.
+    if (afterBox && isCellEditor(now))
+        selectQueued(now);
+    else if (!givenBack)
         selectOnEntry(now);
 }
 
 void WindowKit::selectOnEntry(QWidget *now)
 {
     QWidget *selecting = registeredOwner(m_selectOnEntry, now);
-    if (!(selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere))
-        return;
+    if (selecting ? m_selectOnEntry.value(selecting) : m_selectEverywhere)
+        selectQueued(now);
+}
+
+void WindowKit::selectQueued(QWidget *now)
+{
     // Queued, so that the click that gave the focus does not undo it.
     QPointer<QWidget> target = now;
     QTimer::singleShot(0, this, [target] {

@@ -150,6 +150,8 @@ private:
     void highlight(QWidget *now);
     // Selects the field's whole text if it selects on entry.
     void selectOnEntry(QWidget *now);
+    // Selects the field's whole text once the focus change is over.
+    void selectQueued(QWidget *now);
     void followField(QWidget *field);
     bool handleKey(QWidget *receiver, QEvent *event);
 
