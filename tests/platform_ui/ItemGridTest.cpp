@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -261,5 +262,34 @@ TEST_F(ItemGridTest, OnlyTheKeyboardLeavingAnEmptyCodeSendsTheFocusOn)
             EXPECT_TRUE(gravar->hasFocus());
         }
     }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// An amount half-typed in a cell stays in its open editor while another
+// window holds the keyboard: nothing is committed, checked or closed, and
+// the next key goes on after what was typed.
+TEST_F(ItemGridTest, AnotherWindowTakingTheKeyboardLeavesTheEditOpen)
+{
+    ui::ScriptedResponder boxes;
+    type(0, ItemGrid::Codigo, q("001"));
+    grid->view()->setFocus();
+    grid->setCurrentCell(0, ItemGrid::Valor);
+    grid->view()->edit(grid->view()->currentIndex());
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, q("12"));
+
+    QWidget outra;
+    outra.show();
+    outra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+    ASSERT_EQ(grid->view()->indexWidget(grid->view()->currentIndex()), editor.data());
+    EXPECT_TRUE(cell(0, ItemGrid::Valor).isEmpty());
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor && editor->hasFocus(); }));
+    QTest::keyClicks(editor, q("3"));
+    EXPECT_EQ(editor->text(), q("123"));
+    EXPECT_TRUE(cell(0, ItemGrid::Valor).isEmpty());
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
