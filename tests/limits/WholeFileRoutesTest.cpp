@@ -1035,17 +1035,70 @@ INSTANTIATE_TEST_SUITE_P(Rename, WholeFileRoutesWithoutLinks,
                                            WithoutLinks{"CannotRefuseATakenName", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+
+// The routes that race another account below, named for the test's name:
+// the PDF of a single page, drawn in a moment where twenty take long (its
+// size, far above 64 bytes, is all the race needs of it), and the settings
+// as the route writes them.
+struct RacingRoute
+{
+    const char *name;
+    std::function<QString(const QString &path)> write;
+};
+
+std::function<QString(const QString &path)> writeOf(std::string_view name)
+{
+    for (const Route &route : routes)
+        if (route.name == name)
+            return route.write;
+    return {};
+}
+
+const RacingRoute racingRoutes[] = {
+    {"PDF",
+     [](const QString &path) {
+         QString error;
+         report::writePdf(qvtest::numberedPages(1, 3), path, &error);
+         return error;
+     }},
+    {"Texto", writeOf("demonstrativo em texto")},
+    {"Remessa", writeOf("remessa")},
+    // The settings' password hashed once in each step: a hash takes long,
+    // and the race needs no new one.
+    {"Configuracao",
+     [](const QString &path) {
+         static const Instalacao settings = sampleSettings();
+         QString error;
+         settings.grava(path, &error);
+         return error;
+     }},
+};
+
+class WholeFileRoutesSwapped : public ::testing::TestWithParam<RacingRoute>
+{
+};
+
+void PrintTo(const RacingRoute &route, std::ostream *out)
+{
+    *out << route.name;
+}
+
+} // namespace
+
 // Another account of the folder's group (a shared program folder) swapping
 // each partial file, the instant it appears, for a link to a file of its own
-// or for a pipe, while the operator writes a file there again and again on
-// every route: a file is told written only when its name then leads to a
+// or for a pipe, while the operator writes a file there a hundred times on
+// each route: a file is told written only when its name then leads to a
 // plain file of the operator's, never to the link; every refusal is in words;
-// no write waits on the pipe (the writes run in a step of their own, whose
+// no write waits on the pipe (the writes run in steps of their own, whose
 // answer is waited for up to the suite's bound).
-TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWritten)
+TEST_P(WholeFileRoutesSwapped, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWritten)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const RacingRoute &route = GetParam();
+    ASSERT_TRUE(route.write);
     qvtest::HandedFolder shared;
     ASSERT_TRUE(shared.isValid());
     ASSERT_TRUE(shared.hand(::geteuid(), qvtest::ForkedStep::AnotherUser, 02775));
@@ -1053,42 +1106,43 @@ TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWr
     swapper.release();
 
     const QString target = shared.filePath(q("ALVO.TXT"));
-    // Fifty writes per route, twenty of the PDF (whose pages take long to
-    // draw), so that the whole stays within the suite's time for one test on
-    // a loaded machine; in steps of their own, so that a write that waits is
-    // ended at the bound.
+    // A hundred writes, in steps of their own, so that a write that waits
+    // is ended at the bound.
+    constexpr int Steps = 10;
     constexpr int WritesPerStep = 10;
-    for (const Route *route : fileOnlyRoutes())
-        for (int step = 0; step < (std::string_view(route->name) == "PDF" ? 2 : 5); ++step) {
-            SCOPED_TRACE(std::string(route->name) + " " + std::to_string(step));
-            qvtest::ForkedStep writer([&](QString *told) {
-                int written = 0;
-                for (int n = 0; n < WritesPerStep; ++n) {
-                    const QString refusal = route->write(target);
-                    struct stat st;
-                    const bool ours = ::lstat(QFile::encodeName(target).constData(), &st) == 0
-                                      && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                                      && !readBytes(target).startsWith("do outro");
-                    if (refusal.isEmpty()) {
-                        ++written;
-                        EXPECT_TRUE(ours) << "told written, but the name leads elsewhere";
-                    } else {
-                        EXPECT_TRUE(refusal.startsWith(q("Não foi possível gravar o arquivo")))
-                            << refusal.toStdString();
-                    }
-                    QFile::remove(target);
+    for (int step = 0; step < Steps; ++step) {
+        SCOPED_TRACE(step);
+        qvtest::ForkedStep writer([&](QString *told) {
+            int written = 0;
+            for (int n = 0; n < WritesPerStep; ++n) {
+                const QString refusal = route.write(target);
+                struct stat st;
+                const bool ours = ::lstat(QFile::encodeName(target).constData(), &st) == 0
+                                  && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                                  && !readBytes(target).startsWith("do outro");
+                if (refusal.isEmpty()) {
+                    ++written;
+                    EXPECT_TRUE(ours) << "told written, but the name leads elsewhere";
+                } else {
+                    EXPECT_TRUE(refusal.startsWith(q("Não foi possível gravar o arquivo")))
+                        << refusal.toStdString();
                 }
-                *told = QString::number(written);
-                return 0;
-            });
-            writer.release();
-            const qvtest::ForkedStep::Answer answer = writer.answer();
-            EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
-            EXPECT_FALSE(answer.timedOut);
-        }
+                QFile::remove(target);
+            }
+            *told = QString::number(written);
+            return 0;
+        });
+        writer.release();
+        const qvtest::ForkedStep::Answer answer = writer.answer();
+        EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
+        EXPECT_FALSE(answer.timedOut);
+    }
     swapper.kill();
     EXPECT_TRUE(shared.takeBack());
 }
+
+INSTANTIATE_TEST_SUITE_P(Route, WholeFileRoutesSwapped, ::testing::ValuesIn(racingRoutes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A new file, where none stood, takes the mode the umask gives, whatever it
 // is; the settings take their own mode, whatever the umask.
