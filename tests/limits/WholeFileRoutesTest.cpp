@@ -111,13 +111,18 @@ struct Route
     bool writesRows = false;
 };
 
+// The PDF route, of `pages` pages of `lines` numbered lines.
+std::function<QString(const QString &path)> writesPdf(int pages, int lines)
+{
+    return [pages, lines](const QString &path) {
+        QString error;
+        report::writePdf(qvtest::numberedPages(pages, lines), path, &error);
+        return error;
+    };
+}
+
 const Route routes[] = {
-    {"PDF",
-     [](const QString &path) {
-         QString error;
-         report::writePdf(qvtest::numberedPages(20, 40), path, &error);
-         return error;
-     }},
+    {"PDF", writesPdf(20, 40)},
     {"demonstrativo em texto",
      [](const QString &path) {
          demonstrativo::Resultado r;
@@ -1056,12 +1061,7 @@ std::function<QString(const QString &path)> writeOf(std::string_view name)
 }
 
 const RacingRoute racingRoutes[] = {
-    {"PDF",
-     [](const QString &path) {
-         QString error;
-         report::writePdf(qvtest::numberedPages(1, 3), path, &error);
-         return error;
-     }},
+    {"PDF", writesPdf(1, 3)},
     {"Texto", writeOf("demonstrativo em texto")},
     {"Remessa", writeOf("remessa")},
     // The settings' password hashed once in each step: a hash takes long,
