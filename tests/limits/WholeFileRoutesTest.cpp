@@ -960,7 +960,7 @@ void neverReplacesATakenNameAndChecksWhatLanded(const QString &folder)
 // disk that keeps no links: a link is not permitted (EPERM), whether the
 // name is free or not. With `renameRefusesNothing`, a rename that must
 // replace nothing is not supported either (EINVAL), as on a disk whose
-// driver has no such rename.
+// driver has no such rename; a plain rename, another call, goes as ever.
 bool actAsADiskWithoutLinks(bool renameRefusesNothing)
 {
 #if defined(__x86_64__)
