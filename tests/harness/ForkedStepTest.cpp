@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -305,42 +306,97 @@ class ForkedStepHeld : public ::testing::TestWithParam<Hold>
 {
 };
 
+void PrintTo(const Hold &hold, std::ostream *out)
+{
+    *out << hold.name;
+}
+
+// Runs `waits` in a process of its own that an alarm ends after `seconds`:
+// what it said, or nothing when the alarm ended it (a wait under test that
+// has no bound), so that such a wait fails the test rather than holding it.
+std::optional<QByteArray> withinAlarm(unsigned seconds, const std::function<QByteArray()> &waits)
+{
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0)
+        return QByteArray("sem pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        std::signal(SIGALRM, SIG_DFL);
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+        ::alarm(seconds);
+        const QByteArray words = waits();
+        (void)!::write(said[1], words.constData(), size_t(words.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    int status = 0;
+    const bool ended = child > 0 && ::waitpid(child, &status, 0) == child;
+    // What a process it left behind may still hold open is not waited for.
+    QByteArray words;
+    ::fcntl(said[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        words.append(buffer, n);
+    ::close(said[0]);
+    if (ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return std::nullopt;
+    return ended ? words : QByteArray("sem processo");
+}
+
 TEST_P(ForkedStepHeld, AnswersAsItDidAndEndsWithinTheBound)
 {
     const Hold &hold = GetParam();
-    int held[2];
-    ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
     // A bound far below the suite's: the waits under test are the bound.
     constexpr int Bound = 3000;
-    pid_t holder = -1;
-    {
-        qvtest::ForkedStep step([&](QString *text) { return hold.step(text, held[0]); });
-        step.setBound(Bound);
-        step.release();
-        const qvtest::ForkedStep::Answer answer = step.answer();
-        EXPECT_EQ(answer.timedOut, hold.timedOut) << answer.text.toStdString();
-        if (!hold.timedOut) {
-            EXPECT_EQ(answer.code, 7) << answer.text.toStdString();
-            EXPECT_FALSE(answer.failed) << answer.text.toStdString();
-        }
-        if (hold.holdTheEnd) {
-            holder = ::fork();
-            if (holder == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                ::close(held[1]);
-                char c;
-                while (::read(held[0], &c, 1) > 0) {
+    // The waits run in a process that an alarm ends far past the bound: one
+    // without a bound fails the test, saying so, rather than holding it.
+    constexpr unsigned Alarm = 60;
+    const std::optional<QByteArray> told = withinAlarm(Alarm, [&] {
+        int held[2];
+        if (::pipe2(held, O_CLOEXEC) != 0)
+            return QByteArray("sem pipe");
+        pid_t holder = -1;
+        qvtest::ForkedStep::Answer answer;
+        {
+            qvtest::ForkedStep step([&](QString *text) { return hold.step(text, held[0]); });
+            step.setBound(Bound);
+            step.release();
+            answer = step.answer();
+            if (hold.holdTheEnd) {
+                holder = ::fork();
+                if (holder == 0) {
+                    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                    ::close(held[1]);
+                    char c;
+                    while (::read(held[0], &c, 1) > 0) {
+                    }
+                    ::_exit(0);
                 }
-                ::_exit(0);
             }
-            ASSERT_GT(holder, 0);
+            step.finish();
         }
-        step.finish();
-    }
-    ::close(held[1]);
-    ::close(held[0]);
-    if (holder > 0) {
-        EXPECT_EQ(::waitpid(holder, nullptr, 0), holder);
+        ::close(held[1]);
+        ::close(held[0]);
+        if (hold.holdTheEnd && (holder <= 0 || ::waitpid(holder, nullptr, 0) != holder))
+            return QByteArray("sem o processo que segura o fim");
+        return QByteArray::number(answer.timedOut) + ' ' + QByteArray::number(answer.failed) + ' '
+               + QByteArray::number(answer.code) + '\n' + answer.text.toUtf8();
+    });
+    ASSERT_TRUE(told) << "answer() or finish() never came back within " << Alarm
+                      << " s, with a bound of " << Bound << " ms";
+    const qsizetype line = told->indexOf('\n');
+    const QList<QByteArray> head = told->left(line).split(' ');
+    ASSERT_TRUE(line > 0 && head.size() == 3) << told->toStdString();
+    const bool timedOut = head[0] == "1", failed = head[1] == "1";
+    const std::string text = told->mid(line + 1).toStdString();
+    EXPECT_EQ(timedOut, hold.timedOut) << text;
+    if (!hold.timedOut) {
+        EXPECT_EQ(head[2].toInt(), 7) << text;
+        EXPECT_FALSE(failed) << text;
     }
 }
 

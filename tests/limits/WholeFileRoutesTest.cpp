@@ -30,18 +30,25 @@
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -104,13 +111,18 @@ struct Route
     bool writesRows = false;
 };
 
+// The PDF route, of `pages` pages of `lines` numbered lines.
+std::function<QString(const QString &path)> writesPdf(int pages, int lines)
+{
+    return [pages, lines](const QString &path) {
+        QString error;
+        report::writePdf(qvtest::numberedPages(pages, lines), path, &error);
+        return error;
+    };
+}
+
 const Route routes[] = {
-    {"PDF",
-     [](const QString &path) {
-         QString error;
-         report::writePdf(qvtest::numberedPages(20, 40), path, &error);
-         return error;
-     }},
+    {"PDF", writesPdf(20, 40)},
     {"demonstrativo em texto",
      [](const QString &path) {
          demonstrativo::Resultado r;
@@ -888,16 +900,16 @@ TEST(WholeFileRoutes, ADiskThatKeepsNoModesTakesNewFilesAndRewritesOnEveryRoute)
     }
 }
 
+namespace {
+
 // Where the disk keeps no links (FAT), the file takes its name by a rename:
 // a name another program took just before is never replaced, and what
 // landed under the name is still checked to be the very file written (the
 // partial file's name swapped for another's file). Each refused in words on
-// every route, the other's file left as it was.
-TEST(WholeFileRoutes, ADiskWithoutLinksNeverReplacesATakenNameAndChecksWhatLanded)
+// every route, the other's file left as it was. Run in `folder`, a folder of
+// such a disk.
+void neverReplacesATakenNameAndChecksWhatLanded(const QString &folder)
 {
-    const qvtest::FatDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << "o disco FAT não foi tentado: " << disk.why().toStdString();
     const QString taken = q("outro arquivo tomou o nome enquanto este era gravado, e foi deixado "
                             "como está");
     const QString swapped = q("outro programa trocou o arquivo enquanto ele era gravado: o nome "
@@ -918,8 +930,8 @@ TEST(WholeFileRoutes, ADiskWithoutLinksNeverReplacesATakenNameAndChecksWhatLande
     for (const auto &c : cases)
         for (const Route *route : fileOnlyRoutes()) {
             SCOPED_TRACE(std::string(c.name) + " " + route->name);
-            const QString target = disk.file(q("ALVO.TXT"));
-            const QString spare = disk.file(q("TROCA.TXT"));
+            const QString target = folder + q("/ALVO.TXT");
+            const QString spare = folder + q("/TROCA.TXT");
             QFile::remove(target);
             if (c.over) {
                 ASSERT_TRUE(writeBytes(target, "o de antes"));
@@ -939,22 +951,154 @@ TEST(WholeFileRoutes, ADiskWithoutLinksNeverReplacesATakenNameAndChecksWhatLande
                       db::cannotWrite(target, c.takeTheName ? taken : swapped).toStdString());
             EXPECT_EQ(readBytes(target), QByteArray(c.after));
             QFile::remove(target);
-            for (const QString &left : otherEntries(disk.folder(), {}))
-                QFile::remove(disk.file(left));
+            for (const QString &left : otherEntries(folder, {}))
+                QFile::remove(folder + u'/' + left);
         }
 }
 
+// In this process from now on (a step of its own), the system answers as a
+// disk that keeps no links: a link is not permitted (EPERM), whether the
+// name is free or not. With `renameRefusesNothing`, a rename that must
+// replace nothing is not supported either (EINVAL), as on a disk whose
+// driver has no such rename; a plain rename, another call, goes as ever.
+bool actAsADiskWithoutLinks(bool renameRefusesNothing)
+{
+#if defined(__x86_64__)
+    constexpr quint32 Arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr quint32 Arch = AUDIT_ARCH_AARCH64;
+#else
+    constexpr quint32 Arch = 0; // no call of this process is told apart: none is changed
+#endif
+    const quint32 renamed = renameRefusesNothing ? __NR_renameat2 : quint32(-1);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, renamed, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{sizeof filter / sizeof filter[0], filter};
+    return Arch != 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+struct WithoutLinks
+{
+    const char *name;
+    bool renameRefusesNothing;
+};
+
+class WholeFileRoutesWithoutLinks : public ::testing::TestWithParam<WithoutLinks>
+{
+};
+
+void PrintTo(const WithoutLinks &disk, std::ostream *out)
+{
+    *out << disk.name;
+}
+
+} // namespace
+
+// A FAT disk: its driver keeps no links. A name taken is refused by the link
+// itself (the system sees the name there); a free one is taken by a rename.
+TEST(WholeFileRoutes, ADiskWithoutLinksNeverReplacesATakenNameAndChecksWhatLanded)
+{
+    const qvtest::FatDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "o disco FAT não foi tentado: " << disk.why().toStdString();
+    neverReplacesATakenNameAndChecksWhatLanded(disk.folder());
+}
+
+// A disk without links whatever the name (a link refused the same whether it
+// is free or taken, as some drivers do): the name is then taken by a rename
+// that refuses a taken name, or, where the disk has no such rename, by a
+// plain one only after a look finds the name free.
+TEST_P(WholeFileRoutesWithoutLinks, NeverReplaceATakenNameAndCheckWhatLanded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qvtest::ForkedStep step([&](QString *) {
+        if (!actAsADiskWithoutLinks(GetParam().renameRefusesNothing))
+            return 1;
+        neverReplacesATakenNameAndChecksWhatLanded(dir.path());
+        return 0;
+    });
+    step.release();
+    const qvtest::ForkedStep::Answer answer = step.answer();
+    step.finish();
+    EXPECT_FALSE(answer.failed) << answer.text.toStdString();
+    EXPECT_EQ(answer.code, 0) << "the system's answers could not be set";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rename, WholeFileRoutesWithoutLinks,
+                         ::testing::Values(WithoutLinks{"RefusesATakenName", false},
+                                           WithoutLinks{"CannotRefuseATakenName", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The routes that race another account below, named for the test's name:
+// the PDF of a single page, drawn in a moment where twenty take long (its
+// size, far above 64 bytes, is all the race needs of it), and the settings
+// as the route writes them.
+struct RacingRoute
+{
+    const char *name;
+    std::function<QString(const QString &path)> write;
+};
+
+std::function<QString(const QString &path)> writeOf(std::string_view name)
+{
+    for (const Route &route : routes)
+        if (route.name == name)
+            return route.write;
+    return {};
+}
+
+const RacingRoute racingRoutes[] = {
+    {"PDF", writesPdf(1, 3)},
+    {"Texto", writeOf("demonstrativo em texto")},
+    {"Remessa", writeOf("remessa")},
+    // The settings' password hashed once in each step: a hash takes long,
+    // and the race needs no new one.
+    {"Configuracao",
+     [](const QString &path) {
+         static const Instalacao settings = sampleSettings();
+         QString error;
+         settings.grava(path, &error);
+         return error;
+     }},
+};
+
+class WholeFileRoutesSwapped : public ::testing::TestWithParam<RacingRoute>
+{
+};
+
+void PrintTo(const RacingRoute &route, std::ostream *out)
+{
+    *out << route.name;
+}
+
+} // namespace
+
 // Another account of the folder's group (a shared program folder) swapping
 // each partial file, the instant it appears, for a link to a file of its own
-// or for a pipe, while the operator writes a file there again and again on
-// every route: a file is told written only when its name then leads to a
+// or for a pipe, while the operator writes a file there a hundred times on
+// each route: a file is told written only when its name then leads to a
 // plain file of the operator's, never to the link; every refusal is in words;
-// no write waits on the pipe (the writes run in a step of their own, whose
+// no write waits on the pipe (the writes run in steps of their own, whose
 // answer is waited for up to the suite's bound).
-TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWritten)
+TEST_P(WholeFileRoutesSwapped, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWritten)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    const RacingRoute &route = GetParam();
+    ASSERT_TRUE(route.write);
     qvtest::HandedFolder shared;
     ASSERT_TRUE(shared.isValid());
     ASSERT_TRUE(shared.hand(::geteuid(), qvtest::ForkedStep::AnotherUser, 02775));
@@ -962,42 +1106,43 @@ TEST(WholeFileRoutes, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWr
     swapper.release();
 
     const QString target = shared.filePath(q("ALVO.TXT"));
-    // Fifty writes per route, twenty of the PDF (whose pages take long to
-    // draw), so that the whole stays within the suite's time for one test on
-    // a loaded machine; in steps of their own, so that a write that waits is
-    // ended at the bound.
+    // A hundred writes, in steps of their own, so that a write that waits
+    // is ended at the bound.
+    constexpr int Steps = 10;
     constexpr int WritesPerStep = 10;
-    for (const Route *route : fileOnlyRoutes())
-        for (int step = 0; step < (std::string_view(route->name) == "PDF" ? 2 : 5); ++step) {
-            SCOPED_TRACE(std::string(route->name) + " " + std::to_string(step));
-            qvtest::ForkedStep writer([&](QString *told) {
-                int written = 0;
-                for (int n = 0; n < WritesPerStep; ++n) {
-                    const QString refusal = route->write(target);
-                    struct stat st;
-                    const bool ours = ::lstat(QFile::encodeName(target).constData(), &st) == 0
-                                      && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                                      && !readBytes(target).startsWith("do outro");
-                    if (refusal.isEmpty()) {
-                        ++written;
-                        EXPECT_TRUE(ours) << "told written, but the name leads elsewhere";
-                    } else {
-                        EXPECT_TRUE(refusal.startsWith(q("Não foi possível gravar o arquivo")))
-                            << refusal.toStdString();
-                    }
-                    QFile::remove(target);
+    for (int step = 0; step < Steps; ++step) {
+        SCOPED_TRACE(step);
+        qvtest::ForkedStep writer([&](QString *told) {
+            int written = 0;
+            for (int n = 0; n < WritesPerStep; ++n) {
+                const QString refusal = route.write(target);
+                struct stat st;
+                const bool ours = ::lstat(QFile::encodeName(target).constData(), &st) == 0
+                                  && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                                  && !readBytes(target).startsWith("do outro");
+                if (refusal.isEmpty()) {
+                    ++written;
+                    EXPECT_TRUE(ours) << "told written, but the name leads elsewhere";
+                } else {
+                    EXPECT_TRUE(refusal.startsWith(q("Não foi possível gravar o arquivo")))
+                        << refusal.toStdString();
                 }
-                *told = QString::number(written);
-                return 0;
-            });
-            writer.release();
-            const qvtest::ForkedStep::Answer answer = writer.answer();
-            EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
-            EXPECT_FALSE(answer.timedOut);
-        }
+                QFile::remove(target);
+            }
+            *told = QString::number(written);
+            return 0;
+        });
+        writer.release();
+        const qvtest::ForkedStep::Answer answer = writer.answer();
+        EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
+        EXPECT_FALSE(answer.timedOut);
+    }
     swapper.kill();
     EXPECT_TRUE(shared.takeBack());
 }
+
+INSTANTIATE_TEST_SUITE_P(Route, WholeFileRoutesSwapped, ::testing::ValuesIn(racingRoutes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A new file, where none stood, takes the mode the umask gives, whatever it
 // is; the settings take their own mode, whatever the umask.
