@@ -102,6 +102,17 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     }
 
+    // Another window of the desktop takes the keyboard, then the main one.
+    void toOtherWindowAndBack()
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
+
     // To the second child, maximised.
     void toSecondMaximised()
     {
@@ -121,15 +132,7 @@ protected:
 TEST_P(GivenBack, TheNextKeyGoesOnUnlessTheFieldIsEnteredAgain)
 {
     switch (GetParam().way) {
-    case Way::OtherWindow: {
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-        main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-        break;
-    }
+    case Way::OtherWindow: ASSERT_NO_FATAL_FAILURE(toOtherWindowAndBack()); break;
     case Way::CtrlTab:
         ctrlTab();
         ASSERT_TRUE(second.field->hasFocus());
@@ -172,12 +175,7 @@ TEST_P(GivenBack, TheNextKeyGoesOnUnlessTheFieldIsEnteredAgain)
         });
         box.exec();
         ASSERT_TRUE(heldByField);
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-        main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ASSERT_NO_FATAL_FAILURE(toOtherWindowAndBack());
         break;
     }
     case Way::AltKeyOnHeldField:
