@@ -1167,8 +1167,9 @@ TEST_F(BankRuns, ANewFileSwappedBeforeItTakesTheNameIsNeverToldWritten)
             // What the other put there stands under the name, left to it.
             ASSERT_EQ(::lstat(nome.constData(), &st), 0);
             EXPECT_EQ(c.kind == Link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode), true);
-            if (c.kind == Plain)
+            if (c.kind == Plain) {
                 EXPECT_EQ(qvtest::readBytes(path), QByteArray("do outro"));
+            }
         } else if (c.previous) {
             ASSERT_EQ(::lstat(nome.constData(), &st), 0);
             EXPECT_TRUE(S_ISREG(st.st_mode));
