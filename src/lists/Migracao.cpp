@@ -125,35 +125,14 @@ int abreCopia(const QString &arquivo)
     return fd;
 }
 
-// What tells a database file's content apart, read through the descriptor
-// as the engine's mark reads the held file: its header and its size.
-QByteArray marcaDe(int fd)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return {};
-    QByteArray cabecalho(int(std::min<qint64>(st.st_size, 100)), '\0');
-    for (qsizetype lidos = 0; lidos < cabecalho.size();) {
-        const ssize_t n =
-            ::pread(fd, cabecalho.data() + lidos, size_t(cabecalho.size() - lidos), off_t(lidos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {};
-        lidos += n;
-    }
-    return cabecalho + QByteArray::number(qint64(st.st_size));
-}
-
 // Something else than the very file open as fd stands under the name (a
 // name left empty is the later steps' to find, as a copy gone).
 bool outroSob(const QString &nome, int fd)
 {
-    struct stat visto, aberto;
+    struct stat visto;
     if (::lstat(QFile::encodeName(nome).constData(), &visto) != 0)
         return errno != ENOENT;
-    return ::fstat(fd, &aberto) != 0 || !S_ISREG(visto.st_mode) || visto.st_dev != aberto.st_dev
-           || visto.st_ino != aberto.st_ino;
+    return !db::leadsTo(nome, fd);
 }
 
 QString copiaTrocada(const QString &para)
@@ -955,7 +934,7 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
     // The file written, held by its descriptor from here on: what the names
     // lead to later is judged against it.
     const int feita = abreCopia(temporario);
-    if (feita < 0 || (!conteudo.isEmpty() && marcaDe(feita) != conteudo)) {
+    if (feita < 0 || (!conteudo.isEmpty() && db::databaseFileMark(feita) != conteudo)) {
         if (feita >= 0)
             ::close(feita);
         removeTemporario();

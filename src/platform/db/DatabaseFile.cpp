@@ -678,16 +678,33 @@ int engineRead(sqlite3_file *f, char *buffer, int n, qint64 offset)
 
 } // namespace
 
-QByteArray databaseFileMark(const Connection &c, const QString &schema)
+namespace {
+// A database file's mark from its size and a read of its first bytes.
+QByteArray markOf(qint64 size, const std::function<bool(char *header, int n)> &readHeader)
 {
-    sqlite3_file *f = c.engineFile(schema);
-    const qint64 size = engineFileSize(f);
     if (size < 0)
         return {};
     QByteArray header(int(std::min<qint64>(size, 100)), '\0');
-    if (engineRead(f, header.data(), int(header.size()), 0) != 0)
+    if (!readHeader(header.data(), int(header.size())))
         return {};
     return header + QByteArray::number(size);
+}
+} // namespace
+
+QByteArray databaseFileMark(const Connection &c, const QString &schema)
+{
+    sqlite3_file *f = c.engineFile(schema);
+    return markOf(engineFileSize(f),
+                  [f](char *header, int n) { return engineRead(f, header, n, 0) == 0; });
+}
+
+QByteArray databaseFileMark(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {};
+    return markOf(qint64(st.st_size),
+                  [fd](char *header, int n) { return readAt(fd, header, n, 0) == 0; });
 }
 
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError,

@@ -83,6 +83,8 @@ private:
 // through the engine's own open file ("main" or an attached schema), so no
 // lock the connection holds is dropped; empty when it cannot be read.
 QByteArray databaseFileMark(const Connection &c, const QString &schema);
+// The same mark of the file open as `fd`, read through that descriptor.
+QByteArray databaseFileMark(int fd);
 
 // Copies a database file that this process does not hold to `to` and makes
 // the copy reach the disk: every write checked, then a sync. The failure names
