@@ -233,16 +233,26 @@ void frmCriaTxt::carrega()
 
 void frmCriaTxt::mudaUnidade(int index)
 {
-    // Another drive carries the folder list to its root.
-    const QString root = driDrivetxt->itemText(index);
-    if (QFileInfo(root).isDir())
-        mudaPasta(root);
+    // Another drive carries the folder list to its root; one that cannot be
+    // read (or does not answer) is told, and the folder stays.
+    if (const auto raiz = leUnidadeEscolhida(driDrivetxt, index, m_pasta))
+        mostraPasta(caminhoPasta(driDrivetxt->itemText(index)), *raiz);
 }
 
 void frmCriaTxt::mudaPasta(const QString &pasta)
 {
-    m_pasta = caminhoPasta(pasta);
-    listaPastas(dirPastatxt, driDrivetxt->currentText(), m_pasta);
+    const FolderContents conteudo = readFolder(caminhoPasta(pasta));
+    if (conteudo.state == FolderContents::State::NoAnswer) {
+        avisaUnidadeIlegivel();
+        return;
+    }
+    mostraPasta(caminhoPasta(pasta), conteudo);
+}
+
+void frmCriaTxt::mostraPasta(const QString &pasta, const FolderContents &conteudo)
+{
+    m_pasta = pasta;
+    listaPastas(dirPastatxt, driDrivetxt->currentText(), m_pasta, conteudo.folders);
     lblCaminhotxt->setText(m_pasta);
 }
 

@@ -34,6 +34,8 @@ QString Grava_Texto(const QString &caminho, const demonstrativo::Resultado &r,
 // "Geração de Relatórios em Arquivos Textos ": the monthly statement of a
 // base month written into a text file in a folder and under a name the
 // operator chooses, followed by up to seven lines of the operator's own.
+struct FolderContents;
+
 class frmCriaTxt : public QWidget
 {
     Q_OBJECT
@@ -63,6 +65,7 @@ protected:
 private:
     void carrega();
     void mudaUnidade(int index);
+    void mostraPasta(const QString &pasta, const FolderContents &conteudo);
 
     std::unique_ptr<db::Connection> m_conexao;
     QString m_pasta;

@@ -275,8 +275,7 @@ void frmBcoDiversos::montaParametros(QWidget *aba)
     layout->addLayout(esquerda, 3);
     layout->addLayout(direita, 2);
 
-    connect(driDriveR, &QComboBox::activated, this,
-            [this](int i) { mudaPastaR(driDriveR->itemText(i)); });
+    connect(driDriveR, &QComboBox::activated, this, &frmBcoDiversos::mudaUnidadeR);
     connect(dirPastaR, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { mudaPastaR(item->data(Qt::UserRole).toString()); });
 }
@@ -545,11 +544,30 @@ void frmBcoDiversos::avisaPendente(const PendingRemittance &p)
                 confira ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
+void frmBcoDiversos::mudaUnidadeR(int index)
+{
+    if (const auto raiz = leUnidadeEscolhida(driDriveR, index, m_pastaR))
+        mostraPastaR(driDriveR->itemText(index), *raiz);
+}
+
 void frmBcoDiversos::mudaPastaR(const QString &folder)
 {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (folder.isEmpty())
         return;
+    // Read away from the window: a folder whose drive stopped answering is
+    // left, and told.
+    const FolderContents conteudo = readFolder(folder);
+    if (conteudo.state == FolderContents::State::NoAnswer) {
+        avisaUnidadeIlegivel();
+        return;
+    }
+    if (conteudo.state != FolderContents::State::NotAFolder)
+        mostraPastaR(folder, conteudo);
+}
+
+void frmBcoDiversos::mostraPastaR(const QString &folder, const FolderContents &conteudo)
+{
+    const QDir dir(folder);
     m_pastaR = QDir::cleanPath(dir.absolutePath());
     lblCaminhoR->setText(QDir::toNativeSeparators(m_pastaR));
 
@@ -568,13 +586,12 @@ void frmBcoDiversos::mudaPastaR(const QString &folder)
     // then its files, so the operator sees the remittance files already there.
     const QIcon pasta = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon arquivo = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const QFileInfo &sub :
-         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
-                           QDir::DirsFirst | QDir::Name | QDir::IgnoreCase)) {
-        auto *item = new QListWidgetItem(sub.isDir() ? pasta : arquivo, sub.fileName(), dirPastaR);
-        if (sub.isDir())
-            item->setData(Qt::UserRole, sub.absoluteFilePath());
+    for (const QString &nome : conteudo.folders) {
+        auto *item = new QListWidgetItem(pasta, nome, dirPastaR);
+        item->setData(Qt::UserRole, QDir::cleanPath(m_pastaR + u'/' + nome));
     }
+    for (const QString &nome : conteudo.files)
+        new QListWidgetItem(arquivo, nome, dirPastaR);
 }
 
 void frmBcoDiversos::habilitaGrupo(const QString &banco)

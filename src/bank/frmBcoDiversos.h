@@ -90,6 +90,8 @@ inline const QString BarrasCalculadas = QStringLiteral(
 // condominium, the text printed with the slips, and the bank runs over the
 // receipts chosen in it. It holds one connection on the condominium database
 // and one on the system database (the banks' names) while it is open.
+struct FolderContents;
+
 class frmBcoDiversos : public QWidget
 {
     Q_OBJECT
@@ -165,6 +167,7 @@ public:
     // The folder the remittance file goes to.
     QString pastaRemessa() const { return m_pastaR; }
     void mudaPastaR(const QString &folder);
+    void mudaUnidadeR(int index);
 
     // The fields as they stand (the runs take them saved or not).
     bank::BankParameters parametrosDigitados() const;
@@ -209,6 +212,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void mostraPastaR(const QString &folder, const FolderContents &conteudo);
     void montaParametros(QWidget *aba);
     void montaTexto(QWidget *aba);
     void montaSelecao(QWidget *aba);

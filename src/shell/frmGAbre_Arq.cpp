@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,39 +14,194 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStorageInfo>
+#include <QStringList>
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 const QString TipoTexto = QStringLiteral("Arquivos Texto (*.txt)");
 const QString TipoTodos = QStringLiteral("Todos os Arquivos (*.*)");
 
-// Kernel and memory file systems hold no files of the operator.
-QStringList mountedRoots()
+// A name as the mount table writes it: a blank, a tab, a line end or a
+// backslash in it is a backslash and three octal digits.
+QByteArray decodeMountName(const QByteArray &field)
 {
-    static const QStringList pseudo{
-        QStringLiteral("proc"),       QStringLiteral("sysfs"),       QStringLiteral("devpts"),
-        QStringLiteral("devtmpfs"),   QStringLiteral("cgroup"),      QStringLiteral("cgroup2"),
-        QStringLiteral("mqueue"),     QStringLiteral("debugfs"),     QStringLiteral("tracefs"),
-        QStringLiteral("securityfs"), QStringLiteral("pstore"),      QStringLiteral("bpf"),
-        QStringLiteral("configfs"),   QStringLiteral("fusectl"),     QStringLiteral("hugetlbfs"),
-        QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),
-        QStringLiteral("nsfs"),       QStringLiteral("tmpfs"),       QStringLiteral("ramfs"),
-    };
-    QStringList roots;
-    for (const QStorageInfo &s : QStorageInfo::mountedVolumes()) {
-        if (!s.isValid() || pseudo.contains(QString::fromLatin1(s.fileSystemType())))
-            continue;
-        if (!roots.contains(s.rootPath()))
-            roots << s.rootPath();
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto octal = [&field](qsizetype at) {
+            return at < field.size() && field[at] >= '0' && field[at] <= '7';
+        };
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out.append(
+                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
     }
-    if (!roots.contains(QStringLiteral("/")))
-        roots.prepend(QStringLiteral("/"));
-    roots.sort();
-    return roots;
+    return out;
+}
+
+bool insideFolder(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+// What a folder holds, read here and now (it may wait on the folder's mount).
+FolderContents readFolderNow(const QString &folder)
+{
+    FolderContents c;
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        c.state = FolderContents::State::NotAFolder;
+        return c;
+    }
+    if (!info.isReadable()) {
+        c.state = FolderContents::State::Unreadable;
+        return c;
+    }
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &f : entries)
+        (f.isDir() ? c.folders : c.files) << f.fileName();
+    c.state = FolderContents::State::Read;
+    return c;
 }
 } // namespace
 
-std::function<QStringList()> frmGAbre_Arq::unidades = mountedRoots;
+QList<MountEntry> parseMountTable(const QByteArray &table)
+{
+    // Each line: id, parent id, device, root, mount point, options, optional
+    // fields ended by "-", then the file system's type, source and options.
+    QList<MountEntry> mounts;
+    for (const QByteArray &line : table.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf(QByteArray("-"), 6);
+        if (dash < 0 || dash + 1 >= fields.size() || fields[4].isEmpty())
+            continue;
+        mounts.append({QFile::decodeName(decodeMountName(fields[4])),
+                       QFile::decodeName(decodeMountName(fields[dash + 1]))});
+    }
+    return mounts;
+}
+
+QStringList driveRoots(const QList<MountEntry> &mounts)
+{
+    // Kernel and memory file systems hold no files of the operator, nor do
+    // the ones that hold no data of their own (they report no size).
+    static const QStringList pseudo{
+        QStringLiteral("proc"),
+        QStringLiteral("sysfs"),
+        QStringLiteral("devpts"),
+        QStringLiteral("devtmpfs"),
+        QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),
+        QStringLiteral("mqueue"),
+        QStringLiteral("debugfs"),
+        QStringLiteral("tracefs"),
+        QStringLiteral("securityfs"),
+        QStringLiteral("pstore"),
+        QStringLiteral("bpf"),
+        QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),
+        QStringLiteral("hugetlbfs"),
+        QStringLiteral("autofs"),
+        QStringLiteral("binfmt_misc"),
+        QStringLiteral("efivarfs"),
+        QStringLiteral("nsfs"),
+        QStringLiteral("tmpfs"),
+        QStringLiteral("ramfs"),
+        QStringLiteral("rootfs"),
+        QStringLiteral("rpc_pipefs"),
+        QStringLiteral("selinuxfs"),
+        QStringLiteral("nfsd"),
+        QStringLiteral("fuse.portal"),
+        QStringLiteral("fuse.gvfsd-fuse"),
+    };
+    // The system's own folders, whatever is mounted there.
+    static const QStringList system{QStringLiteral("/dev"), QStringLiteral("/proc"),
+                                    QStringLiteral("/sys"), QStringLiteral("/var/run"),
+                                    QStringLiteral("/var/lock")};
+    QStringList roots{QStringLiteral("/")};
+    for (const MountEntry &m : mounts) {
+        if (!m.mountPoint.startsWith(u'/') || pseudo.contains(m.type))
+            continue;
+        if (std::any_of(system.cbegin(), system.cend(),
+                        [&m](const QString &s) { return insideFolder(m.mountPoint, s); }))
+            continue;
+        if (!roots.contains(m.mountPoint))
+            roots << m.mountPoint;
+    }
+    roots.sort();
+    return roots;
+}
+
+QStringList mountedDrives()
+{
+    // The kernel writes the table from what it holds: reading it asks no
+    // mount anything.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/")};
+    return driveRoots(parseMountTable(table.readAll()));
+}
+
+FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound)
+{
+    // The reading runs on a thread of its own that nobody waits for: one
+    // stuck on a mount that stopped answering holds neither the window nor
+    // the program's end.
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<FolderContents> contents;
+    };
+    const auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, folder] {
+            FolderContents c = readFolderNow(folder);
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->contents = std::move(c);
+            shared->done.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return {}; // no thread to read it on: not read
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (!shared->done.wait_for(lock, bound, [&shared] { return shared->contents.has_value(); }))
+        return {};
+    return *shared->contents;
+}
+
+void avisaUnidadeIlegivel()
+{
+    ui::setBusy(false);
+    ui::msgBox(UnidadeSemDisquete, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
+               QStringLiteral("Atenção"));
+}
+
+std::optional<FolderContents> leUnidadeEscolhida(QComboBox *drives, int index,
+                                                 const QString &folder)
+{
+    FolderContents raiz = readFolder(drives->itemText(index));
+    if (raiz.read())
+        return raiz;
+    avisaUnidadeIlegivel();
+    QStringList roots;
+    for (int i = 0; i < drives->count(); ++i)
+        roots << drives->itemText(i);
+    drives->setCurrentIndex(int(roots.indexOf(unidadeDe(folder, roots))));
+    return std::nullopt;
+}
+
+std::function<QStringList()> frmGAbre_Arq::unidades = mountedDrives;
 
 QString caminhoPasta(const QString &folder)
 {
@@ -120,8 +276,7 @@ frmGAbre_Arq::frmGAbre_Arq(QWidget *parent) : QDialog(parent)
     txtArquivo->setText(gArquivoTexto.isEmpty() ? gPath : gArquivoTexto);
     cmbTipoArq->addItems({TipoTexto, TipoTodos});
     cmbTipoArq->setCurrentIndex(0);
-    carregaPastas();
-    carregaArquivos();
+    carregaListas(readFolder(m_pasta));
 
     connect(driDrive, &QComboBox::currentIndexChanged, this, &frmGAbre_Arq::mudaUnidade);
     connect(cmbTipoArq, &QComboBox::currentTextChanged, this, &frmGAbre_Arq::mudaTipo);
@@ -142,12 +297,15 @@ QStringList frmGAbre_Arq::arquivos() const
     return out;
 }
 
-void frmGAbre_Arq::carregaPastas()
+void frmGAbre_Arq::carregaListas(const FolderContents &conteudo)
 {
-    listaPastas(dirPasta, driDrive->currentText(), m_pasta);
+    listaPastas(dirPasta, driDrive->currentText(), m_pasta, conteudo.folders);
+    m_arquivos = conteudo.files;
+    carregaArquivos();
 }
 
-void listaPastas(QListWidget *lista, const QString &root, const QString &pasta)
+void listaPastas(QListWidget *lista, const QString &root, const QString &pasta,
+                 const QStringList &subpastas)
 {
     // As a folder list shows it: the way down from the drive's root to the
     // current folder, then the folders inside it.
@@ -167,20 +325,21 @@ void listaPastas(QListWidget *lista, const QString &root, const QString &pasta)
         current = item;
         ++depth;
     }
-    const QFileInfoList subs =
-        QDir(pasta).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &f : subs) {
-        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + f.fileName(), lista);
-        item->setData(PastaRole, caminhoPasta(f.absoluteFilePath()));
+    const QString dentro = caminhoPasta(pasta);
+    for (const QString &nome : subpastas) {
+        auto *item = new QListWidgetItem(QString(depth * 2, u' ') + nome, lista);
+        item->setData(PastaRole, caminhoPasta(dentro + u'/' + nome));
     }
     lista->setCurrentItem(current);
 }
 
 void frmGAbre_Arq::carregaArquivos()
 {
+    // The folder as last read: typing a type reads no drive.
     filArquivo->clear();
-    filArquivo->addItems(
-        QDir(m_pasta).entryList({m_padrao}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    for (const QString &arquivo : std::as_const(m_arquivos))
+        if (QDir::match(QStringList{m_padrao}, arquivo))
+            filArquivo->addItem(arquivo);
 }
 
 void frmGAbre_Arq::mudaTipo(const QString &text)
@@ -192,11 +351,11 @@ void frmGAbre_Arq::mudaTipo(const QString &text)
 void frmGAbre_Arq::mudaUnidade(int index)
 {
     const QString root = driDrive->itemText(index);
-    const QFileInfo info(root);
-    if (!info.isDir() || !info.isReadable() || !QDir(root).isReadable()) {
-        ui::setBusy(false);
-        ui::msgBox(QStringLiteral("Unidade Selecionada Não Possui Disquete"), ui::Buttons::Ok,
-                   ui::Icon::Critical, std::nullopt, QStringLiteral("Atenção"));
+    // Read away from the window: a drive that does not answer is told after
+    // a few seconds, as one that cannot be read.
+    const FolderContents raiz = readFolder(root);
+    if (!raiz.read()) {
+        avisaUnidadeIlegivel();
         driDrive->blockSignals(true);
         driDrive->setCurrentIndex(m_unidade);
         driDrive->blockSignals(false);
@@ -216,16 +375,20 @@ void frmGAbre_Arq::mudaUnidade(int index)
     } else {
         txtArquivo->setText(caminhoPasta(root));
     }
-    carregaPastas();
-    carregaArquivos();
+    carregaListas(m_pasta == caminhoPasta(root) ? raiz : readFolder(m_pasta));
 }
 
 void frmGAbre_Arq::mudaPasta(const QString &folder)
 {
+    // A folder whose drive stopped answering is left, and told.
+    const FolderContents conteudo = readFolder(caminhoPasta(folder));
+    if (conteudo.state == FolderContents::State::NoAnswer) {
+        avisaUnidadeIlegivel();
+        return;
+    }
     m_pasta = caminhoPasta(folder);
     txtArquivo->setText(m_pasta);
-    carregaPastas();
-    carregaArquivos();
+    carregaListas(conteudo);
 }
 
 void frmGAbre_Arq::clicaArquivo(QListWidgetItem *item)
@@ -245,11 +408,12 @@ void frmGAbre_Arq::Selecionar()
     const QString name = info.fileName();
     const bool wildcard = name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
     if (wildcard && !info.isFile()) {
-        if (QFileInfo(info.path()).isDir()) {
+        const FolderContents conteudo = readFolder(info.path());
+        if (conteudo.state != FolderContents::State::NotAFolder
+            && conteudo.state != FolderContents::State::NoAnswer) {
             m_pasta = caminhoPasta(info.path());
             m_padrao = name;
-            carregaPastas();
-            carregaArquivos();
+            carregaListas(conteudo);
             return;
         }
     }

@@ -1,14 +1,33 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <QStringList>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+
+// What a folder holds, read away from the window's thread: a folder on a mount
+// that stopped answering is given up after a few seconds instead of freezing
+// the window (the reading left behind ends with the program).
+struct FolderContents
+{
+    enum class State { Read, NotAFolder, Unreadable, NoAnswer };
+    State state = State::NoAnswer;
+    QStringList folders; // names, as the lists sort them
+    QStringList files;
+    bool read() const { return state == State::Read; }
+};
+inline constexpr std::chrono::milliseconds FolderReadBound{5000};
+FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound = FolderReadBound);
 
 // The text-file chooser. It talks to its caller only through gArquivoTexto:
 // the caller puts the current path in it and runs the dialog modally; on
@@ -52,16 +71,47 @@ private:
     void mudaUnidade(int index);
     void mudaTipo(const QString &text);
     void clicaArquivo(QListWidgetItem *item);
-    void carregaPastas();
+    // The lists of the current folder, from one reading of it.
+    void carregaListas(const FolderContents &conteudo);
     void carregaArquivos();
+    QStringList m_arquivos; // every file of the current folder, as last read
 };
+
+// One mount of the system's mount table: where it is mounted and the type of
+// its file system.
+struct MountEntry
+{
+    QString mountPoint;
+    QString type;
+};
+// The mounts a mount table lists, in the layout of /proc/self/mountinfo, with
+// the escapes of the names (\040 for a blank) decoded. A line that does not
+// follow the layout is skipped.
+QList<MountEntry> parseMountTable(const QByteArray &table);
+// The drives among those mounts: the mount points of the file systems that
+// can hold the operator's files (no kernel or memory file system), "/"
+// always among them, sorted, each once.
+QStringList driveRoots(const QList<MountEntry> &mounts);
+// The drives of this system, from its mount table alone: no mount is asked
+// anything, so one that stopped answering never holds the list.
+QStringList mountedDrives();
+
+// A drive that cannot be read, told as the chooser tells it.
+inline const QString UnidadeSemDisquete = QStringLiteral("Unidade Selecionada Não Possui Disquete");
+void avisaUnidadeIlegivel();
+// The drive chosen at `index` of a drive list, read; when it cannot be read
+// (or does not answer), told so, and the list is put back on the drive of
+// `folder`, where the window stays.
+std::optional<FolderContents> leUnidadeEscolhida(QComboBox *drives, int index,
+                                                 const QString &folder);
 
 // The drive (mount point) that holds a path, among the given roots.
 QString unidadeDe(const QString &path, const QStringList &roots);
 // Fills a folder list: the way down from the drive's root to the folder, then
-// the folders inside it; each item holds its path under PastaRole and the
-// folder itself is the current item.
+// the folders inside it (`subpastas`, their names); each item holds its path
+// under PastaRole and the folder itself is the current item.
 inline constexpr int PastaRole = Qt::UserRole;
-void listaPastas(QListWidget *lista, const QString &root, const QString &pasta);
+void listaPastas(QListWidget *lista, const QString &root, const QString &pasta,
+                 const QStringList &subpastas);
 // A folder as the chooser shows it: without a trailing separator but for "/".
 QString caminhoPasta(const QString &folder);
