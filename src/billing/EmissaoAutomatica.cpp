@@ -183,7 +183,8 @@ public:
         if (failure.position >= 0 && failure.wrote && m_c.inTransaction()) {
             m_c.execRaw(QStringLiteral("ROLLBACK TO emissao"));
             const QString failedUnit = res.failedUnit, error = res.error;
-            res.issued = res.vanished = res.issuedElsewhere = 0;
+            res.issued = res.issuedElsewhere = 0;
+            res.vanished.clear();
             res.noLongerSelected.clear();
             m_next = first;
             const Failure again = issueUnits(selection, failure.position, res);
@@ -228,7 +229,7 @@ private:
             bool wrote = false;
             try {
                 switch (issueUnit(code, i, wrote)) {
-                case UnitOutcome::Vanished: ++res.vanished; break;
+                case UnitOutcome::Vanished: res.vanished << code; break;
                 case UnitOutcome::IssuedElsewhere: ++res.issuedElsewhere; break;
                 case UnitOutcome::NoLongerSelected: res.noLongerSelected << code; break;
                 case UnitOutcome::Issued:
@@ -542,10 +543,11 @@ AutoIssueResult Emissao_Automatica(db::Connection &c, const UnitHook &hook)
     } else {
         res.outcome = AutoIssueResult::Outcome::Completed;
     }
-    if (res.vanished > 0)
+    if (!res.vanished.isEmpty())
         ui::msgBox(QStringLiteral("%1 apartamento(s) selecionado(s) não foram emitidos: deixaram "
-                                  "de estar cadastrados durante a emissão.")
-                       .arg(res.vanished),
+                                  "de estar cadastrados durante a emissão: %2.")
+                       .arg(res.vanished.size())
+                       .arg(res.vanished.join(QStringLiteral(", "))),
                    ui::Buttons::Ok, ui::Icon::Exclamation, std::nullopt, TitleAtencao);
     if (res.issuedElsewhere > 0)
         ui::msgBox(QStringLiteral("%1 apartamento(s) selecionado(s) não foram emitidos: outra "

@@ -32,7 +32,8 @@ struct AutoIssueResult
     Outcome outcome = Outcome::Refused;
     int selected = 0; // units the selection found
     int issued = 0;   // receipts stored
-    int vanished = 0; // units deleted while the run went on, skipped
+    // Units deleted at another station after the selection, skipped.
+    QStringList vanished;
     // Units another station issued for this issue after the selection, skipped.
     int issuedElsewhere = 0;
     // Units changed at another station after the selection so that the

@@ -641,10 +641,12 @@ TEST_F(AutoIssueFixture, UnitDeletedDuringTheRunIsSkippedAndReported)
     });
     EXPECT_EQ(res.outcome, Outcome::Completed);
     EXPECT_EQ(res.issued, 2);
-    EXPECT_EQ(res.vanished, 1);
+    EXPECT_EQ(res.vanished, QStringList{QStringLiteral("010102")});
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[1].text, QStringLiteral("1 apartamento(s) selecionado(s) não foram emitidos: "
-                                            "deixaram de estar cadastrados durante a emissão."));
+    EXPECT_EQ(
+        shown[1].text,
+        QStringLiteral("1 apartamento(s) selecionado(s) não foram emitidos: deixaram de estar "
+                       "cadastrados durante a emissão: 010102."));
     EXPECT_EQ(
         c->scalar(QStringLiteral("SELECT codigo FROM Recibos WHERE codap = '020201'")).toString(),
         QStringLiteral("000122"));
@@ -707,10 +709,10 @@ TEST_F(AutoIssueFixture, UnitsAreWrittenAsTheyStandWhenTheRunBegins)
     EXPECT_EQ(res.outcome, Outcome::Completed);
     EXPECT_EQ(res.selected, 3);
     EXPECT_EQ(res.issued, 2);
-    EXPECT_EQ(res.vanished, 1);
+    EXPECT_EQ(res.vanished, QStringList{QStringLiteral("010102")});
     EXPECT_EQ(r.texts().last(), QStringLiteral("1 apartamento(s) selecionado(s) não foram "
                                                "emitidos: deixaram de estar cadastrados "
-                                               "durante a emissão."));
+                                               "durante a emissão: 010102."));
     EXPECT_EQ(issuedUnits(), (QStringList{"010101", "020201"}));
     const auto first = c->first(QStringLiteral("SELECT * FROM Recibos WHERE codap = '010101'"));
     ASSERT_TRUE(first);
@@ -796,7 +798,7 @@ TEST_F(AutoIssueFixture, FailureAfterASkippedUnitKeepsWhatCameBefore)
     });
     EXPECT_EQ(res.outcome, Outcome::Interrupted);
     EXPECT_EQ(res.issued, 1);
-    EXPECT_EQ(res.vanished, 1);
+    EXPECT_EQ(res.vanished, QStringList{QStringLiteral("010102")});
     EXPECT_EQ(res.failedUnit, QStringLiteral("020201"));
     EXPECT_EQ(res.fnreci, QStringLiteral("000121"));
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT group_concat(codigo || ':' || codap) FROM "
