@@ -552,7 +552,7 @@ ReciboEditado frmRecBaixa::reciboNaTela() const
     return r;
 }
 
-frmRecBaixa::Gravou frmRecBaixa::Grava_Recibo()
+frmRecBaixa::Gravou frmRecBaixa::Grava_Recibo(const QString &excluido)
 {
     if (!m_lido)
         return Gravou::Nao;
@@ -566,6 +566,8 @@ frmRecBaixa::Gravou frmRecBaixa::Grava_Recibo()
             return Gravou::Nao;
         }
         g = gravaRecibo(*m_conexao, *m_lido, r, reabreRecibo(gCodUsuario, r.drecbto));
+        if (g.resultado == Gravacao::Resultado::NaoCadastrado)
+            g.mensagem = excluido;
     } catch (const db::DbError &e) {
         ui::msgCritical(e.text(), QStringLiteral("Erro"));
         return Gravou::Nao;
@@ -640,8 +642,9 @@ void frmRecBaixa::Imprimir()
     ui::setBusy(true);
     const bool podeAlterar = Tem_Direito(QStringLiteral("cfalt"));
     ui::setBusy(false);
-    // Another station's change is shown, not printed over the operator's edits.
-    if (podeAlterar && Grava_Recibo() == Gravou::Recarregado)
+    // Another station's change is shown, not printed over the operator's
+    // edits; a receipt deleted there is told as the print tells it.
+    if (podeAlterar && Grava_Recibo(msg::ReciboExcluidoNadaImpresso) == Gravou::Recarregado)
         return;
     // The stored receipt, as the receipt printing lays it out.
     std::optional<report::Report> r;

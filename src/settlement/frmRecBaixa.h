@@ -98,8 +98,9 @@ private:
     enum class Gravou { Sim, Nao, Recarregado };
     // Grava_Recibo: tidies the grid, checks, writes. Nao: nothing was written
     // (a check failed, or the database refused); Recarregado: another station
-    // had changed the receipt, which is shown again as stored.
-    Gravou Grava_Recibo();
+    // had changed the receipt, which is shown again as stored. A receipt
+    // deleted meanwhile is told as `excluido` says (the caller's own words).
+    Gravou Grava_Recibo(const QString &excluido = settlement::msg::ReciboNaoMaisCadastrado);
     // After an alteration: when it changed the amount or the due date of a
     // receipt whose slip codes were already made, says that they still carry
     // the former ones and how to make them again.

@@ -595,21 +595,26 @@ TEST_F(RecBaixa, PrintSavesOnlyWithTheAlterationRight)
     }
 }
 
-// Printed by an operator who may not alter receipts: the stored receipt is
-// read again, and one deleted at another station since it was shown prints
-// nothing and is told.
+// A receipt deleted at another station since it was shown prints nothing and
+// is told in the print's words, whether the operator may alter receipts (what
+// is on screen is saved first) or not (the stored receipt is read again).
 TEST_F(RecBaixa, PrintOfAReceiptDeletedMeanwhileSaysSo)
 {
     ASSERT_TRUE(folder.copyFromApp(q("ReciboL.rpt")));
     gImpressora = q("L");
-    rights(true, false, true);
-    frmRecBaixa w;
-    load(w, "7");
-    c->exec(q("DELETE FROM Recibos WHERE codigo = '000007'"));
-    ui::ScriptedResponder boxes;
-    w.cmdImprimir->click();
-    EXPECT_EQ(boxes.texts(), QStringList{msg::ReciboExcluidoNadaImpresso});
-    EXPECT_EQ(frmRelatorio::current(), nullptr);
+    c->exec(q("CREATE TEMP TABLE guardado AS SELECT * FROM Recibos WHERE codigo = '000007'"));
+    for (const bool alt : {false, true}) {
+        SCOPED_TRACE(alt ? "may alter" : "may not alter");
+        c->exec(q("INSERT OR IGNORE INTO Recibos SELECT * FROM guardado"));
+        rights(true, alt, true);
+        frmRecBaixa w;
+        load(w, "7");
+        c->exec(q("DELETE FROM Recibos WHERE codigo = '000007'"));
+        ui::ScriptedResponder boxes;
+        w.cmdImprimir->click();
+        EXPECT_EQ(boxes.texts(), QStringList{msg::ReciboExcluidoNadaImpresso});
+        EXPECT_EQ(frmRelatorio::current(), nullptr);
+    }
 }
 
 // Another station changes the receipt on screen before the operator saves:
