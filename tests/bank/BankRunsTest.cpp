@@ -27,12 +27,15 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
+#include <mutex>
 #include <sched.h>
 #include <string_view>
 #include <sys/mount.h>
@@ -40,6 +43,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace bank;
@@ -1074,6 +1078,87 @@ TEST_F(BankRuns, APreviousFileSwappedAndSwappedBackIsLookedAtAgain)
     EXPECT_NE(sent(), before);
     EXPECT_FALSE(QFileInfo::exists(aside));
     EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+// A pipe another program puts under the previous file's name between the look
+// and the open is opened without waiting for a writer: seen for what it is, the
+// run is refused in words, marks nothing and leaves the pipe. A run held in
+// that open is let go by a writer after the suite's bound, and fails.
+TEST_F(BankRuns, APipePutForThePreviousFileNeverHoldsTheRun)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    ASSERT_TRUE(qvtest::writeBytes(path, "remessa anterior\r\n"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray pipe = QFile::encodeName(folder.file(q("canal")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0666), 0);
+    const QString before = sent();
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool runEnded = false, letGo = false;
+    std::thread writer;
+    const qvtest::FileInstants instants([&](db::WholeFileStep step, const QString &file) {
+        if (step != db::WholeFileStep::Opening || writer.joinable()
+            || QFileInfo(file).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+            return;
+        ASSERT_EQ(std::rename(pipe.constData(), name.constData()), 0);
+        writer = std::thread([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(qvtest::kEventWaitMs),
+                               [&] { return runEnded; }))
+                return;
+            letGo = true;
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    });
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        runEnded = true;
+    }
+    ended.notify_all();
+    ASSERT_TRUE(writer.joinable());
+    writer.join();
+    EXPECT_FALSE(letGo) << "the run waited for a writer of the pipe";
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message,
+              q("Não foi possível gravar o arquivo \"%1\": o nome não é um arquivo comum, e sim "
+                "um canal de comunicação (pipe).")
+                  .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(sent(), before);
+    struct stat st;
+    ASSERT_EQ(::lstat(name.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(sobras(folder.path()), QStringList());
+}
+
+// The new file's bytes changed by another program of this account between the
+// run's last look and its taking the name (the very file, other bytes): what
+// landed is read back, the run is refused in words and marks nothing.
+TEST_F(BankRuns, ANewFileWhoseBytesChangedAsItTookTheNameIsNeverToldWritten)
+{
+    const QString path = folder.file(q("SANTR007.TXT"));
+    const QString before = sent();
+    bool changed = false;
+    const qvtest::FileInstants instants([&](db::WholeFileStep step, const QString &file) {
+        if (step != db::WholeFileStep::Taking || !file.endsWith(q(".novo")))
+            return;
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "X", 1, 0), 1);
+        ::close(fd);
+        changed = true;
+    });
+    const auto r =
+        runRemittance(*c, qvtest::itauParams(), false, abertosNaoEnviados().recibos, path);
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(std::holds_alternative<RunError>(r));
+    EXPECT_EQ(std::get<RunError>(r).message,
+              q("Não foi possível gravar o arquivo remessa %1: %2 !")
+                  .arg(QDir::toNativeSeparators(path), db::swappedMeanwhile()));
+    EXPECT_EQ(sent(), before);
 }
 
 // A file another station wrote under the same name during the run (after this

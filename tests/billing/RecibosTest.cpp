@@ -7,6 +7,7 @@
 #include "billing/frmPesqRec.h"
 #include "billing/frmPesqRecSel.h"
 #include "billing/frmRecibos.h"
+#include "platform/db/RowChanges.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/ItemGrid.h"
 #include "platform/ui/NumberEdit.h"
@@ -542,6 +543,12 @@ TEST_F(Recibos, RectificationNeverWritesOverAnotherStationsChange)
          billing::msg::reciboAlteradoEmOutra(q("baixado em 20/01/2024 por ANA"), false), true},
         {"UPDATE Recibos SET valor1 = 300000, vtotal = 3800000 WHERE codigo = '000050'", false,
          billing::msg::reciboAlteradoEmOutra(q("dados ou itens mudaram")), false},
+        // Neither the state nor the total moves: a new due date, an item
+        // changed for another of the same amount.
+        {"UPDATE Recibos SET dvencto = '2024-01-25' WHERE codigo = '000050'", false,
+         billing::msg::reciboAlteradoEmOutra(q("dados ou itens mudaram")), false},
+        {"UPDATE Recibos SET item1 = '010', comp1 = 'Fev' WHERE codigo = '000050'", false,
+         billing::msg::reciboAlteradoEmOutra(q("dados ou itens mudaram")), false},
         {exclui, false, q("Este registro não está mais cadastrado, nada foi gravado !"), true},
         {baixa, true, billing::msg::reciboForaDaLista(q("000050"), true), true},
         {exclui, true, billing::msg::reciboForaDaLista(q("000050"), false), true},
@@ -589,8 +596,7 @@ TEST_F(Recibos, RectificationNeverWritesOverAnotherStationsChange)
         const auto agora = receipt(q("000050"));
         ASSERT_EQ(agora.has_value(), outra.has_value());
         if (agora) {
-            EXPECT_EQ(itemSlots(*agora), itemSlots(*outra));
-            EXPECT_EQ(agora->text(q("situacao")), outra->text(q("situacao")));
+            EXPECT_EQ(db::changedColumns(*outra, *agora), QStringList());
         }
         if (c.pickedAgain) {
             EXPECT_EQ(modal.shownCount(), 2);
@@ -601,7 +607,11 @@ TEST_F(Recibos, RectificationNeverWritesOverAnotherStationsChange)
             EXPECT_EQ(w.lblNumrec->text(), q("000050"));
             EXPECT_EQ(w.tdgItens->celula(0, ItemGrid::Valor), q("350,00"));
             EXPECT_EQ(mostrado, q("20,00"));
-            EXPECT_EQ(w.tdgItens->celula(1, ItemGrid::Valor), q("30,00"));
+            EXPECT_EQ(w.tdbVencto->date(), outra->date(q("dvencto")));
+            EXPECT_EQ(w.tdgItens->celula(1, ItemGrid::Codigo), outra->text(q("item1")));
+            EXPECT_EQ(w.tdgItens->celula(1, ItemGrid::Complemento), outra->text(q("comp1")));
+            EXPECT_EQ(ItemGrid::valorDe(w.tdgItens->celula(1, ItemGrid::Valor)),
+                      outra->money(q("valor1")));
         }
         w.close();
         QApplication::processEvents();
