@@ -31,11 +31,11 @@ bool nomeArquivoValido(const QString &nome);
 QString Grava_Texto(const QString &caminho, const demonstrativo::Resultado &r,
                     const QStringList &adicionais);
 
+struct FolderContents;
+
 // "Geração de Relatórios em Arquivos Textos ": the monthly statement of a
 // base month written into a text file in a folder and under a name the
 // operator chooses, followed by up to seven lines of the operator's own.
-struct FolderContents;
-
 class frmCriaTxt : public QWidget
 {
     Q_OBJECT

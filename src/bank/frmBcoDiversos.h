@@ -86,12 +86,12 @@ inline const QString BarrasCalculadas = QStringLiteral(
     "Código de Barra e Linha Digitável Calculada, Seleção liberada para Impressão !");
 } // namespace bank::msg
 
+struct FolderContents;
+
 // The bank window: the collecting bank's parameters of the active
 // condominium, the text printed with the slips, and the bank runs over the
 // receipts chosen in it. It holds one connection on the condominium database
 // and one on the system database (the banks' names) while it is open.
-struct FolderContents;
-
 class frmBcoDiversos : public QWidget
 {
     Q_OBJECT

@@ -28,7 +28,7 @@ const QString TipoTexto = QStringLiteral("Arquivos Texto (*.txt)");
 const QString TipoTodos = QStringLiteral("Todos os Arquivos (*.*)");
 
 // A name as the mount table writes it: a blank, a tab, a line end or a
-// backslash in it is a backslash and three octal digits.
+// backslash in a name is written as a backslash and three octal digits.
 QByteArray decodeMountName(const QByteArray &field)
 {
     QByteArray out;
