@@ -110,21 +110,6 @@ bool sincroniza(const QString &caminho, QString *erro, int *sistema = nullptr)
     return false;
 }
 
-// The copy just made under this name, opened as it stands there: never
-// through a link, never waiting on a pipe, and only a plain file. -1 for
-// anything else.
-int abreCopia(const QString &arquivo)
-{
-    const int fd = ::open(QFile::encodeName(arquivo).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Something else than the very file open as fd stands under the name (a
 // name left empty is the later steps' to find, as a copy gone).
 bool outroSob(const QString &nome, int fd)
@@ -905,13 +890,16 @@ bool Migracao::renomeiaArquivo(const QString &de, const QString &para, bool *ren
 
 // Copies a whole file under a temporary name, on disk, then renames it over
 // the destination: an old copy stays until the new one is complete. The copy
-// is made by `copia` into the name it is given.
+// is made by `copia` into the name it is given, which hands back the
+// descriptor that wrote it: the copy is judged through it, never by a name.
 // The copy is told made only when its name then leads to the very file
 // written, with the content copied (`conteudo`, where given: the source's
-// mark); a link, a pipe or another's file put under either name meanwhile is
-// refused in words, and what it put under the destination is taken off it.
-bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
-                            const QString &para, QString *erro, const QByteArray &conteudo)
+// mark, read back through that descriptor); a link, a pipe or another's file
+// put under either name meanwhile is refused in words, and what it put under
+// the destination is taken off it.
+bool Migracao::copiaArquivo(
+    const std::function<bool(const QString &, QString *, int *, int *)> &copia, const QString &para,
+    QString *erro, const QByteArray &conteudo)
 {
     const QString temporario = para + QStringLiteral(".tmp");
     // The temporary name is fixed: once the lock is lost, what is under it
@@ -924,17 +912,18 @@ bool Migracao::copiaArquivo(const std::function<bool(const QString &, QString *,
     if (semTrava())
         return false;
     QString motivo;
-    if (!copia(temporario, &motivo, &m_erroSistema)) {
+    // The file written, held by its descriptor from here on: what the names
+    // lead to later is judged against it.
+    int feita = -1;
+    if (!copia(temporario, &motivo, &m_erroSistema, &feita)) {
         removeTemporario();
         *erro = motivo;
         return false;
     }
     marca(QStringLiteral("copiado"), temporario);
     marca(QStringLiteral("gravado"), temporario);
-    // The file written, held by its descriptor from here on: what the names
-    // lead to later is judged against it.
-    const int feita = abreCopia(temporario);
-    if (feita < 0 || (!conteudo.isEmpty() && db::databaseFileMark(feita) != conteudo)) {
+    if (feita < 0 || (!conteudo.isEmpty() && db::databaseFileMark(feita) != conteudo)
+        || outroSob(temporario, feita)) {
         if (feita >= 0)
             ::close(feita);
         removeTemporario();
@@ -961,8 +950,29 @@ bool Migracao::copiaArquivo(const QString &de, const QString &para,
                             const std::optional<db::FileAccess> &acesso, QString *erro)
 {
     return copiaArquivo(
-        [&](const QString &tmp, QString *motivo, int *numero) {
-            return db::copyDatabaseFile(de, tmp, motivo, numero, nullptr, acesso);
+        [&](const QString &tmp, QString *motivo, int *numero, int *feita) {
+            if (!db::copyDatabaseFile(de, tmp, motivo, numero, nullptr, acesso, feita))
+                return false;
+            // A disk that keeps modes but refuses their change makes the copy
+            // as a new file there (through the umask): it never takes the
+            // place of a file that more people may use without a word.
+            struct stat st;
+            const mode_t faltam =
+                acesso && ::fstat(*feita, &st) == 0 ? acesso->mode & ~st.st_mode & 0777 : 0;
+            if (faltam == 0)
+                return true;
+            ::close(*feita);
+            *feita = -1;
+            *motivo = QStringLiteral("A cópia %1 não pôde receber o modo %2 do arquivo que vai "
+                                     "substituir: o disco não permite mudar o modo de um arquivo, "
+                                     "e ela ficaria com %3, fechada a quem hoje usa o arquivo. "
+                                     "Execute o ajuste numa conta cuja máscara de criação "
+                                     "(umask) dê %2 a um arquivo novo.")
+                          .arg(nomeCurto(para),
+                               QString::number(acesso->mode & 0777, 8).rightJustified(4, u'0'),
+                               QString::number(st.st_mode & 0777, 8).rightJustified(4, u'0'));
+            *numero = 0;
+            return false;
         },
         para, erro);
 }
@@ -1178,8 +1188,8 @@ bool Migracao::troca(Troca &t)
         // The backup holds the old file's rows: the same people may use it.
         const std::optional<db::FileAccess> acesso = db::accessOf(t.vivo);
         return copiaArquivo(
-            [&](const QString &tmp, QString *motivo, int *numero) {
-                return t.velhoPreso.copyTo(tmp, motivo, numero, acesso);
+            [&](const QString &tmp, QString *motivo, int *numero, int *feita) {
+                return t.velhoPreso.copyTo(tmp, motivo, numero, acesso, feita);
             },
             t.backup, e, t.velhoPreso.mark());
     });

@@ -176,7 +176,7 @@ private:
     bool passo(const std::function<bool(QString *)> &acao);
     bool travaPerdida();
     QString textoTravaPerdida() const;
-    bool copiaArquivo(const std::function<bool(const QString &, QString *, int *)> &copia,
+    bool copiaArquivo(const std::function<bool(const QString &, QString *, int *, int *)> &copia,
                       const QString &para, QString *erro, const QByteArray &conteudo = {});
     bool copiaArquivo(const QString &de, const QString &para,
                       const std::optional<db::FileAccess> &acesso, QString *erro);

@@ -32,6 +32,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -298,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WholeFileRoutesAccess,
 
 // A read-only file of another owner, in a folder this user may write (so a
 // rename would replace it): every route refuses it in the same words, by
-// its name first, and it stays as it was.
+// its name first and naming its owner (the folder is not what refuses), and
+// it stays as it was.
 TEST(WholeFileRoutes, AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
@@ -330,9 +332,10 @@ TEST(WholeFileRoutes, AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute)
         ASSERT_FALSE(answer.killed);
         ASSERT_FALSE(answer.failed) << answer.text.toStdString();
         EXPECT_EQ(answer.code, 0);
-        EXPECT_EQ(
-            answer.text.toStdString(),
-            db::cannotWrite(target, q("a pasta ou o arquivo não permite gravação")).toStdString());
+        EXPECT_EQ(answer.text.toStdString(),
+                  db::cannotWrite(target, q("o arquivo é da conta root, e esta conta não tem "
+                                            "permissão para substituí-lo"))
+                      .toStdString());
 
         struct stat after;
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
@@ -954,6 +957,29 @@ void neverReplacesATakenNameAndChecksWhatLanded(const QString &folder)
             for (const QString &left : otherEntries(folder, {}))
                 QFile::remove(folder + u'/' + left);
         }
+    // A new database, its work file moved aside and another's put under
+    // that name just before it takes its own: what the rename brought is
+    // taken off the name, never told the new database.
+    {
+        SCOPED_TRACE("banco de dados novo");
+        const QString target = folder + q("/Con001.mdb");
+        const QString work = target + q(".novo");
+        const QString aside = folder + q("/AFASTADO");
+        qvtest::FileInstants instants([&](db::WholeFileStep step, const QString &file) {
+            if (step != db::WholeFileStep::Sync || file != work)
+                return;
+            std::rename(QFile::encodeName(work).constData(), QFile::encodeName(aside).constData());
+            writeBytes(work, "do outro");
+        });
+        QString error;
+        EXPECT_FALSE(db::createDatabaseFile(qvtest::appDir() + q("Matrix.mdb"), target,
+                                            db::accessOfNew(target), {}, &error));
+        EXPECT_EQ(error.toStdString(), "o nome de trabalho Con001.mdb.novo foi tomado por outro "
+                                       "arquivo durante a criação");
+        EXPECT_FALSE(QFileInfo::exists(target));
+        for (const QString &left : otherEntries(folder, {}))
+            QFile::remove(folder + u'/' + left);
+    }
 }
 
 // In this process from now on (a step of its own), the system answers as a
@@ -961,7 +987,8 @@ void neverReplacesATakenNameAndChecksWhatLanded(const QString &folder)
 // name is free or not. With `renameRefusesNothing`, a rename that must
 // replace nothing is not supported either (EINVAL), as on a disk whose
 // driver has no such rename; a plain rename, another call, goes as ever.
-bool actAsADiskWithoutLinks(bool renameRefusesNothing)
+// Empty once it does; else why the system cannot be made to.
+QString actAsADiskWithoutLinks(bool renameRefusesNothing)
 {
 #if defined(__x86_64__)
     constexpr quint32 Arch = AUDIT_ARCH_X86_64;
@@ -970,6 +997,8 @@ bool actAsADiskWithoutLinks(bool renameRefusesNothing)
 #else
     constexpr quint32 Arch = 0; // no call of this process is told apart: none is changed
 #endif
+    if (Arch == 0)
+        return q("o filtro de chamadas do sistema não conhece esta arquitetura");
     const quint32 renamed = renameRefusesNothing ? __NR_renameat2 : quint32(-1);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -983,9 +1012,15 @@ bool actAsADiskWithoutLinks(bool renameRefusesNothing)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog program{sizeof filter / sizeof filter[0], filter};
-    return Arch != 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
-           && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+        || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return q("o sistema não aceitou um filtro de chamadas (seccomp): ")
+               + QString::fromLocal8Bit(std::strerror(errno));
+    return {};
 }
+
+// The step's code when the system cannot be made a disk without links.
+constexpr int CannotRefuseLinks = 77;
 
 struct WithoutLinks
 {
@@ -1022,17 +1057,20 @@ TEST_P(WholeFileRoutesWithoutLinks, NeverReplaceATakenNameAndCheckWhatLanded)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    qvtest::ForkedStep step([&](QString *) {
-        if (!actAsADiskWithoutLinks(GetParam().renameRefusesNothing))
-            return 1;
+    qvtest::ForkedStep step([&](QString *why) {
+        *why = actAsADiskWithoutLinks(GetParam().renameRefusesNothing);
+        if (!why->isEmpty())
+            return CannotRefuseLinks;
         neverReplacesATakenNameAndChecksWhatLanded(dir.path());
         return 0;
     });
     step.release();
     const qvtest::ForkedStep::Answer answer = step.answer();
     step.finish();
-    EXPECT_FALSE(answer.failed) << answer.text.toStdString();
-    EXPECT_EQ(answer.code, 0) << "the system's answers could not be set";
+    ASSERT_FALSE(answer.failed) << answer.text.toStdString();
+    if (answer.code == CannotRefuseLinks)
+        GTEST_SKIP() << "o disco sem atalhos não foi tentado: " << answer.text.toStdString();
+    EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rename, WholeFileRoutesWithoutLinks,
@@ -1137,7 +1175,8 @@ TEST_P(WholeFileRoutesSwapped, AnotherAccountSwappingThePartialFileNeverGetsItsF
         EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
         EXPECT_FALSE(answer.timedOut);
     }
-    swapper.kill();
+    // The other account did swap: the writes above met its files.
+    EXPECT_GT(qvtest::swapsMade(swapper, shared.path()), 0);
     EXPECT_TRUE(shared.takeBack());
 }
 

@@ -1115,16 +1115,18 @@ TEST_F(MigracaoFixture, AFileAnotherStationHoldsIsToldInWordsByName)
 }
 
 // Another program swapping a backup's copy, under its temporary name, for a
-// link to a file elsewhere, a pipe or a file of its own, once it is written
-// or just before it takes the backup's name: the backup is told made only
-// when its name leads to the very copy made. Each swap stops the run in words
+// link to a file elsewhere, a pipe or a file of its own (one of the very
+// same bytes among them: the same size and header), once it is written or
+// just before it takes the backup's name: the backup is told made only when
+// its name leads to the very copy made, judged through the descriptor that
+// wrote it. Each swap stops the run in words
 // at once (nothing waits on the pipe, nothing is written through the link),
 // nothing of the other's stays under the backup's name, and the undo puts
 // every file back.
 TEST_F(MigracaoFixture, ABackupSwappedForAnothersFileIsNeverToldMade)
 {
-    enum Kind { Link, Fifo, Plain };
-    const char *const Kinds[] = {"atalho", "canal", "arquivo de outro"};
+    enum Kind { Link, Fifo, Plain, Same };
+    const char *const Kinds[] = {"atalho", "canal", "arquivo de outro", "cópia igual de outro"};
     QTemporaryDir fora;
     ASSERT_TRUE(fora.isValid());
     const QString segredo = fora.filePath(QStringLiteral("segredo"));
@@ -1136,7 +1138,7 @@ TEST_F(MigracaoFixture, ABackupSwappedForAnothersFileIsNeverToldMade)
     const QMap<QString, QByteArray> antes = tudoDe(folder.path());
     for (const char *backup : {"Seg1207.bak", "Seg11001.bak"})
         for (const char *quando : {"gravado %1.tmp", "renomeando %1"})
-            for (const Kind kind : {Link, Fifo, Plain}) {
+            for (const Kind kind : {Link, Fifo, Plain, Same}) {
                 const QString nome = QString::fromLatin1(backup);
                 const QString passo = QString::fromLatin1(quando).arg(nome);
                 SCOPED_TRACE((passo + u' ' + QString::fromUtf8(Kinds[kind])).toStdString());
@@ -1164,6 +1166,10 @@ TEST_F(MigracaoFixture, ABackupSwappedForAnothersFileIsNeverToldMade)
                         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                         f.write("de outro programa");
                     } break;
+                    case Same:
+                        ASSERT_TRUE(qvtest::writeBytes(folder.file(QStringLiteral("troca")),
+                                                       bytesDe(QFile::decodeName(temporario))));
+                        break;
                     }
                     ASSERT_EQ(std::rename(troca.constData(), temporario.constData()), 0);
                 };
@@ -1276,7 +1282,8 @@ TEST(MigracaoOutraConta, SwappingTheCopiesForLinksOrPipesNeverEndsInABackupOfThe
         ASSERT_NO_FATAL_FAILURE(restaura());
         ASSERT_NO_FATAL_FAILURE(abre());
     }
-    troca.kill();
+    // The other account did swap: the runs above met its links and pipes.
+    EXPECT_GT(qvtest::swapsMade(troca, pasta.path()), 0);
     ASSERT_TRUE(pasta.takeBack());
     std::printf("ajustes feitos sob a troca: %d de %d\n", feitas, Execucoes);
 }
@@ -2998,6 +3005,51 @@ TEST(MigracaoAcesso, EveryFileAndBackupKeepsWhoMayUseTheFileItReplaces)
             EXPECT_EQ(st.st_gid, grupo) << f;
             EXPECT_EQ(st.st_uid, dono) << f;
         }
+    }
+}
+
+namespace {
+
+// A disk that keeps modes but refuses every change of one (a share mounted
+// with fixed modes for its owner).
+int refusesChangesOfMode(db::WholeFileStep step, const QString &)
+{
+    return step == db::WholeFileStep::Mode ? EPERM : 0;
+}
+
+} // namespace
+
+// There a copy is made as a new file there, through the umask: the upgrade
+// never puts one in place of a database more people may use (0660 under
+// umask 022 would end 0640, closed to the office's group) without a word; it
+// stops before changing anything, saying which mode the copy could not take.
+TEST(MigracaoAcesso, ADiskThatRefusesAChangeOfModeNeverLeavesADatabaseNarrowerUntold)
+{
+    qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
+    ASSERT_TRUE(montaInstalacaoAnterior(pasta));
+    criaBackupsAnteriores(pasta);
+    for (const char *f : {"Con000.mdb", "Con001.mdb", "Con007.mdb"})
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta.file(QString::fromLatin1(f))).constData(), 0660),
+                  0)
+            << f;
+    const QMap<QString, QByteArray> antes = tudoDe(pasta.path());
+    const mode_t anterior = ::umask(022);
+    db::setWholeFileHook(&refusesChangesOfMode);
+    Migracao m(pasta.path());
+    const bool ok = m.executa();
+    db::setWholeFileHook(nullptr);
+    ::umask(anterior);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(m.erro().contains(QStringLiteral(
+        "não pôde receber o modo 0660 do arquivo que vai substituir: o disco não permite mudar o "
+        "modo de um arquivo, e ela ficaria com 0640, fechada a quem hoje usa o arquivo.")))
+        << m.erro().toStdString();
+    EXPECT_EQ(tudoDe(pasta.path()), antes);
+    for (const char *f : {"Con000.mdb", "Con001.mdb", "Con007.mdb"}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(pasta.file(QString::fromLatin1(f))).constData(), &st),
+                  0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << f;
     }
 }
 

@@ -923,3 +923,79 @@ TEST(DatabaseAccess, AFolderOfAGroupTheMakerIsNotInGivesTheMakersGroup)
         }
     }
 }
+
+// In a folder of the office's group without the set-group bit, a station of
+// one clerk killed mid-write leaves its journal in that clerk's own group:
+// the other clerk cannot open it, so the engine cannot roll it back and the
+// database does not open. The other clerk is told so, the journal named with
+// its owner and who may open it, never that the file does not exist; the
+// clerk who left it opens the database, which rolls the write back.
+TEST(DatabaseFileJournal, AJournalAnotherAccountLeftIsToldWithItsOwnerAndWhoMayOpenIt)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outra conta";
+    const gid_t office = qvtest::ForkedStep::AnotherUser;
+    const qvtest::ForkedStep::User writer{office + 1, office + 1, {office}};
+    const qvtest::ForkedStep::User reader{office + 2, office + 2, {office}};
+    qvtest::HandedFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("Con001.mdb"));
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), file));
+    ASSERT_EQ(::chown(name.constData(), ::geteuid(), office), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0660), 0);
+    ASSERT_TRUE(folder.hand(::geteuid(), office, 0770));
+
+    const auto open = [&](const qvtest::ForkedStep::User &account) {
+        qvtest::ForkedStep step(
+            [&](QString *text) {
+                try {
+                    db::Connection c(db::connectionString(QString(), file, QString()));
+                } catch (const db::DbError &e) {
+                    *text = e.text();
+                }
+                return 0;
+            },
+            account);
+        step.release();
+        const qvtest::ForkedStep::Answer answer = step.answer();
+        step.finish();
+        EXPECT_FALSE(answer.failed || answer.killed) << answer.text.toStdString();
+        return answer.text;
+    };
+    // Mid-write: rows past the engine's cache reach the file, then the
+    // station is gone.
+    qvtest::ForkedStep station(
+        [&](QString *) {
+            db::Connection c(db::connectionString(QString(), file, QString()));
+            c.execRaw(QStringLiteral("PRAGMA cache_size = 2"));
+            c.execRaw(QStringLiteral("BEGIN"));
+            c.execRaw(QStringLiteral("CREATE TABLE Meio (b BLOB)"));
+            for (int i = 0; i < 64; ++i)
+                c.execRaw(QStringLiteral("INSERT INTO Meio VALUES (zeroblob(8192))"));
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+        },
+        writer);
+    station.release();
+    const qvtest::ForkedStep::Answer written = station.answer();
+    station.finish();
+    ASSERT_TRUE(written.killed) << written.text.toStdString();
+    struct stat journal;
+    ASSERT_EQ(::stat(QFile::encodeName(db::journalOf(file)).constData(), &journal), 0);
+    ASSERT_EQ(journal.st_gid, writer.gid);
+
+    const QString account = QStringLiteral("de número %1").arg(writer.uid);
+    EXPECT_EQ(open(reader).toStdString(),
+              QStringLiteral("Não foi possível abrir o banco de dados Con001.mdb: uma estação "
+                             "parou no meio de uma gravação e deixou o diário Con001.mdb-journal, "
+                             "da conta %1, que só pode ser aberto pela conta %1 e pelo grupo de "
+                             "número %2; o banco de dados abre de novo quando uma estação de "
+                             "quem pode abrir o diário o abrir e concluir a gravação")
+                  .arg(account)
+                  .arg(writer.gid)
+                  .toStdString());
+    EXPECT_EQ(open(writer).toStdString(), "");
+    EXPECT_EQ(open(reader).toStdString(), "");
+    EXPECT_TRUE(folder.takeBack());
+}

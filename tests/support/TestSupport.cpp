@@ -662,7 +662,8 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<Use
         ::close(answer[0]);
         ::close(end[1]);
         if (user
-            && (programs.isEmpty() || temp.isEmpty() || ::setgroups(0, nullptr) != 0
+            && (programs.isEmpty() || temp.isEmpty()
+                || ::setgroups(user->groups.size(), user->groups.data()) != 0
                 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0
                 || ::setenv("QV_APP_DIR", programs.constData(), 1) != 0
                 || ::setenv("TMPDIR", temp.constData(), 1) != 0))
@@ -798,7 +799,7 @@ void ForkedStep::kill()
 std::function<int(QString *text)> swapsNewNames(const QString &folder, const QByteArray &part)
 {
     const QByteArray name = QFile::encodeName(folder);
-    return [name, part](QString *) {
+    return [name, part](QString *text) {
         // A file of its own, where the operator's program cannot make one.
         const QByteArray own = qgetenv("TMPDIR") + "/do-outro";
         const int mine = ::open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -810,23 +811,44 @@ std::function<int(QString *text)> swapsNewNames(const QString &folder, const QBy
         if (dir < 0 || events < 0 || ::inotify_add_watch(events, name.constData(), IN_CREATE) < 0)
             return 2;
         alignas(inotify_event) char buffer[64 * 1024];
+        int swaps = 0;
         for (unsigned turn = 0;;) {
             const ssize_t n = ::read(events, buffer, sizeof buffer);
+            if (n < 0 && errno != EINTR)
+                return 3;
             for (ssize_t at = 0; at < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + e->len);
                 const QByteArray made(e->len ? e->name : "");
+                if (made == EndOfSwaps) {
+                    *text = QString::number(swaps);
+                    return 0;
+                }
                 if (!made.contains(part))
                     continue;
                 ::unlinkat(dir, ".troca", 0);
                 const bool swapped = turn++ % 2 ? ::mkfifoat(dir, ".troca", 0666) == 0
                                                 : ::symlinkat(own.constData(), dir, ".troca") == 0;
-                if (swapped)
-                    ::renameat(dir, ".troca", dir, made.constData());
+                if (swapped && ::renameat(dir, ".troca", dir, made.constData()) == 0)
+                    ++swaps;
             }
         }
-        return 0;
     };
+}
+
+int swapsMade(ForkedStep &swapper, const QString &folder)
+{
+    const QString end = folder + u'/' + QString::fromLatin1(EndOfSwaps);
+    const int fd = createNewFile(end);
+    if (fd >= 0)
+        ::close(fd);
+    const ForkedStep::Answer answer = swapper.answer();
+    swapper.finish();
+    if (fd >= 0)
+        ::unlink(QFile::encodeName(end).constData());
+    bool number = false;
+    const int swaps = answer.text.toInt(&number);
+    return fd >= 0 && answer.code == 0 && !answer.failed && number ? swaps : -1;
 }
 
 bool limitFileSize(unsigned long limit)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class QAbstractButton;
 class QProcess;
@@ -125,11 +126,13 @@ public:
     static QString whyNotAsAnotherUser();
 
     explicit ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser = false);
-    // As a given user and group (an account a guard test plays).
+    // As a given user and group (an account a guard test plays), in the
+    // groups given besides (none unless given).
     struct User
     {
         uid_t uid;
         gid_t gid;
+        std::vector<gid_t> groups = {};
     };
     ForkedStep(std::function<int(QString *text)> step, std::optional<User> user);
     ~ForkedStep();
@@ -172,8 +175,13 @@ private:
 // A step for another account (ForkedStep as another user) at work in the
 // folder at `folder`: each name made there that holds `part` is swapped,
 // the instant it appears, for a link to a file of the account's own or for
-// a pipe, in turn. It runs until it is ended (kill()).
+// a pipe, in turn. It runs until the name EndOfSwaps is made there, and
+// answers how many names it swapped (swapsMade).
+inline constexpr char EndOfSwaps[] = "fim-das-trocas";
 std::function<int(QString *text)> swapsNewNames(const QString &folder, const QByteArray &part);
+// Ends that step (the folder open to it) and reads its answer: how many
+// names it swapped, or -1 when it gave no answer.
+int swapsMade(ForkedStep &swapper, const QString &folder);
 
 // In a process just started (or a child about to start a program): the
 // file-size limit's signal at the system's default, and no file may grow

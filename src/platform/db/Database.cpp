@@ -105,6 +105,12 @@ QString operatorText(DbError::Step step, const QString &file, int code, const QS
         lead = QStringLiteral("Não foi possível gravar no banco de dados %1");
         break;
     }
+    // A journal another account's station left halfway, that this one may
+    // not open, keeps the file closed to it: the engine says only that it
+    // cannot open a file.
+    if (code == SQLITE_CANTOPEN)
+        if (const QString left = journalLeftByAnother(file); !left.isEmpty())
+            return lead.arg(name) + QStringLiteral(": ") + left;
     return lead.arg(name) + QStringLiteral(": ")
            + (inWords ? causeOf(step, code, systemError) : engine);
 }

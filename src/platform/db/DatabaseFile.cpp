@@ -82,6 +82,24 @@ QString journalInTheWay(const QString &file)
         .arg(nameOf(journal), notPlainFile(st.st_mode));
 }
 
+QString journalLeftByAnother(const QString &file)
+{
+    const QString journal = journalOf(file);
+    const QByteArray name = QFile::encodeName(journal);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || ::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES)
+        return {};
+    QString who = QStringLiteral("pela conta %1").arg(accountName(st.st_uid));
+    if ((st.st_mode & 060) == 060)
+        who += QStringLiteral(" e pelo grupo %1").arg(groupName(st.st_gid));
+    return QStringLiteral("uma estação parou no meio de uma gravação e deixou o diário %1, da "
+                          "conta %2, que só pode ser aberto %3; o banco de dados abre de novo "
+                          "quando uma estação de quem pode abrir o diário o abrir e concluir a "
+                          "gravação")
+        .arg(nameOf(journal), accountName(st.st_uid), who);
+}
+
 bool isDatabaseFileOrJournal(const QString &path, const QString &databaseFile)
 {
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -598,14 +616,17 @@ int syncWhole(int fd, const QString &name)
 // without one), and makes it reach the disk.
 bool writeCopy(const QString &from, const QString &to, qint64 size,
                const std::function<int(char *, int, qint64)> &read, QString *error,
-               int *systemError, bool *readFailed, const std::optional<FileAccess> &access)
+               int *systemError, bool *readFailed, const std::optional<FileAccess> &access,
+               int *written)
 {
+    if (written)
+        *written = -1;
     int failure = 0;
     bool reading = false;
     // Made here, new (never through a name or a link already there) and
     // private, then given who may use it before it holds a byte: the file it
     // will replace's access, or else what a new file gets.
-    const int out = createPrivateFile(to);
+    const int out = createPrivateFile(to, written != nullptr);
     if (out >= 0) {
         atWholeFileStep(WholeFileStep::Created, to);
         failure = giveAccess(out, access ? *access : accessOfNew(to));
@@ -634,6 +655,11 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
     }
     if (!failure)
         failure = syncWhole(out, to);
+    if (written && !failure) {
+        // Judged by the caller through the descriptor that wrote it.
+        *written = out;
+        return true;
+    }
     if (::close(out) != 0 && !failure)
         failure = errno;
     if (!failure)
@@ -708,8 +734,10 @@ QByteArray databaseFileMark(int fd)
 }
 
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError,
-                      bool *reading, const std::optional<FileAccess> &access)
+                      bool *reading, const std::optional<FileAccess> &access, int *written)
 {
+    if (written)
+        *written = -1;
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (in < 0 || ::fstat(in, &st) != 0) {
@@ -726,7 +754,7 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error, in
     const bool ok = writeCopy(
         from, to, qint64(st.st_size),
         [in](char *buffer, int n, qint64 offset) { return readAt(in, buffer, n, offset); }, error,
-        systemError, reading, access);
+        systemError, reading, access, written);
     ::close(in);
     return ok;
 }
@@ -795,8 +823,10 @@ QByteArray HeldDatabaseFile::mark() const
 }
 
 bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemError,
-                              const std::optional<FileAccess> &access) const
+                              const std::optional<FileAccess> &access, int *written) const
 {
+    if (written)
+        *written = -1;
     sqlite3_file *f = m_c ? m_c->engineFile(QStringLiteral("main")) : nullptr;
     const qint64 size = engineFileSize(f);
     const QString from = m_c ? m_c->path() : QString();
@@ -810,7 +840,7 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
     return writeCopy(
         from, to, size,
         [f](char *buffer, int n, qint64 offset) { return engineRead(f, buffer, n, offset); }, error,
-        systemError, nullptr, access);
+        systemError, nullptr, access, written);
 }
 
 namespace {

@@ -94,10 +94,13 @@ QByteArray databaseFileMark(int fd);
 // The copy is made new under `to` (a name already taken, a link included, is
 // refused and never written through), private, and given before its first
 // byte `access` (who may use the file it will replace), or else what a new
-// file gets there (accessOfNew).
+// file gets there (accessOfNew). With `written`, the copy made is left open
+// there, for reading too (-1 on a failure): it is judged through the
+// descriptor that wrote it, never by its name, and the caller closes it.
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
                       int *systemError = nullptr, bool *reading = nullptr,
-                      const std::optional<FileAccess> &access = std::nullopt);
+                      const std::optional<FileAccess> &access = std::nullopt,
+                      int *written = nullptr);
 
 // Who may use the databases of the program folder `folder` (the office's):
 // the owner and the office's group, read and write, and whom the folder's
@@ -168,7 +171,8 @@ public:
     void restamp(qint32 value);
     // As copyDatabaseFile(), reading the held file through its connection.
     bool copyTo(const QString &to, QString *error, int *systemError = nullptr,
-                const std::optional<FileAccess> &access = std::nullopt) const;
+                const std::optional<FileAccess> &access = std::nullopt,
+                int *written = nullptr) const;
 
 private:
     std::unique_ptr<Connection> m_c;
@@ -183,6 +187,14 @@ QString journalOf(const QString &file);
 // keep it waiting for good: a database is never opened while this answers.
 // Looked at, never opened.
 QString journalInTheWay(const QString &file);
+
+// The journal of a commit left halfway by another account's station, which
+// this user may not open (in that account's own group, where the folder
+// does not give its files the folder's group), in words naming it, its
+// owner and who may open it; empty when no such journal is there. Until one
+// of those opens the database, the engine cannot roll it back, and the
+// database cannot be opened here. Looked at, never opened.
+QString journalLeftByAnother(const QString &file);
 
 // Whether path names the database file or its journal: by name, or as the same
 // file on disk under another name (a link). A name read back from a file of

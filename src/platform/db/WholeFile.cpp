@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace db {
 
@@ -348,9 +351,16 @@ QString refusedFileCause(const QString &path, std::optional<FileAccess> *replace
         return QStringLiteral("o nome não é um arquivo comum");
     // A file this user may not write (read-only, another's, on a disk that
     // only reads) is kept, as the system would keep it from being written in
-    // place: its answer decides, not the mode bits.
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
-        return systemCause(errno == EPERM ? EACCES : errno);
+    // place: its answer decides, not the mode bits. Another account's file is
+    // told as that account's, whose folder may well be writable.
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+        const int refused = errno == EPERM ? EACCES : errno;
+        if (refused == EACCES && st.st_uid != ::geteuid())
+            return QStringLiteral("o arquivo é da conta %1, e esta conta não tem permissão para "
+                                  "substituí-lo")
+                .arg(accountName(st.st_uid));
+        return systemCause(refused);
+    }
     if (replaced)
         *replaced = accessToKeep(name, st);
     return {};
@@ -360,6 +370,28 @@ QString refusedFileName(const QString &path, std::optional<FileAccess> *replaced
 {
     const QString cause = refusedFileCause(path, replaced);
     return cause.isEmpty() ? cause : cannotWrite(path, cause);
+}
+
+QString accountName(uid_t account)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(account, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("de número %1").arg(account);
+}
+
+QString groupName(gid_t group)
+{
+    std::vector<char> buffer(65536);
+    struct group entry
+    {
+    };
+    struct group *found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QStringLiteral("de número %1").arg(group);
 }
 
 std::optional<FileAccess> accessOf(const QString &path)

@@ -62,6 +62,11 @@ struct FileAccess
     QByteArray accessList = {};
 };
 
+// An account's and a group's names as the system knows them, for the
+// operator ("de número 1234" where it knows none).
+QString accountName(uid_t account);
+QString groupName(gid_t group);
+
 // Who may use the plain file under `path`, as a file put in its place may
 // carry it (see refusedFileName); looked at, never opened. Nothing when no
 // plain file is there.
