@@ -483,7 +483,7 @@ QWidget *ajusteGeral(DesktopChanges &d)
     return ajusteNaAba(d, 0);
 }
 
-const Campo campos[] = {
+const Campo camposDasJanelas[] = {
     {"Code", chaveDaUnidade, "txtCodigo", "", "1|2", "3", "123", nullptr, nullptr},
     {"Text", unidade, "txtnome", "", "1|2", "3", "123",
      "SELECT nome FROM Aptos WHERE codigo = '010101'", "123"},
@@ -512,7 +512,7 @@ struct FieldDay : DesktopChanges, ::testing::WithParamInterface<const Campo *>
 std::vector<const Campo *> todosOsCampos()
 {
     std::vector<const Campo *> todos;
-    for (const Campo &c : campos)
+    for (const Campo &c : camposDasJanelas)
         todos.push_back(&c);
     return todos;
 }
