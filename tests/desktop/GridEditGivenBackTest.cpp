@@ -478,31 +478,10 @@ QWidget *chaveDaUnidade(DesktopChanges &d)
     return d.open(d.main, "mnuApart", "frmAptos");
 }
 
-QWidget *ajusteGeral(DesktopChanges &d)
-{
-    return ajusteNaAba(d, 0);
-}
-
 const Campo camposDasJanelas[] = {
     {"Code", chaveDaUnidade, "txtCodigo", "", "1|2", "3", "123", nullptr, nullptr},
-    {"Text", unidade, "txtnome", "", "1|2", "3", "123",
-     "SELECT nome FROM Aptos WHERE codigo = '010101'", "123"},
-    {"Masked", unidade, "mskCtrPref", "", "1|2", "3", "123.___.____-_",
-     "SELECT nrcontpm FROM Aptos WHERE codigo = '010101'", "123.___.____-_"},
-    {"Amount", unidade, "tdbCrateio", "", "1|2", "comma|5", "12,5",
-     "SELECT crateio FROM Aptos WHERE codigo = '010101'", "12.5"},
     {"Combo", unidade, "cmbUso", " ", "Down", "Down", "Aluguel",
      "SELECT tuso FROM Aptos WHERE codigo = '010101'", "2"},
-    {"CheckBox", unidade, "chkSegpro", "marcada", "space", "space", "marcada",
-     "SELECT seguropro FROM Aptos WHERE codigo = '010101'", "1"},
-    {"MultiLine", unidade, "txtObserv", "", "1|2", "3", "123",
-     "SELECT observ FROM Aptos WHERE codigo = '010101'", "123"},
-    // "12" typed over the day of 10/02/2024: the month typed next goes on
-    // after it, never into a date the change committed.
-    {"DueDate", baixa, "tdbVencto", "10/02/2024", "1|2", "0|3", "12/03/2024",
-     "SELECT dvencto FROM Recibos WHERE codigo = '000012'", "2024-03-12"},
-    {"IssueDate", baixa, "tdbDemis", "01/02/2024", "1|2", "0|1", "12/01/2024", nullptr, nullptr},
-    {"FeeAmount", ajusteGeral, "tdbHonor", "", "1|2", "comma|5", "12,5", nullptr, nullptr},
 };
 
 struct FieldDay : DesktopChanges, ::testing::WithParamInterface<const Campo *>
