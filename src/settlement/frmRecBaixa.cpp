@@ -19,7 +19,6 @@
 #include "shell/Sessao.h"
 #include "shell/mdiQuintavela.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -48,26 +47,23 @@ public:
 protected:
     void focusInEvent(QFocusEvent *e) override
     {
-        // Not when the window itself comes back to the front, nor when the
-        // focus only comes back from the window's own frame (a click on its
-        // title bar or close box): a number typed there is still under way.
-        const bool volta = m_foiAoQuadro || e->reason() == Qt::ActiveWindowFocusReason
-                           || e->reason() == Qt::PopupFocusReason;
-        m_foiAoQuadro = false;
-        if (!volta)
+        // Not when the keyboard only comes back to it from outside the window
+        // (the main window brought back, the window's own frame, another
+        // window): that is no leaving of the box, which hears of none (see the
+        // window kit), and a number typed there is still under way.
+        if (!m_dentro)
             clear();
+        m_dentro = true;
         QLineEdit::focusInEvent(e);
     }
     void focusOutEvent(QFocusEvent *e) override
     {
-        // The focus has already moved: to the frame around the window?
-        const QWidget *agora = QApplication::focusWidget();
-        m_foiAoQuadro = agora && agora->isAncestorOf(this);
+        m_dentro = false;
         QLineEdit::focusOutEvent(e);
     }
 
 private:
-    bool m_foiAoQuadro = false;
+    bool m_dentro = false;
 };
 
 QLineEdit *texto(int tamanho, QWidget *pai, const QString &nome, int caracteres)

@@ -18,11 +18,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QToolBar>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 bool g_ending = false;
@@ -333,19 +335,34 @@ void mdiQuintavela::buildMenus()
             a->deleteLater();
         }
         const auto list = m_mdi->subWindowList();
-        if (!list.isEmpty()) {
+        // The report windows beside the main window are reached from here as
+        // well: one left behind the main window (a box or a question over
+        // the main window came after it) is never lost.
+        QList<QPointer<frmRelatorio>> relatorios;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *r = qobject_cast<frmRelatorio *>(t); r && r->isVisible())
+                relatorios << r;
+        if (!list.isEmpty() || !relatorios.isEmpty()) {
             QAction *sep = janelas->addSeparator();
             sep->setObjectName(QStringLiteral("mnuJanelaAberta"));
         }
         int n = 0;
-        for (QMdiSubWindow *w : list) {
-            QAction *a =
-                janelas->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+        const auto entrada = [janelas, &n](const QString &titulo) {
+            QAction *a = janelas->addAction(QStringLiteral("&%1 %2").arg(++n).arg(titulo));
             a->setObjectName(QStringLiteral("mnuJanelaAberta"));
+            return a;
+        };
+        for (QMdiSubWindow *w : list) {
+            QAction *a = entrada(w->windowTitle());
             a->setCheckable(true);
             a->setChecked(w == m_mdi->activeSubWindow());
             connect(a, &QAction::triggered, this, [w] { ui::bringForward(w); });
         }
+        for (const QPointer<frmRelatorio> &r : std::as_const(relatorios))
+            connect(entrada(r->windowTitle()), &QAction::triggered, this, [r] {
+                if (r)
+                    r->bringForward();
+            });
     });
     for (const char *off : {"mnuAreas", "mnuAjUtil"})
         m_actions.value(QString::fromLatin1(off))->setEnabled(false);

@@ -153,7 +153,8 @@ inline QString altKeyOf(const QString &caption)
 
 // Message boxes shown for real: each, once the window manager has made it
 // the active window, is answered with the next keys of the script, typed on
-// the display. A box past the script is answered with Return and counted as
+// the display, or with a click on its default button where the script says
+// ClickDefault. A box past the script is answered with Return and counted as
 // unexpected.
 class KeysOnBoxes
 {
@@ -173,6 +174,7 @@ public:
     KeysOnBoxes(const KeysOnBoxes &) = delete;
     KeysOnBoxes &operator=(const KeysOnBoxes &) = delete;
 
+    static constexpr const char *ClickDefault = "click:default";
     void push(const QStringList &keys) { m_script << keys; }
     const QStringList &texts() const { return m_texts; }
     int answered() const { return int(m_texts.size()); }
@@ -191,7 +193,13 @@ private:
             ++m_unexpected;
         else
             keys = m_script.takeFirst();
-        typeKeys(keys);
+        QAbstractButton *button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (keys == QStringList{QString::fromLatin1(ClickDefault)} && button)
+            clickAt(button->mapToGlobal(button->rect().center()));
+        else
+            typeKeys(keys);
     }
 
     QList<QStringList> m_script;

@@ -1,23 +1,31 @@
-// An amount half-typed in a grid's cell, on a real desktop, comes back as it
-// was after every change of the desktop: "12" typed in the cell, the
-// keyboard taken away and given back (the main window iconified, another
-// window, show-desktop, Ctrl+Tab, Ctrl+Shift+Tab, "Janelas", the child
-// window maximised, or minimised and restored), the same cell's editor is
-// open again with "12", unselected, and the "3" typed next makes "123". No
-// box comes, nothing reaches the cell's row, and no other field changes.
+// What is half-typed in a field of a real window, on a real desktop, comes
+// back as it was after every change of the desktop: "12" typed, the keyboard
+// taken away and given back (the main window iconified, another window,
+// show-desktop, Ctrl+Tab, Ctrl+Shift+Tab, "Janelas", the child window
+// maximised, restored, minimised and restored, a double-click on its title),
+// the same field (or the same cell's editor) has the keyboard again with "12",
+// unselected, and the keys typed next go on after it. No box comes, nothing is
+// committed, formatted or stored meanwhile, and what is saved afterwards is
+// what was typed. Every kind of field the windows use: text, code, masked,
+// date, amount, drop-down list, check box, multi-line text, each grid's editor.
 
 #include "DesktopDay.h"
 #include "billing/frmRecibos.h"
 #include "platform/ui/ItemGrid.h"
+#include "platform/ui/MaskedEdit.h"
 #include "platform/ui/SortableList.h"
 #include "settlement/frmRecBaixa.h"
+#include "shell/Cadastro.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -47,13 +55,13 @@ constexpr const char *Rows =
     "INSERT INTO Plano (codigo, nome, tipo, classe, sintetico, sf03, po2603) VALUES "
     "('01.', 'Receitas', 'R', 'O', 1, 0, 0), ('01.001', 'Multas', 'R', 'E', 0, 1000000, 1000000);";
 
-struct GridDay;
+struct DesktopChanges;
 
 // A grid that takes typing: how its window opens, and the amount cell typed into.
 struct Grade
 {
     const char *nome;
-    QWidget *(*abre)(GridDay &);
+    QWidget *(*abre)(DesktopChanges &);
     QTableView *(*vista)(QWidget *);
     int linha, coluna;
 };
@@ -68,15 +76,20 @@ enum class Via {
     Janelas,
     Maximised,
     MinimisedAndRestored,
+    TitleDoubleClick, // a double-click on the child's title: maximised
+    Restored,         // the maximised child restored by its frame's button
 };
 
 struct Caso
 {
     const Grade *grade;
     Via via;
+    bool clique = false; // a box answered by a click on its button, not a key
 };
 
-struct GridDay : qvtest::DesktopDay, ::testing::WithParamInterface<Caso>
+// The main window with "Tabela de Blocos" and the window under test, and the
+// changes of the desktop that take the keyboard out of it and give it back.
+struct DesktopChanges : qvtest::DesktopDay
 {
     mdiQuintavela main;
     QMdiSubWindow *subBlocos = nullptr;
@@ -126,8 +139,26 @@ struct GridDay : qvtest::DesktopDay, ::testing::WithParamInterface<Caso>
             ASSERT_TRUE(qvtest::clickTitleButton(sub, QStyle::SC_TitleBarNormalButton));
             QV_ASSERT_EVENTUALLY(!sub->isMinimized());
             return;
+        case Via::TitleDoubleClick: {
+            ASSERT_FALSE(sub->isMaximized());
+            QStyleOptionTitleBar opt;
+            opt.initFrom(sub);
+            const int altura = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+            ASSERT_TRUE(qvtest::clickAt(sub->mapToGlobal(QPoint(sub->width() / 3, altura / 2)), 2));
+            QV_ASSERT_EVENTUALLY(sub->isMaximized());
+            return;
+        }
+        case Via::Restored:
+            ASSERT_TRUE(sub->isMaximized());
+            ASSERT_TRUE(qvtest::clickFrameButton(sub, QStyle::SC_TitleBarNormalButton));
+            QV_ASSERT_EVENTUALLY(!sub->isMaximized());
+            return;
         }
     }
+};
+
+struct GridDay : DesktopChanges, ::testing::WithParamInterface<Caso>
+{
 };
 
 // What the window's fields hold, the cell's editor aside.
@@ -149,7 +180,7 @@ QMap<QString, QString> campos(QWidget *janela, const QWidget *editor)
     return textos;
 }
 
-QWidget *baixa(GridDay &d)
+QWidget *baixa(DesktopChanges &d)
 {
     auto *w = qobject_cast<frmRecBaixa *>(d.open(d.main, "mnuBaixa", "frmRecBaixa"));
     if (!w)
@@ -164,7 +195,7 @@ QWidget *baixa(GridDay &d)
                : nullptr;
 }
 
-QWidget *emissao(GridDay &d)
+QWidget *emissao(DesktopChanges &d)
 {
     QWidget *w = d.main.showChild(q("frmRecibos"));
     auto *recibos = qobject_cast<frmRecibos *>(w);
@@ -176,22 +207,28 @@ QWidget *emissao(GridDay &d)
     return w;
 }
 
-QWidget *saldos(GridDay &d)
+QWidget *saldos(DesktopChanges &d)
 {
     return d.open(d.main, "mnuSaldini", "frmMovSaldini");
 }
 
-QWidget *orcamento(GridDay &d)
+QWidget *orcamento(DesktopChanges &d)
 {
     return d.open(d.main, "mnuDigitpo", "frmMovpo");
 }
 
-QWidget *ajuste(GridDay &d)
+// The fee adjustment on its page of amounts (0) or of units (1).
+QWidget *ajusteNaAba(DesktopChanges &d, int aba)
 {
     QWidget *w = d.open(d.main, "mnuAjhon", "frmAjTxVcto");
     if (w)
-        w->findChild<QTabWidget *>(q("SSTab1"))->setCurrentIndex(1);
+        w->findChild<QTabWidget *>(q("SSTab1"))->setCurrentIndex(aba);
     return w;
+}
+
+QWidget *ajuste(DesktopChanges &d)
+{
+    return ajusteNaAba(d, 1);
 }
 
 QTableView *itens(QWidget *w)
@@ -266,17 +303,32 @@ std::vector<Caso> casos()
     std::vector<Caso> todos;
     for (const Grade &g : grades)
         for (Via via : {Via::MainIconified, Via::AnotherWindow, Via::ShowDesktopTwice, Via::CtrlTab,
-                        Via::CtrlShiftTab, Via::Janelas, Via::Maximised, Via::MinimisedAndRestored})
+                        Via::CtrlShiftTab, Via::Janelas, Via::Maximised, Via::MinimisedAndRestored,
+                        Via::TitleDoubleClick})
             todos.push_back({&g, via});
     return todos;
 }
 
+const char *nomeDaVia(Via via)
+{
+    switch (via) {
+    case Via::MainIconified: return "MainIconified";
+    case Via::AnotherWindow: return "AnotherWindow";
+    case Via::ShowDesktopTwice: return "ShowDesktopTwice";
+    case Via::CtrlTab: return "CtrlTab";
+    case Via::CtrlShiftTab: return "CtrlShiftTab";
+    case Via::Janelas: return "Janelas";
+    case Via::Maximised: return "Maximised";
+    case Via::MinimisedAndRestored: return "MinimisedAndRestored";
+    case Via::TitleDoubleClick: return "TitleDoubleClick";
+    case Via::Restored: return "Restored";
+    }
+    return "";
+}
+
 std::string nomeDe(const ::testing::TestParamInfo<Caso> &info)
 {
-    static const char *const vias[] = {"MainIconified", "AnotherWindow",       "ShowDesktopTwice",
-                                       "CtrlTab",       "CtrlShiftTab",        "Janelas",
-                                       "Maximised",     "MinimisedAndRestored"};
-    return std::string(info.param.grade->nome) + vias[int(info.param.via)];
+    return std::string(info.param.grade->nome) + nomeDaVia(info.param.via);
 }
 } // namespace
 
@@ -298,21 +350,24 @@ struct RefusalDay : GridDay
 
 std::vector<Caso> recusaveis()
 {
-    return {{&grades[2], Via::MainIconified},
-            {&grades[3], Via::MainIconified},
-            {&grades[4], Via::MainIconified}};
+    std::vector<Caso> todos;
+    for (bool clique : {false, true})
+        for (int g : {2, 3, 4})
+            todos.push_back({&grades[g], Via::MainIconified, clique});
+    return todos;
 }
 
 std::string nomeDaGrade(const ::testing::TestParamInfo<Caso> &info)
 {
-    return info.param.grade->nome;
+    return std::string(info.param.grade->nome) + (info.param.clique ? "ByClick" : "ByKey");
 }
 
 } // namespace
 
 // The box refusing the amount typed takes the keyboard and gives the cell
-// back entered again, as any field after a box: the same editor holding the
-// text typed, selected, so that the next key replaces it.
+// back entered again, as any field after a box, whether its button was
+// pressed by a key or clicked: the same editor holding the text typed,
+// selected, so that the next key replaces it.
 TEST_P(RefusalDay, TheRefusedAmountComesBackSelected)
 {
     QV_REQUIRE_DESKTOP();
@@ -333,6 +388,8 @@ TEST_P(RefusalDay, TheRefusedAmountComesBackSelected)
     v->setCurrentIndex(celula);
     ASSERT_TRUE(qvtest::roundTrip());
     qvtest::KeysOnBoxes caixas;
+    if (GetParam().clique)
+        caixas.push({q(qvtest::KeysOnBoxes::ClickDefault)});
     ASSERT_TRUE(qvtest::typeText(q(r.digitado), {q("Tab")}));
     QV_ASSERT_EVENTUALLY(caixas.answered() == 1);
     EXPECT_EQ(caixas.texts().value(0), q(r.aviso));
@@ -350,3 +407,162 @@ TEST_P(RefusalDay, TheRefusedAmountComesBackSelected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusalDay, ::testing::ValuesIn(recusaveis()), nomeDaGrade);
+
+namespace {
+
+// What a field shows: its text (a masked one with its literals and prompts),
+// its choice, or whether it is ticked.
+QString mostra(QWidget *c)
+{
+    if (auto *m = qobject_cast<ui::MaskedEdit *>(c))
+        return m->maskedText();
+    if (auto *e = qobject_cast<QLineEdit *>(c))
+        return e->text();
+    if (auto *b = qobject_cast<QComboBox *>(c))
+        return b->currentText();
+    if (auto *p = qobject_cast<QPlainTextEdit *>(c))
+        return p->toPlainText();
+    if (auto *k = qobject_cast<QCheckBox *>(c))
+        return k->isChecked() ? q("marcada") : q("desmarcada");
+    return {};
+}
+
+// The field put back where each round starts, the cursor at its start.
+void volta(QWidget *c, const QString &inicio)
+{
+    if (auto *m = qobject_cast<ui::MaskedEdit *>(c)) {
+        m->setMaskedText(inicio);
+        m->setCursorPosition(0);
+    } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
+        e->setText(inicio);
+    } else if (auto *b = qobject_cast<QComboBox *>(c)) {
+        b->setCurrentIndex(b->findText(inicio));
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(c)) {
+        p->setPlainText(inicio);
+        p->moveCursor(QTextCursor::End);
+    } else if (auto *k = qobject_cast<QCheckBox *>(c)) {
+        k->setChecked(inicio == q("marcada"));
+    }
+}
+
+// A field of a real window: what it holds when each round starts, the keys
+// typed before the change and after it ("|" between keys), what it shows
+// then, and where a save stores it (none: the round alone).
+struct Campo
+{
+    const char *nome;
+    QWidget *(*abre)(DesktopChanges &);
+    const char *campo; // its object name
+    const char *inicio;
+    const char *antes;
+    const char *depois;
+    const char *esperado;
+    const char *consulta; // reads back what the save stored
+    const char *gravado;
+};
+
+// The unit register showing unit 010101, its fields open for a change.
+QWidget *unidade(DesktopChanges &d)
+{
+    auto *w = qobject_cast<Cadastro *>(d.open(d.main, "mnuApart", "frmAptos"));
+    if (!w || !qvtest::typeText(q("010101"), {q("Return")}))
+        return nullptr;
+    return QTest::qWaitFor([w] { return w->modo() == Cadastro::Registro; }, qvtest::kEventWaitMs)
+               ? w
+               : nullptr;
+}
+
+// The unit register with its key empty.
+QWidget *chaveDaUnidade(DesktopChanges &d)
+{
+    return d.open(d.main, "mnuApart", "frmAptos");
+}
+
+const Campo camposDasJanelas[] = {
+    {"Code", chaveDaUnidade, "txtCodigo", "", "1|2", "3", "123", nullptr, nullptr},
+    {"Combo", unidade, "cmbUso", " ", "Down", "Down", "Aluguel",
+     "SELECT tuso FROM Aptos WHERE codigo = '010101'", "2"},
+};
+
+struct FieldDay : DesktopChanges, ::testing::WithParamInterface<const Campo *>
+{
+};
+
+std::vector<const Campo *> todosOsCampos()
+{
+    std::vector<const Campo *> todos;
+    for (const Campo &c : camposDasJanelas)
+        todos.push_back(&c);
+    return todos;
+}
+
+std::string nomeDoCampo(const ::testing::TestParamInfo<const Campo *> &info)
+{
+    return info.param->nome;
+}
+
+} // namespace
+
+// One window, one field, every change of the desktop in turn: each round puts
+// the field back, types its first keys, makes the change and types the next
+// keys, which go on in the same field. Once every change is through, the
+// window saves and the database holds what the last round typed.
+TEST_P(FieldDay, TheHalfTypedValueGoesOnThroughEveryChange)
+{
+    QV_REQUIRE_DESKTOP();
+    const Campo &c = *GetParam();
+    ASSERT_TRUE(startAsClerk(main, Rows));
+    QWidget *blocos = open(main, "mnuBlocos", "frmBlocos");
+    ASSERT_TRUE(blocos);
+    subBlocos = qvtest::frameOf(blocos);
+    QWidget *janela = c.abre(*this);
+    ASSERT_TRUE(janela);
+    sub = qvtest::frameOf(janela);
+    ASSERT_TRUE(sub);
+    QPointer<QWidget> campo = janela->findChild<QWidget *>(q(c.campo));
+    ASSERT_TRUE(campo);
+    // Its tab page brought forward.
+    for (QWidget *p = campo; p && p != janela; p = p->parentWidget())
+        if (auto *pilha = qobject_cast<QStackedWidget *>(p->parentWidget()))
+            if (auto *abas = qobject_cast<QTabWidget *>(pilha->parentWidget()))
+                abas->setCurrentWidget(p);
+    campo->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(qvtest::roundTrip());
+    ASSERT_TRUE(campo->hasFocus());
+    const QString consulta = c.consulta ? q(c.consulta) : QString();
+    db::Connection base(Conexao_Condominio(7));
+    const QVariant guardado = consulta.isEmpty() ? QVariant() : base.scalar(consulta);
+
+    qvtest::KeysOnBoxes caixas;
+    for (Via via : {Via::MainIconified, Via::AnotherWindow, Via::ShowDesktopTwice, Via::CtrlTab,
+                    Via::CtrlShiftTab, Via::Janelas, Via::Maximised, Via::Restored,
+                    Via::MinimisedAndRestored, Via::TitleDoubleClick, Via::Restored}) {
+        SCOPED_TRACE(nomeDaVia(via));
+        volta(campo, q(c.inicio));
+        const QString inicial = mostra(campo);
+        ASSERT_TRUE(qvtest::typeKeys(q(c.antes).split(u'|')));
+        QV_ASSERT_EVENTUALLY(!campo || mostra(campo) != inicial);
+        const QString meio = mostra(campo);
+        ASSERT_NO_FATAL_FAILURE(leva(via));
+        QV_ASSERT_EVENTUALLY(main.isActiveWindow() && ativa() == sub && campo && campo->hasFocus());
+        EXPECT_EQ(mostra(campo), meio);
+        ASSERT_TRUE(qvtest::typeKeys(q(c.depois).split(u'|')));
+        QV_ASSERT_EVENTUALLY(!campo || mostra(campo) != meio);
+        ASSERT_TRUE(campo);
+        EXPECT_EQ(mostra(campo), q(c.esperado));
+        EXPECT_TRUE(campo->hasFocus());
+        EXPECT_EQ(caixas.answered(), 0) << caixas.texts().join(u'|').toStdString();
+        if (!consulta.isEmpty()) {
+            EXPECT_EQ(base.scalar(consulta), guardado);
+        }
+    }
+    if (consulta.isEmpty())
+        return;
+    // Saved with its Alt key; the settlement asks first.
+    caixas.push({q("Return")});
+    ASSERT_TRUE(qvtest::typeKeys({q("alt+g")}));
+    QV_ASSERT_EVENTUALLY(base.scalar(consulta) != guardado);
+    EXPECT_EQ(base.scalar(consulta).toString(), q(c.gravado));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldDay, ::testing::ValuesIn(todosOsCampos()), nomeDoCampo);

@@ -468,13 +468,14 @@ bool activate(QWidget *window)
     return xdotool({QStringLiteral("windowactivate"), windowId(window)});
 }
 
-bool clickAt(const QPoint &screenPoint)
+bool clickAt(const QPoint &screenPoint, int clicks)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QString::number(screenPoint.x()),
                    QString::number(screenPoint.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                   QStringLiteral("click"), QStringLiteral("1")});
+                   QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                   QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
     // The click may open a box at once: the program answers it meanwhile.
     const bool ended =
         QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, kEventWaitMs);

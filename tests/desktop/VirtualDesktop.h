@@ -84,9 +84,10 @@ bool typeKeys(const QStringList &keys);
 // xdotool fails.
 bool iconify(QWidget *window);
 bool activate(QWidget *window);
-// A left click on the real display at a point of the screen, as the operator
-// clicks: the pointer moves there first. Returns false when xdotool fails.
-bool clickAt(const QPoint &screenPoint);
+// A left click (or a double click) on the real display at a point of the
+// screen, as the operator clicks: the pointer moves there first. Returns false
+// when xdotool fails.
+bool clickAt(const QPoint &screenPoint, int clicks = 1);
 
 } // namespace qvtest
 

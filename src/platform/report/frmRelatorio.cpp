@@ -317,7 +317,12 @@ void frmRelatorio::showReport(const report::Report &r, std::unique_ptr<report::P
     // Never a bare window: the desktop would name it after the program only.
     setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Relatório") : caption);
     refreshPreview(std::move(pages));
-    if (!isVisible())
+    bringForward();
+}
+
+void frmRelatorio::bringForward()
+{
+    if (!isVisible() || isMinimized())
         showMaximized();
     raise();
     activateWindow();

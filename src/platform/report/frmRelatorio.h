@@ -113,6 +113,9 @@ public:
     void showReport(const report::Report &r, std::unique_ptr<report::Pagination> pages,
                     const QString &caption);
 
+    // In front of every other window, active, shown again if it was iconified.
+    void bringForward();
+
     bool hasReport() const { return m_report.has_value(); }
     // Whether pages are still being laid out.
     bool paginando() const;

@@ -204,14 +204,12 @@ bool CheckedEdits::eventFilter(QObject *object, QEvent *event)
         // Each key is an attempt of its own: what it ends, the check answers.
         m_told = false;
     } else if (event->type() == QEvent::FocusOut) {
-        // Another window or a box taking the focus ends nothing (the window's
-        // kit keeps such a focus change from the editor): here the focus
+        // Another window or a box taking the focus ends nothing (the window
+        // kit keeps such a focus change from every field): here the focus
         // moves inside the window.
         QWidget *now = QApplication::focusWidget();
-        if (!now)
-            return true;
         const WindowKit *kit = WindowKit::of(editor);
-        if (editor->isAncestorOf(now))
+        if (now && editor->isAncestorOf(now))
             return false;
         // A click on the window's exit abandons the edit.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();

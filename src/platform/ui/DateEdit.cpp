@@ -160,10 +160,9 @@ void DateEdit::commit()
 
 void DateEdit::focusOutEvent(QFocusEvent *event)
 {
-    // The calendar popup, a message box or another program taking the focus is
-    // not leaving the field: a date being typed stays as it is.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        commit();
+    // Told only when the operator leaves the field inside its window (see the
+    // window kit): the calendar, a box or another window never commits it.
+    commit();
     MaskedEdit::focusOutEvent(event);
 }
 

@@ -217,8 +217,9 @@ void NumberEdit::showWhole(const QString &shown)
 
 void NumberEdit::focusOutEvent(QFocusEvent *event)
 {
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        showWhole(normalised(text()));
+    // Told only when the operator leaves the field inside its window (see the
+    // window kit).
+    showWhole(normalised(text()));
     QLineEdit::focusOutEvent(event);
 }
 

@@ -11,14 +11,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
@@ -41,7 +45,81 @@ struct FocusStep : QWidget
     }
 };
 
+// The window a widget belongs to, as the operator sees it: the child window
+// inside its frame, or the top-level window (a dialog, a box, a popup).
+QWidget *windowHolding(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (p->isWindow() || qobject_cast<QMdiSubWindow *>(p->parentWidget()))
+            return p;
+    return nullptr;
+}
+
+// Every field of every window, whatever its class: the keyboard going out of
+// its window (another program, show-desktop, an iconify, another child
+// window, a box, the menu bar, a popup, the frame taking it while it changes
+// its size or state) is no leaving of the field. The field hears nothing of
+// it: nothing is committed, formatted, checked or closed, and the keyboard
+// comes back to it as it was. Leaving it for another control of its window
+// (Tab, Enter, a click or an Alt key) is told to it as usual; when the
+// keyboard comes back to another control of the window than the one it left
+// from, the field it left is told then, before that control is entered. A
+// window closed meanwhile takes what it held with it. Installed once for the
+// whole program, ahead of any window.
+class KeyboardKeeper : public QObject
+{
+public:
+    static void install()
+    {
+        static QPointer<KeyboardKeeper> keeper;
+        if (keeper || !qApp)
+            return;
+        keeper = new KeyboardKeeper(qApp);
+        qApp->installEventFilter(keeper);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::FocusOut && type != QEvent::FocusIn) || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        QWidget *window = windowHolding(w);
+        if (!window)
+            return false;
+        if (type == QEvent::FocusOut) {
+            QWidget *now = QApplication::focusWidget();
+            if (now && now != w && (now == window || window->isAncestorOf(now)))
+                return false;
+            // Kept until the keyboard is back in the window.
+            if (now != w)
+                m_left.insert(window, w);
+            return true;
+        }
+        const QPointer<QWidget> left = m_left.take(window);
+        m_left.removeIf([](const auto &held) { return !held.value(); });
+        if (left && left != w) {
+            QFocusEvent out(QEvent::FocusOut, static_cast<QFocusEvent *>(event)->reason());
+            QCoreApplication::sendEvent(left, &out);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    // Per window, the field the keyboard left it from.
+    QHash<const QWidget *, QPointer<QWidget>> m_left;
+};
+
+void installKeyboardKeeper()
+{
+    KeyboardKeeper::install();
+}
 } // namespace
+
+// From the program's start, before any window is made.
+Q_COREAPP_STARTUP_FUNCTION(installKeyboardKeeper)
 
 void paintCaption(QWidget *w, const QColor &color)
 {
@@ -55,6 +133,7 @@ void paintCaption(QWidget *w, const QColor &color)
 
 WindowKit::WindowKit(QWidget *window) : QObject(window), m_window(window)
 {
+    KeyboardKeeper::install();
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &WindowKit::focusChanged);
 }
@@ -582,15 +661,6 @@ bool WindowKit::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QWidget *>(watched)->isModal() && watched != m_window->window()
         && inWindow(QApplication::focusWidget()))
         m_boxTookKeyboard = true;
-    // A grid's cell editor is a field like any other: the keyboard taken out
-    // of the window (another program, show-desktop, another child window, a
-    // box, the frame changing its size or state) is no leaving of it. The
-    // edit goes on when the keyboard comes back: nothing is committed,
-    // checked or closed meanwhile.
-    if (event->type() == QEvent::FocusOut && watched->isWidgetType()
-        && isCellEditor(static_cast<QWidget *>(watched))
-        && inWindow(static_cast<QWidget *>(watched)) && !inWindow(QApplication::focusWidget()))
-        return true;
     if (event->type() == QEvent::Shortcut && qobject_cast<QLabel *>(watched))
         enterAgain(static_cast<QLabel *>(watched)->buddy());
     if (event->type() == QEvent::EnabledChange && watched->isWidgetType()
