@@ -7,6 +7,7 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/Instalacao.h"
@@ -267,7 +268,9 @@ bool frmMov::Confirma_Ano()
     tdbData->setLimits(minimo, maximo);
     m_ultimaData = minimo;
     Habilita_Botoes(Ocioso);
-    QTimer::singleShot(0, mskCodigo, [this] { mskCodigo->setFocus(); });
+    // On to the entry number, but by Shift+Tab back to the control before.
+    if (!ui::leftBackward())
+        QTimer::singleShot(0, mskCodigo, [this] { mskCodigo->setFocus(); });
     return true;
 }
 

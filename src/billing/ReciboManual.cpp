@@ -118,14 +118,14 @@ std::optional<ItemGrid::Evento> eventoDaGrade(const db::Connection &c, const QSt
     return ItemGrid::Evento{r->text(QStringLiteral("nome")), r->money(QStringLiteral("valor"))};
 }
 
-ItemGrid::Config configuracaoDaGrade(const db::Connection &c, std::function<void()> codigoVazio)
+ItemGrid::Config configuracaoDaGrade(const db::Connection &c, QWidget *aposItens)
 {
     ItemGrid::Config config;
     config.evento = [&c](const QString &codigo) { return eventoDaGrade(c, codigo); };
     config.preco = [](double quantidade, Money preco) {
         return priceByReference(quantidade, preco);
     };
-    config.codigoVazio = std::move(codigoVazio);
+    config.aposItens = aposItens;
     return config;
 }
 

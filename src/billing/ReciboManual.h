@@ -46,9 +46,9 @@ db::Query unidadesDaEmissao(const IssueParameters &p);
 
 // The item grid's look-up of an event: its name and unit price.
 std::optional<ui::ItemGrid::Evento> eventoDaGrade(const db::Connection &c, const QString &codigo);
-// The grid's rules as the receipt windows use them, over that connection.
-ui::ItemGrid::Config configuracaoDaGrade(const db::Connection &c,
-                                         std::function<void()> codigoVazio);
+// The grid's rules as the receipt windows use them, over that connection; an
+// empty code ends the items on `aposItens`.
+ui::ItemGrid::Config configuracaoDaGrade(const db::Connection &c, QWidget *aposItens);
 
 // A unit's billing data as the window shows it.
 struct DadosUnidade

@@ -258,7 +258,7 @@ bool frmRecibos::carrega()
         return false;
     }
     gCancela = false;
-    tdgItens->configura(configuracaoDaGrade(*m_conexao, [this] { cmdGravaR->setFocus(); }));
+    tdgItens->configura(configuracaoDaGrade(*m_conexao, cmdGravaR));
     Limpa_Itens();
     cmbSituacao->addItems({Ativo, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     habilitaDadosUnidade(false);

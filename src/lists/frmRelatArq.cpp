@@ -4,6 +4,7 @@
 #include "platform/ui/ChildWindow.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SortableList.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
 
@@ -139,11 +140,8 @@ frmRelatArq::frmRelatArq(QWidget *parent) : QWidget(parent)
                 [this, i] { Escolhe_Campo(i); });
     }
     // Leaving the second chooser blank goes straight to the print button.
-    kit->onLeave(cmbCampo[1], [this] {
-        if (cmbCampo[1]->currentText().trimmed().isEmpty())
-            cmdImprimir->setFocus();
-        return true;
-    });
+    ui::turnOnLeaving(kit, cmbCampo[1], cmdImprimir,
+                      [this] { return cmbCampo[1]->currentText().trimmed().isEmpty(); });
 
     auto *topo = new QHBoxLayout;
     topo->addWidget(tdlModelo, 1);

@@ -4,6 +4,7 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OptionGroup.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 #include "registers/CamposCadastro.h"
 #include "registers/RelatoriosCadastros.h"
@@ -243,12 +244,12 @@ frmCpj::frmCpj(QWidget *parent)
         return true;
     });
     // The page turns check nothing: a save does not run them again.
-    kit()->onLeave(
-        txtinscest, [this] { return viraPagina(txtinscest, 0, txtDdd); }, false);
-    kit()->onLeave(
-        txthomepage, [this] { return viraPagina(txthomepage, 1, txtcontato[0]); }, false);
-    kit()->onLeave(
-        txtsetor[2], [this] { return viraPagina(txtsetor[2], 2, txtobservacao); }, false);
+    const auto vira = [this](QWidget *campo, QWidget *proximo) {
+        ui::turnOnLeaving(kit(), campo, proximo, [this, campo] { return emEdicao(campo); });
+    };
+    vira(txtinscest, txtDdd);
+    vira(txthomepage, txtcontato[0]);
+    vira(txtsetor[2], txtobservacao);
 
     resize(760, 560);
 }
@@ -273,15 +274,6 @@ bool frmCpj::recusa(QWidget *campo)
 {
     cadastros::selecionaAoVoltar(campo);
     return false;
-}
-
-bool frmCpj::viraPagina(QWidget *campo, int pagina, QWidget *proximo)
-{
-    if (!emEdicao(campo))
-        return true;
-    ssfones->setCurrentIndex(pagina);
-    proximo->setFocus();
-    return true;
 }
 
 Cadastro::Regra frmCpj::regraChave(const QString &texto, QString &chave) const

@@ -70,6 +70,5 @@ private:
     QVariantList valores() const;
     bool emEdicao(const QWidget *campo) const;
     bool recusa(QWidget *campo);
-    bool viraPagina(QWidget *campo, int pagina, QWidget *proximo);
     mutable QString m_digitado; // the key as typed at the last lookup ("007")
 };

@@ -3,6 +3,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 #include "registers/CamposCadastro.h"
 #include "registers/RelatoriosCadastros.h"
@@ -197,16 +198,7 @@ frmMobra::frmMobra(QWidget *parent)
         return false;
     });
     // A page turn, no check: a save does not run it again.
-    kit()->onLeave(
-        txtQ3,
-        [this] {
-            if (emEdicao(txtQ3)) {
-                ssTab->setCurrentIndex(1);
-                txtObs->setFocus();
-            }
-            return true;
-        },
-        false);
+    ui::turnOnLeaving(kit(), txtQ3, txtObs, [this] { return emEdicao(txtQ3); });
     // A pick of the operator, the same entry again included, runs the choice.
     connect(cmbTipo, &QComboBox::activated, this, &frmMobra::Escolhe_Tipo);
 

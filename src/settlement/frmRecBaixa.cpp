@@ -131,9 +131,7 @@ frmRecBaixa::frmRecBaixa(QWidget *parent) : QWidget(parent)
         return billing::priceByReference(quantidade, preco);
     };
     // An empty code ends the items: on to the settlement button.
-    config.codigoVazio = [this] {
-        QTimer::singleShot(0, cmdBaixar, [this] { cmdBaixar->setFocus(); });
-    };
+    config.aposItens = cmdBaixar;
     tdgItens->configura(config);
     gCancela = false;
     Habilita_Botoes(1);

@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/PickCombo.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/ModGeral.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -373,14 +373,13 @@ frmAptos::frmAptos(QWidget *parent)
         return true;
     });
     // The automatic page changes: no checks, so a save does not run them.
-    const auto vira = [this](QWidget *campo, int pagina, QWidget *proximo) {
-        kit()->onLeave(
-            campo, [=, this] { return viraPagina(campo, pagina, proximo); }, false);
+    const auto vira = [this](QWidget *campo, QWidget *proximo) {
+        ui::turnOnLeaving(kit(), campo, proximo, [this, campo] { return emEdicao(campo); });
     };
-    vira(cmbImobiliaria, 0, txtConjugepro);
-    vira(txtMailpro, 1, txtNomeinq);
-    vira(txtMailinq, 2, txtDddapto);
-    vira(txtFonecoml, 3, txtTipbolbco);
+    vira(cmbImobiliaria, txtConjugepro);
+    vira(txtMailpro, txtNomeinq);
+    vira(txtMailinq, txtDddapto);
+    vira(txtFonecoml, txtTipbolbco);
 
     resize(820, 640);
 }
@@ -755,15 +754,6 @@ bool frmAptos::saiUf(QLineEdit *campo)
     return true;
 }
 
-bool frmAptos::viraPagina(QWidget *campo, int pagina, QWidget *proximo)
-{
-    if (!emEdicao(campo) || m_recuando)
-        return true;
-    ssfones->setCurrentIndex(pagina);
-    proximo->setFocus();
-    return true;
-}
-
 void frmAptos::focoMudou(QWidget *antes, QWidget *agora)
 {
     if (!agora || !isAncestorOf(agora))
@@ -799,31 +789,4 @@ void frmAptos::focoMudou(QWidget *antes, QWidget *agora)
     if (m_rotulo && m_rotulo != atual)
         pinta(m_rotulo, ui::WindowKit::plainCaptionColor());
     m_rotulo = atual;
-}
-
-bool frmAptos::focusNextPrevChild(bool next)
-{
-    // Shift+Tab goes back through the controls as Tab goes forward: the one
-    // before in the tab order, on whichever page it stands (its page brought
-    // forward), and leaving a page's first field turns no page on.
-    QWidget *foco = QApplication::focusWidget();
-    if (next || !foco || !isAncestorOf(foco))
-        return Cadastro::focusNextPrevChild(next);
-    for (QWidget *w = foco->previousInFocusChain(); w && w != foco; w = w->previousInFocusChain()) {
-        if (!isAncestorOf(w) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
-            || w->focusProxy())
-            continue;
-        QWidget *pagina = nullptr;
-        for (int p = 0; p < ssfones->count() && !pagina; ++p)
-            if (ssfones->widget(p)->isAncestorOf(w))
-                pagina = ssfones->widget(p);
-        if (!w->isVisibleTo(pagina ? pagina : this))
-            continue;
-        const QScopedValueRollback<bool> recuando(m_recuando, true);
-        if (pagina)
-            ssfones->setCurrentWidget(pagina);
-        w->setFocus(Qt::BacktabFocusReason);
-        return true;
-    }
-    return Cadastro::focusNextPrevChild(next);
 }

@@ -112,7 +112,6 @@ protected:
     QString tituloPesquisa() const override;
     void depoisDoModo(int modo) override;
     bool preparaJanela() override { return Enche_Combo(); }
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void montaPessoa(QWidget *pagina, bool proprietario, int primeiraTab);
@@ -122,7 +121,6 @@ private:
     bool saiDocumento(ui::MaskedEdit *campo, bool cnpj);
     bool saiUf(QLineEdit *campo);
     // Leaving the last field of a group: the next page and its first field.
-    bool viraPagina(QWidget *campo, int pagina, QWidget *proximo);
     // A refused field gets its whole text selected when its focus comes back.
     bool recusa(QWidget *campo);
     void focoMudou(QWidget *antes, QWidget *agora);
@@ -133,5 +131,4 @@ private:
     QList<QWidget *> m_semRotulo;             // fields that leave the blue caption as it is
     QPointer<QLabel> m_rotulo;                // the caption last turned blue
     QPointer<QWidget> m_selecionaAoVoltar;
-    bool m_recuando = false; // a Shift+Tab under way: no page turns forward
 };

@@ -12,6 +12,7 @@
 #include "shell/frmPesquisa.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -361,14 +363,26 @@ TEST_F(KeyboardDay, SettlementNumberTypedAtOnceAndLookedUpByEnter)
 
 namespace {
 
+// Shown in the window, or shown but for the page it stands on (a page of a
+// tab control or a stack that is not in front).
+bool shownButForItsPage(const QWidget *c, const QWidget *window)
+{
+    for (const QWidget *p = c; p && p != window; p = p->parentWidget())
+        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
+            return false;
+    return true;
+}
+
 // The controls of a window the keyboard can reach now: enabled, shown and
-// taking Tab (a composite counts by the part that takes the focus).
-QList<QWidget *> reachable(QWidget *window)
+// taking Tab (a composite counts by the part that takes the focus); with
+// `pagesToo`, those on a page not in front as well.
+QList<QWidget *> reachable(QWidget *window, bool pagesToo = false)
 {
     QList<QWidget *> out;
     for (QWidget *c : window->findChildren<QWidget *>())
-        if (c->isEnabled() && c->isVisibleTo(window) && (c->focusPolicy() & Qt::TabFocus)
-            && !c->focusProxy() && c->window() == window->window())
+        if (c->isEnabled() && (pagesToo ? shownButForItsPage(c, window) : c->isVisibleTo(window))
+            && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy()
+            && c->window() == window->window())
             out << c;
     return out;
 }
@@ -385,17 +399,20 @@ QString nameOf(const QWidget *w)
     return q(w->metaObject()->className());
 }
 
-// Where a window sends the focus elsewhere on purpose, as its own rules say.
+// Where a window's Tab goes elsewhere on purpose, as its own rules say;
+// Shift+Tab from there comes back to the control Tab left. What Tab passes
+// over is in neither lap.
 struct Jump
 {
     const char *window, *from, *to;
 };
 const Jump jumps[] = {
     // Leaving the empty code cell of the item grid ends the typing of items:
-    // the focus goes to "&Gravar", by Tab and by Shift+Tab alike.
+    // the focus goes to "&Gravar" (to "&Baixar" in the settlement window).
     {"frmRecibos", "tdgItensView", "cmdGravaR"},
+    {"frmRecBaixa", "tdgItensView", "cmdBaixar"},
     // Leaving the year field confirms the year and puts the focus in the
-    // entry number, whichever way it was left.
+    // entry number.
     {"frmMov", "tdbAno", "mskCodigo"},
     // Leaving the second field chooser blank goes straight to "Imprimir".
     {"frmRelatArq", "cmbCampo1", "cmdImprimir"},
@@ -404,24 +421,35 @@ const Jump jumps[] = {
     {"frmMov_BalctP", "tdbAnomes", "tdbPlano"},
 };
 
-bool isJump(const QWidget *window, const QWidget *from, const QWidget *to)
+bool isJump(const QWidget *window, const QWidget *from, const QWidget *to, bool forward)
 {
     return std::any_of(std::begin(jumps), std::end(jumps), [&](const Jump &j) {
-        return window->objectName() == q(j.window) && nameOf(from) == q(j.from)
-               && nameOf(to) == q(j.to);
+        return window->objectName() == q(j.window) && nameOf(forward ? from : to) == q(j.from)
+               && nameOf(forward ? to : from) == q(j.to);
     });
 }
 
 // The control Tab (or Shift+Tab) reaches from `from` by the window's tab
-// order: the next one in its focus chain that the keyboard can reach now.
-QWidget *nextStop(QWidget *window, QWidget *from, bool forward)
+// order: the next one in its focus chain among `controls`.
+QWidget *nextStop(const QList<QWidget *> &controls, QWidget *from, bool forward)
 {
-    const QList<QWidget *> controls = reachable(window);
     QWidget *n = from;
     do
         n = forward ? n->nextInFocusChain() : n->previousInFocusChain();
     while (n != from && (!controls.contains(n) || from->isAncestorOf(n)));
     return n;
+}
+
+// The reachable controls the focus chain passes on its way from `from` to
+// `to`.
+QList<QWidget *> passedOver(const QList<QWidget *> &controls, QWidget *from, QWidget *to,
+                            bool forward)
+{
+    QList<QWidget *> over;
+    for (QWidget *n = nextStop(controls, from, forward); n != to && n != from;
+         n = nextStop(controls, n, forward))
+        over << n;
+    return over;
 }
 
 // The reachable control that holds the focus (a grid's cell editor is the grid).
@@ -433,6 +461,17 @@ QWidget *focusedControl(QWidget *window)
         if (controls.contains(p))
             return p;
     return f;
+}
+
+// Where a lap stands: the control with the focus, and in a grid that Tab
+// moves through cell by cell, the cell.
+QString stopOf(QWidget *control)
+{
+    QString stop = nameOf(control);
+    if (auto *view = qobject_cast<QAbstractItemView *>(control);
+        view && view->tabKeyNavigation() && view->currentIndex().isValid())
+        stop += q("(%1,%2)").arg(view->currentIndex().row()).arg(view->currentIndex().column());
+    return stop;
 }
 
 // Options that exclude one another are one stop: Tab reaches the chosen one,
@@ -447,77 +486,114 @@ QObject *optionGroup(QWidget *c)
     return option->autoExclusive() ? option->parent() : nullptr;
 }
 
+struct Lap
+{
+    QStringList faults;
+    QStringList stops; // in the order the keys reached them, from where the lap started
+    int round = 0;     // where the stops start going round
+};
+
 // Tab (or Shift+Tab) pressed from the control that has the focus until the
-// lap comes back to a control already met; each key must take the focus to
-// the next control in tab order. A jump the window makes on purpose is
-// followed later; first the lap goes on from the control the jump passed over.
-// Returns what went wrong: a key that skips controls, controls never met, the
-// focus leaving the window, a control the keys cannot leave.
-QStringList tabLap(QWidget *window, bool forward)
+// lap comes back to a stop already met; each key must take the focus to the
+// next control in tab order (a page of a tab control brought forward for it
+// where the window turns pages), or where the window sends it on purpose.
+// Faults: a key that skips controls, controls never met, the focus leaving
+// the window, a control the keys cannot leave.
+Lap tabLap(QWidget *window, bool forward)
 {
     const QList<QWidget *> controls = reachable(window);
+    Lap lap;
     if (controls.size() < 2)
-        return {};
+        return lap;
     const QString way = forward ? q("Tab") : q("Shift+Tab");
-    QStringList faults;
-    QList<QWidget *> met;
-    QList<QWidget *> later;
+    QList<QWidget *> met, over;
     QWidget *current = focusedControl(window);
-    while (current) {
-        int still = 0;
-        for (int guard = 0; guard < 500; ++guard) {
-            met << current;
-            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                            forward ? Qt::NoModifier : Qt::ShiftModifier);
-            settle();
-            QWidget *focus = QApplication::focusWidget();
-            if (!focus || (focus != window && !window->isAncestorOf(focus))) {
-                faults << way + q(" from ") + nameOf(current) + q(" left the window for ")
-                              + nameOf(focus);
-                return faults;
-            }
-            QWidget *now = focusedControl(window);
-            if (now == current) {
-                if (++still > 60) {
-                    faults << way + q(" never leaves ") + nameOf(current);
-                    break;
-                }
-                continue;
-            }
-            still = 0;
-            QWidget *expected = nextStop(window, current, forward);
-            if (isJump(window, current, now)) {
-                later << now;
-                expected->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                settle();
-                now = focusedControl(window);
-            } else if (now != expected) {
-                faults << way + q(" from ") + nameOf(current) + q(" lands on ") + nameOf(now)
-                              + q(", not on ") + nameOf(expected);
-            }
-            if (met.contains(now))
+    QString stop = stopOf(current);
+    met << current;
+    lap.stops << stop;
+    for (int guard = 0, still = 0; guard < 500; ++guard) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        settle();
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (focus != window && !window->isAncestorOf(focus))) {
+            lap.faults << way + q(" from ") + stop + q(" left the window for ") + nameOf(focus);
+            return lap;
+        }
+        QWidget *now = focusedControl(window);
+        const QString next = stopOf(now);
+        if (next == stop) {
+            if (++still > 60) {
+                lap.faults << way + q(" never leaves ") + stop;
                 break;
-            current = now;
+            }
+            continue;
         }
-        current = nullptr;
-        while (!later.isEmpty() && !current)
-            if (QWidget *w = later.takeFirst(); !met.contains(w))
-                current = w;
-        if (current) {
-            current->setFocus(Qt::OtherFocusReason);
-            settle();
+        still = 0;
+        if (now != current) {
+            const QList<QWidget *> shown = reachable(window);
+            const bool turned = now == nextStop(reachable(window, true), current, forward);
+            if (isJump(window, current, now, forward))
+                over << passedOver(shown, current, now, forward);
+            else if (now != nextStop(shown, current, forward) && !turned)
+                lap.faults << way + q(" from ") + stop + q(" lands on ") + next + q(", not on ")
+                                  + nameOf(nextStop(shown, current, forward));
         }
+        if (lap.stops.contains(next)) {
+            lap.round = int(lap.stops.indexOf(next));
+            break;
+        }
+        current = now;
+        stop = next;
+        met << current;
+        lap.stops << stop;
     }
     for (QWidget *c : controls) {
         const bool reached =
-            met.contains(c)
+            met.contains(c) || over.contains(c)
             || (optionGroup(c) && std::any_of(met.begin(), met.end(), [&](QWidget *m) {
                     return optionGroup(m) == optionGroup(c);
                 }));
         if (!reached)
-            faults << way + q(" never reaches ") + nameOf(c);
+            lap.faults << way + q(" never reaches ") + nameOf(c);
     }
-    return faults;
+    return lap;
+}
+
+// The stops a lap goes round, from the first of them in the other lap's
+// round, so that two rounds compare stop by stop.
+QStringList round(const Lap &lap, const QStringList &startingAt = {})
+{
+    QStringList r = lap.stops.mid(lap.round);
+    for (const QString &s : startingAt)
+        if (const auto i = r.indexOf(s); i > 0) {
+            r = r.mid(i) + r.mid(0, i);
+            break;
+        } else if (i == 0) {
+            break;
+        }
+    return r;
+}
+
+// Tab's and Shift+Tab's laps from the field the window holds the focus in:
+// each free of faults, and Shift+Tab going round exactly the stops Tab goes
+// round, in reverse order.
+QStringList tabLaps(QWidget *window)
+{
+    const QPointer<QWidget> first = QApplication::focusWidget();
+    const Lap there = tabLap(window, true);
+    EXPECT_EQ(there.faults, QStringList()) << "from " << nameOf(first).toStdString();
+    if (first && QApplication::focusWidget() != first) {
+        first->setFocus(Qt::OtherFocusReason);
+        settle();
+    }
+    const Lap back = tabLap(window, false);
+    EXPECT_EQ(back.faults, QStringList()) << "from " << nameOf(first).toStdString();
+    const QStringList forward = round(there);
+    QStringList backward = round(back);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(round({{}, backward, 0}, forward), forward) << "from " << nameOf(first).toStdString();
+    return forward;
 }
 
 } // namespace
@@ -525,7 +601,9 @@ QStringList tabLap(QWidget *window, bool forward)
 // Every window the main window registers: from the field that has the focus
 // when it opens, Tab and Shift+Tab each reach every enabled control of the
 // window and wrap around into the window's own fields (never into a control
-// that hands the focus on past them), without leaving the window.
+// that hands the focus on past them), without leaving the window; Shift+Tab
+// goes round exactly the controls (and a grid's cells) that Tab goes round,
+// in reverse order.
 TEST_F(KeyboardDay, TabAndShiftTabReachEveryControlOfEveryWindow)
 {
     addWindowData();
@@ -534,20 +612,62 @@ TEST_F(KeyboardDay, TabAndShiftTabReachEveryControlOfEveryWindow)
     int windows = 0;
     const auto lap = [&](QWidget *window) {
         ++windows;
-        const QPointer<QWidget> first = QApplication::focusWidget();
-        for (const bool forward : {true, false}) {
-            if (first && QApplication::focusWidget() != first) {
-                first->setFocus(Qt::OtherFocusReason);
-                settle();
-            }
-            EXPECT_EQ(tabLap(window, forward), QStringList())
-                << "from " << nameOf(first).toStdString();
-            said();
-        }
+        tabLaps(window);
+        said();
     };
     eachRegisteredWindow(w, lap);
     EXPECT_EQ(windows, mdiQuintavela::registeredWindows().size());
     reportWindow(w, lap);
+}
+
+namespace {
+
+// Windows whose fields open only once they show something: the laps again
+// with a record on screen.
+struct Shown
+{
+    const char *entry, *window, *field, *typed;
+    QStringList reached; // stops Tab must go round
+};
+const Shown shownRecords[] = {
+    // A receipt to settle: its dates, its grid of items, its buttons.
+    {"mnuBaixa",
+     "frmRecBaixa",
+     "txtCodRec",
+     "12",
+     {q("txtTcob"), q("tdbDemis"), q("tdgItensView(1,0)"), q("cmdBaixar")}},
+    // A unit: the four pages of owner, tenant, phones and observations.
+    {"mnuApart",
+     "frmAptos",
+     "txtCodigo",
+     "020202",
+     {q("txtConjugepro"), q("txtNomeinq"), q("txtDddapto"), q("txtObserv")}},
+};
+
+} // namespace
+
+// The same laps in windows that show a record: Shift+Tab goes back through
+// the grid's cells and the pages Tab went through.
+TEST_F(KeyboardDay, ShiftTabRetracesTabWithARecordOnScreen)
+{
+    addWindowData();
+    mdiQuintavela w;
+    ASSERT_TRUE(start(w));
+    for (const Shown &s : shownRecords) {
+        SCOPED_TRACE(s.window);
+        QWidget *window = open(w, s.entry, s.window);
+        ASSERT_TRUE(window);
+        daykit::type(window, s.field, q(s.typed));
+        settle();
+        ASSERT_FALSE(control<QWidget>(window, s.field)->isEnabled()) << "not shown";
+        const QStringList round = tabLaps(window);
+        for (const QString &stop : s.reached)
+            EXPECT_TRUE(round.contains(stop)) << stop.toStdString();
+        EXPECT_EQ(said(), QStringList());
+        control<QAbstractButton>(window, "cmdcancelar")->click();
+        settle();
+        closeAll(w);
+    }
 }
 
 namespace {

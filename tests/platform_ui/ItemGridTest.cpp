@@ -265,6 +265,45 @@ TEST_F(ItemGridTest, OnlyTheKeyboardLeavingAnEmptyCodeSendsTheFocusOn)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// Shift+Tab retraces Tab through the cells: from the cell Tab came in at it
+// leaves the grid for the control before, typing there or not (what was
+// typed kept); from that control it comes back in at the empty code Tab
+// leaves from, and going back from there ends no items.
+TEST_F(ItemGridTest, ShiftTabLeavesFromTheCellTabCameInAt)
+{
+    ui::ScriptedResponder boxes;
+    type(0, ItemGrid::Codigo, q("001"));
+    QTableView *v = grid->view();
+    for (const bool digitando : {false, true}) {
+        SCOPED_TRACE(digitando);
+        grid->setCurrentCell(0, ItemGrid::Complemento);
+        gravar->setFocus();
+        QTest::keyClick(gravar, Qt::Key_Tab);
+        ASSERT_TRUE(v->hasFocus());
+        if (digitando) {
+            // The first key opens the editor, the next goes into it.
+            QTest::keyClick(v, Qt::Key_A);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(gravar->hasFocus());
+        EXPECT_EQ(cell(0, ItemGrid::Complemento), digitando ? q("ab") : QString());
+
+        QTest::keyClick(gravar, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(v->hasFocus());
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(grid->currentColumn(), int(ItemGrid::Codigo));
+        QTest::keyClick(v, Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(v->hasFocus());
+        EXPECT_EQ(grid->currentRow(), 0);
+        EXPECT_EQ(grid->currentColumn(), int(ItemGrid::Valor));
+    }
+    EXPECT_EQ(vazios, 0);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 // An amount half-typed in a cell stays in its open editor while another
 // window holds the keyboard: nothing is committed, checked or closed, and
 // the next key goes on after what was typed.

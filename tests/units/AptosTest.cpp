@@ -292,6 +292,24 @@ TEST_F(Aptos, ShiftTabLapIsTheTabLapReversed)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// Tab comes to "&Gravar" from the observations of the last page: Shift+Tab
+// from it goes back there, that page brought forward, whichever page was in
+// front.
+TEST_F(Aptos, ShiftTabFromTheButtonsGoesBackToTheLastPage)
+{
+    window();
+    newUnit(q("010101"));
+    ui::ScriptedResponder boxes;
+    w->ssfones->setCurrentIndex(0);
+    w->cmdGravaR->setFocus(Qt::OtherFocusReason);
+    settle();
+    QTest::keyClick(w->cmdGravaR, Qt::Key_Backtab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), w->txtObserv);
+    EXPECT_EQ(w->ssfones->currentIndex(), 3);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
 TEST_F(Aptos, UnitTypedSavedFoundAgainAndPrintedOnItsCard)
 {
     window();

@@ -1,13 +1,17 @@
 #include "platform/ui/ItemGrid.h"
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -221,17 +225,34 @@ protected:
             m_grid->moveu(antes.row(), antes.column(), m_teclado);
     }
     // The editor closed by Tab or Enter moves to the next cell: a keyboard move.
+    // Shift+Tab from the cell where Tab came in leaves the grid instead.
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
     {
         const bool teclado = hint == QAbstractItemDelegate::EditNextItem
                              || hint == QAbstractItemDelegate::EditPreviousItem;
+        const bool recua = hint == QAbstractItemDelegate::EditPreviousItem;
+        const bool sai = recua && currentIndex() == saidaAtras();
         const QScopedValueRollback<bool> guarda(m_teclado, m_teclado || teclado);
-        QTableView::closeEditor(editor, hint);
+        const QScopedValueRollback<bool> volta(m_grid->m_recuando, m_grid->m_recuando || recua);
+        QTableView::closeEditor(editor, sai ? QAbstractItemDelegate::NoHint : hint);
+        if (sai)
+            focusNextPrevChild(false);
     }
     void keyPressEvent(QKeyEvent *k) override
     {
         const QScopedValueRollback<bool> guarda(m_teclado, true);
         const QModelIndex atual = currentIndex();
+        if (k->key() == Qt::Key_Backtab) {
+            // Shift+Tab retraces Tab: back through the cells to the one Tab
+            // came in at, and from there out of the grid.
+            if (atual == saidaAtras()) {
+                k->ignore();
+                return;
+            }
+            const QScopedValueRollback<bool> volta(m_grid->m_recuando, true);
+            QTableView::keyPressEvent(k);
+            return;
+        }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
             && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -251,6 +272,18 @@ protected:
         }
         QTableView::keyPressEvent(k);
     }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        // Shift+Tab comes in at the cell Tab leaves from; arriving leaves no
+        // cell, so no rule of one runs.
+        if (e->reason() == Qt::BacktabFocusReason)
+            m_grid->setCurrentCell(saidaAdiante().row(), saidaAdiante().column());
+        QTableView::focusInEvent(e);
+        if (e->reason() == Qt::TabFocusReason)
+            m_entrada = currentIndex();
+        else if (e->reason() == Qt::MouseFocusReason || e->reason() == Qt::ShortcutFocusReason)
+            m_entrada = QModelIndex();
+    }
 
 public:
     // Writes the text of the cell being edited into the items and closes it.
@@ -265,8 +298,26 @@ public:
     }
 
 private:
+    // The cell Tab leaves the grid from: the code of the blank row where the
+    // items end on an empty code, else the last cell.
+    QModelIndex saidaAdiante() const
+    {
+        const int linhas = m_grid->linhas();
+        const ItemGrid::Config &c = m_grid->m_config;
+        if ((c.aposItens || c.codigoVazio) && linhas < ItemGrid::MaxItens)
+            return model()->index(linhas, ItemGrid::Codigo);
+        return model()->index(model()->rowCount() - 1, ItemGrid::Colunas - 1);
+    }
+    // The cell Shift+Tab leaves the grid from: where Tab last came in (the
+    // first cell when it came in otherwise).
+    QModelIndex saidaAtras() const
+    {
+        return m_entrada.isValid() ? QModelIndex(m_entrada) : model()->index(0, 0);
+    }
+
     ItemGrid *m_grid;
     bool m_teclado = false; // a move made by a key, not by the mouse
+    QPersistentModelIndex m_entrada;
 };
 
 // ---- the grid --------------------------------------------------------------------------
@@ -303,6 +354,8 @@ ItemGrid::~ItemGrid() = default;
 void ItemGrid::configura(Config config)
 {
     m_config = std::move(config);
+    if (m_config.aposItens)
+        retraceTurn(this, m_config.aposItens, [this] { return linhas() < MaxItens; });
 }
 
 const QVector<QStringList> &ItemGrid::itens() const
@@ -433,8 +486,15 @@ bool ItemGrid::saiDaCelula(int linha, int coluna, bool teclado)
             if (codigo.isEmpty()) {
                 // An empty code left by the keyboard ends the typing of items;
                 // a click elsewhere leaves the focus where it was clicked.
-                if (teclado && m_config.codigoVazio)
+                if (teclado && !m_recuando && m_config.codigoVazio)
                     m_config.codigoVazio();
+                if (teclado && !m_recuando && m_config.aposItens) {
+                    QPointer<QWidget> apos = m_config.aposItens;
+                    QTimer::singleShot(0, this, [apos] {
+                        if (apos)
+                            apos->setFocus();
+                    });
+                }
                 return true;
             }
             return false;

@@ -3,6 +3,7 @@
 #include "platform/db/Money.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -28,8 +29,9 @@ inline const QString TituloExclusao = QStringLiteral("Atenção... Confirme");
 // edit them, with the running total of the value cells. Cells hold the text
 // typed (or loaded); the rules of the grid work on that text:
 // - leaving a code cell: empty ends the typing of items when left by the
-//   keyboard (the window's Config::codigoVazio moves the focus on; a mouse
-//   click leaves the focus where it was clicked); a code whose number is 0 keeps
+//   keyboard forward (the focus moves on to the window's Config::aposItens;
+//   a mouse click leaves the focus where it was clicked, Shift+Tab goes to
+//   the cell before); a code whose number is 0 keeps
 //   the cursor there; otherwise the event is looked up: unknown keeps the
 //   cursor there, known fills the description;
 // - leaving a quantity cell just typed into, on a row with a code: an event
@@ -43,7 +45,10 @@ inline const QString TituloExclusao = QStringLiteral("Atenção... Confirme");
 //   not an amount counts as 0);
 // - Ctrl+Delete removes the current row after the question;
 // - outside the complement column only digits, "," and "-" can be typed;
-// - Tab and Enter move to the next cell; leaving the grid commits the edit.
+// - Tab and Enter move to the next cell; leaving the grid commits the edit;
+// - Shift+Tab retraces Tab: it comes into the grid at the cell Tab leaves
+//   it from, goes back through the cells, and leaves from the cell Tab came
+//   in at.
 // The window supplies what depends on its data through Config: the event
 // look-up, the reference price, where the focus goes after an empty code,
 // which columns can be edited and which checks run.
@@ -64,6 +69,10 @@ public:
     {
         std::function<std::optional<Evento>(const QString &codigo)> evento;
         std::function<Money(double quantidade, Money preco)> preco;
+        // An empty code cell left by Tab (or Enter) ends the items: the focus
+        // moves on to aposItens, and Shift+Tab from it comes back into the
+        // grid; codigoVazio, when given, runs first.
+        QPointer<QWidget> aposItens;
         std::function<void()> codigoVazio;
         QList<int> editaveis{Codigo, Complemento, Quantidade, Valor};
         bool consultaCodigo = true;   // the event look-up on leaving a code
@@ -111,7 +120,7 @@ public:
 
     // Runs the rules of leaving the cell (what a move to another cell does);
     // false when the cursor must stay in it. Only a move by the keyboard out
-    // of an empty code cell runs Config::codigoVazio.
+    // of an empty code cell ends the items (Config::aposItens, codigoVazio).
     bool saiDaCelula(int linha, int coluna, bool teclado = true);
 
     QTableView *view() const;
@@ -139,6 +148,7 @@ private:
     ItemGridView *m_view;
     Money m_total;
     bool m_voltando = false;
+    bool m_recuando = false; // a move by Shift+Tab: an empty code ends no items
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/TabTurns.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,8 +26,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -232,15 +231,7 @@ QWidget *WindowKit::checkFields()
     {
         // Bringing its page forward and focusing it leaves no field.
         const QScopedValueRollback<bool> guard(m_inHook, true);
-        for (QWidget *p = refused; p && p != m_window; p = p->parentWidget()) {
-            auto *stack = qobject_cast<QStackedWidget *>(p->parentWidget());
-            if (!stack)
-                continue;
-            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
-                tabs->setCurrentWidget(p);
-            else
-                stack->setCurrentWidget(p);
-        }
+        bringForward(refused);
         if (target && target->isEnabled())
             target->setFocus(Qt::OtherFocusReason);
     }

@@ -1,0 +1,187 @@
+#include "platform/ui/TabTurns.h"
+
+#include "platform/ui/WindowKit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWidget>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+struct Turn
+{
+    QPointer<QWidget> from, to;
+    std::function<bool()> when;
+};
+
+// Watches every key and focus move of the program: one for all windows.
+class Turns : public QObject
+{
+public:
+    static Turns *instance()
+    {
+        static QPointer<Turns> turns;
+        if (!turns && qApp) {
+            turns = new Turns(qApp);
+            qApp->installEventFilter(turns);
+        }
+        return turns;
+    }
+
+    QList<Turn> turns;
+    QList<QPointer<QStackedWidget>> turnedStacks; // stacks whose pages Tab turns
+    Qt::FocusReason lastReason = Qt::OtherFocusReason;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            lastReason = static_cast<QFocusEvent *>(event)->reason();
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()
+            || watched != QApplication::focusWidget())
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(event);
+        const bool shiftTab = k->key() == Qt::Key_Backtab
+                              || (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier));
+        if (!shiftTab || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        return stepBack(static_cast<QWidget *>(watched));
+    }
+
+private:
+    using QObject::QObject;
+
+    // The child window (or dialog) that holds the control.
+    static QWidget *scopeOf(QWidget *w)
+    {
+        for (QWidget *p = w; p; p = p->parentWidget())
+            if (p->isWindow() || p->windowType() == Qt::SubWindow)
+                return p;
+        return nullptr;
+    }
+
+    // Hidden only by pages of stacks that Tab turns.
+    bool onTurnedPage(const QWidget *w, const QWidget *scope) const
+    {
+        for (const QWidget *p = w; p && p != scope; p = p->parentWidget()) {
+            if (!p->isHidden())
+                continue;
+            auto *stack = qobject_cast<QStackedWidget *>(p->parentWidget());
+            if (!stack || !turnedStacks.contains(stack))
+                return false;
+        }
+        return true;
+    }
+
+    bool stepBack(QWidget *focus)
+    {
+        // A grid moves through its own cells, and leaves them by itself.
+        for (QWidget *p = focus; p && !p->isWindow(); p = p->parentWidget())
+            if (auto *view = qobject_cast<QAbstractItemView *>(p); view && view->tabKeyNavigation())
+                return false;
+        for (const Turn &t : std::as_const(turns))
+            if (t.from && t.to && (t.to == focus || t.to->isAncestorOf(focus))
+                && t.from->isEnabled() && (!t.when || t.when())) {
+                bringForward(t.from);
+                t.from->setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+        // The control before in tab order; one on a page that Tab turns to
+        // is gone to with its page brought forward.
+        QWidget *scope = scopeOf(focus);
+        for (QWidget *w = focus->previousInFocusChain(); w && w != focus;
+             w = w->previousInFocusChain()) {
+            if (!scope || !scope->isAncestorOf(w) || !w->isEnabled()
+                || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->isAncestorOf(focus)
+                || focus->isAncestorOf(w))
+                continue;
+            if (w->isVisibleTo(scope))
+                return false; // the toolkit's own step goes there
+            if (!onTurnedPage(w, scope))
+                continue;
+            bringForward(w);
+            w->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+};
+
+// Watching from the start: the first focus move's reason counts.
+void watchTurns()
+{
+    Turns::instance();
+}
+Q_COREAPP_STARTUP_FUNCTION(watchTurns)
+
+void turnsPages(Turns *turns, QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (auto *stack = qobject_cast<QStackedWidget *>(p->parentWidget());
+            stack && !turns->turnedStacks.contains(stack))
+            turns->turnedStacks << stack;
+}
+
+} // namespace
+
+void retraceTurn(QWidget *from, QWidget *to, std::function<bool()> when)
+{
+    Turns *turns = Turns::instance();
+    if (!turns)
+        return;
+    turns->turns.removeIf([](const Turn &t) { return !t.from || !t.to; });
+    turns->turns << Turn{from, to, std::move(when)};
+}
+
+void turnOnLeaving(WindowKit *kit, QWidget *from, QWidget *to, std::function<bool()> when)
+{
+    retraceTurn(from, to, when);
+    if (Turns *turns = Turns::instance()) {
+        turnsPages(turns, from);
+        turnsPages(turns, to);
+    }
+    QPointer<QWidget> target = to;
+    kit->onLeave(
+        from,
+        [target, when] {
+            if (target && !leftBackward() && (!when || when())) {
+                bringForward(target);
+                target->setFocus();
+            }
+            return true;
+        },
+        false);
+}
+
+bool leftBackward()
+{
+    const Turns *turns = Turns::instance();
+    return turns && turns->lastReason == Qt::BacktabFocusReason;
+}
+
+void bringForward(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(p->parentWidget());
+        if (!stack)
+            continue;
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            tabs->setCurrentWidget(p);
+        else
+            stack->setCurrentWidget(p);
+    }
+}
+
+} // namespace ui
