@@ -478,10 +478,29 @@ QWidget *chaveDaUnidade(DesktopChanges &d)
     return d.open(d.main, "mnuApart", "frmAptos");
 }
 
+QWidget *ajusteGeral(DesktopChanges &d)
+{
+    return ajusteNaAba(d, 0);
+}
+
+// The unit register is saved once, through its use (a typed value the
+// register checks against the whole record would stop the save at its list
+// of errors); its other fields are followed through every change alone.
 const Campo camposDasJanelas[] = {
     {"Code", chaveDaUnidade, "txtCodigo", "", "1|2", "3", "123", nullptr, nullptr},
+    {"Text", unidade, "txtnome", "", "1|2", "3", "123", nullptr, nullptr},
+    {"Masked", unidade, "mskCtrPref", "", "1|2", "3", "123.___.____-_", nullptr, nullptr},
+    {"Amount", unidade, "tdbCrateio", "", "1|2", "comma|5", "12,5", nullptr, nullptr},
     {"Combo", unidade, "cmbUso", " ", "Down", "Down", "Aluguel",
      "SELECT tuso FROM Aptos WHERE codigo = '010101'", "2"},
+    {"CheckBox", unidade, "chkSegpro", "marcada", "space", "space", "marcada", nullptr, nullptr},
+    {"MultiLine", unidade, "txtObserv", "", "1|2", "3", "123", nullptr, nullptr},
+    // "12" typed over the day of 10/02/2024: the month typed next goes on
+    // after it, never into a date the change committed.
+    {"DueDate", baixa, "tdbVencto", "10/02/2024", "1|2", "0|3", "12/03/2024",
+     "SELECT dvencto FROM Recibos WHERE codigo = '000012'", "2024-03-12"},
+    {"IssueDate", baixa, "tdbDemis", "01/02/2024", "1|2", "0|1", "12/01/2024", nullptr, nullptr},
+    {"FeeAmount", ajusteGeral, "tdbHonor", "", "1|2", "comma|5", "12,5", nullptr, nullptr},
 };
 
 struct FieldDay : DesktopChanges, ::testing::WithParamInterface<const Campo *>
