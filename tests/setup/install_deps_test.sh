@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The system's own tools the script needs; sudo, apt and friends are not here.
 mkdir -p "$work/sys"
-for t in bash env grep sed sort comm cut tr cat mktemp rm true; do
+for t in bash env grep sed sort comm cut tr cat mktemp rm true dirname; do
   ln -s "$(type -P "$t")" "$work/sys/$t"
 done
 mkdir -p "$work/fake"
@@ -39,6 +39,8 @@ if [[ " $* " == *" -s "* ]]; then
   exit 0
 fi
 echo "apt-get $*" >>"$FAKE_LOG"
+# The PATH dpkg would search, for the rows on the PATH root is given.
+echo "$PATH" >>"$FAKE_LOG.path"
 [[ " $* " == *" update"* ]] && { echo "W: Failed to fetch http://deb.debian.org  Temporary failure resolving" >&2; exit "${FAKE_UPDATE_RC:-0}"; }
 [ -n "${FAKE_INSTALL_FAILS:-}" ] && { echo "$FAKE_INSTALL_FAILS" >&2; exit 100; }
 exit 0'
@@ -122,4 +124,36 @@ row "retido, sem root nem sudo" "FAKE_UID=1000 NO_SUDO=1 FAKE_FRESH=1 FAKE_HELD=
   '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' '' 'apt-get' 'É preciso|Instalando|Atualizando'
 row "retido, sem root, com sudo" "FAKE_UID=1000 FAKE_FRESH=1 FAKE_HELD=cmake FAKE_CLOSURE=cmake FAKE_UPGRADABLE=cmake FAKE_SIM='cmake>Inst cmake [1] (2 Debian)\n'" 0 \
   '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' '' 'apt-get' 'É preciso|recusou|Instalando|Atualizando'
+# Root after a plain su keeps the caller's PATH, without the system's own
+# folders: install-deps and scripts/test add them last, once each, so that
+# apt-get (and dpkg under it) and the tests find ldconfig, useradd and the
+# like. Anyone else goes through sudo, which sets its own. Each case: the
+# user, the PATH given after the fake tools, the PATH apt-get and the tests
+# are given after them.
+path_case() {
+  local name=$1 uid=$2 given=$3 expected=$4 got tree="$work/tree"
+  rm -f "$work/log.path"
+  env -i PATH="$work/fake:$work/sys$given" FAKE_LOG="$work/log" FAKE_UID="$uid" \
+    FAKE_MISSING=xdotool FAKE_SIM='xdotool>Inst xdotool (1 Debian)\n' bash "$script" >/dev/null 2>&1
+  got=$(head -n 1 "$work/log.path" 2>/dev/null)
+  # scripts/test, in a tree of its own whose install-deps only tells its PATH.
+  rm -rf "$tree" && mkdir -p "$tree/scripts" && cp "$(dirname "$script")/test" "$tree/scripts/test"
+  printf '#!/usr/bin/env bash\necho "$PATH" >"%s"\nexit 1\n' "$work/log.test-path" >"$tree/scripts/install-deps"
+  chmod +x "$tree/scripts/install-deps"
+  rm -f "$work/log.test-path"
+  env -i PATH="$work/fake:$work/sys$given" FAKE_UID="$uid" bash "$tree/scripts/test" >/dev/null 2>&1
+  local tests_got
+  tests_got=$(cat "$work/log.test-path" 2>/dev/null)
+  if [ "$got" = "$work/fake:$work/sys$expected" ] && [ "$tests_got" = "$work/fake:$work/sys$expected" ]; then
+    echo "ok $name"
+  else
+    failures=$((failures + 1))
+    printf 'FALHOU %s: esperado ...%s\n--- apt-get recebeu: %s\n--- os testes receberam: %s\n' \
+      "$name" "$expected" "$got" "$tests_got"
+  fi
+}
+path_case "root depois de su" 0 '' ':/usr/sbin:/sbin'
+path_case "root com /sbin" 0 ':/sbin' ':/sbin:/usr/sbin'
+path_case "root com os dois" 0 ':/usr/sbin:/usr/bin:/sbin' ':/usr/sbin:/usr/bin:/sbin'
+path_case "usuário com sudo" 1000 '' ''
 exit $((failures > 0))
