@@ -10,16 +10,33 @@ trap 'rm -rf "$work"' EXIT
 
 # The system's own tools the script needs; sudo, apt and friends are not here.
 mkdir -p "$work/sys"
-for t in bash env grep sed sort comm cut tr cat mktemp rm true dirname; do
+for t in bash env grep sed sort cut tr cat mktemp rm true dirname; do
   ln -s "$(type -P "$t")" "$work/sys/$t"
 done
 mkdir -p "$work/fake"
 fake() { printf '#!/bin/bash\n%s\n' "$2" >"$work/fake/$1" && chmod +x "$work/fake/$1"; }
 fake id 'echo "${FAKE_UID:-0}"'
+# dpkg-query -W -f=FORMAT NAME...: the format for each name it knows (every
+# one but those of FAKE_MISSING), as dpkg-query fills ${Package} and ${Status}.
 fake dpkg-query '
-for p in $FAKE_MISSING; do [ "$p" = "${!#}" ] && exit 1; done
-for p in $FAKE_HELD; do [ "$p" = "${!#}" ] && { echo "hold ok installed"; exit 0; }; done
-echo "install ok installed"'
+rc=0
+for a; do [[ $a == -f=* ]] && format=${a#-f=}; done
+for a; do
+  [[ $a == -* ]] && continue
+  status="install ok installed"
+  for p in $FAKE_MISSING; do [ "$p" = "$a" ] && status=""; done
+  for p in $FAKE_HELD; do [ "$p" = "$a" ] && status="hold ok installed"; done
+  for p in $FAKE_REMOVED; do [ "$p" = "$a" ] && status="deinstall ok config-files"; done
+  if [ -z "$status" ]; then
+    echo "dpkg-query: no packages found matching $a" >&2
+    rc=1
+    continue
+  fi
+  line=${format//"\${Package}"/$a}
+  printf "%b" "${line//"\${Status}"/$status}"
+  for p in $FAKE_TWO_ARCHS; do [ "$p" = "$a" ] && printf "%b" "${line//"\${Status}"/$status}"; done
+done
+exit $rc'
 fake apt-mark '[ "$1" = showhold ] && for p in $FAKE_HELD; do echo "$p"; done'
 fake apt-cache 'for a; do [[ $a == -* || $a == depends ]] || echo "$a"; done; for p in $FAKE_CLOSURE; do echo "$p"; done'
 fake apt 'echo Listing...; for p in $FAKE_UPGRADABLE; do echo "$p/stable 2.0 amd64 [upgradable from: 1.0]"; done'
@@ -53,6 +70,15 @@ echo "sudo $*" >>"$FAKE_LOG"
 exec "$@"'
 
 failures=0
+# Whether a line of $2 matches the extended regular expression $1, as grep -E
+# finds it (without a process of its own for each check).
+has() {
+  local line
+  while IFS= read -r line; do
+    [[ $line =~ $1 ]] && return 0
+  done <<<"$2"
+  return 1
+}
 # name, environment, expected exit (0 or 1), text expected in the output, text
 # the calls must show, text the calls must not show, text the output must not
 # show. No output ever shows an option of apt-get, nor a tool's own complaint
@@ -66,15 +92,15 @@ row() {
   out=$(eval "env -i PATH='$work/fake:$work/sys' FAKE_LOG='$work/log' $env bash '$script'" 2>&1)
   got=$?
   [ -f "$work/sudo.off" ] && mv "$work/sudo.off" "$work/fake/sudo"
-  calls_made=$(cat "$work/log")
+  calls_made=$(<"$work/log")
   [ "$got" -eq 0 ] && [ "$rc" -ne 0 ] && bad+=("terminou bem, devia falhar")
   [ "$got" -ne 0 ] && [ "$rc" -eq 0 ] && bad+=("falhou ($got), devia terminar bem")
-  grep -Eq -- "$says" <<<"$out" || bad+=("não disse /$says/")
-  [ -n "$calls" ] && ! grep -Eq -- "$calls" <<<"$calls_made" && bad+=("não pediu /$calls/")
-  [ -n "$nocalls" ] && grep -Eq -- "$nocalls" <<<"$calls_made" && bad+=("pediu /$nocalls/")
-  [ -n "$nosay" ] && grep -Eq -- "$nosay" <<<"$out" && bad+=("disse /$nosay/")
-  grep -Eq -- '--[a-z]|-qq|-o=' <<<"$out" && bad+=("disse uma opção do apt-get")
-  grep -Eq '^[a-z][a-z0-9./_-]*: ' <<<"$out" && bad+=("deixou passar a queixa de uma ferramenta")
+  has "$says" "$out" || bad+=("não disse /$says/")
+  [ -n "$calls" ] && ! has "$calls" "$calls_made" && bad+=("não pediu /$calls/")
+  [ -n "$nocalls" ] && has "$nocalls" "$calls_made" && bad+=("pediu /$nocalls/")
+  [ -n "$nosay" ] && has "$nosay" "$out" && bad+=("disse /$nosay/")
+  has '--[a-z]|-qq|-o=' "$out" && bad+=("disse uma opção do apt-get")
+  has '^[a-z][a-z0-9./_-]*: ' "$out" && bad+=("deixou passar a queixa de uma ferramenta")
   if ((${#bad[@]})); then
     failures=$((failures + 1))
     printf 'FALHOU %s: %s\n--- saída:\n%s\n--- pedidos:\n%s\n' "$name" "${bad[*]}" "$out" "$calls_made"
@@ -124,6 +150,13 @@ row "retido, sem root nem sudo" "FAKE_UID=1000 NO_SUDO=1 FAKE_FRESH=1 FAKE_HELD=
   '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' '' 'apt-get' 'É preciso|Instalando|Atualizando'
 row "retido, sem root, com sudo" "FAKE_UID=1000 FAKE_FRESH=1 FAKE_HELD=cmake FAKE_CLOSURE=cmake FAKE_UPGRADABLE=cmake FAKE_SIM='cmake>Inst cmake [1] (2 Debian)\n'" 0 \
   '^Mantidos na versão instalada, por estarem retidos \(hold\): cmake$' '' 'apt-get' 'É preciso|recusou|Instalando|Atualizando'
+# A package removed with its settings kept is not installed; nor is a name
+# dpkg lists for two architectures at once.
+row "removido" "FAKE_FRESH=1 FAKE_REMOVED=xdotool FAKE_SIM='xdotool>Inst xdotool (1 Debian)\n'" 0 \
+  '^Instalando: xdotool$' '--no-remove install xdotool$' '' 'Atualizando'
+row "duas arquiteturas" "FAKE_FRESH=1 FAKE_TWO_ARCHS=libgl-dev" 0 \
+  '^Instalando: libgl-dev$' '--no-remove install libgl-dev$' '' 'Atualizando'
+
 # Root after a plain su keeps the caller's PATH, without the system's own
 # folders: install-deps and scripts/test add them last, once each, so that
 # apt-get (and dpkg under it) and the tests find ldconfig, useradd and the
@@ -143,7 +176,7 @@ path_case() {
   rm -f "$work/log.test-path"
   env -i PATH="$work/fake:$work/sys$given" FAKE_UID="$uid" bash "$tree/scripts/test" >/dev/null 2>&1
   local tests_got
-  tests_got=$(cat "$work/log.test-path" 2>/dev/null)
+  tests_got=$(<"$work/log.test-path")
   if [ "$got" = "$work/fake:$work/sys$expected" ] && [ "$tests_got" = "$work/fake:$work/sys$expected" ]; then
     echo "ok $name"
   else
