@@ -99,8 +99,9 @@ protected:
     struct Child
     {
         QMdiSubWindow *sub = nullptr;
-        QWidget *field = nullptr;   // the field the caption's Alt key reaches
-        QLineEdit *after = nullptr; // the field after it
+        QWidget *field = nullptr;    // the field the caption's Alt key reaches
+        QLineEdit *after = nullptr;  // the field after it
+        QLineEdit *before = nullptr; // the window's first field, before it
     };
 
     void SetUp() override
@@ -197,7 +198,7 @@ protected:
         QMdiSubWindow *sub = area->addSubWindow(window);
         ui::keepFocusOffFrame(sub);
         sub->show();
-        return {sub, field, after};
+        return {sub, field, after, before};
     }
 
     // The second child holds the keyboard.
@@ -388,18 +389,43 @@ class LeftLater : public GivenBack
 // is written into its cell and closed).
 TEST_P(LeftLater, TheFieldIsLeftWhenAnotherControlOfItsWindowTakesTheKeyboard)
 {
+    // The focus-outs the field (or its grid's editor) hears.
+    struct FocusOuts : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::FocusOut;
+            return false;
+        }
+    } outs;
+    typed->installEventFilter(&outs);
     ctrlTab();
     ASSERT_TRUE(inSecond());
     EXPECT_EQ(heard, 0);
+    EXPECT_EQ(outs.count, 0);
     QTest::mouseClick(first.after, Qt::LeftButton, {}, QPoint(2, first.after->height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([this] { return first.after->hasFocus(); }));
     EXPECT_GT(heard, 0);
+    EXPECT_EQ(outs.count, 1);
     if (auto *grid = qobject_cast<QTableWidget *>(first.field)) {
         EXPECT_EQ(grid->item(0, 0) ? grid->item(0, 0)->text() : QString(), q("12"));
         EXPECT_EQ(grid->indexWidget(grid->model()->index(0, 0)), nullptr);
     } else {
         EXPECT_EQ(textOf(first.field), q("12,00"));
     }
+
+    // Told once: the window's other controls entered later tell it nothing
+    // more.
+    const int told = heard;
+    QTest::mouseClick(first.before, Qt::LeftButton, {}, QPoint(2, first.before->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return first.before->hasFocus(); }));
+    QTest::mouseClick(first.after, Qt::LeftButton, {}, QPoint(2, first.after->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return first.after->hasFocus(); }));
+    QTest::mouseClick(first.before, Qt::LeftButton, {}, QPoint(2, first.before->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return first.before->hasFocus(); }));
+    EXPECT_EQ(outs.count, 1);
+    EXPECT_EQ(heard, told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LeftLater,

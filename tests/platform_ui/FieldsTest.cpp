@@ -22,6 +22,7 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -464,6 +465,69 @@ TEST_F(CheckedFields, TypedValuesAreKeptOrRefusedByName)
     }
     EXPECT_EQ(tdbData->date(), QDate(2008, 1, 1));
     EXPECT_EQ(tdbValor->money(), -Money::fromCents(9999999));
+}
+
+// Opening the calendar of a date (F4, Alt+Down, a click on its drop-down
+// button) is no leaving of the field: whatever was typed, a whole date or
+// half of one, is neither committed nor refused nor checked by the window;
+// the calendar takes the keyboard. Closed by Esc, it gives the field back as
+// it was; a day chosen there comes into the field, which is still not left.
+TEST_F(CheckedFields, OpeningTheCalendarIsNoLeavingOfTheDate)
+{
+    int left = 0, committed = 0;
+    kit->onLeave(tdbData, [&] {
+        ++left;
+        return true;
+    });
+    QObject::connect(tdbData, &ui::DateEdit::dateChanged, &w, [&] { ++committed; });
+    tdbData->setDate(QDate(2008, 1, 1));
+    committed = 0;
+    QToolButton *drop = tdbData->findChild<QToolButton *>();
+    ASSERT_TRUE(drop);
+    enum Way { F4, AltDown, Button };
+    for (const Way way : {F4, AltDown, Button})
+        for (const char *typed : {"10032008", "150620"}) {
+            SCOPED_TRACE(testing::Message() << way << " " << typed);
+            ui::ScriptedResponder boxes;
+            tdbData->setFocus(Qt::TabFocusReason);
+            tdbData->clearToPrompts();
+            tdbData->setCursorPosition(0);
+            QTest::keyClicks(tdbData, q(typed));
+            const QString shown = tdbData->maskedText();
+            switch (way) {
+            case F4: QTest::keyClick(tdbData, Qt::Key_F4); break;
+            case AltDown: QTest::keyClick(tdbData, Qt::Key_Down, Qt::AltModifier); break;
+            case Button: QTest::mouseClick(drop, Qt::LeftButton); break;
+            }
+            auto *calendar = tdbData->findChild<QCalendarWidget *>();
+            ASSERT_TRUE(calendar);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return calendar->isVisible() && calendar->isAncestorOf(QApplication::focusWidget());
+            }));
+            EXPECT_EQ(boxes.texts(), QStringList());
+            EXPECT_EQ(left, 0);
+            EXPECT_EQ(committed, 0);
+            EXPECT_EQ(tdbData->maskedText(), shown);
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !calendar->isVisible() && tdbData->hasFocus(); }));
+            EXPECT_EQ(boxes.texts(), QStringList());
+            EXPECT_EQ(left, 0);
+            EXPECT_EQ(committed, 0);
+            EXPECT_EQ(tdbData->maskedText(), shown);
+        }
+
+    // A day chosen: in the field, which the operator has not left yet.
+    ui::ScriptedResponder boxes;
+    QTest::keyClick(tdbData, Qt::Key_F4);
+    auto *calendar = tdbData->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }));
+    emit calendar->clicked(QDate(2008, 3, 10));
+    EXPECT_EQ(tdbData->maskedText(), q("10/03/2008"));
+    EXPECT_EQ(committed, 1);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(boxes.texts(), QStringList());
 }
 
 // A save never takes a value its field would refuse: neither a click (which

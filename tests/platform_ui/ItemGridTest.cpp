@@ -5,6 +5,7 @@
 #include "platform/ui/ItemGrid.h"
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TabTurns.h"
 #include "platform/ui/WindowKit.h"
 
 #include <QApplication>
@@ -300,6 +301,61 @@ TEST_F(ItemGridTest, ShiftTabLeavesFromTheCellTabCameInAt)
         EXPECT_EQ(grid->currentRow(), 0);
         EXPECT_EQ(grid->currentColumn(), int(ItemGrid::Valor));
     }
+    EXPECT_EQ(vazios, 0);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// Shift+Tab from a cell's open editor retraces Tab as it does from the cell
+// itself: back to the cell before, inside the grid, what was typed written
+// into its cell; only from the cell Tab came in at does it leave the grid.
+// So too where the window turns Tab into the grid from another control: the
+// grid goes back through its own cells before that turn is retraced.
+TEST_F(ItemGridTest, ShiftTabFromAnOpenEditorGoesBackThroughTheCells)
+{
+    ui::ScriptedResponder boxes;
+    type(0, ItemGrid::Codigo, q("001"));
+    type(0, ItemGrid::Valor, q("100,00"));
+    QTableView *v = grid->view();
+    const struct
+    {
+        int row, column;
+        const char *typed;
+        int backRow, backColumn; // -1: out of the grid
+    } cases[] = {
+        {0, ItemGrid::Valor, "7", 0, ItemGrid::Quantidade},
+        {0, ItemGrid::Quantidade, "", 0, ItemGrid::Complemento},
+        {0, ItemGrid::Complemento, "ab", 0, ItemGrid::Descricao},
+        {1, ItemGrid::Codigo, "", 0, ItemGrid::Valor},
+        {0, ItemGrid::Codigo, "", -1, -1}, // where Tab came in
+    };
+    for (const bool turned : {false, true})
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << k.row << "," << k.column << (turned ? " turned" : ""));
+            if (turned)
+                ui::retraceTurn(gravar, grid);
+            // Tab comes into the grid at its first cell.
+            grid->setCurrentCell(0, ItemGrid::Codigo);
+            gravar->setFocus();
+            QTest::keyClick(gravar, Qt::Key_Tab);
+            ASSERT_TRUE(v->hasFocus());
+            grid->setCurrentCell(k.row, k.column);
+            v->edit(v->currentIndex());
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(editor && v->isAncestorOf(editor));
+            QTest::keyClicks(editor, q(k.typed));
+            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+            QApplication::processEvents();
+            if (k.backRow < 0) {
+                EXPECT_TRUE(gravar->hasFocus());
+                continue;
+            }
+            QWidget *focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus == v || v->isAncestorOf(focus));
+            EXPECT_EQ(grid->currentRow(), k.backRow);
+            EXPECT_EQ(grid->currentColumn(), k.backColumn);
+        }
+    EXPECT_EQ(cell(0, ItemGrid::Complemento), q("ab"));
     EXPECT_EQ(vazios, 0);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
