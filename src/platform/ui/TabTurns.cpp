@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QWidget>
 #include <utility>
 
@@ -53,15 +55,64 @@ protected:
             || watched != QApplication::focusWidget())
             return false;
         const auto *k = static_cast<QKeyEvent *>(event);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
         const bool shiftTab = k->key() == Qt::Key_Backtab
                               || (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier));
-        if (!shiftTab || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        if (shiftTab)
+            return stepBack(static_cast<QWidget *>(watched));
+        if (k->key() == Qt::Key_Tab)
+            return stepOn(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+public:
+    // Tab onto a control on a page that Tab turns to brings its page forward,
+    // as Shift+Tab does: from the control before it, Tab goes there whichever
+    // page is in front, never past it to the next control shown.
+    bool stepOn(QWidget *focus)
+    {
+        if (movesWithinItself(focus))
             return false;
-        return stepBack(static_cast<QWidget *>(watched));
+        QWidget *scope = scopeOf(focus);
+        for (QWidget *w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
+            if (!takesTab(w, focus, scope))
+                continue;
+            if (w->isVisibleTo(scope))
+                return false; // the toolkit's own step goes there
+            if (!onTurnedPage(w, scope))
+                continue;
+            bringForward(w);
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return false;
     }
 
 private:
     using QObject::QObject;
+
+    // A grid moves through its own cells and leaves them by itself; a text
+    // box that takes Tab as text keeps it.
+    static bool movesWithinItself(QWidget *focus)
+    {
+        for (QWidget *p = focus; p && !p->isWindow(); p = p->parentWidget())
+            if (auto *view = qobject_cast<QAbstractItemView *>(p); view && view->tabKeyNavigation())
+                return true;
+        if (auto *text = qobject_cast<QPlainTextEdit *>(focus))
+            return !text->tabChangesFocus();
+        if (auto *text = qobject_cast<QTextEdit *>(focus))
+            return !text->tabChangesFocus();
+        return false;
+    }
+
+    // A control the keyboard's step from `focus` may stop at.
+    static bool takesTab(QWidget *w, QWidget *focus, QWidget *scope)
+    {
+        return scope && scope->isAncestorOf(w) && w->isEnabled()
+               && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !w->isAncestorOf(focus)
+               && !focus->isAncestorOf(w);
+    }
 
     // The child window (or dialog) that holds the control.
     static QWidget *scopeOf(QWidget *w)
@@ -103,9 +154,7 @@ private:
         QWidget *scope = scopeOf(focus);
         for (QWidget *w = focus->previousInFocusChain(); w && w != focus;
              w = w->previousInFocusChain()) {
-            if (!scope || !scope->isAncestorOf(w) || !w->isEnabled()
-                || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->isAncestorOf(focus)
-                || focus->isAncestorOf(w))
+            if (!takesTab(w, focus, scope))
                 continue;
             if (w->isVisibleTo(scope))
                 return false; // the toolkit's own step goes there
@@ -163,6 +212,12 @@ void turnOnLeaving(WindowKit *kit, QWidget *from, QWidget *to, std::function<boo
             return true;
         },
         false);
+}
+
+bool stepOnward(QWidget *focus)
+{
+    Turns *turns = Turns::instance();
+    return turns && focus && turns->stepOn(focus);
 }
 
 bool leftBackward()

@@ -17,7 +17,9 @@ class WindowKit;
 // - a field left by Shift+Tab makes no turn: the focus goes to the control
 //   before it;
 // - Shift+Tab onto a control on a page that Tab turns to brings its page
-//   forward, as Tab did.
+//   forward, as Tab did; and Tab (or Enter) onto such a control brings its
+//   page forward too, whichever page is in front, so that both laps go
+//   through the same controls.
 // Where no turn is declared the toolkit's own step backwards is the reverse
 // of Tab's.
 
@@ -29,6 +31,12 @@ void retraceTurn(QWidget *from, QWidget *to, std::function<bool()> when = {});
 // `to`, its page brought forward, while `when` holds; retraced as above.
 // Nothing is checked: a save does not run it again.
 void turnOnLeaving(WindowKit *kit, QWidget *from, QWidget *to, std::function<bool()> when = {});
+
+// The step forward of Tab (or Enter, which moves on as Tab does) from the
+// focused control onto a control on a page that Tab turns to: its page
+// brought forward, as Shift+Tab brings it. False where the toolkit's own step
+// goes (the next control shown) or the control moves within itself.
+bool stepOnward(QWidget *focus);
 
 // True while the focus moves by Shift+Tab (a field's leave work asks it
 // before turning the focus elsewhere).

@@ -271,6 +271,9 @@ WindowKit *WindowKit::of(const QWidget *control)
 
 void WindowKit::focusNext()
 {
+    QWidget *focus = QApplication::focusWidget();
+    if (inWindow(focus) && stepOnward(focus))
+        return;
     FocusStep::next(m_window);
 }
 
