@@ -3,6 +3,7 @@
 #include "admin/Usuarios.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PasswordField.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/ModGeral.h"
 #include "shell/Sessao.h"
@@ -21,7 +22,7 @@ QLineEdit *campoSenha(const QString &nome, QWidget *parent)
     auto *e = new QLineEdit(parent);
     e->setObjectName(nome);
     e->setMaxLength(TamanhoSenha);
-    e->setEchoMode(QLineEdit::Password);
+    ui::makePasswordField(e);
     return e;
 }
 } // namespace

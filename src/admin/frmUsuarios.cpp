@@ -4,6 +4,7 @@
 #include "admin/frmTrocasen.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PasswordField.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Erros.h"
 #include "shell/ModGeral.h"
@@ -76,7 +77,7 @@ frmUsuarios::frmUsuarios(QWidget *parent)
     txtsenha = new QLineEdit(fraUsuario);
     txtsenha->setObjectName(QStringLiteral("txtsenha"));
     txtsenha->setMaxLength(TamanhoSenha);
-    txtsenha->setEchoMode(QLineEdit::Password);
+    ui::makePasswordField(txtsenha);
     cmdTrocasen = new QPushButton(QStringLiteral("&Mudar"), fraUsuario);
     cmdTrocasen->setObjectName(QStringLiteral("cmdTrocasen"));
     cmdTrocasen->setToolTip(QStringLiteral("Muda Senha"));

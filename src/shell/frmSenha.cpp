@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PasswordField.h"
 #include "platform/ui/WindowKit.h"
 #include "shell/Sessao.h"
 
@@ -32,9 +33,7 @@ frmSenha::frmSenha(QWidget *parent) : QDialog(parent)
     txtsenha = new QLineEdit(this);
     txtsenha->setObjectName(QStringLiteral("txtsenha"));
     txtsenha->setMaxLength(TamanhoSenha);
-    txtsenha->setEchoMode(QLineEdit::Password);
-    // The password shows as asterisks, whatever the desktop style would use.
-    txtsenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    ui::makePasswordField(txtsenha);
     label2->setBuddy(txtsenha);
     cmdOk = new QPushButton(QStringLiteral("&OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));

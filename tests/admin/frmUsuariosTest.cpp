@@ -5,6 +5,7 @@
 
 #include "RegisterWindows.h"
 #include "admin/frmAtImpr.h"
+#include "admin/frmTrocasen.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/SortableList.h"
 #include "shell/Sessao.h"
@@ -277,4 +278,30 @@ TEST_F(UserRegister, AdministratorDeletesByCodeAndCannotLeaveWhileARowIsShown)
     w->cmdSair->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(boxes.unexpected(), 0);
+}
+
+// Every password box of the users' windows shows one "*" for each character
+// typed, never the style's own mark nor the text in clear; the password
+// typed is kept whole.
+TEST_F(UserRegister, PasswordBoxesShowAnAsteriskForEachCharacter)
+{
+    asAdministrator();
+    ui::ScriptedResponder boxes({Answer::Yes});
+    auto w = window();
+    typeAndLeave(w->mskCodigo, QStringLiteral("12"));
+    ASSERT_EQ(w->modo(), Cadastro::Novo);
+    frmTrocasen troca;
+    troca.show();
+    QApplication::processEvents();
+    const std::pair<const char *, QLineEdit *> fields[] = {{"register", w->txtsenha},
+                                                           {"current", troca.txtsenha},
+                                                           {"new", troca.txtNova},
+                                                           {"confirmation", troca.txtConfirma}};
+    for (const auto &[name, field] : fields) {
+        SCOPED_TRACE(name);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("ab 1"));
+        EXPECT_EQ(field->text(), QStringLiteral("ab 1"));
+        EXPECT_EQ(field->displayText(), QStringLiteral("****"));
+    }
 }
