@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
     }
     Plugins_Do_Sistema();
     QCoreApplication app(argc, argv);
+    Plugins_Do_Sistema();
     const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);
     if (QFileInfo::exists(file) && !app.arguments().contains(QStringLiteral("--substituir"))) {
         out << "A configuração já existe em " << file << " (use --substituir para refazê-la).\n";

@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
         Confere_Pasta_Programa(QFileInfo(Executavel_Atual()).absolutePath(), &recusa);
     Plugins_Do_Sistema();
     QApplication app(argc, argv);
+    Plugins_Do_Sistema();
     if (!pastaSegura) {
         std::fprintf(stderr, "%s\n", recusa.toLocal8Bit().constData());
         ui::msgCritical(recusa, QStringLiteral("Erro Fatal"));

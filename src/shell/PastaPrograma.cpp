@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <algorithm>
 #include <cerrno>
@@ -258,5 +259,22 @@ bool Confere_Pasta_Programa(const QString &folder, QString *erro)
 
 void Plugins_Do_Sistema()
 {
-    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    const QStringList sistema{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    if (QCoreApplication::instance()) {
+        QCoreApplication::setLibraryPaths(sistema);
+        return;
+    }
+    // Made later, the application object adds the executable's folder to the
+    // paths and keeps, of what was set before, only what was taken away from
+    // the paths the toolkit knew then. So the toolkit learns that folder now,
+    // from its own variable, and the folder is taken away with the rest.
+    const QString pasta = QFileInfo(Executavel_Atual()).absolutePath();
+    const QByteArray antes = qgetenv("QT_PLUGIN_PATH");
+    const bool havia = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
+    qputenv("QT_PLUGIN_PATH", QFile::encodeName(pasta));
+    QCoreApplication::setLibraryPaths(sistema);
+    if (havia)
+        qputenv("QT_PLUGIN_PATH", antes);
+    else
+        qunsetenv("QT_PLUGIN_PATH");
 }

@@ -25,5 +25,6 @@ QStringList Arquivos_Programa(const QString &folder);
 bool Confere_Pasta_Programa(const QString &folder, QString *erro);
 
 // The toolkit loads plugins from the system's own plugin folder alone, never
-// from the executable's folder. Called before the application object exists.
+// from the executable's folder. Called before the application object is made
+// (for the plugins loaded while it is made) and again once it exists.
 void Plugins_Do_Sistema();
