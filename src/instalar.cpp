@@ -2,9 +2,12 @@
 // administrator's login and password (or takes them from QV_EMPRESA,
 // QV_ADMIN_LOGIN and QV_ADMIN_SENHA for an unattended install) and writes the
 // settings file beside the program. The password is stored only as a hash.
+// QV_PASTA_DADOS names the data folder, where an office keeps its databases
+// apart from the program.
 #include "platform/db/DatabaseFile.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
+#include "shell/PastaPrograma.h"
 #include "shell/Sessao.h"
 
 #include <QCoreApplication>
@@ -57,8 +60,14 @@ QString value(const char *env, const QString &prompt, bool secret = false)
 int main(int argc, char *argv[])
 {
     db::refuseWritesPastFileSizeLimit();
+    const QString folder = Pasta_Programa(QFileInfo(Executavel_Atual()).absolutePath());
+    if (QString recusa; !Confere_Pasta_Programa(folder, &recusa)) {
+        err << recusa << "\n";
+        return 1;
+    }
+    Plugins_Do_Sistema();
     QCoreApplication app(argc, argv);
-    const QString folder = Pasta_Programa(QCoreApplication::applicationDirPath());
+    Plugins_Do_Sistema();
     const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);
     if (QFileInfo::exists(file) && !app.arguments().contains(QStringLiteral("--substituir"))) {
         out << "A configuração já existe em " << file << " (use --substituir para refazê-la).\n";
@@ -99,6 +108,11 @@ int main(int argc, char *argv[])
     i.dataMinima = Instalacao::dataMinimaPadrao();
     i.dataMaxima = Instalacao::dataMaximaPadrao();
     i.pastaImpressao = QString::fromUtf8(qgetenv("QV_PASTA_IMPRESSAO")).trimmed();
+    i.pastaDados = QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed();
+    if (!i.pastaDados.isEmpty() && !i.pastaDados.startsWith(u'/')) {
+        err << "QV_PASTA_DADOS deve ser um caminho absoluto (começando por /).\n";
+        return 1;
+    }
     // The user code allowed to reopen a settled receipt (517 unless given).
     if (const QByteArray reabre = qgetenv("QV_USUARIO_REABERTURA").trimmed(); !reabre.isEmpty()) {
         bool ok = false;

@@ -3,18 +3,33 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
+#include "shell/PastaPrograma.h"
 #include "shell/Relatorios.h"
 #include "shell/mdiQuintavela.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     db::refuseWritesPastFileSizeLimit();
+    // Nothing of the program's runs before its folder is known to be its
+    // owner's alone, and no plugin comes from a folder beside it.
+    QString recusa;
+    const bool pastaSegura =
+        Confere_Pasta_Programa(QFileInfo(Executavel_Atual()).absolutePath(), &recusa);
+    Plugins_Do_Sistema();
     QApplication app(argc, argv);
+    Plugins_Do_Sistema();
+    if (!pastaSegura) {
+        std::fprintf(stderr, "%s\n", recusa.toLocal8Bit().constData());
+        ui::msgCritical(recusa, QStringLiteral("Erro Fatal"));
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("Quintavela"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
@@ -23,15 +38,18 @@ int main(int argc, char *argv[])
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtbase);
 
-    const QString folder = Pasta_Programa(QApplication::applicationDirPath());
+    const QString folder = Pasta_Programa(QFileInfo(Executavel_Atual()).absolutePath());
     QString erro;
     const auto settings =
         Instalacao::carrega(folder + QString::fromLatin1(Instalacao::NomeArquivo), &erro);
     if (!settings) {
+        std::fprintf(stderr, "%s\n", erro.toLocal8Bit().constData());
         ui::msgCritical(erro, QStringLiteral("Erro Fatal"));
         return 1;
     }
     defineInstalacao(*settings);
+    if (!settings->pastaDados.isEmpty())
+        gPathDados = Pasta_Programa(settings->pastaDados);
     gNomeCliente = settings->empresa;
 
     Configura_Impressao_Direta();

@@ -220,7 +220,7 @@ void frmCriaTxt::carrega()
     const QStringList roots =
         frmGAbre_Arq::unidades ? frmGAbre_Arq::unidades() : QStringList{QStringLiteral("/")};
     driDrivetxt->addItems(roots);
-    const QString inicio = gPath.isEmpty() ? QDir::currentPath() : gPath;
+    const QString inicio = Pasta_Dados().isEmpty() ? QDir::currentPath() : Pasta_Dados();
     const QString unidade = unidadeDe(inicio, roots);
     if (driDrivetxt->findText(unidade) < 0)
         driDrivetxt->addItem(unidade);

@@ -106,7 +106,7 @@ int Altera_Condominio(db::Connection &c, const Condominio &k)
 
 bool Existe_Banco_Condominio(int codigo)
 {
-    return QFileInfo::exists(gPath + Arquivo_Condominio(codigo));
+    return QFileInfo::exists(Pasta_Dados() + Arquivo_Condominio(codigo));
 }
 
 bool Exclui_Condominio(db::Connection &c, int codigo, QString *erro)
@@ -114,8 +114,8 @@ bool Exclui_Condominio(db::Connection &c, int codigo, QString *erro)
     ArquivosCondominio &fs = ArquivosCondominio::atual();
     const QString nome = Arquivo_Condominio(codigo);
     const QString nomeAparte = nome + QStringLiteral(".excluir");
-    const QString arquivo = gPath + nome;
-    const QString aparte = gPath + nomeAparte;
+    const QString arquivo = Pasta_Dados() + nome;
+    const QString aparte = Pasta_Dados() + nomeAparte;
     const auto falha = [&](const QString &motivo, const QString &situacao) {
         *erro = QStringLiteral("Não foi possível excluir o condomínio %1: %2. %3")
                     .arg(codigo)

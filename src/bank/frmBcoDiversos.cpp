@@ -489,8 +489,8 @@ void frmBcoDiversos::carrega()
     txtTitulo->setText(s.titulo);
     lblTextoSelecionado->setText(s.arqway);
 
-    // The remittance file: program folder, "SANTR" + condominium, today.
-    mudaPastaR(gPath);
+    // The remittance file: data folder, "SANTR" + condominium, today.
+    mudaPastaR(Pasta_Dados());
     txtNomeR->setText(QStringLiteral("SANTR") + Zeros_Esquerda(gEmpat, 3));
     tdbDatagR->setLimits(instalacaoAtual().dataMinima, instalacaoAtual().dataMaxima);
     tdbDatagR->setDate(QDate::currentDate());

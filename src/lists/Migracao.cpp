@@ -788,11 +788,25 @@ QString mensagemRecusas(const QList<Recusa> &recusas)
 }
 } // namespace
 
-Migracao::Migracao(QString pasta) : m_pasta(std::move(pasta)) {}
+Migracao::Migracao(QString pasta, QString modelos)
+    : m_pasta(std::move(pasta)), m_modelos(modelos.isEmpty() ? m_pasta : std::move(modelos))
+{
+}
 
 bool Migracao::pendente() const
 {
-    return QFileInfo(m_pasta + NovoSistema).isFile();
+    if (!QFileInfo(m_modelos + NovoSistema).isFile())
+        return false;
+    if (m_modelos == m_pasta)
+        return true;
+    try {
+        db::Connection novo(conexaoDe(m_modelos, NovoSistema));
+        db::Connection vivo(conexaoDe(m_pasta, Sistema));
+        return esquema(novo) != esquema(vivo);
+    } catch (const db::DbError &) {
+        // What cannot be read is for the run to check and tell.
+        return true;
+    }
 }
 
 // Without its lock file another run may work on the same files: this run
@@ -1016,10 +1030,9 @@ bool Migracao::jaAjustado(const QString &arquivo, const QString &novo, bool *sim
 // condominium codes come from the system database in use.
 bool Migracao::verificaArquivos(QList<int> *codigos)
 {
-    for (const QString &arquivo : {NovoSistema, Modelo, Sistema})
-        if (!passo([&](QString *e) {
-                return verificaBanco(m_pasta + arquivo, &m_esquemas[m_pasta + arquivo], e);
-            }))
+    for (const QString &arquivo :
+         {m_modelos + NovoSistema, m_modelos + Modelo, m_pasta + Sistema})
+        if (!passo([&](QString *e) { return verificaBanco(arquivo, &m_esquemas[arquivo], e); }))
             return false;
     const bool lidos = passo([&](QString *erro) {
         codigos->clear();
@@ -1533,7 +1546,7 @@ bool Migracao::executaPassos()
     // system database let a stopped run be finished by the next one.
     Troca sistema;
     {
-        if (!candidato(m_pasta + Sistema, m_pasta + NovoSistema, m_pasta + TrabalhoSistema,
+        if (!candidato(m_pasta + Sistema, m_modelos + NovoSistema, m_pasta + TrabalhoSistema,
                        m_pasta + BackupSistema, 0))
             return false;
         sistema = std::move(trocas.back());
@@ -1543,7 +1556,7 @@ bool Migracao::executaPassos()
     for (int codigo : codigos) {
         const QString arquivo = m_pasta + Arquivo_Condominio(codigo);
         if (QFileInfo(arquivo).isFile()
-            && !candidato(arquivo, m_pasta + Modelo, m_pasta + trabalhoCondominio(codigo),
+            && !candidato(arquivo, m_modelos + Modelo, m_pasta + trabalhoCondominio(codigo),
                           m_pasta + ArquivoBackupCondominio(codigo), codigo))
             return false;
     }
@@ -1649,6 +1662,10 @@ bool Migracao::finaliza(const QList<int> &codigos)
     for (const QString &a : anteriores)
         if (QFileInfo(a).isFile() && !passo([&](QString *e) { return removeArquivo(a, e); }))
             return false;
+    // Kept apart from the databases, the new version's database is one of
+    // the program's own files: it stays as installed.
+    if (m_modelos != m_pasta)
+        return passo([&](QString *e) { return sincroniza(m_pasta, e, &m_erroSistema); });
     return passo([&](QString *e) { return removeArquivo(m_pasta + NovoSistema, e); })
            && passo([&](QString *e) { return sincroniza(m_pasta, e, &m_erroSistema); });
 }

@@ -119,10 +119,14 @@ extern const char *const ArquivoTrava;
 class Migracao
 {
 public:
-    // pasta: the program folder, ending in the separator.
-    explicit Migracao(QString pasta);
+    // pasta: the folder of the databases, ending in the separator; modelos:
+    // the program folder that holds the new version's databases
+    // ("Razozoz.mdb", "Matrix.mdb"), the same folder where none is given.
+    explicit Migracao(QString pasta, QString modelos = {});
 
-    // Whether there is a migration to do ("Razozoz.mdb" is present).
+    // Whether there is a migration to do ("Razozoz.mdb" is present; kept
+    // apart from the databases, it stays as installed, and the system
+    // database not yet of its version tells the run is to do).
     bool pendente() const;
     // Removes the lock file and the work files a stopped run left, unless a
     // run holds the lock.
@@ -186,6 +190,7 @@ private:
     void marca(const QString &etapa, const QString &arquivo);
 
     QString m_pasta;
+    QString m_modelos;
     db::ExclusiveFileLock m_trava; // held from the run's first step to its last
     QString m_erro;
     bool m_erroMostrado = false;

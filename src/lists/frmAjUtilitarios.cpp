@@ -67,7 +67,7 @@ void frmAjUtilitarios::Renumerar()
         return;
     }
     ui::setBusy(true);
-    const ResultadoRenumeracao r = Renumera_Recibos(gPath, gConexaoSistema, txtCondominio->text(),
+    const ResultadoRenumeracao r = Renumera_Recibos(Pasta_Dados(), gConexaoSistema, txtCondominio->text(),
                                                     tdbDemis->date(), txtInicial->text());
     ui::setBusy(false);
     switch (r.situacao) {

@@ -88,9 +88,9 @@ frmAjuste::frmAjuste(QWidget *parent) : QWidget(parent)
 
     connect(cmdAjuste, &QPushButton::clicked, this, &frmAjuste::Ajuste);
 
-    if (!migracao::Migracao(gPath).pendente()) {
+    if (!migracao::Migracao(Pasta_Dados(), gPath).pendente()) {
         // A run stopped after its last step may have left its lock file.
-        migracao::Migracao(gPath).limpaTrava();
+        migracao::Migracao(Pasta_Dados(), gPath).limpaTrava();
         ui::msgBox(QStringLiteral("Este ajuste já foi feito !"), ui::Buttons::Ok,
                    ui::Icon::Critical, std::nullopt, QStringLiteral("Atenção..."));
         cmdAjuste->setEnabled(false);
@@ -121,7 +121,7 @@ void frmAjuste::Ajuste()
     cmdAjuste->setEnabled(false);
     prbBarra->setValue(0);
     ui::setBusy(true);
-    migracao::Migracao m(gPath);
+    migracao::Migracao m(Pasta_Dados(), gPath);
     m.progresso = [this](int valor) {
         prbBarra->setValue(valor);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -192,7 +192,7 @@ void frmAjuste::Vincula_Email()
                           .arg(Zeros_Esquerda(codigo, 3)),
                       TituloAtencao, ui::Icon::Question, ui::Answer::No))
         return;
-    if (!migracao::VinculaEmailCodigoInterno(gPath, gConexaoSistema, codigo))
+    if (!migracao::VinculaEmailCodigoInterno(Pasta_Dados(), gConexaoSistema, codigo))
         ui::msgBox(ProblemaCondominio);
 }
 

@@ -77,6 +77,11 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
     i.adminLogin = values.value(QStringLiteral("admin_login")).trimmed();
     i.adminSenha = values.value(QStringLiteral("admin_senha")).trimmed();
     i.pastaImpressao = values.value(QStringLiteral("pasta_impressao")).trimmed();
+    i.pastaDados = values.value(QStringLiteral("pasta_dados")).trimmed();
+    if (!i.pastaDados.isEmpty() && !i.pastaDados.startsWith(u'/')) {
+        *erro = danificado(arquivo, QStringLiteral("pasta de dados"));
+        return std::nullopt;
+    }
     if (i.empresa.trimmed().isEmpty() || i.empresa.size() > 40) {
         *erro = danificado(arquivo, QStringLiteral("nome da administradora"));
         return std::nullopt;
@@ -118,7 +123,7 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
 
 bool Instalacao::grava(const QString &arquivo, QString *erro) const
 {
-    for (const QString &v : {empresa, adminLogin, adminSenha, pastaImpressao}) {
+    for (const QString &v : {empresa, adminLogin, adminSenha, pastaImpressao, pastaDados}) {
         if (v.contains(u'\n') || v.contains(u'\r')) {
             *erro = QStringLiteral("Os valores da configuração não podem conter quebras de linha.");
             return false;
@@ -134,6 +139,8 @@ bool Instalacao::grava(const QString &arquivo, QString *erro) const
     text += QStringLiteral("data_maxima=") + dataMaxima.toString(QString::fromLatin1(DateFormat))
             + u'\n';
     text += QStringLiteral("pasta_impressao=") + pastaImpressao + u'\n';
+    if (!pastaDados.isEmpty())
+        text += QStringLiteral("pasta_dados=") + pastaDados + u'\n';
     text += QStringLiteral("usuario_reabertura=") + QString::number(usuarioReabertura) + u'\n';
     // Whole or not at all, readable by its owner and group only (it holds
     // the administrator's password hash).

@@ -16,6 +16,9 @@ struct Instalacao
     QDate dataMinima;       // earliest date accepted by date fields
     QDate dataMaxima;       // latest date accepted by date fields
     QString pastaImpressao; // when set, direct printing writes PDF files here
+    // When set (an absolute path), the databases and the files the program
+    // writes by itself lie there, apart from the program's own files.
+    QString pastaDados;
     // The user code whose alteration of a settled receipt with its payment
     // date cleared reopens the receipt.
     int usuarioReabertura = usuarioReaberturaPadrao();

@@ -6,6 +6,7 @@
 
 QString gNomeCliente;
 QString gPath;
+QString gPathDados;
 QString gUsuario;
 bool gAdministrador = false;
 int gCodUsuario = 0;
@@ -41,6 +42,11 @@ QString Pasta_Programa(const QString &folder)
     return folder + u'/';
 }
 
+QString Pasta_Dados()
+{
+    return gPathDados.isEmpty() ? gPath : gPathDados;
+}
+
 QString Arquivo_Condominio(int codigo)
 {
     return QStringLiteral("Con%1.mdb").arg(codigo, 3, 10, QChar(u'0'));
@@ -48,12 +54,12 @@ QString Arquivo_Condominio(int codigo)
 
 QString Conexao_Sistema()
 {
-    return db::connectionString(gPath, QStringLiteral("Con000.mdb"), gSenhaBanco);
+    return db::connectionString(Pasta_Dados(), QStringLiteral("Con000.mdb"), gSenhaBanco);
 }
 
 QString Conexao_Condominio(int codigo)
 {
-    return db::connectionString(gPath, Arquivo_Condominio(codigo), gSenhaBanco);
+    return db::connectionString(Pasta_Dados(), Arquivo_Condominio(codigo), gSenhaBanco);
 }
 
 namespace {
@@ -106,6 +112,7 @@ bool Confere_Mestre(const QString &senha, const QString &transformada)
 void Reinicia_Variaveis()
 {
     gPath.clear();
+    gPathDados.clear();
     gUsuario.clear();
     gAdministrador = false;
     gCodUsuario = 0;

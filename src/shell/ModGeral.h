@@ -17,6 +17,10 @@ inline constexpr int VersaoRevisao = 0;
 // ---- installation ----------------------------------------------------------
 extern QString gNomeCliente; // managing company, always 40 characters
 extern QString gPath;        // program folder, ending in the separator
+// The data folder set at installation (databases, journals, backups and the
+// files the program offers to write), ending in the separator; empty where
+// none is set: the program folder then holds the data too.
+extern QString gPathDados;
 
 // ---- logged-in user and active condominium ---------------------------------
 extern QString gUsuario;    // login name, or "Administrador"
@@ -51,6 +55,9 @@ extern QString gTextoLinha2;
 // ---- files and connection strings ------------------------------------------
 // The program folder with exactly one trailing separator.
 QString Pasta_Programa(const QString &folder);
+// Where the databases and the files the program writes by itself lie: the
+// data folder, or the program folder where none is set.
+QString Pasta_Dados();
 // "Con" + code zero-padded to 3 digits + ".mdb".
 QString Arquivo_Condominio(int codigo);
 QString Conexao_Sistema();

@@ -21,7 +21,7 @@ QString Titulo_Principal()
 
 bool Cria_Banco_Condominio(int codigo, QString *erro)
 {
-    const QString finalName = gPath + Arquivo_Condominio(codigo);
+    const QString finalName = Pasta_Dados() + Arquivo_Condominio(codigo);
     // The operator reads the file he knows and the cause in words.
     const auto fail = [&](const QString &why) {
         *erro = QStringLiteral("Não foi possível criar o banco de dados do condomínio %1 (%2): %3.")
@@ -39,7 +39,7 @@ bool Cria_Banco_Condominio(int codigo, QString *erro)
     const QString insert = QStringLiteral("INSERT INTO Pjuridica(codigo,nome,tipo) VALUES(0,?,?)");
     QString why;
     if (!db::createDatabaseFile(gPath + QStringLiteral("Matrix.mdb"), finalName,
-                                db::databaseAccess(gPath),
+                                db::databaseAccess(Pasta_Dados()),
                                 {{insert, {QStringLiteral("(Nenhum)"), QStringLiteral("0")}},
                                  {insert, {QStringLiteral("(Nenhum)"), QStringLiteral("1")}}},
                                 &why))

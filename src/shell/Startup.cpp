@@ -17,21 +17,26 @@ QString startupTitle(const QString &company)
 
 bool checkDatabaseFiles(const QString &folder)
 {
+    return checkDatabaseFiles(folder, folder);
+}
+
+bool checkDatabaseFiles(const QString &programa, const QString &dados)
+{
     const QString fatal = QStringLiteral("Erro Fatal");
     // Only a file counts: a folder that happens to carry a database's name is not one.
     const auto present = [](const QString &path) { return QFileInfo(path).isFile(); };
-    if (!present(folder + QStringLiteral("Matrix.mdb"))) {
+    if (!present(programa + QStringLiteral("Matrix.mdb"))) {
         ui::setBusy(false);
         ui::msgCritical(
             QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"),
             fatal);
         return false;
     }
-    const QString system = folder + QStringLiteral("Con000.mdb");
+    const QString system = dados + QStringLiteral("Con000.mdb");
     if (present(system))
         return true;
 
-    const QString shipped = folder + QStringLiteral("Razozoz.mdb");
+    const QString shipped = programa + QStringLiteral("Razozoz.mdb");
     if (!present(shipped)) {
         ui::setBusy(false);
         ui::msgCritical(
@@ -49,7 +54,7 @@ bool checkDatabaseFiles(const QString &folder)
     // group alone from its first byte (it holds the users' passwords): the
     // shipped file's own mode says nothing about who works in this folder.
     QString why;
-    if (!db::createDatabaseFile(shipped, system, db::databaseAccess(folder), {}, &why)) {
+    if (!db::createDatabaseFile(shipped, system, db::databaseAccess(dados), {}, &why)) {
         ui::msgCritical(
             QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
                            "Sistema Encerrado !")
@@ -59,8 +64,11 @@ bool checkDatabaseFiles(const QString &folder)
     }
     // The shipped file has become the system database: it goes, as a rename
     // would take it. One that stays (another's, in a folder that keeps it)
-    // is never used again, since Con000.mdb now exists.
-    QString left;
-    db::removeDatabaseFile(shipped, &left);
+    // is never used again, since Con000.mdb now exists. Apart from the data,
+    // it is one of the program's own files and stays as installed.
+    if (programa == dados) {
+        QString left;
+        db::removeDatabaseFile(shipped, &left);
+    }
     return true;
 }

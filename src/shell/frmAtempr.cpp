@@ -154,7 +154,7 @@ void frmAtempr::Ativar()
     }
     const QString file = Arquivo_Condominio(code);
     gTabelaPesquisa = file;
-    if (!QFileInfo::exists(gPath + file)) {
+    if (!QFileInfo::exists(Pasta_Dados() + file)) {
         ui::setBusy(false);
         if (ui::msgBox(QStringLiteral("Não existe banco de dados para este cliente, criar ? "),
                        ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes,

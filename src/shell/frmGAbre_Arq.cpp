@@ -260,11 +260,12 @@ frmGAbre_Arq::frmGAbre_Arq(QWidget *parent) : QDialog(parent)
     buttons->addWidget(cmdSair);
     grid->addLayout(buttons, 4, 1);
 
-    // Loading: the program folder on its drive; the name shows the path the
-    // caller gave, or the program folder.
+    // Loading: the data folder on its drive; the name shows the path the
+    // caller gave, or the data folder.
     const QStringList roots = unidades ? unidades() : QStringList{QStringLiteral("/")};
     driDrive->addItems(roots);
-    const QString inicio = gPath.isEmpty() ? QDir::currentPath() : gPath;
+    const QString dados = Pasta_Dados();
+    const QString inicio = dados.isEmpty() ? QDir::currentPath() : dados;
     int drive = int(roots.indexOf(unidadeDe(inicio, roots)));
     if (drive < 0) {
         driDrive->addItem(unidadeDe(inicio, roots));
@@ -273,7 +274,7 @@ frmGAbre_Arq::frmGAbre_Arq(QWidget *parent) : QDialog(parent)
     m_unidade = drive;
     driDrive->setCurrentIndex(drive);
     m_pasta = caminhoPasta(inicio);
-    txtArquivo->setText(gArquivoTexto.isEmpty() ? gPath : gArquivoTexto);
+    txtArquivo->setText(gArquivoTexto.isEmpty() ? dados : gArquivoTexto);
     cmbTipoArq->addItems({TipoTexto, TipoTodos});
     cmbTipoArq->setCurrentIndex(0);
     carregaListas(readFolder(m_pasta));
@@ -365,13 +366,14 @@ void frmGAbre_Arq::mudaUnidade(int index)
         m_ultimaPasta.insert(driDrive->itemText(m_unidade), m_pasta);
     m_unidade = index;
     m_pasta = m_ultimaPasta.value(root, caminhoPasta(root));
-    // The program's own drive opens on the program folder.
+    // The data folder's own drive opens on the data folder.
     QStringList roots;
     for (int i = 0; i < driDrive->count(); ++i)
         roots << driDrive->itemText(i);
-    if (!gPath.isEmpty() && unidadeDe(gPath, roots) == caminhoPasta(root)) {
-        txtArquivo->setText(gPath);
-        m_pasta = caminhoPasta(gPath);
+    const QString dados = Pasta_Dados();
+    if (!dados.isEmpty() && unidadeDe(dados, roots) == caminhoPasta(root)) {
+        txtArquivo->setText(dados);
+        m_pasta = caminhoPasta(dados);
     } else {
         txtArquivo->setText(caminhoPasta(root));
     }

@@ -465,7 +465,7 @@ bool mdiQuintavela::startup(const QString &folder)
     setWindowTitle(startupTitle(gNomeCliente));
     gSaidaDireta = true;
     gPath = Pasta_Programa(folder);
-    if (!checkDatabaseFiles(gPath))
+    if (!checkDatabaseFiles(gPath, Pasta_Dados()))
         return false;
     gSenhaBanco.clear();
     gConexaoSistema = Conexao_Sistema();
@@ -509,7 +509,7 @@ bool mdiQuintavela::ensureDatabase()
         if (gEmpat > 0) {
             const QString file = Arquivo_Condominio(gEmpat);
             gTabelaPesquisa = file;
-            if (QFileInfo::exists(gPath + file)) {
+            if (QFileInfo::exists(Pasta_Dados() + file)) {
                 gConexao = Conexao_Condominio(gEmpat);
                 return true;
             }

@@ -1,9 +1,13 @@
-// The README's recipe for an office's shared folder, run as written (only the
-// folder, the group and the account names put in) on a folder of the test's
-// own, with accounts made for the test: every file a station writes there
-// through the program's own writers, whatever the account's umask, is read
-// and written by the other station of the office, and read by nobody else;
-// so are the files an earlier version left there.
+// The README's recipe for an office, run as written (only the folders, the
+// build, the group and the account names put in) on folders of the test's
+// own, with accounts made for the test: the program folder stays root's, and
+// no member of the office changes, replaces or adds anything in it; every
+// file a station writes in the data folder through the program's own
+// writers, whatever the account's umask, is read and written by the other
+// station of the office, and read by nobody else; an earlier installation's
+// folder, with what a member planted in it, becomes such a data folder. The
+// program refuses, in words, to start from a folder another account may
+// write, and loads no plugin from beside itself.
 
 #include "accounting_reports/frmCriaTxt.h"
 #include "bank/Remittance.h"
@@ -11,18 +15,25 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
 #include "platform/report/Painter.h"
+#include "shell/Instalacao.h"
+#include "shell/PastaPrograma.h"
+#include "support/Aftercare.h"
 #include "support/Paginas.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -32,6 +43,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,32 +54,87 @@ QString q(const char *s)
     return QString::fromUtf8(s);
 }
 
-// The command lines of the README's section, in their order.
-QStringList officeCommands()
+// The command lines of the README's section, in their order: those of the
+// section itself, or those of its subsection of the given title.
+QStringList officeCommands(const QString &subsection = {})
 {
     QFile readme(QStringLiteral(QV_README));
     if (!readme.open(QIODevice::ReadOnly))
         return {};
     QStringList commands;
     bool inSection = false;
+    QString current;
     for (const QString &line : QString::fromUtf8(readme.readAll()).split(u'\n')) {
-        if (line.startsWith(QLatin1String("## ")))
+        if (line.startsWith(QLatin1String("## "))) {
             inSection = line == QLatin1String("## An office's shared folder");
-        else if (inSection && line.startsWith(QLatin1String("    ")) && !line.trimmed().isEmpty())
+            current.clear();
+        } else if (inSection && line.startsWith(QLatin1String("### "))) {
+            current = line.mid(4).trimmed();
+        } else if (inSection && current == subsection && line.startsWith(QLatin1String("    "))
+                   && !line.trimmed().isEmpty()) {
             commands << line.trimmed();
+        }
     }
     return commands;
 }
 
-// Runs a line through the shell: its output, and whether it ended well.
+const QString migration = QStringLiteral("Moving an earlier installation's data");
+
+// The folders where the system's tools lie, the administrator's among them
+// (a plain `su` keeps a PATH without them): where the tools are looked for
+// and the PATH they run with.
+QStringList toolFolders()
+{
+    QStringList folders = QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
+    for (const char *f : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin",
+                          "/bin"})
+        if (!folders.contains(q(f)))
+            folders << q(f);
+    return folders;
+}
+
+// Runs a line through the shell, with the tools' folders on its PATH and the
+// unattended installation's answers: its output, and whether it ended well.
 bool runLine(const QString &line, QString *output)
 {
     QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("PATH"), toolFolders().join(u':'));
+    env.insert(q("QV_EMPRESA"), q("Administradora Escritório"));
+    env.insert(q("QV_ADMIN_LOGIN"), q("chefe"));
+    env.insert(q("QV_ADMIN_SENHA"), q("segredo-teste1"));
+    shell.setProcessEnvironment(env);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
     const bool ended = shell.waitForFinished(qvtest::kEventWaitMs);
     *output = QString::fromLocal8Bit(shell.readAll()).trimmed();
     return ended && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+QString tool(const char *name)
+{
+    return QStandardPaths::findExecutable(q(name), toolFolders());
+}
+
+// Whether the disk under the folder keeps access lists, from the system's
+// answer to setting one on a new file there (0: it does).
+int accessListsRefused(const QString &folder)
+{
+    const QString probe = folder + q("/lista-de-acesso");
+    const int fd = qvtest::createNewFile(probe);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    // The owner, the group and the others: the list a mode makes.
+    const unsigned char list[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
+                                  4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x20, 0, 4, 0,
+                                  0xff, 0xff, 0xff, 0xff};
+    const int answer = ::setxattr(QFile::encodeName(probe).constData(), "system.posix_acl_access",
+                                  list, sizeof list, 0) == 0
+                           ? 0
+                           : errno;
+    ::unlink(QFile::encodeName(probe).constData());
+    return answer;
 }
 
 struct Account
@@ -77,8 +144,10 @@ struct Account
     gid_t gid = 0;
 };
 
-// Accounts and the office's group made for one test, with names nobody
-// else uses, removed at its end.
+// Accounts and the office's group made for one test, with names that carry
+// the test's mark and a tag nobody else uses. Each is removed at the test's
+// end, or by the watcher once the test is gone however it ended: the undoing
+// is registered before the account exists.
 class Accounts
 {
 public:
@@ -90,30 +159,44 @@ public:
     ~Accounts()
     {
         QString output;
-        for (const Account &a : m_made)
-            runLine(QStringLiteral("userdel %1; groupdel %1").arg(a.name), &output);
-        runLine(QStringLiteral("groupdel %1").arg(group()), &output);
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) {
+            runLine(it->second, &output);
+            qvtest::Aftercare::done(it->first);
+        }
     }
     Accounts(const Accounts &) = delete;
     Accounts &operator=(const Accounts &) = delete;
 
-    QString group() const { return QStringLiteral("qvesc") + m_tag; }
+    QString group() const { return QStringLiteral("qvtesc") + m_tag; }
+    // The office's group goes with the test, whoever makes it.
+    bool undoGroup() { return undo(tool("groupdel"), group()); }
     // An account with a group of its own, as a new account usually is.
     std::optional<Account> add(const QString &role, QString *output)
     {
-        const QString name = QStringLiteral("qv%1%2").arg(role, m_tag);
+        const QString name = QStringLiteral("qvt%1%2").arg(role, m_tag);
+        if (!undo(tool("groupdel"), name) || !undo(tool("userdel"), name)) {
+            *output = qvtest::Aftercare::whyNot();
+            return std::nullopt;
+        }
         if (!runLine(QStringLiteral("useradd -M -U -s /usr/sbin/nologin %1").arg(name), output))
             return std::nullopt;
         const passwd *p = ::getpwnam(QFile::encodeName(name).constData());
         if (!p)
             return std::nullopt;
-        m_made.push_back(Account{name, p->pw_uid, p->pw_gid});
-        return m_made.back();
+        return Account{name, p->pw_uid, p->pw_gid};
     }
 
 private:
+    bool undo(const QString &program, const QString &name)
+    {
+        const int id = qvtest::Aftercare::command({program, name});
+        if (id <= 0)
+            return false;
+        m_undo.emplace_back(id, program + u' ' + name);
+        return true;
+    }
     QString m_tag;
-    std::vector<Account> m_made;
+    std::vector<std::pair<int, QString>> m_undo;
 };
 
 // The account as it logs in: the groups the system gives it now, and the
@@ -262,21 +345,179 @@ void clearFolder(const QString &folder)
         ::unlink(QFile::encodeName(folder + u'/' + name).constData());
 }
 
-} // namespace
+// What the folder and each entry in it are, one a line: a change of any
+// name, content, owner or mode shows.
+QString snapshot(const QString &folder)
+{
+    QStringList lines;
+    QStringList names = qvtest::otherEntries(folder, {});
+    names.sort();
+    names.prepend(QString());
+    for (const QString &name : names) {
+        const QString path = name.isEmpty() ? folder : folder + u'/' + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            lines << name + q(" ausente");
+            continue;
+        }
+        lines << QStringLiteral("%1 %2 %3 %4:%5 %6 %7.%8")
+                     .arg(name.isEmpty() ? q(".") : name)
+                     .arg(st.st_ino)
+                     .arg(QString::number(st.st_mode & 0177777, 8))
+                     .arg(st.st_uid)
+                     .arg(st.st_gid)
+                     .arg(st.st_size)
+                     .arg(st.st_mtim.tv_sec)
+                     .arg(st.st_mtim.tv_nsec);
+    }
+    return lines.join(u'\n');
+}
 
-TEST(OfficeFolder, TheReadmesCommandsShareEveryFileWithTheOfficeAloneWhateverTheUmask)
+// A member's every try at the program folder, run as that member: write into
+// each file, take its name for a file of the member's own (made in the data
+// folder, on the same disk), change its mode, remove it; add a file, the
+// toolkit's settings or a plugin folder; replace the program folder itself.
+// What worked, in words (empty: nothing).
+QString tamperWith(const QString &program, const QString &data)
+{
+    QStringList worked;
+    const QString own = data + q("/trocado");
+    const int fd = ::open(QFile::encodeName(own).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
+    if (fd < 0)
+        return q("o membro não cria um arquivo na pasta de dados: %1").arg(errno);
+    const QByteArray script = "#!/bin/sh\necho trocado\n";
+    if (::write(fd, script.constData(), size_t(script.size())) != script.size())
+        worked << q("(a troca não foi escrita)");
+    ::close(fd);
+    QStringList names = qvtest::otherEntries(program, {});
+    names.sort();
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(program + u'/' + name);
+        const int w = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (w >= 0) {
+            ::close(w);
+            worked << name + q(": aberto para escrita");
+        }
+        if (::rename(QFile::encodeName(own).constData(), path.constData()) == 0)
+            worked << name + q(": substituído");
+        if (::chmod(path.constData(), 0777) == 0)
+            worked << name + q(": modo alterado");
+        if (::unlink(path.constData()) == 0)
+            worked << name + q(": removido");
+    }
+    for (const char *added : {"novo", "qt.conf", "quintavela.novo"}) {
+        const QByteArray path = QFile::encodeName(program + u'/' + q(added));
+        const int a = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        if (a >= 0) {
+            ::close(a);
+            worked << q(added) + q(": criado");
+        }
+    }
+    for (const char *plugins : {"platforms", "sqldrivers", "imageformats"})
+        if (::mkdir(QFile::encodeName(program + u'/' + q(plugins)).constData(), 0755) == 0)
+            worked << q(plugins) + q(": pasta criada");
+    if (::rename(QFile::encodeName(program).constData(),
+                 QFile::encodeName(data + q("/programa")).constData())
+        == 0)
+        worked << q("a pasta do programa: levada para outro lugar");
+    ::unlink(QFile::encodeName(own).constData());
+    return worked.join(q(", "));
+}
+
+// The folders of one run of the recipe: a new folder of the test's own,
+// which every account may enter and none but root may change, holding the
+// program folder and the data folder (neither made yet). Removed by the
+// watcher however the test ends.
+class Scratch
+{
+public:
+    Scratch()
+    {
+        m_base = qvtest::makePrivateFolder(QDir::tempPath(), q("qvtesc-"));
+        if (m_base.isEmpty())
+            return;
+        m_undo = qvtest::Aftercare::command({tool("rm"), q("-rf"), m_base});
+        if (m_undo <= 0 || ::chmod(QFile::encodeName(m_base).constData(), 0755) != 0)
+            m_base.clear();
+    }
+    ~Scratch()
+    {
+        if (m_undo > 0) {
+            QString output;
+            runLine(QStringLiteral("rm -rf '%1'").arg(m_base), &output);
+            qvtest::Aftercare::done(m_undo);
+        }
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    bool isValid() const { return !m_base.isEmpty(); }
+    QString base() const { return m_base; }
+    QString program() const { return m_base + q("/programa"); }
+    QString data() const { return m_base + q("/dados"); }
+
+private:
+    QString m_base;
+    int m_undo = 0;
+};
+
+// The README's lines as written, the names put in; the account's line for
+// each account of the office. Empty when every line ran, else the line and
+// what it said.
+QString runRecipe(const QStringList &commands, const Scratch &scratch, const QString &group,
+                  const QStringList &office)
+{
+    const QRegularExpression account(QStringLiteral("\\bana\\b"));
+    for (QString line : commands) {
+        line.replace(q("/opt/quintavela"), scratch.program())
+            .replace(q("/srv/quintavela"), scratch.data())
+            .replace(q("build-app"), q(QV_BUILD_DIR))
+            .replace(q("escritorio"), group);
+        QStringList forEach{line};
+        if (line.contains(account)) {
+            forEach.clear();
+            for (const QString &name : office)
+                forEach << QString(line).replace(account, name);
+        }
+        for (const QString &run : forEach) {
+            QString output;
+            if (!runLine(run, &output))
+                return run + u'\n' + output;
+        }
+    }
+    return {};
+}
+
+// Why this run cannot try the recipe (empty: it can).
+QString whyNoRecipe()
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema cria contas e roda como elas: "
-                     << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
-    for (const char *tool : {"setfacl", "useradd", "usermod", "groupadd"})
-        if (QStandardPaths::findExecutable(q(tool)).isEmpty()
-            && QStandardPaths::findExecutable(q(tool), {q("/usr/sbin"), q("/sbin")}).isEmpty())
-            GTEST_SKIP() << tool << " não está instalado (scripts/install-deps o instala)";
+        return q("só o administrador do sistema cria contas e roda como elas: ")
+               + qvtest::ForkedStep::whyNotAsAnotherUser();
+    for (const char *name :
+         {"setfacl", "useradd", "usermod", "groupadd", "userdel", "groupdel", "cmake", "rm"})
+        if (tool(name).isEmpty())
+            return q(name) + q(" não está instalado (scripts/install-deps o instala)");
+    if (!qvtest::Aftercare::whyNot().isEmpty())
+        return q("nada desfaria as contas do teste se ele fosse interrompido: ")
+               + qvtest::Aftercare::whyNot();
+    const int refused = accessListsRefused(QDir::tempPath());
+    if (refused == EOPNOTSUPP || refused == ENOTSUP)
+        return q("o disco do diretório temporário não aceita listas de acesso");
+    return {};
+}
+
+} // namespace
+
+TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUmask)
+{
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QStringList commands = officeCommands();
     ASSERT_FALSE(commands.isEmpty()) << "the README's section has no commands";
 
     Accounts accounts;
+    ASSERT_TRUE(accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
     QString output;
     const auto ana = accounts.add(q("a"), &output);
     ASSERT_TRUE(ana) << output.toStdString();
@@ -284,52 +525,65 @@ TEST(OfficeFolder, TheReadmesCommandsShareEveryFileWithTheOfficeAloneWhateverThe
     ASSERT_TRUE(bia) << output.toStdString();
     const auto fora = accounts.add(q("c"), &output);
     ASSERT_TRUE(fora) << output.toStdString();
+    Scratch scratch;
+    ASSERT_TRUE(scratch.isValid());
 
-    qvtest::HandedFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.path();
-    // An earlier version's files: made by the clerk with the usual umask,
-    // in the clerk's own group.
-    const QStringList earlier = {q("Con001.mdb"), q("Seg11001.bak"), q("SANTR001.TXT"),
-                                 q("boletos.pdf")};
-    for (const QString &name : earlier) {
-        const QString file = folder.filePath(name);
-        ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), file));
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), ana->uid, ana->gid), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
-    }
-
-    // The README's lines as written, the names put in; the account's line
-    // for each account of the office.
-    const QRegularExpression account(QStringLiteral("\\bana\\b"));
-    for (QString line : commands) {
-        line.replace(q("/opt/quintavela"), path).replace(q("escritorio"), accounts.group());
-        const QStringList forEach = line.contains(account)
-                                        ? QStringList{QString(line).replace(account, ana->name),
-                                                      QString(line).replace(account, bia->name)}
-                                        : QStringList{line};
-        for (const QString &run : forEach) {
-            const bool ran = runLine(run, &output);
-            if (!ran && output.contains(q("not supported")))
-                GTEST_SKIP() << "o disco do diretório temporário não aceita listas de acesso: "
-                             << output.toStdString();
-            ASSERT_TRUE(ran) << run.toStdString() << "\n" << output.toStdString();
-        }
-    }
+    const QString failed = runRecipe(commands, scratch, accounts.group(), {ana->name, bia->name});
+    ASSERT_EQ(failed.toStdString(), "");
     const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
     ASSERT_NE(office, nullptr) << "the README's commands made no group";
     const gid_t officeGid = office->gr_gid;
+    const QString program = scratch.program();
+    const QString data = scratch.data();
 
-    // The earlier version's files: the other clerk writes each.
-    EXPECT_EQ(notTheOffices(path, officeGid).join(q(", ")).toStdString(), "");
-    for (const Kind &kind : kinds)
-        if (earlier.contains(q(kind.file))) {
-            SCOPED_TRACE(kind.file);
-            const QString file = folder.filePath(q(kind.file));
-            EXPECT_EQ(asAccount(*bia, 022, [&] { return kind.change(file); }).toStdString(), "");
-        }
-    EXPECT_EQ(readByOutsider(*fora, path).toStdString(), "");
-    clearFolder(path);
+    // The program's files are there, and the settings name the data folder.
+    const QStringList files = Arquivos_Programa(program);
+    for (const char *name :
+         {"quintavela", "quintavela-instalar", "Matrix.mdb", "Razozoz.mdb", "Quintavela.cfg"})
+        EXPECT_TRUE(files.contains(program + u'/' + q(name))) << name;
+    EXPECT_GT(files.size(), 10) << "the report templates were not installed";
+
+    // Each member starts: the program folder passes the check the program
+    // makes first, and the member reads the settings, which lead to the
+    // data folder.
+    for (const Account *member : {&*ana, &*bia}) {
+        SCOPED_TRACE(member->name.toStdString());
+        EXPECT_EQ(asAccount(*member, 022,
+                            [&] {
+                                QString erro;
+                                if (!Confere_Pasta_Programa(program, &erro))
+                                    return erro;
+                                const auto i = Instalacao::carrega(
+                                    program + q("/Quintavela.cfg"), &erro);
+                                if (!i)
+                                    return erro;
+                                return i->pastaDados == data ? QString()
+                                                             : q("pasta de dados: ") + i->pastaDados;
+                            })
+                      .toStdString(),
+                  "");
+    }
+
+    // A member tries to change every file and the folder of the program, and
+    // to add to it: nothing changes.
+    const QString before = snapshot(program);
+    EXPECT_EQ(asAccount(*ana, 002, [&] { return tamperWith(program, data); }).toStdString(), "");
+    EXPECT_EQ(snapshot(program).toStdString(), before.toStdString());
+    QString erro;
+    EXPECT_TRUE(Confere_Pasta_Programa(program, &erro)) << erro.toStdString();
+    // Nor can the outsider read the settings.
+    EXPECT_EQ(asAccount(*fora, 022,
+                        [&] {
+                            const int fd = ::open(
+                                QFile::encodeName(program + q("/Quintavela.cfg")).constData(),
+                                O_RDONLY | O_CLOEXEC);
+                            if (fd < 0)
+                                return QString();
+                            ::close(fd);
+                            return q("a configuração foi lida");
+                        })
+                  .toStdString(),
+              "");
 
     const struct
     {
@@ -344,7 +598,7 @@ TEST(OfficeFolder, TheReadmesCommandsShareEveryFileWithTheOfficeAloneWhateverThe
                      + std::to_string(round.otherMask));
         for (const Kind &kind : kinds) {
             SCOPED_TRACE(kind.file);
-            const QString file = folder.filePath(q(kind.file));
+            const QString file = data + u'/' + q(kind.file);
             EXPECT_EQ(asAccount(round.writer, round.writerMask, [&] { return kind.make(file); })
                           .toStdString(),
                       "");
@@ -352,9 +606,245 @@ TEST(OfficeFolder, TheReadmesCommandsShareEveryFileWithTheOfficeAloneWhateverThe
                           .toStdString(),
                       "");
         }
-        EXPECT_EQ(notTheOffices(path, officeGid).join(q(", ")).toStdString(), "");
-        EXPECT_EQ(readByOutsider(*fora, path).toStdString(), "");
-        clearFolder(path);
+        EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
+        EXPECT_EQ(readByOutsider(*fora, data).toStdString(), "");
+        clearFolder(data);
     }
-    EXPECT_TRUE(folder.takeBack());
+}
+
+// An installation that followed the earlier recipe: program and data in one
+// folder of the group, where a member planted links, a folder and a pipe and
+// made files with the clerk's usual umask. The README's commands for it, then
+// its recipe, leave a program folder of root's and a data folder of the
+// office's alone holding the databases, backups and files, each of which the
+// other clerk writes; what was planted is gone, and nothing it led to changed.
+TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink)
+{
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QStringList moving = officeCommands(migration);
+    const QStringList commands = officeCommands();
+    ASSERT_FALSE(moving.isEmpty()) << "the README has no commands for an earlier installation";
+
+    Accounts accounts;
+    ASSERT_TRUE(accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
+    QString output;
+    const auto ana = accounts.add(q("a"), &output);
+    ASSERT_TRUE(ana) << output.toStdString();
+    const auto bia = accounts.add(q("b"), &output);
+    ASSERT_TRUE(bia) << output.toStdString();
+    const auto fora = accounts.add(q("c"), &output);
+    ASSERT_TRUE(fora) << output.toStdString();
+    Scratch scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // What the links lead to, outside the folder: a file of root's.
+    const QString target = scratch.base() + q("/alvo");
+    {
+        const int fd = qvtest::createNewFile(target);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "alvo", 4), 4);
+        ::close(fd);
+    }
+
+    // The earlier folder, the group's as the earlier recipe left it, with the
+    // earlier program's files and the clerk's.
+    ASSERT_TRUE(runLine(QStringLiteral("groupadd -f %1 && usermod -aG %1 %2 && usermod -aG %1 %3")
+                            .arg(accounts.group(), ana->name, bia->name),
+                        &output))
+        << output.toStdString();
+    const QString old = scratch.program();
+    ASSERT_EQ(::mkdir(QFile::encodeName(old).constData(), 0700), 0);
+    const QStringList earlier = {q("Con000.mdb"), q("Con001.mdb"), q("Seg11001.bak"),
+                                 q("SANTR001.TXT"), q("boletos.pdf")};
+    for (const QString &name : earlier + QStringList{q("Matrix.mdb"), q("quintavela")}) {
+        const QString file = old + u'/' + name;
+        ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), file));
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), ana->uid, ana->gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
+    ASSERT_NE(office, nullptr);
+    const gid_t officeGid = office->gr_gid;
+    ASSERT_EQ(::chown(QFile::encodeName(old).constData(), 0, officeGid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 02770), 0);
+    // What a member plants there.
+    EXPECT_EQ(asAccount(*bia, 022,
+                        [&] {
+                            QStringList failed;
+                            const auto at = [&](const char *name) {
+                                return QFile::encodeName(old + u'/' + q(name));
+                            };
+                            if (::symlink(QFile::encodeName(target).constData(),
+                                          at("Con002.mdb").constData())
+                                    != 0
+                                || ::symlink(QFile::encodeName(target).constData(),
+                                             at("SANTR002.TXT").constData())
+                                       != 0
+                                || ::mkdir(at("platforms").constData(), 0777) != 0
+                                || ::symlink(QFile::encodeName(target).constData(),
+                                             at("platforms/Con003.mdb").constData())
+                                       != 0
+                                || ::mkfifo(at("Con004.mdb").constData(), 0666) != 0)
+                                failed << q("plantar: %1").arg(errno);
+                            return failed.join(q(", "));
+                        })
+                  .toStdString(),
+              "");
+    const QString targetBefore = snapshot(scratch.base()).section(u'\n', 0, 0) + u'\n'
+                                 + [&] {
+                                       struct stat st;
+                                       ::lstat(QFile::encodeName(target).constData(), &st);
+                                       return QStringLiteral("%1 %2:%3 %4")
+                                           .arg(QString::number(st.st_mode & 07777, 8))
+                                           .arg(st.st_uid)
+                                           .arg(st.st_gid)
+                                           .arg(st.st_nlink);
+                                   }();
+
+    ASSERT_EQ(runRecipe(moving + commands, scratch, accounts.group(), {ana->name, bia->name})
+                  .toStdString(),
+              "");
+    const QString program = scratch.program();
+    const QString data = scratch.data();
+
+    // The data folder holds the clerk's files alone, each the office's.
+    QStringList held = qvtest::otherEntries(data, {});
+    held.sort();
+    QStringList expected = earlier;
+    expected.sort();
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
+    for (const QString &name : earlier)
+        if (name.endsWith(q(".mdb")) || name.endsWith(q(".bak"))) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(asAccount(*bia, 022, [&] { return writeRow(data + u'/' + name); })
+                          .toStdString(),
+                      "");
+        }
+    EXPECT_EQ(readByOutsider(*fora, data).toStdString(), "");
+    // What the links led to is as it was; the program folder is the new one.
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(QStringLiteral("%1 %2:%3 %4")
+                  .arg(QString::number(st.st_mode & 07777, 8))
+                  .arg(st.st_uid)
+                  .arg(st.st_gid)
+                  .arg(st.st_nlink)
+                  .toStdString(),
+              targetBefore.section(u'\n', 1).toStdString());
+    QString erro;
+    EXPECT_TRUE(Confere_Pasta_Programa(program, &erro)) << erro.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program + q("/Con001.mdb")));
+}
+
+namespace {
+
+// The real program and installer copied into a folder of the test's own, of
+// the mode given (the folder above is the test's private one).
+struct CopiedProgram
+{
+    explicit CopiedProgram(mode_t mode)
+    {
+        folder = dir.filePath(q("programa"));
+        ok = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
+             && QFile::copy(q(QV_PROGRAM), folder + q("/quintavela"))
+             && QFile::copy(q(QV_INSTALLER), folder + q("/quintavela-instalar"))
+             && ::chmod(QFile::encodeName(folder).constData(), mode) == 0;
+    }
+    ~CopiedProgram() { ::chmod(QFile::encodeName(folder).constData(), 0700); }
+    QTemporaryDir dir;
+    QString folder;
+    bool ok = false;
+};
+
+QProcessEnvironment programEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("QT_QPA_PLATFORM"), q("offscreen"));
+    env.insert(q("HOME"), home);
+    env.insert(q("XDG_CONFIG_HOME"), home + q("/.config"));
+    env.insert(q("QV_EMPRESA"), q("Administradora Exemplo"));
+    env.insert(q("QV_ADMIN_LOGIN"), q("chefe"));
+    env.insert(q("QV_ADMIN_SENHA"), q("segredo-teste1"));
+    return env;
+}
+
+// The program started from the folder: what it says on its error output once
+// that holds `awaited`, or all it said before it ended; it is then ended (its
+// box of a fatal error waits for an answer offscreen).
+QString programSays(const QString &folder, const QString &awaited, QProcessEnvironment env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(folder + q("/quintavela"), {});
+    if (!p.waitForStarted(60000))
+        return q("não iniciou");
+    QString said;
+    // Its end without the words is told by what it said.
+    (void)QTest::qWaitFor(
+        [&] {
+            said += QString::fromLocal8Bit(p.readAllStandardError());
+            return said.contains(awaited) || p.state() != QProcess::Running;
+        },
+        qvtest::kEventWaitMs);
+    p.kill();
+    p.waitForFinished(60000);
+    return said + QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+} // namespace
+
+// Started from a folder every account may write, the program and the
+// installer refuse in words, naming the folder; the installer writes no
+// settings. From the same folder made the owner's alone, the installer runs.
+TEST(OfficeFolder, TheProgramRefusesToStartFromAFolderAnotherAccountMayWrite)
+{
+    CopiedProgram copy(0777);
+    ASSERT_TRUE(copy.ok);
+    QTemporaryDir home;
+    const QString refusal =
+        QStringLiteral("A pasta %1 pode ser alterada por qualquer conta do computador.")
+            .arg(copy.folder);
+    const QString said = programSays(copy.folder, q("O programa não será iniciado."),
+                                     programEnvironment(home.path()));
+    EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
+
+    const auto install = [&] {
+        QProcess p;
+        p.setProcessEnvironment(programEnvironment(home.path()));
+        p.start(copy.folder + q("/quintavela-instalar"), {});
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const auto [code, told] = install();
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(told.contains(refusal)) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy.folder + q("/Quintavela.cfg")));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(copy.folder).constData(), 0755), 0);
+    const auto [again, toldAgain] = install();
+    EXPECT_EQ(again, 0) << toldAgain.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(copy.folder + q("/Quintavela.cfg")));
+}
+
+// Plugin folders beside the program are never searched: the toolkit, asked
+// to tell where it looks for plugins, names the system's folder and not the
+// program's.
+TEST(OfficeFolder, TheProgramLoadsNoPluginFromBesideItself)
+{
+    CopiedProgram copy(0755);
+    ASSERT_TRUE(copy.ok);
+    for (const char *plugins : {"platforms", "sqldrivers", "imageformats"})
+        ASSERT_TRUE(QDir(copy.folder).mkpath(q(plugins)));
+    QTemporaryDir home;
+    QProcessEnvironment env = programEnvironment(home.path());
+    env.insert(q("QT_DEBUG_PLUGINS"), q("1"));
+    // No settings: the program stops at its first message, after the toolkit started.
+    const QString said = programSays(copy.folder, q("Quintavela.cfg"), env);
+    ASSERT_TRUE(said.contains(q("Quintavela.cfg"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLibraryInfo::path(QLibraryInfo::PluginsPath) + q("/platforms")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(copy.folder + q("/platforms"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(copy.folder + q("/sqldrivers"))) << said.toStdString();
 }

@@ -279,6 +279,32 @@ TEST_F(MigracaoFixture, CarriesEveryDatabaseAndKeepsBackups)
     EXPECT_EQ(progresso.last(), 100);
 }
 
+// The new version's databases in the program folder, apart from the data
+// folder: the run upgrades and backs up in the data folder, reads the models
+// where they are installed and leaves them there; once done, it is not
+// offered again although the models stay.
+TEST_F(MigracaoFixture, ModelsInTheProgramFolderUpgradeTheDataFolderAndStayAsInstalled)
+{
+    qvtest::ProgramFolder programa(qvtest::ProgramFolder::Empty);
+    QMap<QString, QByteArray> modelos;
+    for (const QString &f : {QStringLiteral("Razozoz.mdb"), QStringLiteral("Matrix.mdb")}) {
+        modelos[f] = bytes(f);
+        ASSERT_TRUE(QFile::rename(folder.file(f), programa.file(f)));
+    }
+    Migracao m(folder.path(), programa.path());
+    ASSERT_TRUE(m.pendente());
+    ASSERT_TRUE(m.executa()) << m.erro().toStdString();
+    EXPECT_EQ(m.migrados(), (QList<int>{1, 7}));
+    confereMigracaoCompleta();
+    EXPECT_EQ(text("Con007.mdb", "SELECT nome FROM Aptos WHERE codigo = '000101'"),
+              QStringLiteral("Condômino 007 A"));
+    for (auto it = modelos.cbegin(); it != modelos.cend(); ++it)
+        EXPECT_EQ(bytesDe(programa.file(it.key())), it.value()) << it.key().toStdString();
+    EXPECT_EQ(QDir(programa.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("Matrix.mdb"), QStringLiteral("Razozoz.mdb")}));
+    EXPECT_FALSE(Migracao(folder.path(), programa.path()).pendente());
+}
+
 TEST_F(MigracaoFixture, OldTablesWithFewerColumnsOrMissingAreCarriedAsTheyCan)
 {
     {

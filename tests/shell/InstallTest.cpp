@@ -32,6 +32,7 @@ TEST(InstallSettings, WrittenThenReadBack)
     i.adminSenha = Transforma_Mestre(QStringLiteral("x"));
     i.dataMinima = Instalacao::dataMinimaPadrao();
     i.dataMaxima = Instalacao::dataMaximaPadrao();
+    i.pastaDados = QStringLiteral("/srv/quintavela dados");
     QString erro;
     ASSERT_TRUE(i.grava(folder.file(QStringLiteral("Quintavela.cfg")), &erro))
         << erro.toStdString();
@@ -43,6 +44,7 @@ TEST(InstallSettings, WrittenThenReadBack)
     EXPECT_LE(back->dataMinima, QDate(1990, 1, 1));
     EXPECT_GE(back->dataMaxima, QDate::currentDate().addYears(30));
     EXPECT_EQ(back->usuarioReabertura, 517);
+    EXPECT_EQ(back->pastaDados, QStringLiteral("/srv/quintavela dados"));
 
     QFile f(folder.file(QStringLiteral("Quintavela.cfg")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -63,6 +65,7 @@ TEST(InstallSettings, MissingOrDamagedFileIsRefusedWithAReason)
         "empresa=\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\n",
         "empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\ndata_minima=32/13/2000\n",
         "empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\nusuario_reabertura=abc\n",
+        "empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\npasta_dados=dados/escritorio\n",
     };
     for (const QByteArray &content : damaged) {
         QFile f(path);
@@ -110,4 +113,47 @@ TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
     EXPECT_NE(run(QStringLiteral("chefe"), QString()), 0);
     EXPECT_NE(run(QStringLiteral("chefe"), QStringLiteral("dezesseis-letras")), 0);
     EXPECT_FALSE(QFile::exists(cfg));
+}
+
+// The unattended installation takes the data folder like its other settings;
+// one that is no absolute path is refused and nothing is written.
+TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePath)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    const QString step = folder.file(QStringLiteral("quintavela-instalar"));
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
+    const QString cfg = folder.file(QStringLiteral("Quintavela.cfg"));
+    const struct
+    {
+        const char *given;
+        int code;
+        const char *stored; // nullptr: no settings written
+    } cases[] = {
+        {"/srv/quintavela", 0, "/srv/quintavela"},
+        {"", 0, ""},
+        {"srv/quintavela", 1, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        QFile::remove(cfg);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_EMPRESA"), QStringLiteral("Alfa Adm"));
+        env.insert(QStringLiteral("QV_ADMIN_LOGIN"), QStringLiteral("chefe"));
+        env.insert(QStringLiteral("QV_ADMIN_SENHA"), QStringLiteral("segredo"));
+        env.insert(QStringLiteral("QV_PASTA_DADOS"), QString::fromUtf8(c.given));
+        p.setProcessEnvironment(env);
+        p.start(step, {});
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.code) << p.readAllStandardError().toStdString();
+        if (!c.stored) {
+            EXPECT_FALSE(QFile::exists(cfg));
+            continue;
+        }
+        QString erro;
+        const auto i = Instalacao::carrega(cfg, &erro);
+        ASSERT_TRUE(i) << erro.toStdString();
+        EXPECT_EQ(i->pastaDados, QString::fromUtf8(c.stored));
+    }
 }

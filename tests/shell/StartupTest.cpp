@@ -324,3 +324,44 @@ TEST(Shutdown, ChildThatRefusesKeepsTheProgramButSairEndsIt)
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(mdiQuintavela::ending());
 }
+
+// A data folder set apart from the program folder: the first start makes the
+// system database there from the shipped one, which stays in the program
+// folder as installed; the connection strings and a new condominium's
+// database lead there; the program folder gains and loses nothing.
+TEST(Startup, TheDataFolderHoldsEveryDatabaseAndTheProgramFolderStaysAsInstalled)
+{
+    NoLogin noLogin;
+    Reinicia_Variaveis();
+    qvtest::ProgramFolder program(qvtest::ProgramFolder::Empty);
+    ASSERT_TRUE(program.copyFromApp(QStringLiteral("Matrix.mdb")));
+    ASSERT_TRUE(program.copyFromApp(QStringLiteral("Razozoz.mdb")));
+    qvtest::ProgramFolder data(qvtest::ProgramFolder::Empty);
+    const QStringList installed = QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden
+                                                                 | QDir::System | QDir::NoDotAndDotDot);
+    gPathDados = data.path();
+
+    ui::ScriptedResponder responder({Answer::Yes});
+    mdiQuintavela w;
+    ASSERT_TRUE(w.startup(program.path()));
+    EXPECT_EQ(responder.texts(), QStringList{firstInstall});
+    EXPECT_EQ(gPath, program.path());
+    EXPECT_TRUE(QFileInfo(data.file(QStringLiteral("Con000.mdb"))).isFile());
+    EXPECT_TRUE(gConexaoSistema.contains(data.file(QStringLiteral("Con000.mdb;"))))
+        << gConexaoSistema.toStdString();
+    QString erro;
+    ASSERT_TRUE(Cria_Banco_Condominio(4, &erro)) << erro.toStdString();
+    EXPECT_TRUE(QFileInfo(data.file(QStringLiteral("Con004.mdb"))).isFile());
+    EXPECT_TRUE(Conexao_Condominio(4).contains(data.file(QStringLiteral("Con004.mdb;"))));
+    EXPECT_EQ(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                             | QDir::NoDotAndDotDot),
+              installed);
+
+    // Started again: the system database found in the data folder, nothing asked.
+    ui::ScriptedResponder again(QList<Answer>{});
+    mdiQuintavela w2;
+    EXPECT_TRUE(w2.startup(program.path()));
+    EXPECT_EQ(again.texts(), QStringList());
+    Reinicia_Variaveis();
+    EXPECT_EQ(Pasta_Dados(), QString());
+}
