@@ -653,6 +653,61 @@ TEST_F(AutoIssueFixture, UnitDeletedDuringTheRunIsSkippedAndReported)
     EXPECT_EQ(fnreci(), QStringLiteral("000122"));
 }
 
+// Two of the three selected units go, before the run takes the database or
+// while it runs, or are changed so that the selection leaves them out: the
+// run issues the third, and its message counts and names every unit left
+// without a receipt, in the run's order.
+TEST_F(AutoIssueFixture, EveryUnitLeftOutIsCountedAndNamed)
+{
+    const QString gone = QStringLiteral("2 apartamento(s) selecionado(s) não foram emitidos: "
+                                        "deixaram de estar cadastrados durante a emissão: "
+                                        "010102, 020201.");
+    const QString changed = QStringLiteral("2 apartamento(s) selecionado(s) não foram emitidos: "
+                                           "foram alterados em outra estação e deixaram de "
+                                           "atender à seleção desta emissão: 010102, 020201.");
+    struct Case
+    {
+        const char *name;
+        const char *duringQuestion; // run while the question is up
+        const char *duringRun;      // run once the first unit is written
+        QString told;
+    };
+    const Case cases[] = {
+        {"both deleted before the run", "DELETE FROM Aptos WHERE codigo IN ('010102', '020201')",
+         nullptr, gone},
+        {"both deleted during the run", nullptr,
+         "DELETE FROM Aptos WHERE codigo IN ('010102', '020201')", gone},
+        {"one before, one during", "DELETE FROM Aptos WHERE codigo = '020201'",
+         "DELETE FROM Aptos WHERE codigo = '010102'", gone},
+        {"both made inactive", "UPDATE Aptos SET situ = 'I' WHERE codigo IN ('010102', '020201')",
+         nullptr, changed},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Condominium fresh;
+        c = fresh.c.get();
+        db::Connection other(
+            db::connectionString(fresh.folder.path(), QStringLiteral("Con001.mdb"), QString()));
+        ui::ScriptedResponder r({Answer::Yes});
+        r.whileShown([&](const ui::ShownBox &box) {
+            if (k.duringQuestion && box.text.startsWith(QStringLiteral("Foram selecionados")))
+                other.exec(QString::fromUtf8(k.duringQuestion));
+        });
+        db::Connection &conn = *c;
+        const AutoIssueResult res = Emissao_Automatica(*c, [&](const QString &, int position) {
+            if (k.duringRun && position == 0)
+                conn.exec(QString::fromUtf8(k.duringRun));
+        });
+        EXPECT_EQ(res.outcome, Outcome::Completed);
+        EXPECT_EQ(res.issued, 1);
+        EXPECT_EQ(issuedUnits(), QStringList{QStringLiteral("010101")});
+        EXPECT_EQ(r.texts().size(), 2);
+        EXPECT_EQ(r.texts().last(), k.told);
+        EXPECT_EQ(fnreci(), QStringLiteral("000121"));
+        c = condo.c.get();
+    }
+}
+
 // A number already stored stops the run at the unit that would take it,
 // wherever it falls in the run's numbers; numbers outside them never stop it.
 TEST_F(AutoIssueFixture, StoredNumberStopsTheRunAtTheUnitThatWouldTakeIt)
