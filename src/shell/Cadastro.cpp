@@ -693,12 +693,19 @@ void Cadastro::Sair()
     close();
 }
 
+bool Cadastro::recusaAbandono()
+{
+    if (mdiQuintavela::ending() || !m_primeiro || !m_primeiro->isEnabled())
+        return false;
+    ui::msgBox(m_opcoes.abandono == Abandono::Exclamacao ? msgCadastro::Abandono
+                                                         : msgCadastro::AbandonoAntes,
+               ui::Buttons::Ok, ui::Icon::Critical, std::nullopt, msgCadastro::TituloAbandono);
+    return true;
+}
+
 void Cadastro::closeEvent(QCloseEvent *event)
 {
-    if (!mdiQuintavela::ending() && m_primeiro && m_primeiro->isEnabled()) {
-        ui::msgBox(m_opcoes.abandono == Abandono::Exclamacao ? msgCadastro::Abandono
-                                                             : msgCadastro::AbandonoAntes,
-                   ui::Buttons::Ok, ui::Icon::Critical, std::nullopt, msgCadastro::TituloAbandono);
+    if (recusaAbandono()) {
         event->ignore();
         return;
     }
@@ -777,12 +784,18 @@ QString Cadastro::textoCelula(const QVariant &valor)
     }
 }
 
-// Esc closes the window as a click on "&Sair" would.
+// Esc closes the window as a click on "&Sair" would. While a record is
+// shown or being added "&Sair" is off, and Esc meets the refusal any closing
+// meets then: the operator is told to save or cancel, and the record, the
+// field and what was typed stay as they were.
 void Cadastro::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && botao(Botao::Sair)
-        && botao(Botao::Sair)->isEnabled()) {
-        botao(Botao::Sair)->click();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && botao(Botao::Sair)) {
+        if (botao(Botao::Sair)->isEnabled())
+            botao(Botao::Sair)->click();
+        else
+            recusaAbandono();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -356,6 +356,9 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The refusal to abandon a record shown or being added (the first data
+    // field enabled): told, and true; false when nothing is under way.
+    bool recusaAbandono();
 
 private:
     void Mostra_Registro(const db::Row &registro);

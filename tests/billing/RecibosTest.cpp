@@ -737,3 +737,45 @@ TEST_F(Recibos, SaveRefusedWithoutPaymentPlace)
     EXPECT_TRUE(gTemErro);
     EXPECT_FALSE(receipt(q("000121")));
 }
+
+// Tab and Shift+Tab stop at the same cells of the grid: with a proposal
+// shown, Tab comes in at the blank row's code and ends the items there, as
+// often as the operator comes round again; Shift+Tab from the control after
+// the grid comes in at that code and leaves from it for the control before.
+TEST_F(Recibos, TabAndShiftTabStopAtTheSameCellsOfTheGrid)
+{
+    frmRecibos w;
+    ASSERT_TRUE(w.carrega());
+    start(w);
+    QTableView *v = w.tdgItens->view();
+    ASSERT_EQ(w.tdgItens->linhas(), 2);
+    const auto where = [&] {
+        QWidget *f = QApplication::focusWidget();
+        if (f && (f == v || v->isAncestorOf(f)))
+            return QStringLiteral("grade(%1,%2)")
+                .arg(w.tdgItens->currentRow())
+                .arg(w.tdgItens->currentColumn());
+        return f ? f->objectName() : QStringLiteral("(nenhum)");
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key,
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return where();
+    };
+    ui::ScriptedResponder boxes;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w.tdbHoncb->setFocus();
+        EXPECT_EQ(press(Qt::Key_Tab), q("grade(2,0)"));
+        EXPECT_EQ(press(Qt::Key_Tab), q("cmdGravaR"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w.cmdPesqEv->setFocus();
+        EXPECT_EQ(press(Qt::Key_Backtab), q("grade(2,0)"));
+        EXPECT_EQ(press(Qt::Key_Backtab), q("tdbHoncb"));
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+}

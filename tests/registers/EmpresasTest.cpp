@@ -301,3 +301,36 @@ TEST_F(MaoDeObra, RecordPrintNamesTheEmployer)
     base->exec(q("DELETE FROM PJuridica WHERE codigo = 5"));
     EXPECT_FALSE(cadastros::Ficha_Mobra(*base, 70000));
 }
+
+// With the "Obs." page in front, Tab from the employer goes through the
+// personal data, their page brought forward, as the Shift+Tab lap back from
+// the notes goes through them; Enter goes the same way.
+TEST_F(MaoDeObra, TabFromTheEmployerGoesThroughThePersonalDataWhicheverPageIsInFront)
+{
+    ui::ScriptedResponder boxes({Answer::Yes});
+    typeAndLeave(w.txtCodigo, q("1"));
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    w.cmbTipo->setCurrentIndex(frmMobra::Terceirizado);
+    w.Escolhe_Tipo(frmMobra::Terceirizado);
+    ASSERT_TRUE(w.cmbEmpr->isEnabled());
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Enter");
+        w.ssTab->setCurrentIndex(1);
+        w.cmbEmpr->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+        QWidget *f = QApplication::focusWidget();
+        EXPECT_TRUE(f == w.tdbNascto || w.tdbNascto->isAncestorOf(f))
+            << (f ? f->objectName().toStdString() : "(none)");
+        EXPECT_EQ(w.ssTab->currentIndex(), 0);
+    }
+    // Back from the notes: the last personal field, its page in front.
+    w.ssTab->setCurrentIndex(1);
+    w.txtObs->setFocus();
+    QTest::keyClick(w.txtObs, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.txtQ3->hasFocus());
+    EXPECT_EQ(w.ssTab->currentIndex(), 0);
+    EXPECT_EQ(boxes.unexpected(), 0);
+}

@@ -112,9 +112,10 @@ inline void typeEnterA(QLineEdit *field, const QString &text)
 
 // The register cycle's questions answered on the real box, from mode 1: a
 // code the register lacks, No: the key emptied and focused, idle; Yes: a new
-// record, the key kept and locked, the focus in the first data field. Then a
-// code it holds, shown, and the deletion question, No: the record stays on
-// screen; Yes: the row gone, idle, the focus in the key; the window closes.
+// record, the key kept and locked, the focus in the first data field, where
+// Esc is refused with the record kept. Then a code it holds, shown, and the
+// deletion question, No: the record stays on screen; Yes: the row gone, idle,
+// the focus in the key; the window closes.
 inline void cicloPerguntasA(Cadastro &w, QWidget *primeiro, const QString &novo,
                             const QString &existente, const QString &exclusao)
 {
@@ -136,6 +137,21 @@ inline void cicloPerguntasA(Cadastro &w, QWidget *primeiro, const QString &novo,
         EXPECT_EQ(caixas.textos().size(), 1);
         EXPECT_EQ(w.modo(), Cadastro::Novo);
         EXPECT_FALSE(w.campoChave()->isEnabled());
+        EXPECT_TRUE(QString(w.campoChave()->text()).startsWith(novo));
+        EXPECT_TRUE(primeiro->hasFocus());
+    }
+    {
+        // Esc in the new record is refused on the real box, answered with
+        // its key: the record, its key and the focus stay.
+        CaixasReais caixas({ui::Answer::Ok});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settleA();
+        ASSERT_EQ(caixas.textos().size(), 1);
+        EXPECT_TRUE(caixas.textos()[0].startsWith(QString::fromUtf8(
+            "Você não pode abandonar uma operação em andamento, grave ou cancele")))
+            << caixas.textos()[0].toStdString();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.modo(), Cadastro::Novo);
         EXPECT_TRUE(QString(w.campoChave()->text()).startsWith(novo));
         EXPECT_TRUE(primeiro->hasFocus());
     }

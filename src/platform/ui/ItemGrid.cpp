@@ -486,13 +486,19 @@ bool ItemGrid::saiDaCelula(int linha, int coluna, bool teclado)
             if (codigo.isEmpty()) {
                 // An empty code left by the keyboard ends the typing of items;
                 // a click elsewhere leaves the focus where it was clicked.
-                if (teclado && !m_recuando && m_config.codigoVazio)
-                    m_config.codigoVazio();
-                if (teclado && !m_recuando && m_config.aposItens) {
+                if (teclado && !m_recuando && (m_config.codigoVazio || m_config.aposItens)) {
+                    if (m_config.codigoVazio)
+                        m_config.codigoVazio();
                     QPointer<QWidget> apos = m_config.aposItens;
-                    QTimer::singleShot(0, this, [apos] {
+                    QTimer::singleShot(0, this, [this, apos, linha] {
                         if (apos)
                             apos->setFocus();
+                        // The items ended at this code: the cell stays
+                        // current, so that Tab comes back in at it (and ends
+                        // them again there) as Shift+Tab does.
+                        QWidget *f = QApplication::focusWidget();
+                        if (f != m_view && !m_view->isAncestorOf(f))
+                            setCurrentCell(linha, Codigo);
                     });
                 }
                 return true;

@@ -29,9 +29,10 @@ inline const QString TituloExclusao = QStringLiteral("Atenção... Confirme");
 // edit them, with the running total of the value cells. Cells hold the text
 // typed (or loaded); the rules of the grid work on that text:
 // - leaving a code cell: empty ends the typing of items when left by the
-//   keyboard forward (the focus moves on to the window's Config::aposItens;
-//   a mouse click leaves the focus where it was clicked, Shift+Tab goes to
-//   the cell before); a code whose number is 0 keeps
+//   keyboard forward (the focus moves on to the window's Config::aposItens,
+//   the empty code staying the current cell, so that Tab comes back in there
+//   as Shift+Tab does; a mouse click leaves the focus where it was clicked,
+//   Shift+Tab goes to the cell before); a code whose number is 0 keeps
 //   the cursor there; otherwise the event is looked up: unknown keeps the
 //   cursor there, known fills the description;
 // - leaving a quantity cell just typed into, on a row with a code: an event
