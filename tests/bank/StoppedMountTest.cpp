@@ -1,5 +1,7 @@
 #include "accounting_reports/frmCriaTxt.h"
+#include "bank/BankParameters.h"
 #include "bank/frmBcoDiversos.h"
+#include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "shell/frmGAbre_Arq.h"
@@ -12,7 +14,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -24,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
@@ -331,6 +337,75 @@ TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
         });
         // Opening, the drive, the folder: each within the promise.
         step.setBound(int((3 * Promessa).count()));
+        step.release();
+        const qvtest::ForkedStep::Answer a = step.answer();
+        EXPECT_FALSE(a.timedOut) << a.text.toStdString();
+        EXPECT_EQ(a.code, 0) << a.text.toStdString();
+    }
+}
+
+// A name on the share that stopped answering, typed in the chooser or saved
+// as the bank window's text, is told within the few seconds the program
+// promises, in Portuguese, and the window stays open on it: each case, the
+// name under the share, and what is told.
+struct NomeNaUnidade
+{
+    const char *name;
+    const char *file; // under the share
+    std::function<QStringList(const QString &file, ui::ScriptedResponder &boxes)> run;
+};
+
+const QString NaoSelecionou = QStringLiteral("Você não selecionou um arquivo válido, verifique !");
+
+QStringList selecionaNoSeletor(const QString &file, ui::ScriptedResponder &boxes)
+{
+    gArquivoTexto.clear();
+    std::unique_ptr<frmGAbre_Arq> w;
+    EXPECT_LE(holds([&] { w = std::make_unique<frmGAbre_Arq>(); }), Promessa) << "opening";
+    w->txtArquivo->setText(file);
+    EXPECT_LE(holds([&] { w->cmdOk->click(); }), Promessa) << "Selecionar";
+    // Refused: the window stays, the name kept to be mended.
+    EXPECT_EQ(gArquivoTexto, q("X"));
+    EXPECT_NE(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(w->txtArquivo->text(), file);
+    return boxes.texts();
+}
+
+const NomeNaUnidade NomesNaUnidade[] = {
+    {"o nome digitado no seletor", "aviso.txt", selecionaNoSeletor},
+    {"um filtro digitado no seletor", "*.txt", selecionaNoSeletor},
+    {"o texto gravado da janela do banco", "aviso.txt",
+     [](const QString &file, ui::ScriptedResponder &boxes) {
+         {
+             db::Connection c(gConexao);
+             bank::saveSlipTextPath(c, file);
+         }
+         std::unique_ptr<frmBcoDiversos> w;
+         EXPECT_LE(holds([&] { w = std::make_unique<frmBcoDiversos>(); }), Promessa) << "opening";
+         EXPECT_EQ(w->lblTextoSelecionado->text(), file);
+         EXPECT_LE(holds([&] { w->cmdCarregatxt->click(); }), Promessa) << "Incluir Texto";
+         EXPECT_EQ(w->lblTexto->text(), bank::msg::TextoNaoIncluido);
+         return boxes.texts();
+     }},
+};
+
+TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
+{
+    StoppedMount mount(folder->path() + q("unidade"));
+    if (!mount.whyNot().isEmpty())
+        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
+    const QStringList expected[] = {{NaoSelecionou}, {NaoSelecionou}, {bank::msg::TextoInacessivel}};
+    for (size_t i = 0; i < std::size(NomesNaUnidade); ++i) {
+        const NomeNaUnidade &n = NomesNaUnidade[i];
+        SCOPED_TRACE(n.name);
+        qvtest::ForkedStep step([&](QString *) {
+            frmGAbre_Arq::unidades = mountedDrives;
+            ui::ScriptedResponder boxes;
+            EXPECT_EQ(n.run(mount.mountPoint() + u'/' + q(n.file), boxes), expected[i]);
+            return 0;
+        });
+        // Opening, then the name: each within the promise.
+        step.setBound(int((2 * Promessa).count()));
         step.release();
         const qvtest::ForkedStep::Answer a = step.answer();
         EXPECT_FALSE(a.timedOut) << a.text.toStdString();
