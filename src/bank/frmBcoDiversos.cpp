@@ -781,7 +781,9 @@ void frmBcoDiversos::Incluir_Texto()
         ui::msgBox(msg::SemTexto);
         return;
     }
-    if (!QFileInfo(gArquivoTexto).isFile() || !Carrega_Texto()) {
+    // Asked away from the window: a saved path on a share that stopped
+    // answering is told inaccessible after a few seconds.
+    if (!isFileWithin(gArquivoTexto).value_or(false) || !Carrega_Texto()) {
         ui::msgBox(msg::TextoInacessivel);
         return;
     }

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,32 +153,49 @@ QStringList mountedDrives()
     return driveRoots(parseMountTable(table.readAll()));
 }
 
-FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound)
+namespace {
+// Runs `work` on a thread of its own that nobody waits for: one stuck on a
+// mount that stopped answering holds neither the window nor the program's
+// end. True when it ended within the bound (what it wrote may then be read).
+bool runWithin(std::function<void()> work, std::chrono::milliseconds bound)
 {
-    // The reading runs on a thread of its own that nobody waits for: one
-    // stuck on a mount that stopped answering holds neither the window nor
-    // the program's end.
     struct Shared
     {
         std::mutex mutex;
         std::condition_variable done;
-        std::optional<FolderContents> contents;
+        bool ended = false;
     };
     const auto shared = std::make_shared<Shared>();
     try {
-        std::thread([shared, folder] {
-            FolderContents c = readFolderNow(folder);
+        std::thread([shared, work = std::move(work)] {
+            work();
             const std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->contents = std::move(c);
+            shared->ended = true;
             shared->done.notify_all();
         }).detach();
     } catch (const std::system_error &) {
-        return {}; // no thread to read it on: not read
+        return false; // no thread to run it on: no answer
     }
     std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->done.wait_for(lock, bound, [&shared] { return shared->contents.has_value(); }))
+    return shared->done.wait_for(lock, bound, [&shared] { return shared->ended; });
+}
+} // namespace
+
+FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound)
+{
+    // Owned by the reading too: one given up on writes where nobody reads.
+    const auto contents = std::make_shared<FolderContents>();
+    if (!runWithin([contents, folder] { *contents = readFolderNow(folder); }, bound))
         return {};
-    return *shared->contents;
+    return *contents;
+}
+
+std::optional<bool> isFileWithin(const QString &path, std::chrono::milliseconds bound)
+{
+    const auto isFile = std::make_shared<bool>(false);
+    if (!runWithin([isFile, path] { *isFile = QFileInfo(path).isFile(); }, bound))
+        return std::nullopt;
+    return *isFile;
 }
 
 void avisaUnidadeIlegivel()
@@ -405,11 +423,14 @@ void frmGAbre_Arq::Selecionar()
 {
     const QString text = txtArquivo->text();
     const QFileInfo info(text);
+    // Asked away from the window: a name on a share that stopped answering
+    // is refused after a few seconds, as a name that finds no file.
+    const std::optional<bool> isFile = isFileWithin(text);
     // A typed wildcard is no file: it only filters the list of its folder
     // (a file whose name holds such a character is still that file).
     const QString name = info.fileName();
     const bool wildcard = name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
-    if (wildcard && !info.isFile()) {
+    if (wildcard && isFile.has_value() && !*isFile) {
         const FolderContents conteudo = readFolder(info.path());
         if (conteudo.state != FolderContents::State::NotAFolder
             && conteudo.state != FolderContents::State::NoAnswer) {
@@ -420,7 +441,7 @@ void frmGAbre_Arq::Selecionar()
         }
     }
     // The file itself, whatever characters its name holds.
-    const bool found = !text.isEmpty() && !text.endsWith(u'/') && info.isFile();
+    const bool found = !text.isEmpty() && !text.endsWith(u'/') && isFile.value_or(false);
     if (!found) {
         ui::setBusy(false);
         ui::msgBox(QStringLiteral("Você não selecionou um arquivo válido, verifique !"),

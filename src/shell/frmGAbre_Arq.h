@@ -28,6 +28,10 @@ struct FolderContents
 };
 inline constexpr std::chrono::milliseconds FolderReadBound{5000};
 FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound = FolderReadBound);
+// Whether a path names a file (a folder is none), asked as readFolder reads:
+// nothing when its mount gave no answer within the bound.
+std::optional<bool> isFileWithin(const QString &path,
+                                 std::chrono::milliseconds bound = FolderReadBound);
 
 // The text-file chooser. It talks to its caller only through gArquivoTexto:
 // the caller puts the current path in it and runs the dialog modally; on

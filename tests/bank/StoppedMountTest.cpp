@@ -1,22 +1,41 @@
 #include "accounting_reports/frmCriaTxt.h"
+#include "bank/BankParameters.h"
 #include "bank/frmBcoDiversos.h"
+#include "platform/db/Database.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "shell/frmGAbre_Arq.h"
+#include "support/Aftercare.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <sys/types.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,14 +44,35 @@ QString q(const char *s)
     return QString::fromUtf8(s);
 }
 
+QString rm()
+{
+    return QStandardPaths::findExecutable(q("rm"), {q("/usr/bin"), q("/bin")});
+}
+
+// Whether the system's mount table lists a mount at `mountPoint` (a path
+// without links): read as the drive list reads it, which asks no mount
+// anything.
+bool mountedAt(const QString &mountPoint)
+{
+    QFile table(q("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QList<MountEntry> mounts = parseMountTable(table.readAll());
+    return std::any_of(mounts.cbegin(), mounts.cend(),
+                       [&](const MountEntry &m) { return m.mountPoint == mountPoint; });
+}
+
 // A small FAT image mounted through FUSE (fusefat, as Debian ships it), whose
 // daemon is then stopped: every request to the mount waits until the daemon
-// goes on, as with a network share that stopped answering. Let go on and
-// unmounted at the end, whatever happened.
+// goes on, as with a network share that stopped answering. However the test
+// ends (a failure, Ctrl+C, SIGKILL, ctest's time limit) the daemon is never
+// left stopped nor the mount live: a watcher outside the test's process tree
+// kills the daemon, unmounts lazily and removes the image, unless the test
+// did it itself.
 class StoppedMount
 {
 public:
-    explicit StoppedMount(const QString &mountPoint) : m_mountPoint(mountPoint)
+    explicit StoppedMount(const QString &mountPoint)
     {
         const QString fusefat = QStandardPaths::findExecutable(q("fusefat"));
         QString mkfs = QStandardPaths::findExecutable(q("mkfs.fat"));
@@ -41,25 +81,44 @@ public:
         m_fusermount = QStandardPaths::findExecutable(q("fusermount"));
         if (m_fusermount.isEmpty())
             m_fusermount = QStandardPaths::findExecutable(q("fusermount3"));
-        if (fusefat.isEmpty() || mkfs.isEmpty() || m_fusermount.isEmpty()) {
-            m_whyNot = q("fusefat, mkfs.fat ou fusermount não estão instalados");
+        if (fusefat.isEmpty() || mkfs.isEmpty() || m_fusermount.isEmpty() || rm().isEmpty()) {
+            m_whyNot = q("fusefat, mkfs.fat, fusermount ou rm não estão instalados");
             return;
         }
-        if (!QFileInfo::exists(q("/dev/fuse"))) {
-            m_whyNot = q("o sistema não oferece /dev/fuse");
+        // Nobody would undo a stop the test could not undo itself.
+        if (const QString why = qvtest::Aftercare::whyNot(); !why.isEmpty()) {
+            m_whyNot = q("sem vigia que desfaça a montagem: ") + why;
+            return;
+        }
+        // Another user may still mount through fusermount, which opens the
+        // device as root: only its absence or a refusal to root tells.
+        const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fuse >= 0)
+            ::close(fuse);
+        else if (errno != EACCES || ::geteuid() == 0) {
+            m_whyNot = q("o sistema não oferece /dev/fuse: ") + QString::fromLocal8Bit(strerror(errno));
             return;
         }
         m_imageFolder = qvtest::makePrivateFolder(QDir::tempPath(), q("fat-"));
+        if (m_imageFolder.isEmpty()) {
+            m_whyNot = q("a pasta da imagem FAT não pôde ser feita");
+            return;
+        }
+        m_imageStep = qvtest::Aftercare::command({rm(), q("-rf"), q("--one-file-system"), m_imageFolder});
         const QString image = m_imageFolder + q("/disco.img");
         QProcess format;
         format.setStandardOutputFile(QProcess::nullDevice());
         format.start(mkfs, {q("-C"), image, q("1024")});
-        if (m_imageFolder.isEmpty() || !format.waitForFinished(qvtest::kEventWaitMs)
-            || format.exitStatus() != QProcess::NormalExit || format.exitCode() != 0
-            || !QDir().mkdir(m_mountPoint)) {
+        if (!format.waitForFinished(qvtest::kEventWaitMs) || format.exitStatus() != QProcess::NormalExit
+            || format.exitCode() != 0 || !QDir().mkdir(mountPoint)) {
             m_whyNot = q("a imagem FAT ou a pasta de montagem não puderam ser feitas");
             return;
         }
+        // The mount table names the folder without links.
+        m_mountPoint = QFileInfo(mountPoint).canonicalFilePath();
+        // Registered before there is anything to undo: no instant is left
+        // with a mount or a stopped daemon that nobody would undo.
+        m_unmountStep = qvtest::Aftercare::command({m_fusermount, q("-u"), q("-z"), m_mountPoint});
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
         m_daemon.start(fusefat, {q("-f"), q("-o"), q("ro"), image, m_mountPoint});
@@ -67,17 +126,28 @@ public:
             m_whyNot = q("fusefat não começou");
             return;
         }
+        m_daemonStep = qvtest::Aftercare::process(m_daemon.processId());
         const bool mounted = QTest::qWaitFor(
-            [this] { return isMounted() || m_daemon.state() == QProcess::NotRunning; },
+            [this] { return mountedAt(m_mountPoint) || m_daemon.state() == QProcess::NotRunning; },
             qvtest::kEventWaitMs);
-        if (!mounted || !isMounted()) {
-            m_whyNot = q("o FUSE não pôde montar aqui (fusefat terminou sem montar)");
+        if (!mounted || !mountedAt(m_mountPoint)) {
+            m_whyNot = m_daemon.state() == QProcess::NotRunning
+                           ? q("o FUSE não pôde montar aqui (fusefat terminou sem montar, "
+                               "código %1)")
+                                 .arg(m_daemon.exitCode())
+                           : q("fusefat não montou a imagem");
             return;
         }
         m_mounted = true;
+        if (m_imageStep <= 0 || m_unmountStep <= 0 || m_daemonStep <= 0) {
+            m_whyNot = q("o vigia não guardou como desfazer a montagem: ")
+                       + qvtest::Aftercare::whyNot();
+            return;
+        }
         m_stopped = ::kill(pid_t(m_daemon.processId()), SIGSTOP) == 0;
         if (!m_stopped)
-            m_whyNot = q("o processo do fusefat não pôde ser parado");
+            m_whyNot = q("o processo do fusefat não pôde ser parado: ")
+                       + QString::fromLocal8Bit(strerror(errno));
     }
 
     ~StoppedMount()
@@ -94,10 +164,14 @@ public:
             m_daemon.kill();
             m_daemon.waitForFinished();
         }
-        if (!isMounted())
+        if (m_daemon.state() == QProcess::NotRunning)
+            qvtest::Aftercare::done(m_daemonStep);
+        if (!m_mountPoint.isEmpty() && !mountedAt(m_mountPoint)) {
             QDir().rmdir(m_mountPoint);
-        if (!m_imageFolder.isEmpty())
-            qvtest::removeOwnFolder(m_imageFolder);
+            qvtest::Aftercare::done(m_unmountStep);
+        }
+        if (!m_imageFolder.isEmpty() && qvtest::removeOwnFolder(m_imageFolder))
+            qvtest::Aftercare::done(m_imageStep);
     }
 
     StoppedMount(const StoppedMount &) = delete;
@@ -105,36 +179,83 @@ public:
 
     // Why the mount could not be made and stopped here (empty when it was).
     QString whyNot() const { return m_whyNot; }
+    qint64 daemon() const { return m_daemon.processId(); }
+    // Without links, as the mount table names it.
+    QString mountPoint() const { return m_mountPoint; }
+    QString imageFolder() const { return m_imageFolder; }
 
 private:
-    // Read from the system's mount table, which asks the mount nothing.
-    bool isMounted() const
-    {
-        QFile table(q("/proc/self/mountinfo"));
-        return table.open(QIODevice::ReadOnly)
-               && table.readAll().contains(' ' + QFile::encodeName(m_mountPoint) + ' ');
-    }
-
     QString m_mountPoint, m_imageFolder, m_fusermount, m_whyNot;
     QProcess m_daemon;
+    int m_imageStep = 0, m_unmountStep = 0, m_daemonStep = 0;
     bool m_mounted = false, m_stopped = false;
 };
 
 // Condominium 7, its program folder holding the mount point of a share that
-// stopped answering.
+// stopped answering. The folder is removed by the watcher too when the test
+// cannot remove it itself.
 struct StoppedShare : ::testing::Test
 {
-    qvtest::ProgramFolder folder;
+    std::unique_ptr<qvtest::ProgramFolder> folder = std::make_unique<qvtest::ProgramFolder>();
+    int folderStep = 0;
 
     void SetUp() override
     {
         Reinicia_Variaveis();
-        gPath = folder.path();
-        gConexao = folder.makeCondominium(7);
-        gConexaoSistema = folder.systemConnection();
+        gPath = folder->path();
+        gConexao = folder->makeCondominium(7);
+        gConexaoSistema = folder->systemConnection();
         gEmpat = 7;
+        folderStep = qvtest::Aftercare::command(
+            {rm(), q("-rf"), q("--one-file-system"), QDir::cleanPath(folder->path())});
+    }
+
+    void TearDown() override
+    {
+        folder.reset();
+        qvtest::Aftercare::done(folderStep);
     }
 };
+
+// A harness test kills this test at its worst instant, the daemon stopped and
+// the mount live: asked through QV_STOPPED_MOUNT_HOLD, the test writes there
+// the daemon's pid, the mount point and the image's folder, one a line, and
+// waits to be killed.
+void holdHereWhenAsked(const StoppedMount &mount)
+{
+    const QString hold = qEnvironmentVariable("QV_STOPPED_MOUNT_HOLD");
+    if (hold.isEmpty())
+        return;
+    const QByteArray text = QByteArray::number(mount.daemon()) + '\n'
+                            + QFile::encodeName(mount.mountPoint()) + '\n'
+                            + QFile::encodeName(mount.imageFolder()) + '\n';
+    // Written whole under a work name, then named: never read half written.
+    const QString work = hold + q(".escrevendo");
+    const int fd = qvtest::createNewFile(work);
+    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()
+        || ::close(fd) != 0 || ::rename(QFile::encodeName(work).constData(),
+                                        QFile::encodeName(hold).constData())
+                                   != 0)
+        return;
+    for (;;)
+        ::pause();
+}
+
+// What a loaded machine may add to the program's own bound on a reading (the
+// window's own work, a box answered) before the window is free again.
+constexpr std::chrono::milliseconds Folga{10000};
+// How long a window may keep the operator waiting on a share that does not
+// answer: the program's bound on a reading, and that margin.
+constexpr std::chrono::milliseconds Promessa = FolderReadBound + Folga;
+
+// The time an action of the operator holds the window.
+std::chrono::milliseconds holds(const std::function<void()> &action)
+{
+    QElapsedTimer t;
+    t.start();
+    action();
+    return std::chrono::milliseconds(t.elapsed());
+}
 
 // A window that picks a folder for a file, with its drive and folder lists.
 struct Janela
@@ -158,30 +279,33 @@ const Janela Janelas[] = {
 // With a share that stopped answering mounted inside the program folder, each
 // window opens and fills its drive list (the share among the drives) and its
 // folder list (the share among the folders) without waiting on the share; the
-// share chosen as a drive or opened as a folder is told unreadable within
-// seconds, and the window stays on its folder. Each window runs in a process
-// of its own, ended at the suite's bound: a window that waits on the share
-// fails the test instead of holding the suite.
+// share chosen as a drive or opened as a folder is told unreadable within the
+// few seconds the program promises, and the window stays on its folder. Each
+// window runs in a process of its own, ended once it has kept the operator
+// waiting longer than promised at every step: a window that waits on the
+// share fails the test instead of holding the suite.
 TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
 {
-    const QString share = folder.path() + q("unidade");
+    const QString share = folder->path() + q("unidade");
     StoppedMount mount(share);
     if (!mount.whyNot().isEmpty())
         GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
+    holdHereWhenAsked(mount);
     const QString programFolder = QDir::cleanPath(gPath);
     for (const Janela &j : Janelas) {
         SCOPED_TRACE(j.name);
         qvtest::ForkedStep step([&](QString *) {
             frmGAbre_Arq::unidades = mountedDrives;
             ui::ScriptedResponder boxes;
-            std::unique_ptr<QWidget> w(j.open());
+            std::unique_ptr<QWidget> w;
+            EXPECT_LE(holds([&] { w.reset(j.open()); }), Promessa) << "opening";
             auto *drives = w->findChild<QComboBox *>(q(j.drives));
             auto *folders = w->findChild<QListWidget *>(q(j.folders));
             if (!drives || !folders) {
                 ADD_FAILURE() << "lists not found";
                 return 1;
             }
-            const int dead = drives->findText(share);
+            const int dead = drives->findText(mount.mountPoint());
             EXPECT_GE(dead, 0) << "the share is not among the drives";
             QListWidgetItem *shareItem = nullptr;
             for (int i = 0; i < folders->count(); ++i)
@@ -192,26 +316,232 @@ TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
             EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
             const QString drive = drives->currentText();
             if (dead >= 0) {
-                drives->setCurrentIndex(dead);
-                emit drives->activated(dead);
+                EXPECT_LE(holds([&] {
+                              drives->setCurrentIndex(dead);
+                              emit drives->activated(dead);
+                          }),
+                          Promessa)
+                    << "choosing the share as a drive";
                 EXPECT_EQ(boxes.texts(), QStringList{UnidadeSemDisquete});
                 EXPECT_EQ(drives->currentText(), drive);
                 EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
             }
             if (shareItem) {
                 boxes.clear();
-                emit folders->itemActivated(shareItem);
+                EXPECT_LE(holds([&] { emit folders->itemActivated(shareItem); }), Promessa)
+                    << "opening the share as a folder";
                 EXPECT_EQ(boxes.texts(), QStringList{UnidadeSemDisquete});
                 EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
             }
             return 0;
         });
-        step.setBound(60000);
+        // Opening, the drive, the folder: each within the promise.
+        step.setBound(int((3 * Promessa).count()));
         step.release();
         const qvtest::ForkedStep::Answer a = step.answer();
         EXPECT_FALSE(a.timedOut) << a.text.toStdString();
         EXPECT_EQ(a.code, 0) << a.text.toStdString();
     }
 }
+
+// A name on the share that stopped answering, typed in the chooser or saved
+// as the bank window's text, is told within the few seconds the program
+// promises, in Portuguese, and the window stays open on it: each case, the
+// name under the share, and what is told.
+struct NomeNaUnidade
+{
+    const char *name;
+    const char *file; // under the share
+    std::function<QStringList(const QString &file, ui::ScriptedResponder &boxes)> run;
+};
+
+const QString NaoSelecionou = QStringLiteral("Você não selecionou um arquivo válido, verifique !");
+
+QStringList selecionaNoSeletor(const QString &file, ui::ScriptedResponder &boxes)
+{
+    gArquivoTexto.clear();
+    std::unique_ptr<frmGAbre_Arq> w;
+    EXPECT_LE(holds([&] { w = std::make_unique<frmGAbre_Arq>(); }), Promessa) << "opening";
+    w->txtArquivo->setText(file);
+    EXPECT_LE(holds([&] { w->cmdOk->click(); }), Promessa) << "Selecionar";
+    // Refused: the window stays, the name kept to be mended.
+    EXPECT_EQ(gArquivoTexto, q("X"));
+    EXPECT_NE(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(w->txtArquivo->text(), file);
+    return boxes.texts();
+}
+
+const NomeNaUnidade NomesNaUnidade[] = {
+    {"o nome digitado no seletor", "aviso.txt", selecionaNoSeletor},
+    {"um filtro digitado no seletor", "*.txt", selecionaNoSeletor},
+    {"o texto gravado da janela do banco", "aviso.txt",
+     [](const QString &file, ui::ScriptedResponder &boxes) {
+         {
+             db::Connection c(gConexao);
+             bank::saveSlipTextPath(c, file);
+         }
+         std::unique_ptr<frmBcoDiversos> w;
+         EXPECT_LE(holds([&] { w = std::make_unique<frmBcoDiversos>(); }), Promessa) << "opening";
+         EXPECT_EQ(w->lblTextoSelecionado->text(), file);
+         EXPECT_LE(holds([&] { w->cmdCarregatxt->click(); }), Promessa) << "Incluir Texto";
+         EXPECT_EQ(w->lblTexto->text(), bank::msg::TextoNaoIncluido);
+         return boxes.texts();
+     }},
+};
+
+TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
+{
+    StoppedMount mount(folder->path() + q("unidade"));
+    if (!mount.whyNot().isEmpty())
+        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
+    const QStringList expected[] = {{NaoSelecionou}, {NaoSelecionou}, {bank::msg::TextoInacessivel}};
+    for (size_t i = 0; i < std::size(NomesNaUnidade); ++i) {
+        const NomeNaUnidade &n = NomesNaUnidade[i];
+        SCOPED_TRACE(n.name);
+        qvtest::ForkedStep step([&](QString *) {
+            frmGAbre_Arq::unidades = mountedDrives;
+            ui::ScriptedResponder boxes;
+            EXPECT_EQ(n.run(mount.mountPoint() + u'/' + q(n.file), boxes), expected[i]);
+            return 0;
+        });
+        // Opening, then the name: each within the promise.
+        step.setBound(int((2 * Promessa).count()));
+        step.release();
+        const qvtest::ForkedStep::Answer a = step.answer();
+        EXPECT_FALSE(a.timedOut) << a.text.toStdString();
+        EXPECT_EQ(a.code, 0) << a.text.toStdString();
+    }
+}
+
+// A process's state and start time from its stat line; empty when there is no
+// such process.
+QByteArrayList statOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+// The process that had this start time is gone (or a zombie nobody waits for
+// yet): a later one with its pid is another.
+bool gone(qint64 pid, const QByteArray &started)
+{
+    const QByteArrayList fields = statOf(pid);
+    return fields.size() < 20 || fields.at(19) != started || fields.at(0) == "Z";
+}
+
+// Every process under `pid`, as ctest's time limit finds them to kill them.
+QList<qint64> descendants(qint64 pid)
+{
+    QList<qint64> found;
+    const QStringList all = QDir(q("/proc")).entryList(QDir::Dirs);
+    for (qsizetype i = -1; i < found.size(); ++i) {
+        const qint64 parent = i < 0 ? pid : found.at(i);
+        for (const QString &entry : all)
+            if (statOf(entry.toLongLong()).value(1).toLongLong() == parent)
+                found << entry.toLongLong();
+    }
+    return found;
+}
+
+// How the test is ended.
+struct Ending
+{
+    const char *name;
+    int signal;
+    bool group;     // sent to its process group, as a terminal's Ctrl+C
+    bool itsTree;   // sent to each of its processes, as ctest's time limit
+};
+
+class StoppedShareEnded : public ::testing::TestWithParam<Ending>
+{
+};
+
+// The test above ended at its worst instant, its FUSE daemon stopped and its
+// mount live, as Ctrl+C, a SIGKILL or ctest's time limit ends it: once it is
+// gone, no stopped daemon, no mount and none of its folders are left. It runs
+// with a blank in its temporary folder's name.
+TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
+{
+    const Ending ending = GetParam();
+    const QString own = qvtest::makePrivateFolder(QDir::tempPath(), q("parada-"));
+    ASSERT_FALSE(own.isEmpty());
+    const QString temp = own + q("/temp com espaço");
+    ASSERT_TRUE(QDir().mkdir(temp));
+    const QString hold = own + q("/pronta");
+    qint64 daemon = 0;
+    QByteArray started;
+    QString mountPoint;
+    // Whatever this test finds, it leaves nothing stopped or mounted either.
+    const auto cleanUp = qScopeGuard([&] {
+        if (daemon > 0 && !gone(daemon, started)) {
+            ::kill(pid_t(daemon), SIGCONT);
+            ::kill(pid_t(daemon), SIGKILL);
+        }
+        if (!mountPoint.isEmpty() && mountedAt(mountPoint)) {
+            QProcess::execute(QStandardPaths::findExecutable(q("fusermount")),
+                              {q("-u"), q("-z"), mountPoint});
+        }
+        qvtest::removeOwnFolder(own);
+    });
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("TMPDIR"), temp);
+    env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, as a shell gives a command.
+    run.setChildProcessModifier([] { ::setpgid(0, 0); });
+    run.start(QCoreApplication::applicationFilePath(),
+              {q("--gtest_filter=StoppedShare.WindowsListDrivesAndFoldersWithoutWaitingOnIt")});
+    ASSERT_TRUE(run.waitForStarted());
+    QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || run.state() == QProcess::NotRunning);
+    if (!QFileInfo::exists(hold)) {
+        const QString out = QString::fromLocal8Bit(run.readAll());
+        const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
+        if (why >= 0 && out.contains(q("[  SKIPPED ]")))
+            GTEST_SKIP() << out.mid(why, out.indexOf(u'\n', why) - why).toStdString();
+        FAIL() << "the test ended before its mount was stopped:\n" << out.toStdString();
+    }
+    const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
+    ASSERT_GE(held.size(), 3);
+    daemon = held.at(0).toLongLong();
+    mountPoint = held.at(1);
+    const QString imageFolder = held.at(2);
+    const QString programFolder = QFileInfo(mountPoint).path();
+    started = statOf(daemon).value(19);
+    // The worst instant: the daemon stopped, its mount live, in the folder
+    // whose name holds a blank.
+    ASSERT_EQ(statOf(daemon).value(0), "T");
+    ASSERT_TRUE(mountedAt(mountPoint)) << mountPoint.toStdString();
+    ASSERT_TRUE(mountPoint.contains(q("temp com espaço")));
+
+    const pid_t test = pid_t(run.processId());
+    if (ending.itsTree)
+        for (const qint64 pid : descendants(test))
+            ::kill(pid_t(pid), ending.signal);
+    if (ending.group)
+        ::kill(-test, ending.signal);
+    else
+        ::kill(test, ending.signal);
+    ASSERT_TRUE(run.waitForFinished(qvtest::kEventWaitMs));
+
+    QV_EXPECT_EVENTUALLY(gone(daemon, started) && !mountedAt(mountPoint)
+                         && !QFileInfo::exists(programFolder)
+                         && !QFileInfo::exists(imageFolder));
+    EXPECT_TRUE(gone(daemon, started));
+    EXPECT_FALSE(mountedAt(mountPoint));
+    EXPECT_FALSE(QFileInfo::exists(programFolder));
+    EXPECT_FALSE(QFileInfo::exists(imageFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedShare, StoppedShareEnded,
+                         ::testing::Values(Ending{"CtrlC", SIGINT, true, false},
+                                           Ending{"Sigkill", SIGKILL, false, false},
+                                           Ending{"TimeLimit", SIGKILL, false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
