@@ -36,7 +36,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -1449,8 +1448,8 @@ PrintedRow scanRow(const QImage &img, int y, int from, int to)
 // the paper beside it is blank.
 TEST_F(SlipPrint, PrintedBarcodeHasTheBankSizeAndDecodesAt300And600Dpi)
 {
-    const QString zbarimg = QStandardPaths::findExecutable(q("zbarimg"));
-    const QString gs = QStandardPaths::findExecutable(q("gs"));
+    const QString zbarimg = qvtest::systemTool(q("zbarimg"));
+    const QString gs = qvtest::systemTool(q("gs"));
     if (zbarimg.isEmpty() || gs.isEmpty())
         GTEST_SKIP() << "zbarimg (zbar-tools) or gs (ghostscript) is not installed: run "
                         "scripts/install-deps";

@@ -87,9 +87,9 @@ TEST_P(StaleDesktopFolder, IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun)
     // The other user plants through the shared folder's descriptor, handed
     // down to it: it needs no way into the temporary folder by its name
     // (this executable's lies in the desktop's private folder).
-    if (k.planted == Planted::AnotherUsersFolder && ::geteuid() != 0)
-        GTEST_SKIP() << "só o administrador do sistema cria uma pasta como outro usuário: "
-                        "a pasta de outro usuário não foi provada";
+    if (k.planted == Planted::AnotherUsersFolder && !qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << "a pasta de outro usuário não foi provada: "
+                     << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
     QTemporaryDir outside;
     QTemporaryDir shared;
     ASSERT_TRUE(outside.isValid() && shared.isValid());

@@ -261,8 +261,7 @@ class AnotherUsersLinks : public ::testing::TestWithParam<Against>
 TEST_P(AnotherUsersLinks, NeverLeadATestToChangeAFileOfTheAdministratorNorStallIt)
 {
     const Against &against = GetParam();
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QV_REQUIRE_ANOTHER_USER();
     ASSERT_NE(qvtest::ForkedStep::AnotherUser, Account)
         << "the tests' steps must run as an id no account has";
     // The temporary folder of the runs below, shared with every user.

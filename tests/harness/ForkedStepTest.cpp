@@ -132,8 +132,7 @@ TEST(ForkedStep, AStepThatReturnsAnswersItsCodeAndText)
 // run.
 TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QV_REQUIRE_ANOTHER_USER();
     // The copy of the program folder is this process's, made before the
     // process below forks (it would otherwise make one of its own).
     ASSERT_NO_FATAL_FAILURE(makeTheProgramCopy());
@@ -202,8 +201,7 @@ TEST(ForkedStep, AStepEndsWithTheProcessThatStartedIt)
 // in; and the copy of the program folder it finds only that user may read.
 TEST(ForkedStep, AStepAsAnotherUserHasATemporaryFolderOfItsOwn)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QV_REQUIRE_ANOTHER_USER();
     // Made here first, so the folder below holds only the step's.
     ASSERT_NO_FATAL_FAILURE(makeTheProgramCopy());
     const QByteArray previous = qgetenv("TMPDIR");

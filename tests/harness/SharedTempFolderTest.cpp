@@ -74,7 +74,7 @@ TEST(SmallDisk, IsPrivate)
 {
     qvtest::SmallDisk disk;
     if (!disk.mounted())
-        GTEST_SKIP() << "este usuário não pode montar um disco pequeno (tmpfs)";
+        GTEST_SKIP() << disk.why().toStdString();
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(disk.folder()).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -244,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Left, HandedFolderRemoval, ::testing::ValuesIn(Leftover
 // steps meet are those asked, and nobody else may make a name in it.
 TEST(HandedFolder, OpenedToEveryUserIsOpenedToTheStepsUserAlone)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QV_REQUIRE_ANOTHER_USER();
     qvtest::HandedFolder dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(dir.hand(::geteuid(), ::getegid(), 0777));

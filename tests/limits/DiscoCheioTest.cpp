@@ -114,7 +114,7 @@ TEST(DiscoCheio, ADatabaseWriteOnAFullDiskIsToldInWordsAndChangesNoRow)
         SCOPED_TRACE(caso.nome);
         qvtest::SmallDisk disco;
         if (!disco.mounted())
-            GTEST_SKIP() << "este usuário não pode montar um disco pequeno (tmpfs)";
+            GTEST_SKIP() << disco.why().toStdString();
         const QString cs = montaCondominio(disco);
         ASSERT_FALSE(cs.isEmpty());
         const QString antes = estado(cs);
@@ -157,7 +157,7 @@ TEST(DiscoCheio, ANewCondominiumDatabaseThatDoesNotFitIsToldAndLeavesNoFile)
         qvtest::SmallDisk disco;
         qvtest::ProgramFolder pasta;
         if (caso.livres >= 0 && !disco.mounted())
-            GTEST_SKIP() << "este usuário não pode montar um disco pequeno (tmpfs)";
+            GTEST_SKIP() << disco.why().toStdString();
         const QString folder = caso.livres >= 0 ? disco.path() : pasta.path();
         ASSERT_TRUE(caso.livres < 0
                     || QFile::copy(qvtest::appDir() + q("Matrix.mdb"), folder + q("Matrix.mdb")));

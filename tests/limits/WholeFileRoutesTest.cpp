@@ -205,8 +205,7 @@ TEST(WholeFileRoutes, AFullDiskKeepsTheFileThere)
         SCOPED_TRACE(route->name);
         qvtest::SmallDisk disk("64k");
         if (!disk.mounted())
-            GTEST_SKIP() << "o disco cheio não foi tentado: este usuário não pode montar um "
-                            "disco pequeno (tmpfs)";
+            GTEST_SKIP() << "o disco cheio não foi tentado: " << disk.why().toStdString();
         const QString target = disk.file(q("ALVO.TXT"));
         ASSERT_TRUE(writeBytes(target, before));
         ASSERT_NO_FATAL_FAILURE(disk.fill(q("enchimento"), 0));
@@ -258,9 +257,19 @@ TEST_P(WholeFileRoutesAccess, AFileWrittenOverAnotherKeepsWhoMayReadIt)
     gid_t group = ::getegid();
     if (a.otherGroup) {
         const std::optional<gid_t> other = anotherGroup();
-        if (::geteuid() != 0 || !other)
-            GTEST_SKIP() << "o grupo do arquivo não foi tentado: só o administrador do sistema "
-                            "pode dar a um arquivo um grupo qualquer";
+        if (!other)
+            GTEST_SKIP() << "o grupo do arquivo não foi tentado: o sistema não tem outro grupo";
+        // Whether this process may give a file that group, asked of the
+        // system on a file of the test's own.
+        QTemporaryDir probe;
+        const QString file = probe.filePath(q("sonda"));
+        ASSERT_TRUE(writeBytes(file, "sonda"));
+        const int given =
+            ::chown(QFile::encodeName(file).constData(), uid_t(-1), *other) == 0 ? 0 : errno;
+        if (!qvtest::idsRefused(given).isEmpty())
+            GTEST_SKIP() << "o grupo do arquivo não foi tentado: "
+                         << qvtest::idsRefused(given).toStdString();
+        ASSERT_EQ(given, 0) << ::strerrorname_np(given);
         group = *other;
     }
     const Umask umask(022);
@@ -303,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, WholeFileRoutesAccess,
 // it stays as it was.
 TEST(WholeFileRoutes, AReadOnlyFileOfAnotherOwnerIsRefusedByEveryRoute)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const QByteArray content("de outro usuário\r\n");
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
@@ -607,8 +615,7 @@ mode_t ceilingOf(const Route &route)
 // instant it exists, and takes who may read it before its first byte.
 TEST(WholeFileRoutes, AnotherAccountWatchingTheFolderReadsNothingOfAFileBeingWritten)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const Umask umask(022);
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
@@ -735,9 +742,7 @@ TEST(WholeFileRoutes, TheSettingsAreNeverLeftMoreReadableThanTheProgramMakesThem
 // that user's, by every route: its owner can read it as before.
 TEST(WholeFileRoutes, TheAdministratorRewritingAnotherUsersFileKeepsItsOwner)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "só o administrador do sistema pode gravar sobre o arquivo de outro "
-                        "usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const uid_t other = qvtest::ForkedStep::AnotherUser;
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
@@ -787,13 +792,6 @@ namespace {
 const char *const AccessList = "system.posix_acl_access";
 const char *const DefaultList = "system.posix_acl_default";
 
-bool setList(const QString &path, const char *which, const QByteArray &list)
-{
-    return ::setxattr(QFile::encodeName(path).constData(), which, list.constData(),
-                      size_t(list.size()), 0)
-           == 0;
-}
-
 // Who may use a file: its mode and its access list, as the system keeps them.
 std::string accessOf(const QString &path)
 {
@@ -836,17 +834,15 @@ TEST(WholeFileRoutes, AFileReplacedKeepsItsAccessListWholeAndNoFolderDefaultWide
         for (const Route &route : routes) {
             SCOPED_TRACE(std::string(c.name) + ", " + route.name);
             QTemporaryDir dir;
-            if (c.folderDefault && !setList(dir.path(), DefaultList, folderDefault()))
-                GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
-                                "temporário não as aceita";
+            if (c.folderDefault)
+                QV_SET_ACCESS_LIST(dir.path(), DefaultList, folderDefault());
             const QString target = dir.filePath(q("ALVO.TXT"));
             ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0640));
             // Without the list the folder gave it.
             ::removexattr(QFile::encodeName(target).constData(), AccessList);
             ASSERT_EQ(qvtest::accessListOf(target), QByteArray());
-            if (c.list && !setList(target, AccessList, list))
-                GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
-                                "temporário não as aceita";
+            if (c.list)
+                QV_SET_ACCESS_LIST(target, AccessList, list);
             const std::string before = accessOf(target);
 
             EXPECT_EQ(route.write(target).toStdString(), "");
@@ -865,9 +861,7 @@ TEST(WholeFileRoutes, ANewFileInAFolderWithADefaultListTakesWhatTheSystemGivesTh
     for (const Route &route : routes) {
         SCOPED_TRACE(route.name);
         QTemporaryDir dir;
-        if (!setList(dir.path(), DefaultList, folderDefault()))
-            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
-                            "temporário não as aceita";
+        QV_SET_ACCESS_LIST(dir.path(), DefaultList, folderDefault());
         const QString made = dir.filePath(q("FEITO.TXT"));
         const int fd = ::open(QFile::encodeName(made).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -1133,8 +1127,7 @@ void PrintTo(const RacingRoute &route, std::ostream *out)
 // answer is waited for up to the suite's bound).
 TEST_P(WholeFileRoutesSwapped, AnotherAccountSwappingThePartialFileNeverGetsItsFileToldWritten)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const RacingRoute &route = GetParam();
     ASSERT_TRUE(route.write);
     qvtest::HandedFolder shared;
@@ -1210,8 +1203,7 @@ TEST(WholeFileRoutes, ANewFileTakesTheModeTheUmaskGives)
 // through a handle kept, the rows written into it once it is live.
 TEST(WholeFileRoutes, AnotherAccountWatchingTheProgramFolderReadsNothingOfANewCondominium)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const Umask umask(022);
     const qvtest::ProgramFolder folder;
     {
@@ -1248,8 +1240,7 @@ TEST(WholeFileRoutes, AnotherAccountWatchingTheProgramFolderReadsNothingOfANewCo
 // work name was taken. The condominium's name is never a link.
 TEST(WholeFileRoutes, AGroupMemberPuttingLinksUnderTheWorkNameGetsNothingWrittenThroughThem)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const uid_t other = qvtest::ForkedStep::AnotherUser;
     // The operator's file, in a folder nobody else may enter.
     qvtest::HandedFolder mine;

@@ -1230,8 +1230,7 @@ TEST_F(MigracaoFixture, ABackupSwappedForAnothersFileIsNeverToldMade)
 // own, whose answer is waited for up to the suite's bound).
 TEST(MigracaoOutraConta, SwappingTheCopiesForLinksOrPipesNeverEndsInABackupOfTheirs)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     qvtest::ProgramFolder modelo{qvtest::ProgramFolder::Empty};
     ASSERT_TRUE(montaInstalacaoAnterior(modelo));
     const QMap<QString, QByteArray> inicial = tudoDe(modelo.path());
@@ -1856,8 +1855,7 @@ qvtest::ForkedStep::Answer travaDeOutroUsuario(const QString &arquivo)
 // cannot tell; a file it cannot read is never taken as free.
 TEST(MigracaoTrava, ALockFileLeftByAnotherUserBlocksNobody)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const char *const Ilegivel =
         "foi deixado por outro usuário do computador, e este usuário não pode lê-lo para saber se "
         "um ajuste o usa: se nenhum ajuste estiver em andamento, remova-o da pasta do sistema (ou "
@@ -1997,8 +1995,7 @@ TEST(MigracaoTrava, ALockFileHardLinkedToAnotherFileLeavesItsModeAsItIs)
 
 TEST(MigracaoTrava, ALockFileHardLinkedByAnotherUserLeavesItsModeAsItIs)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     travaLigadaAOutroArquivo(true);
 }
 
@@ -2007,8 +2004,7 @@ TEST(MigracaoTrava, ALockFileHardLinkedByAnotherUserLeavesItsModeAsItIs)
 // another user; when it is this user's own, it is said so.
 TEST(MigracaoTrava, ALockFileOnlyBlamesAnotherUserWhenItIsAnotherUsers)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const QString Remova = QStringLiteral(": se nenhum ajuste estiver em andamento, remova-o da "
                                           "pasta do sistema e execute o ajuste novamente");
     const QString RemovaOuPeca =
@@ -2140,8 +2136,7 @@ TEST(MigracaoTrava, ALockFileNoRunCanUseIsNamedWithWhatToDo)
 // file emptied.
 TEST(MigracaoTrava, TwoRunsStartedAtOneInstantOverAnotherUsersLockFileCarryEveryRowOnce)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     for (int rodada = 0; rodada < 4; ++rodada) {
         SCOPED_TRACE(rodada);
         qvtest::ProgramFolder pasta{qvtest::ProgramFolder::Empty};
@@ -3112,9 +3107,7 @@ bool abrePorEscrita(uid_t uid, gid_t gid, const QString &file)
 // names gains nothing.
 TEST(MigracaoAcesso, EveryFileAndBackupKeepsItsAccessListWhole)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "só o administrador do sistema pode dar os arquivos a um grupo e "
-                        "rodar como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const gid_t escritorio = 4242;
     const uid_t escrevente = 4243;
     const uid_t nomeado = 4244;
@@ -3139,11 +3132,8 @@ TEST(MigracaoAcesso, EveryFileAndBackupKeepsItsAccessListWhole)
         // The folder's default names the user the files' lists name, with
         // less than they give (or anything, where they give nothing).
         const QByteArray padrao = lista(caso.comLista ? 4 : 6);
-        if (caso.padraoNaPasta
-            && ::setxattr(nomePasta.constData(), "system.posix_acl_default", padrao.constData(),
-                          size_t(padrao.size()), 0)
-                   != 0)
-            GTEST_SKIP() << "o disco do diretório temporário não aceita listas de acesso";
+        if (caso.padraoNaPasta)
+            QV_SET_ACCESS_LIST(pasta.path(), "system.posix_acl_default", padrao);
         const QByteArray propria = lista(6);
         QMap<std::string, QByteArray> antes;
         for (const char *f :

@@ -280,8 +280,7 @@ constexpr int HeldElsewhere = int(ExclusiveFileLock::Result::HeldElsewhere);
 // can lock.
 TEST(ExclusiveFileLock, TwoStationsReplacingAnotherUsersFileAtOneInstantNeverBothHoldIt)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode iniciar um processo de outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         AnotherUsersLockFile left;
@@ -310,8 +309,7 @@ TEST(ExclusiveFileLock, TwoStationsReplacingAnotherUsersFileAtOneInstantNeverBot
 // then kept out by the file the first put there.
 TEST(ExclusiveFileLock, AStationReplacingTheFileKeepsASecondOutUntilItHoldsIt)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode iniciar um processo de outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     AnotherUsersLockFile left;
     int stalled[2];
     ASSERT_EQ(::pipe(stalled), 0);
@@ -338,8 +336,7 @@ TEST(ExclusiveFileLock, AStationReplacingTheFileKeepsASecondOutUntilItHoldsIt)
 // file; the next station that takes the lock removes it.
 TEST(ExclusiveFileLock, ATemporaryFileOfAStationKilledInTheReplacementIsRemoved)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode iniciar um processo de outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     AnotherUsersLockFile left;
     {
         auto killed = stationLocking(left.file, &dieInTheReplacement);
@@ -861,8 +858,7 @@ TEST_F(DatabaseFile, TheModelsFaultsAreToldByTheirCause)
 // not let it give, leaving the file to its maker alone).
 TEST(DatabaseAccess, AFolderOfAGroupTheMakerIsNotInGivesTheMakersGroup)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QV_REQUIRE_ANOTHER_USER();
     const uid_t other = qvtest::ForkedStep::AnotherUser;
     for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
         SCOPED_TRACE("folder mode " + std::to_string(mode));
@@ -932,8 +928,7 @@ TEST(DatabaseAccess, AFolderOfAGroupTheMakerIsNotInGivesTheMakersGroup)
 // clerk who left it opens the database, which rolls the write back.
 TEST(DatabaseFileJournal, AJournalAnotherAccountLeftIsToldWithItsOwnerAndWhoMayOpenIt)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outra conta";
+    QV_REQUIRE_ANOTHER_USER();
     const gid_t office = qvtest::ForkedStep::AnotherUser;
     const qvtest::ForkedStep::User writer{office + 1, office + 1, {office}};
     const qvtest::ForkedStep::User reader{office + 2, office + 2, {office}};

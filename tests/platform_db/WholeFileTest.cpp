@@ -313,7 +313,7 @@ TEST(WholeFile, WhetherAFileMayBeReplacedIsTheSystemsAnswer)
     }
     qvtest::SmallDisk disk("64k");
     if (!disk.mounted())
-        GTEST_SKIP() << "this user may not mount a small disk of its own";
+        GTEST_SKIP() << disk.why().toStdString();
     const QString target = disk.file(q("ALVO.TXT"));
     ASSERT_TRUE(writeBytes(target, "o de antes"));
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
@@ -333,8 +333,7 @@ TEST(WholeFile, WhetherAFileMayBeReplacedIsTheSystemsAnswer)
 // rights, and the file is written all the same.
 TEST(WholeFile, AGroupThisUserMayNotGiveTakesItsRightsAlong)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << "só o administrador do sistema pode rodar o teste como outro usuário";
+    QV_REQUIRE_ANOTHER_USER();
     const uid_t user = qvtest::ForkedStep::AnotherUser;
     // The folder becomes the user's once the file is in place.
     qvtest::HandedFolder dir;
@@ -380,13 +379,6 @@ constexpr quint32 Named = 2002;
 const QByteArray folderDefault =
     qvtest::accessList({{Owner, 7}, {User, 6, Named}, {OwnGroup, 6}, {Mask, 6}, {Others, 4}});
 
-bool setList(const QString &path, const char *which, const QByteArray &list)
-{
-    return ::setxattr(QFile::encodeName(path).constData(), which, list.constData(),
-                      size_t(list.size()), 0)
-           == 0;
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat st;
@@ -426,9 +418,8 @@ TEST(WholeFile, AFileWrittenOverAnotherKeepsExactlyWhoMayUseIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        if (c.folderDefault && !setList(dir.path(), DefaultList, folderDefault))
-            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
-                            "temporário não as aceita";
+        if (c.folderDefault)
+            QV_SET_ACCESS_LIST(dir.path(), DefaultList, folderDefault);
         const QString target = dir.filePath(q("ALVO.TXT"));
         const int fd = qvtest::createNewFile(target);
         ASSERT_GE(fd, 0);
@@ -437,9 +428,8 @@ TEST(WholeFile, AFileWrittenOverAnotherKeepsExactlyWhoMayUseIt)
         // Without the list the folder gave it.
         ::removexattr(QFile::encodeName(target).constData(), AccessList);
         ASSERT_EQ(qvtest::accessListOf(target), QByteArray());
-        if (!c.list.isEmpty() && !setList(target, AccessList, c.list))
-            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
-                            "temporário não as aceita";
+        if (!c.list.isEmpty())
+            QV_SET_ACCESS_LIST(target, AccessList, c.list);
         const std::string before = accessOf(target);
 
         QString error;
@@ -470,9 +460,8 @@ TEST(WholeFile, ANewFileEndsAsTheSystemMakesOneThereFromItsFirstByte)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        if (!c.folderDefault.isEmpty() && !setList(dir.path(), DefaultList, c.folderDefault))
-            GTEST_SKIP() << "as listas de acesso não foram tentadas: o disco do diretório "
-                            "temporário não as aceita";
+        if (!c.folderDefault.isEmpty())
+            QV_SET_ACCESS_LIST(dir.path(), DefaultList, c.folderDefault);
         const mode_t before = ::umask(c.umask);
         // The system's own new file there.
         const QString made = dir.filePath(q("FEITO.TXT"));

@@ -280,7 +280,7 @@ TEST(PdfFile, AFullDiskIsToldAsFullWhateverThePartialFileHeld)
 {
     SmallDisk disk("8m");
     if (!disk.mounted())
-        GTEST_SKIP() << "this user may not mount a small disk of its own";
+        GTEST_SKIP() << disk.why().toStdString();
     QTemporaryDir pictures;
     const QString picture = noise(pictures.filePath(q("ruido.png")), 1200);
     QString error;

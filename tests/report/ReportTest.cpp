@@ -33,7 +33,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -122,7 +121,7 @@ QString itfByHand(const QString &digits)
 // when the tool is missing.
 std::optional<QStringList> pdfTexts(const QString &path)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString tool = qvtest::systemTool(QStringLiteral("pdftotext"));
     if (tool.isEmpty())
         return std::nullopt;
     QProcess p;

@@ -156,8 +156,7 @@ TEST(Startup, FailedRenameEndsTheProgramAndChangesNothing)
 // would leave it.
 TEST(Startup, TheFirstStartMakesTheSystemDatabaseForTheOfficesGroup)
 {
-    if (!qvtest::ForkedStep::canRunAsAnotherUser())
-        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    QV_REQUIRE_ANOTHER_USER();
     const gid_t office = qvtest::ForkedStep::AnotherUser;
     const qvtest::ForkedStep::User first{qvtest::ForkedStep::AnotherUser, office};
     // A second account of the same group.

@@ -596,33 +596,133 @@ QString programFolderForEveryUser()
 
 const uid_t ForkedStep::AnotherUser = chooseAnotherUser();
 
+namespace {
+// Whether a line of /proc/self/uid_map (or gid_map) covers the id: the ids
+// this process can take at all, whatever its rights.
+bool idMapped(const char *map, quint32 id)
+{
+    QFile f(QString::fromLatin1(map));
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // no map to read: the system's own ids
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() != 3)
+            continue;
+        const quint64 inside = words[0].toULongLong(), count = words[2].toULongLong();
+        if (id >= inside && id - inside < count)
+            return true;
+    }
+    return false;
+}
+
+// The error's own name ("EACCES"): the same words in every language.
+QString errorName(int error)
+{
+    const char *name = ::strerrorname_np(error);
+    return name ? QString::fromLatin1(name) : QString::number(error);
+}
+
+// What a probe of the other user answers: the step that failed and its
+// error (0, 0 when it reached the temporary folder).
+struct Probe
+{
+    int step = 0;
+    int error = 0;
+};
+enum ProbeStep { ProbeNone, ProbeGroups, ProbeGroup, ProbeUser, ProbeTemp, ProbeLost };
+
+Probe probeAnotherUser(const QByteArray &temp)
+{
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return {ProbeLost, errno};
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+        ::close(answer[0]);
+        Probe p;
+        const uid_t other = ForkedStep::AnotherUser;
+        if (::setgroups(0, nullptr) != 0)
+            p = {ProbeGroups, errno};
+        else if (::setgid(other) != 0)
+            p = {ProbeGroup, errno};
+        else if (::setuid(other) != 0)
+            p = {ProbeUser, errno};
+        else if (::access(temp.constData(), X_OK) != 0)
+            p = {ProbeTemp, errno};
+        const bool sent = ::write(answer[1], &p, sizeof p) == ssize_t(sizeof p);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(answer[1]);
+    Probe p{ProbeLost, 0};
+    if (probe > 0) {
+        ssize_t n;
+        do
+            n = ::read(answer[0], &p, sizeof p);
+        while (n < 0 && errno == EINTR);
+        if (n != ssize_t(sizeof p))
+            p = {ProbeLost, 0};
+        ::waitpid(probe, nullptr, 0);
+    } else {
+        p = {ProbeLost, errno};
+    }
+    ::close(answer[0]);
+    return p;
+}
+
+// The user namespace this process runs in: the answers differ from one to
+// another (a forked test step may enter a new one).
+QByteArray userNamespace()
+{
+    char link[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
+    return n > 0 ? QByteArray(link, n) : QByteArray();
+}
+} // namespace
+
 QString ForkedStep::whyNotAsAnotherUser()
 {
     if (::geteuid() != 0)
         return QStringLiteral("só o administrador do sistema pode iniciar um processo de outro "
                               "usuário");
-    // The folders the test hands over lie in the temporary folder: the
-    // other user must be able to reach it. Asked of that user itself.
+    // Asked of that user itself: whether this process can become it, then
+    // whether it reaches the temporary folder, where the folders the test
+    // hands over lie. The cause is told by the error the system gave.
     const QString temp = QDir::tempPath();
     static QHash<QString, QString> answers;
-    if (answers.contains(temp))
-        return answers.value(temp);
-    const QByteArray name = QFile::encodeName(temp);
-    const pid_t probe = ::fork();
-    if (probe == 0) {
-        const bool reaches = ::setgroups(0, nullptr) == 0 && ::setgid(AnotherUser) == 0
-                             && ::setuid(AnotherUser) == 0 && ::access(name.constData(), X_OK) == 0;
-        ::_exit(reaches ? 0 : 1);
-    }
-    int status = 0;
-    const bool reaches = probe > 0 && ::waitpid(probe, &status, 0) == probe && WIFEXITED(status)
-                         && WEXITSTATUS(status) == 0;
-    const QString why = reaches ? QString()
-                                : QStringLiteral("o outro usuário dos testes (id %1) não pode "
-                                                 "entrar na pasta temporária \"%2\" (TMPDIR)")
-                                      .arg(AnotherUser)
-                                      .arg(temp);
-    answers.insert(temp, why);
+    const QString key = QString::fromLatin1(userNamespace()) + u' ' + temp;
+    if (answers.contains(key))
+        return answers.value(key);
+    const Probe p = probeAnotherUser(QFile::encodeName(temp));
+    const bool becoming = p.step == ProbeGroups || p.step == ProbeGroup || p.step == ProbeUser;
+    QString why;
+    if (becoming && (p.error == EINVAL || p.error == EPERM)
+        && (!idMapped("/proc/self/uid_map", AnotherUser)
+            || !idMapped("/proc/self/gid_map", AnotherUser)))
+        why = QStringLiteral("nenhum outro id de usuário pode ser tomado aqui: este processo roda "
+                             "num espaço de usuários (user namespace) cujo mapa de ids "
+                             "(/proc/self/uid_map, gid_map) não inclui o id %1 (%2)")
+                  .arg(AnotherUser)
+                  .arg(errorName(p.error));
+    else if (becoming)
+        why = QStringLiteral("o sistema não deixa este processo tomar outro id de usuário "
+                             "(%1 recusado: %2)")
+                  .arg(p.step == ProbeGroups  ? QStringLiteral("setgroups")
+                       : p.step == ProbeGroup ? QStringLiteral("setgid")
+                                              : QStringLiteral("setuid"))
+                  .arg(errorName(p.error));
+    else if (p.step == ProbeTemp && (p.error == EACCES || p.error == EPERM))
+        why = QStringLiteral("o outro usuário dos testes (id %1) não pode entrar na pasta "
+                             "temporária \"%2\" (TMPDIR)")
+                  .arg(AnotherUser)
+                  .arg(temp);
+    else if (p.step == ProbeTemp)
+        why = QStringLiteral("a pasta temporária \"%1\" (TMPDIR) não serve ao outro usuário "
+                             "dos testes (%2)")
+                  .arg(temp, errorName(p.error));
+    else if (p.step == ProbeLost)
+        why = QStringLiteral("o processo de prova do outro usuário não respondeu (%1)")
+                  .arg(errorName(p.error));
+    answers.insert(key, why);
     return why;
 }
 
@@ -1068,6 +1168,50 @@ ForkedStep::Answer underFileSizeLimit(unsigned long limit,
     return answer;
 }
 
+static QStringList systemToolFolders()
+{
+    QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    for (const char *f :
+         {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"})
+        if (!folders.contains(QString::fromLatin1(f)))
+            folders << QString::fromLatin1(f);
+    return folders;
+}
+
+QString systemTool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name, systemToolFolders());
+}
+
+QString idsRefused(int error)
+{
+    if (error == EPERM)
+        return QStringLiteral("só o administrador do sistema pode dar um arquivo a outro usuário "
+                              "ou grupo (EPERM)");
+    if (error == EINVAL)
+        return QStringLiteral("nenhum outro id de usuário ou grupo pode ser dado aqui: este "
+                              "processo roda num espaço de usuários (user namespace) cujo mapa "
+                              "de ids não o inclui (EINVAL)");
+    return QString();
+}
+
+int setAccessList(const QString &path, const char *which, const QByteArray &list)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), which, list.constData(),
+                      size_t(list.size()), 0)
+                   == 0
+               ? 0
+               : errno;
+}
+
+QString accessListsRefused(int error)
+{
+    if (error == EOPNOTSUPP)
+        return QStringLiteral("as listas de acesso não foram tentadas: o disco do diretório "
+                              "temporário não as aceita (EOPNOTSUPP)");
+    return QString();
+}
+
 SmallDisk::SmallDisk(const char *size)
 {
     // Private as the folder it covers: mounted in the shared temporary folder,
@@ -1076,6 +1220,20 @@ SmallDisk::SmallDisk(const char *size)
     m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
                         MS_NOSUID | MS_NODEV, options.constData())
                 == 0;
+    const int error = errno;
+    if (m_mounted)
+        return;
+    if (error == EPERM && ::geteuid() != 0)
+        m_why =
+            QStringLiteral("só o administrador do sistema pode montar um disco pequeno (tmpfs)");
+    else if (error == EPERM)
+        m_why = QStringLiteral("o sistema não deixa este processo montar um disco pequeno (tmpfs): "
+                               "falta-lhe o direito de montar no seu espaço de montagens (EPERM)");
+    else if (error == ENODEV)
+        m_why = QStringLiteral("o sistema não tem o disco em memória (tmpfs) para montar (ENODEV)");
+    else
+        m_why = QStringLiteral("o disco pequeno (tmpfs) não pôde ser montado (%1)")
+                    .arg(errorName(error));
 }
 
 SmallDisk::~SmallDisk()
@@ -1086,10 +1244,8 @@ SmallDisk::~SmallDisk()
 
 FatDisk::FatDisk()
 {
-    const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                           QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"), sbin);
-    const QString fuse = QStandardPaths::findExecutable(QStringLiteral("fusefat"), sbin);
+    const QString mkfs = systemTool(QStringLiteral("mkfs.fat"));
+    const QString fuse = systemTool(QStringLiteral("fusefat"));
     if (mkfs.isEmpty() || fuse.isEmpty()) {
         m_why = QStringLiteral("mkfs.fat ou fusefat não está instalado (dosfstools, fusefat)");
         return;
@@ -1106,18 +1262,36 @@ FatDisk::FatDisk()
         m_why = QStringLiteral("a imagem FAT não pôde ser feita");
         return;
     }
+    // The driver needs the system's FUSE device: without it the cause is
+    // the device's, told by its error.
+    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (device < 0) {
+        const int error = errno;
+        m_why = error == ENOENT ? QStringLiteral("o sistema não tem o dispositivo do FUSE "
+                                                 "(/dev/fuse não existe)")
+                : error == EACCES || error == EPERM
+                    ? QStringLiteral("este usuário não pode abrir o dispositivo do FUSE "
+                                     "(/dev/fuse: %1)")
+                          .arg(errorName(error))
+                    : QStringLiteral("o dispositivo do FUSE não abre (/dev/fuse: %1)")
+                          .arg(errorName(error));
+        return;
+    }
+    ::close(device);
     struct statfs fs;
     m_mounted = run(fuse, {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder()})
                 && ::statfs(QFile::encodeName(folder()).constData(), &fs) == 0
                 && fs.f_type == 0x65735546; // FUSE's
     if (!m_mounted)
-        m_why = QStringLiteral("a imagem FAT não pôde ser montada por FUSE (/dev/fuse)");
+        m_why = QStringLiteral("a imagem FAT não pôde ser montada por FUSE (fusefat falhou)");
+    m_unmount = systemTool(QStringLiteral("fusermount"));
 }
 
 FatDisk::~FatDisk()
 {
-    if (m_mounted && ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH) != 0)
-        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), folder()});
+    if (m_mounted && ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH) != 0
+        && !m_unmount.isEmpty())
+        QProcess::execute(m_unmount, {QStringLiteral("-u"), folder()});
 }
 
 QByteArray accessList(std::initializer_list<AclEntry> entries)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -120,9 +121,11 @@ public:
     // running process has.
     static const uid_t AnotherUser;
     // Only the system administrator can start a process as another user, and
-    // only where that user can reach the temporary folder.
+    // only where this process can take that user's id (a user namespace may
+    // map no other) and that user can reach the temporary folder.
     static bool canRunAsAnotherUser();
-    // Why a step cannot run as another user here (empty when it can).
+    // Why a step cannot run as another user here (empty when it can): its
+    // true cause, told by the error the system gave when asked.
     static QString whyNotAsAnotherUser();
 
     explicit ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser = false);
@@ -282,6 +285,8 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
     bool mounted() const { return m_mounted; }
+    // Why it is not mounted: the cause the system's error names.
+    QString why() const { return m_why; }
     QString file(const QString &name) const { return m_dir.filePath(name); }
     QString folder() const { return m_dir.path(); }
     // With a trailing separator, as the program folder is written.
@@ -298,6 +303,7 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
+    QString m_why;
 };
 
 // A disk that keeps no modes: a FAT image of its own, mounted through its
@@ -319,7 +325,25 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
     QString m_why;
+    QString m_unmount;
 };
+
+// A system tool found where the system keeps its tools, whatever the PATH
+// this run was given (a plain `su` keeps one without /usr/sbin and /sbin):
+// the PATH's folders first, then those. Its full path, which is what a test
+// runs; empty when it is not installed.
+QString systemTool(const QString &name);
+
+// A test that gives a file another owner or group, told why it cannot by the
+// error the system gave (chown's errno): the words of its skip, or empty when
+// the error is no refusal of the ids (a fault of the test).
+QString idsRefused(int error);
+
+// Gives a file (or, with system.posix_acl_default, a folder) an access list:
+// 0, or the system's error. accessListsRefused says whether the error means
+// the disk keeps no lists (the words of the skip) or is a fault (empty).
+int setAccessList(const QString &path, const char *which, const QByteArray &list);
+QString accessListsRefused(int error);
 
 // An access list as the system stores it (system.posix_acl_access or
 // _default): each entry's tag, permissions and id, in the order of their
@@ -367,6 +391,23 @@ private:
 #define QV_EXPECT_EVENTUALLY(condition)                                                            \
     EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, qvtest::kEventWaitMs))            \
         << "never held: " #condition
+
+// Skips the test, saying why, where no step can run as another user.
+#define QV_REQUIRE_ANOTHER_USER()                                                                  \
+    do {                                                                                           \
+        if (!qvtest::ForkedStep::canRunAsAnotherUser())                                            \
+            GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();               \
+    } while (false)
+
+// Gives an access list (qvtest::setAccessList), or skips the test where the
+// disk keeps none; any other refusal is a fault of the test.
+#define QV_SET_ACCESS_LIST(path, which, list)                                                      \
+    do {                                                                                           \
+        const int qvError = qvtest::setAccessList(path, which, list);                              \
+        if (!qvtest::accessListsRefused(qvError).isEmpty())                                        \
+            GTEST_SKIP() << qvtest::accessListsRefused(qvError).toStdString();                     \
+        ASSERT_EQ(qvError, 0) << "setxattr: " << ::strerrorname_np(qvError);                       \
+    } while (false)
 
 namespace qvtest {
 // Runs the calls queued so far, and those they queue in turn (a refused
