@@ -1662,10 +1662,6 @@ bool Migracao::finaliza(const QList<int> &codigos)
     for (const QString &a : anteriores)
         if (QFileInfo(a).isFile() && !passo([&](QString *e) { return removeArquivo(a, e); }))
             return false;
-    // Kept apart from the databases, the new version's database is one of
-    // the program's own files: it stays as installed.
-    if (m_modelos != m_pasta)
-        return passo([&](QString *e) { return sincroniza(m_pasta, e, &m_erroSistema); });
     return passo([&](QString *e) { return removeArquivo(m_pasta + NovoSistema, e); })
            && passo([&](QString *e) { return sincroniza(m_pasta, e, &m_erroSistema); });
 }

@@ -238,6 +238,21 @@ TEST_F(BankWindow, OpensOnTheCondominiumsDefaults)
     EXPECT_EQ(w.mskCgcR->maskedText(), q("__.___.___/____-__"));
 }
 
+// Where the office keeps its data apart, the remittance file is offered in
+// the data folder, not beside the program.
+TEST_F(BankWindow, OffersTheRemittanceInTheDataFolderWhereOneIsSet)
+{
+    qvtest::ProgramFolder data{qvtest::ProgramFolder::Empty};
+    gPathDados = data.path();
+    struct Back
+    {
+        ~Back() { gPathDados.clear(); }
+    } back;
+    frmBcoDiversos w;
+    ASSERT_TRUE(w.carregado());
+    EXPECT_EQ(QDir(w.pastaRemessa()), QDir(data.path()));
+}
+
 TEST_F(BankWindow, EachBanksParametersAreSavedAndReadBack)
 {
     struct Case

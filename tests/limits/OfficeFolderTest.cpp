@@ -425,6 +425,27 @@ QString tamperWith(const QString &program, const QString &data)
     return worked.join(q(", "));
 }
 
+// The folder's owner gives itself by name every right on the folder in its
+// access list, which outlives a change of owner.
+bool giveMyself(const QString &folder)
+{
+    QByteArray list("\x02\0\0\0", 4);
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        const char bytes[8] = {char(tag & 0xff), char(tag >> 8),         char(perm & 0xff),
+                               char(perm >> 8),  char(id & 0xff),        char((id >> 8) & 0xff),
+                               char((id >> 16) & 0xff), char(id >> 24)};
+        list.append(bytes, 8);
+    };
+    entry(0x01, 7, quint32(-1));
+    entry(0x02, 7, quint32(::geteuid()));
+    entry(0x04, 7, quint32(-1));
+    entry(0x10, 7, quint32(-1));
+    entry(0x20, 0, quint32(-1));
+    return ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access",
+                      list.constData(), size_t(list.size()), 0)
+           == 0;
+}
+
 // The folders of one run of the recipe: a new folder of the test's own,
 // which every account may enter and none but root may change, holding the
 // program folder and the data folder (neither made yet). Removed by the
@@ -465,7 +486,7 @@ private:
 // each account of the office. Empty when every line ran, else the line and
 // what it said.
 QString runRecipe(const QStringList &commands, const Scratch &scratch, const QString &group,
-                  const QStringList &office)
+                  const QStringList &office, const std::function<void()> &afterEachLine = {})
 {
     const QRegularExpression account(QStringLiteral("\\bana\\b"));
     for (QString line : commands) {
@@ -483,6 +504,8 @@ QString runRecipe(const QStringList &commands, const Scratch &scratch, const QSt
             QString output;
             if (!runLine(run, &output))
                 return run + u'\n' + output;
+            if (afterEachLine)
+                afterEachLine();
         }
     }
     return {};
@@ -612,12 +635,14 @@ TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUma
     }
 }
 
-// An installation that followed the earlier recipe: program and data in one
-// folder of the group, where a member planted links, a folder and a pipe and
-// made files with the clerk's usual umask. The README's commands for it, then
-// its recipe, leave a program folder of root's and a data folder of the
-// office's alone holding the databases, backups and files, each of which the
-// other clerk writes; what was planted is gone, and nothing it led to changed.
+// An installation that followed the earlier recipe, set up by a clerk's own
+// account: program and data in one folder of the group, where a member
+// planted links, a folder, a pipe and a second name of a file outside, gave
+// itself the folder in its access list, and made files with the clerk's usual
+// umask; the member goes on planting after each command. The README's commands for it, then its recipe, leave a
+// program folder of root's and a data folder of the office's alone holding
+// the databases, backups and files, each of which the other clerk writes;
+// what was planted is gone, and nothing it led to changed.
 TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink)
 {
     if (const QString why = whyNoRecipe(); !why.isEmpty())
@@ -637,14 +662,26 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     ASSERT_TRUE(fora) << output.toStdString();
     Scratch scratch;
     ASSERT_TRUE(scratch.isValid());
-    // What the links lead to, outside the folder: a file of root's.
+    // What the links lead to, outside the folder: a file of root's that
+    // everyone may write, so a member may give it a second name.
     const QString target = scratch.base() + q("/alvo");
     {
         const int fd = qvtest::createNewFile(target);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "alvo", 4), 4);
+        ASSERT_EQ(::fchmod(fd, 0666), 0);
         ::close(fd);
     }
+    const auto targetState = [&] {
+        struct stat st;
+        if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+            return q("ausente");
+        return QStringLiteral("%1 %2:%3")
+            .arg(QString::number(st.st_mode & 07777, 8))
+            .arg(st.st_uid)
+            .arg(st.st_gid);
+    };
+    const QString targetBefore = targetState();
 
     // The earlier folder, the group's as the earlier recipe left it, with the
     // earlier program's files and the clerk's.
@@ -665,7 +702,7 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
     ASSERT_NE(office, nullptr);
     const gid_t officeGid = office->gr_gid;
-    ASSERT_EQ(::chown(QFile::encodeName(old).constData(), 0, officeGid), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(old).constData(), bia->uid, officeGid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 02770), 0);
     // What a member plants there.
     EXPECT_EQ(asAccount(*bia, 022,
@@ -684,24 +721,29 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
                                 || ::symlink(QFile::encodeName(target).constData(),
                                              at("platforms/Con003.mdb").constData())
                                        != 0
-                                || ::mkfifo(at("Con004.mdb").constData(), 0666) != 0)
+                                || ::mkfifo(at("Con004.mdb").constData(), 0666) != 0
+                                || ::link(QFile::encodeName(target).constData(),
+                                          at("Con006.mdb").constData())
+                                       != 0
+                                || !giveMyself(old))
                                 failed << q("plantar: %1").arg(errno);
                             return failed.join(q(", "));
                         })
                   .toStdString(),
               "");
-    const QString targetBefore = snapshot(scratch.base()).section(u'\n', 0, 0) + u'\n'
-                                 + [&] {
-                                       struct stat st;
-                                       ::lstat(QFile::encodeName(target).constData(), &st);
-                                       return QStringLiteral("%1 %2:%3 %4")
-                                           .arg(QString::number(st.st_mode & 07777, 8))
-                                           .arg(st.st_uid)
-                                           .arg(st.st_gid)
-                                           .arg(st.st_nlink);
-                                   }();
+    // After each command the member plants once more where the old folder
+    // now lies, while it can.
+    const QString aside = old + q(".antiga");
+    const auto plantAgain = [&] {
+        asAccount(*bia, 022, [&] {
+            ::symlink(QFile::encodeName(target).constData(),
+                      QFile::encodeName(aside + q("/Con005.mdb")).constData());
+            return QString();
+        });
+    };
 
-    ASSERT_EQ(runRecipe(moving + commands, scratch, accounts.group(), {ana->name, bia->name})
+    ASSERT_EQ(runRecipe(moving + commands, scratch, accounts.group(), {ana->name, bia->name},
+                        plantAgain)
                   .toStdString(),
               "");
     const QString program = scratch.program();
@@ -722,16 +764,12 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
                       "");
         }
     EXPECT_EQ(readByOutsider(*fora, data).toStdString(), "");
-    // What the links led to is as it was; the program folder is the new one.
+    // What the links led to is as it was, with no other name; the program
+    // folder is the new one.
+    EXPECT_EQ(targetState().toStdString(), targetBefore.toStdString());
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
-    EXPECT_EQ(QStringLiteral("%1 %2:%3 %4")
-                  .arg(QString::number(st.st_mode & 07777, 8))
-                  .arg(st.st_uid)
-                  .arg(st.st_gid)
-                  .arg(st.st_nlink)
-                  .toStdString(),
-              targetBefore.section(u'\n', 1).toStdString());
+    EXPECT_EQ(st.st_nlink, 1u);
     QString erro;
     EXPECT_TRUE(Confere_Pasta_Programa(program, &erro)) << erro.toStdString();
     EXPECT_FALSE(QFileInfo::exists(program + q("/Con001.mdb")));

@@ -158,6 +158,24 @@ TEST_F(ChooserFixture, RefusedNameThenSairOrClose)
 
 // A file deep in folders is chosen by its whole path; a typed wildcard
 // filters the list and is never the chosen file.
+// Where the office keeps its data apart, the chooser opens there, on the
+// files the program wrote, never among the program's own.
+TEST_F(ChooserFixture, OpensOnTheDataFolderWhereOneIsSet)
+{
+    qvtest::ProgramFolder data{qvtest::ProgramFolder::Empty};
+    touch(data.file(QStringLiteral("extrato.txt")));
+    gPathDados = data.path();
+    struct Back
+    {
+        ~Back() { gPathDados.clear(); }
+    } back;
+    gArquivoTexto.clear();
+    frmGAbre_Arq dlg;
+    EXPECT_EQ(dlg.txtArquivo->text(), data.path());
+    EXPECT_EQ(dlg.pasta(), QDir::cleanPath(data.path()));
+    EXPECT_EQ(dlg.arquivos(), QStringList{QStringLiteral("extrato.txt")});
+}
+
 TEST_F(ChooserFixture, LongPathsAreTakenAndAWildcardOnlyFilters)
 {
     QString deep = folder.file(QStringLiteral("textos"));
