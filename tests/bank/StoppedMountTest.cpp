@@ -487,14 +487,32 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
         qvtest::removeOwnFolder(own);
     });
 
+    // The test's process group holds a process that outlives it, as ctest or
+    // a shell does, and takes no Ctrl+C: the system would otherwise wake the
+    // stopped daemon of a group left without one (an orphaned group) and
+    // hide what the test leaves.
+    const QString sleep = QStandardPaths::findExecutable(q("sleep"), {q("/usr/bin"), q("/bin")});
+    ASSERT_FALSE(sleep.isEmpty());
+    QProcess leader;
+    leader.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGINT, SIG_IGN);
+    });
+    leader.start(sleep, {q("600")});
+    ASSERT_TRUE(leader.waitForStarted());
+    const auto endLeader = qScopeGuard([&] {
+        leader.kill();
+        leader.waitForFinished();
+    });
+    const pid_t group = pid_t(leader.processId());
+
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(q("TMPDIR"), temp);
     env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    // A process group of its own, as a shell gives a command.
-    run.setChildProcessModifier([] { ::setpgid(0, 0); });
+    run.setChildProcessModifier([group] { ::setpgid(0, group); });
     run.start(QCoreApplication::applicationFilePath(),
               {q("--gtest_filter=StoppedShare.WindowsListDrivesAndFoldersWithoutWaitingOnIt")});
     ASSERT_TRUE(run.waitForStarted());
@@ -524,7 +542,7 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
         for (const qint64 pid : descendants(test))
             ::kill(pid_t(pid), ending.signal);
     if (ending.group)
-        ::kill(-test, ending.signal);
+        ::kill(-group, ending.signal);
     else
         ::kill(test, ending.signal);
     ASSERT_TRUE(run.waitForFinished(qvtest::kEventWaitMs));
