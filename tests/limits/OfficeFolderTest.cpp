@@ -756,7 +756,7 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     held.sort();
     QStringList expected = earlier;
     expected.sort();
-    EXPECT_EQ(held, expected);
+    EXPECT_EQ(held.join(u' ').toStdString(), expected.join(u' ').toStdString());
     EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
     for (const QString &name : earlier)
         if (name.endsWith(q(".mdb")) || name.endsWith(q(".bak"))) {
