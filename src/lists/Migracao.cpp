@@ -790,8 +790,7 @@ QString mensagemRecusas(const QList<Recusa> &recusas)
 
 Migracao::Migracao(QString pasta, QString modelos)
     : m_pasta(std::move(pasta)), m_modelos(modelos.isEmpty() ? m_pasta : std::move(modelos))
-{
-}
+{}
 
 bool Migracao::pendente() const
 {
@@ -1030,8 +1029,7 @@ bool Migracao::jaAjustado(const QString &arquivo, const QString &novo, bool *sim
 // condominium codes come from the system database in use.
 bool Migracao::verificaArquivos(QList<int> *codigos)
 {
-    for (const QString &arquivo :
-         {m_modelos + NovoSistema, m_modelos + Modelo, m_pasta + Sistema})
+    for (const QString &arquivo : {m_modelos + NovoSistema, m_modelos + Modelo, m_pasta + Sistema})
         if (!passo([&](QString *e) { return verificaBanco(arquivo, &m_esquemas[arquivo], e); }))
             return false;
     const bool lidos = passo([&](QString *erro) {

@@ -67,8 +67,9 @@ void frmAjUtilitarios::Renumerar()
         return;
     }
     ui::setBusy(true);
-    const ResultadoRenumeracao r = Renumera_Recibos(Pasta_Dados(), gConexaoSistema, txtCondominio->text(),
-                                                    tdbDemis->date(), txtInicial->text());
+    const ResultadoRenumeracao r =
+        Renumera_Recibos(Pasta_Dados(), gConexaoSistema, txtCondominio->text(), tdbDemis->date(),
+                         txtInicial->text());
     ui::setBusy(false);
     switch (r.situacao) {
     case ResultadoRenumeracao::Ignorada: return;

@@ -88,15 +88,15 @@ std::vector<Entrada> listaDeAcesso(const QByteArray &caminho)
 {
     std::vector<Entrada> lista;
     char dados[4096];
-    const ssize_t n = ::lgetxattr(caminho.constData(), "system.posix_acl_access", dados,
-                                  sizeof dados);
+    const ssize_t n =
+        ::lgetxattr(caminho.constData(), "system.posix_acl_access", dados, sizeof dados);
     if (n < 4)
         return lista;
     for (ssize_t i = 4; i + 8 <= n; i += 8) {
         const auto *b = reinterpret_cast<const unsigned char *>(dados + i);
         lista.push_back({std::uint16_t(b[0] | b[1] << 8), std::uint16_t(b[2] | b[3] << 8),
-                         std::uint32_t(b[4]) | std::uint32_t(b[5]) << 8
-                             | std::uint32_t(b[6]) << 16 | std::uint32_t(b[7]) << 24});
+                         std::uint32_t(b[4]) | std::uint32_t(b[5]) << 8 | std::uint32_t(b[6]) << 16
+                             | std::uint32_t(b[7]) << 24});
     }
     return lista;
 }
@@ -173,8 +173,8 @@ QString Executavel_Atual()
 QStringList Arquivos_Programa(const QString &folder)
 {
     static const QStringList nomes = {
-        QStringLiteral("quintavela"), QStringLiteral("quintavela-instalar"),
-        QStringLiteral("Matrix.mdb"), QStringLiteral("Razozoz.mdb"),
+        QStringLiteral("quintavela"),     QStringLiteral("quintavela-instalar"),
+        QStringLiteral("Matrix.mdb"),     QStringLiteral("Razozoz.mdb"),
         QStringLiteral("Quintavela.cfg"), QStringLiteral("qt.conf"),
     };
     QString base = folder;

@@ -86,8 +86,8 @@ const QString migration = QStringLiteral("Moving an earlier installation's data"
 QStringList toolFolders()
 {
     QStringList folders = QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
-    for (const char *f : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin",
-                          "/bin"})
+    for (const char *f :
+         {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"})
         if (!folders.contains(q(f)))
             folders << q(f);
     return folders;
@@ -126,11 +126,12 @@ int accessListsRefused(const QString &folder)
         return errno;
     ::close(fd);
     // The owner, the group and the others: the list a mode makes.
-    const unsigned char list[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,
-                                  4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x20, 0, 4, 0,
-                                  0xff, 0xff, 0xff, 0xff};
+    const unsigned char list[] = {2,    0,    0, 0, 1,    0,    6,    0,    0xff, 0xff,
+                                  0xff, 0xff, 4, 0, 4,    0,    0xff, 0xff, 0xff, 0xff,
+                                  0x20, 0,    4, 0, 0xff, 0xff, 0xff, 0xff};
     const int answer = ::setxattr(QFile::encodeName(probe).constData(), "system.posix_acl_access",
-                                  list, sizeof list, 0) == 0
+                                  list, sizeof list, 0)
+                               == 0
                            ? 0
                            : errno;
     ::unlink(QFile::encodeName(probe).constData());
@@ -431,8 +432,8 @@ bool giveMyself(const QString &folder)
 {
     QByteArray list("\x02\0\0\0", 4);
     const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
-        const char bytes[8] = {char(tag & 0xff), char(tag >> 8),         char(perm & 0xff),
-                               char(perm >> 8),  char(id & 0xff),        char((id >> 8) & 0xff),
+        const char bytes[8] = {char(tag & 0xff),        char(tag >> 8),  char(perm & 0xff),
+                               char(perm >> 8),         char(id & 0xff), char((id >> 8) & 0xff),
                                char((id >> 16) & 0xff), char(id >> 24)};
         list.append(bytes, 8);
     };
@@ -576,12 +577,13 @@ TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUma
                                 QString erro;
                                 if (!Confere_Pasta_Programa(program, &erro))
                                     return erro;
-                                const auto i = Instalacao::carrega(
-                                    program + q("/Quintavela.cfg"), &erro);
+                                const auto i =
+                                    Instalacao::carrega(program + q("/Quintavela.cfg"), &erro);
                                 if (!i)
                                     return erro;
-                                return i->pastaDados == data ? QString()
-                                                             : q("pasta de dados: ") + i->pastaDados;
+                                return i->pastaDados == data
+                                           ? QString()
+                                           : q("pasta de dados: ") + i->pastaDados;
                             })
                       .toStdString(),
                   "");
@@ -639,10 +641,10 @@ TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUma
 // account: program and data in one folder of the group, where a member
 // planted links, a folder, a pipe and a second name of a file outside, gave
 // itself the folder in its access list, and made files with the clerk's usual
-// umask; the member goes on planting after each command. The README's commands for it, then its recipe, leave a
-// program folder of root's and a data folder of the office's alone holding
-// the databases, backups and files, each of which the other clerk writes;
-// what was planted is gone, and nothing it led to changed.
+// umask; the member goes on planting after each command. The README's commands for it, then its
+// recipe, leave a program folder of root's and a data folder of the office's alone holding the
+// databases, backups and files, each of which the other clerk writes; what was planted is gone, and
+// nothing it led to changed.
 TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink)
 {
     if (const QString why = whyNoRecipe(); !why.isEmpty())
@@ -742,10 +744,10 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
         });
     };
 
-    ASSERT_EQ(runRecipe(moving + commands, scratch, accounts.group(), {ana->name, bia->name},
-                        plantAgain)
-                  .toStdString(),
-              "");
+    ASSERT_EQ(
+        runRecipe(moving + commands, scratch, accounts.group(), {ana->name, bia->name}, plantAgain)
+            .toStdString(),
+        "");
     const QString program = scratch.program();
     const QString data = scratch.data();
 
@@ -754,14 +756,14 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     held.sort();
     QStringList expected = earlier;
     expected.sort();
-    EXPECT_EQ(held, expected);
+    EXPECT_EQ(held.join(u' ').toStdString(), expected.join(u' ').toStdString());
     EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
     for (const QString &name : earlier)
         if (name.endsWith(q(".mdb")) || name.endsWith(q(".bak"))) {
             SCOPED_TRACE(name.toStdString());
-            EXPECT_EQ(asAccount(*bia, 022, [&] { return writeRow(data + u'/' + name); })
-                          .toStdString(),
-                      "");
+            EXPECT_EQ(
+                asAccount(*bia, 022, [&] { return writeRow(data + u'/' + name); }).toStdString(),
+                "");
         }
     EXPECT_EQ(readByOutsider(*fora, data).toStdString(), "");
     // What the links led to is as it was, with no other name; the program

@@ -122,8 +122,8 @@ enum class Extra { Nada, LinkParaFora, ListaDeAcesso };
 struct Caso
 {
     const char *nome;
-    mode_t acima;  // the folder holding the program folder
-    mode_t pasta;  // the program folder
+    mode_t acima;   // the folder holding the program folder
+    mode_t pasta;   // the program folder
     mode_t arquivo; // its files
     Dono dono;
     Grupo grupo;

@@ -336,8 +336,9 @@ TEST(Startup, TheDataFolderHoldsEveryDatabaseAndTheProgramFolderStaysAsInstalled
     ASSERT_TRUE(program.copyFromApp(QStringLiteral("Matrix.mdb")));
     ASSERT_TRUE(program.copyFromApp(QStringLiteral("Razozoz.mdb")));
     qvtest::ProgramFolder data(qvtest::ProgramFolder::Empty);
-    const QStringList installed = QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden
-                                                                 | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList installed =
+        QDir(program.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     gPathDados = data.path();
 
     ui::ScriptedResponder responder({Answer::Yes});
@@ -352,8 +353,8 @@ TEST(Startup, TheDataFolderHoldsEveryDatabaseAndTheProgramFolderStaysAsInstalled
     ASSERT_TRUE(Cria_Banco_Condominio(4, &erro)) << erro.toStdString();
     EXPECT_TRUE(QFileInfo(data.file(QStringLiteral("Con004.mdb"))).isFile());
     EXPECT_TRUE(Conexao_Condominio(4).contains(data.file(QStringLiteral("Con004.mdb;"))));
-    EXPECT_EQ(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                             | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(program.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               installed);
 
     // Started again: the system database found in the data folder, nothing asked.
