@@ -136,6 +136,11 @@ public:
                                "código %1)")
                                  .arg(m_daemon.exitCode())
                            : q("fusefat não montou a imagem");
+            // A daemon that runs while its mount is never seen is this
+            // test's fault (the mount table misread), not the machine's.
+            if (m_daemon.state() != QProcess::NotRunning)
+                ADD_FAILURE() << "fusefat runs but the mount table never lists "
+                              << m_mountPoint.toStdString();
             return;
         }
         m_mounted = true;
@@ -520,7 +525,7 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     if (!QFileInfo::exists(hold)) {
         const QString out = QString::fromLocal8Bit(run.readAll());
         const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
-        if (why >= 0 && out.contains(q("[  SKIPPED ]")))
+        if (why >= 0 && out.contains(q("[  SKIPPED ]")) && !out.contains(q("[  FAILED  ]")))
             GTEST_SKIP() << out.mid(why, out.indexOf(u'\n', why) - why).toStdString();
         FAIL() << "the test ended before its mount was stopped:\n" << out.toStdString();
     }
