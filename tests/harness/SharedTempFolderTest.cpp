@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,39 @@ TEST_F(SharedTemp, OutputKeptForALookGoesIntoANewPrivateFolder)
 
 // A small disk is mounted over a private folder of the temporary folder and
 // stays as private: another user may not leave a link where a test fills it.
+// A test process's own folder is named by its pid; a run killed before its
+// end leaves its folder behind, and the next one removes it: only this
+// user's folders of that name whose process is gone, and never through a link.
+TEST_F(SharedTemp, ARunFolderLeftByAKilledRunGoesWithTheNextRun)
+{
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString prefix = q("qv-teste-");
+    const QString left = shared.filePath(prefix + QString::number(gone) + q("-abcdef"));
+    const QString living = shared.filePath(prefix + QString::number(::getpid()) + q("-abcdef"));
+    const QString planted = shared.filePath(prefix + QString::number(gone) + q("-ghijkl"));
+    const QString behind = mine.filePath(q("alvo"));
+    for (const QString &folder : {left, living, behind})
+        ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    ASSERT_TRUE(qvtest::writeBytes(left + q("/ajustes.ini"), "x"));
+    ASSERT_TRUE(qvtest::writeBytes(behind + q("/fica.txt"), "fica"));
+    ASSERT_TRUE(QFile::link(behind, planted));
+
+    const QString made = qvtest::makeRunFolder(prefix);
+
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo(living).isDir());
+    EXPECT_EQ(qvtest::readBytes(behind + q("/fica.txt")), QByteArray("fica"));
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_TRUE(QFileInfo(made).fileName().startsWith(prefix + QString::number(::getpid()) + u'-'));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 TEST(SmallDisk, IsPrivate)
 {
     qvtest::SmallDisk disk;

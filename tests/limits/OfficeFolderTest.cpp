@@ -306,14 +306,22 @@ QStringList notTheOffices(const QString &folder, gid_t office)
 {
     QStringList wrong;
     for (const QString &name : qvtest::otherEntries(folder, {})) {
+        const QString path = folder + u'/' + name;
         struct stat st;
-        if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &st) != 0)
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
-        if (!S_ISREG(st.st_mode) || st.st_gid != office || (st.st_mode & 060) != 060
-            || (st.st_mode & 07) != 0)
+        // A folder inside is the group's as the data folder is, and so is
+        // everything in it.
+        const bool folderOk = S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 02770;
+        const bool fileOk = S_ISREG(st.st_mode) && (st.st_mode & 060) == 060
+                            && (st.st_mode & 07) == 0;
+        if ((!folderOk && !fileOk) || st.st_gid != office)
             wrong << QStringLiteral("%1 (%2, grupo %3)")
                          .arg(name, QString::number(st.st_mode & 07777, 8))
                          .arg(st.st_gid);
+        if (S_ISDIR(st.st_mode))
+            for (const QString &inner : notTheOffices(path, office))
+                wrong << name + u'/' + inner;
     }
     return wrong;
 }
@@ -643,8 +651,8 @@ TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUma
 // itself the folder in its access list, and made files with the clerk's usual
 // umask; the member goes on planting after each command. The README's commands for it, then its
 // recipe, leave a program folder of root's and a data folder of the office's alone holding the
-// databases, backups and files, each of which the other clerk writes; what was planted is gone, and
-// nothing it led to changed.
+// databases, backups and files, and the clerk's folder of remittances with what it held, each of
+// which the other clerk writes; what was planted is gone, and nothing it led to changed.
 TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink)
 {
     if (const QString why = whyNoRecipe(); !why.isEmpty())
@@ -701,6 +709,12 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), ana->uid, ana->gid), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     }
+    // The clerk kept the remittances in a folder of their own.
+    const QString remessas = old + q("/remessas");
+    ASSERT_EQ(::mkdir(QFile::encodeName(remessas).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), remessas + q("/SANTR003.TXT")));
+    for (const QString &path : {remessas, remessas + q("/SANTR003.TXT")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), ana->uid, ana->gid), 0);
     const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
     ASSERT_NE(office, nullptr);
     const gid_t officeGid = office->gr_gid;
@@ -751,12 +765,28 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     const QString program = scratch.program();
     const QString data = scratch.data();
 
-    // The data folder holds the clerk's files alone, each the office's.
+    // The data folder holds the clerk's files and folders, each the office's;
+    // a folder keeps what the clerk put in it and loses what was planted.
     QStringList held = qvtest::otherEntries(data, {});
     held.sort();
-    QStringList expected = earlier;
+    QStringList expected = earlier + QStringList{q("platforms"), q("remessas")};
     expected.sort();
     EXPECT_EQ(held.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    EXPECT_EQ(qvtest::otherEntries(data + q("/remessas"), {}).join(u' ').toStdString(),
+              "SANTR003.TXT");
+    EXPECT_EQ(qvtest::otherEntries(data + q("/platforms"), {}).join(u' ').toStdString(), "");
+    EXPECT_EQ(asAccount(*bia, 022,
+                        [&] {
+                            const QString novo = data + q("/remessas/SANTR004.TXT");
+                            const int fd = ::open(QFile::encodeName(novo).constData(),
+                                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                            if (fd < 0)
+                                return q("criar em remessas: %1").arg(errno);
+                            ::close(fd);
+                            return QString();
+                        })
+                  .toStdString(),
+              "");
     EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
     for (const QString &name : earlier)
         if (name.endsWith(q(".mdb")) || name.endsWith(q(".bak"))) {

@@ -513,9 +513,7 @@ class ProgramCopy
 public:
     ProgramCopy()
     {
-        removeCopiesOfKilledRuns();
-        const QString folder =
-            makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-programa-%1-").arg(::getpid()));
+        const QString folder = makeRunFolder(QStringLiteral("qv-programa-"));
         if (folder.isEmpty())
             return;
         m_owner = ::getpid();
@@ -543,19 +541,6 @@ public:
     QString folder() const { return m_ready ? m_folder : QString(); }
 
 private:
-    // The copies runs killed before their end left: this user's folders
-    // named by a process that is gone, removed without following a link.
-    static void removeCopiesOfKilledRuns()
-    {
-        static const QRegularExpression name(QStringLiteral("^qv-programa-(\\d+)-.{6}$"));
-        const QDir temp(QDir::tempPath());
-        for (const QString &entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const auto m = name.match(entry);
-            if (m.hasMatch() && ::kill(pid_t(m.captured(1).toInt()), 0) != 0 && errno == ESRCH)
-                removeOwnFolder(temp.filePath(entry));
-        }
-    }
-
     // A plain file, no program, that every user may read: copied, readable
     // by the steps' user alone. Anything else is left out.
     static bool copyFile(int source, int dir, const QByteArray &name)
@@ -1032,6 +1017,19 @@ bool emptyFolder(int dir)
     return ok;
 }
 } // namespace
+
+QString makeRunFolder(const QString &prefix)
+{
+    const QRegularExpression name(u'^' + QRegularExpression::escape(prefix)
+                                  + QStringLiteral("(\\d+)-.{6}$"));
+    const QDir temp(QDir::tempPath());
+    for (const QString &entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const auto m = name.match(entry);
+        if (m.hasMatch() && ::kill(pid_t(m.captured(1).toInt()), 0) != 0 && errno == ESRCH)
+            removeOwnFolder(temp.filePath(entry));
+    }
+    return makePrivateFolder(QDir::tempPath(), prefix + QString::number(::getpid()) + u'-');
+}
 
 bool removeOwnFolder(const QString &path)
 {

@@ -206,6 +206,11 @@ ForkedStep::Answer underFileSizeLimit(unsigned long limit,
 // A new folder of mode 0700 under `parent`, named `prefix` and six characters
 // the system picks (mkdtemp); empty when it cannot be made (errno says why).
 QString makePrivateFolder(const QString &parent, const QString &prefix);
+// A private folder of the temporary folder for this test process alone,
+// named `prefix`, its pid and six characters the system picks. This user's
+// folders of the same prefix whose process is gone (a run killed before its
+// end) are removed first, without following a link.
+QString makeRunFolder(const QString &prefix);
 // A new file opened for writing, never an existing name nor a link
 // (O_EXCL|O_NOFOLLOW); -1 when it cannot be made (errno says why).
 int createNewFile(const QString &path);

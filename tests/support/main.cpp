@@ -2,7 +2,6 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -16,10 +15,10 @@ int main(int argc, char **argv)
     ui::setUnattended(true);
     ::testing::InitGoogleTest(&argc, argv);
     // What the toolkit keeps of its dialogs goes into a private folder of
-    // this run, removed at its end: never the user's own settings, nor a
-    // folder a test made and removed (the toolkit fixes the place once).
-    const QString settings =
-        qvtest::makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-ajustes-qt-"));
+    // this run, removed at its end (or by a later run, when this one is
+    // killed): never the user's own settings, nor a folder a test made and
+    // removed (the toolkit fixes the place once).
+    const QString settings = qvtest::makeRunFolder(QStringLiteral("qv-ajustes-qt-"));
     if (!settings.isEmpty())
         for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, settings);
