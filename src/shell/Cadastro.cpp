@@ -17,6 +17,7 @@
 #include "shell/frmPesquisa.h"
 #include "shell/mdiQuintavela.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -790,10 +791,13 @@ QString Cadastro::textoCelula(const QVariant &valor)
 // field and what was typed stay as they were.
 void Cadastro::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
-        && botao(Botao::Sair)) {
-        if (botao(Botao::Sair)->isEnabled())
-            botao(Botao::Sair)->click();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // A register that makes its own buttons names its own "&Sair".
+        QAbstractButton *sair = botao(Botao::Sair);
+        if (!sair)
+            sair = findChild<QAbstractButton *>(QStringLiteral("cmdSair"));
+        if (sair && sair->isEnabled())
+            sair->click();
         else
             recusaAbandono();
         return;

@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/ItemGrid.h"
 #include "platform/ui/RefusedKey.h"
+#include "shell/Cadastro.h"
 #include "shell/ModGeral.h"
 #include "shell/frmPesquisa.h"
 
@@ -758,4 +759,93 @@ TEST_F(KeyboardDay, NoInventedAccessKeyTakesALetterOfAnother)
     };
     eachRegisteredWindow(w, check);
     reportWindow(w, check);
+}
+
+namespace {
+
+// A register brought to a new record: its key field and a key it lacks (none
+// where a button starts the record), and its first data field, into which
+// the operator has typed when Esc comes (a date field is left as it is).
+struct NewRecord
+{
+    const char *window;
+    const char *key;
+    const char *typed;
+    const char *first;
+    const char *button = nullptr;
+};
+const NewRecord newRecords[] = {
+    {"frmTTipAp", "txtCodigo", "4", "txtDescri"},
+    {"frmBlocos", "mskCodigo", "05", "txtDescri"},
+    {"frmAptos", "txtCodigo", "303030", "txtnome"},
+    {"frmMoradores", nullptr, nullptr, "txtnome", "cmdNovo"},
+    {"frmCpj", "txtCodigo", "5", "txtnome"},
+    {"frmMobra", "txtCodigo", "100", "txtnome"},
+    {"frmTpveiculos", "mskCodigo", "02", "txtDescri"},
+    {"frmVeiculos", "mskChapa", "abc1234", "txtApto"},
+    {"frmTEventos", "mskCodigo", "2", "txtnome"},
+    {"frmTContas", "txtCodigo", "3", "txtNbco"},
+    {"frmTPlanoCtas", "mskCodigo", "20", "txtnome"},
+};
+
+} // namespace
+
+// Esc in the middle of a new record, in every register of the cycle, is met
+// as closing the window is met then: the operator reads that an operation
+// under way must be saved or cancelled, and the window stays with the record,
+// what was typed and the field that had the keyboard.
+TEST_F(KeyboardDay, EscDuringANewRecordIsRefusedAndKeepsTheRecordAndTheField)
+{
+    addWindowData();
+    mdiQuintavela w;
+    ASSERT_TRUE(start(w));
+    const QString abandono =
+        q("Você não pode abandonar uma operação em andamento, grave ou cancele");
+    for (const NewRecord &r : newRecords) {
+        SCOPED_TRACE(r.window);
+        QWidget *window = w.showChild(q(r.window));
+        settle();
+        ASSERT_TRUE(window) << said().join(u'|').toStdString();
+        auto *cadastro = qobject_cast<Cadastro *>(window);
+        ASSERT_TRUE(cadastro);
+        said();
+        if (r.button) {
+            control<QAbstractButton>(window, r.button)->click();
+        } else {
+            boxes.push(Answer::Yes);
+            daykit::type(window, r.key, q(r.typed));
+        }
+        settle();
+        // A new record (the resident register numbers its own modes).
+        const int modo = cadastro->modo();
+        ASSERT_NE(modo, int(Cadastro::Ocioso)) << said().join(u'|').toStdString();
+        ASSERT_NE(modo, int(Cadastro::Registro));
+        said();
+        QWidget *first = control<QWidget>(window, r.first);
+        ASSERT_TRUE(first);
+        QApplication::setActiveWindow(&w);
+        first->setFocus();
+        auto *line = qobject_cast<QLineEdit *>(first);
+        if (line)
+            QTest::keyClicks(line, q("1"));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && window->isAncestorOf(focus));
+
+        QTest::keyClick(focus, Qt::Key_Escape);
+        settle();
+        const QStringList told = said();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(abandono)) << told[0].toStdString();
+        EXPECT_EQ(w.openChild(q(r.window)), window);
+        EXPECT_EQ(cadastro->modo(), modo);
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        if (line) {
+            EXPECT_TRUE(line->text().contains(u'1')) << line->text().toStdString();
+        }
+
+        control<QAbstractButton>(window, "cmdcancelar")->click();
+        settle();
+        said();
+        closeAll(w);
+    }
 }

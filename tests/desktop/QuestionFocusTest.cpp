@@ -46,6 +46,8 @@ const QList<Tecla> teclasNaoPadrao = {{QStringLiteral("Return"), false},
                                       {QStringLiteral("space"), false},
                                       {QStringLiteral("alt+n"), false}};
 constexpr int Vezes = 5;
+const QString abandono =
+    QStringLiteral("Você não pode abandonar uma operação em andamento, grave ou cancele");
 
 QString descreve(QWidget *w)
 {
@@ -97,8 +99,9 @@ struct QuestionFocus : qvtest::DesktopDay
     }
 
     // Each answer key to "Código Não Cadastrado, Incluir Novo ?", five times
-    // in a row: Yes puts the focus in the first data field, No leaves it in the
-    // emptied key; cancel brings the focus back to the key.
+    // in a row: Yes puts the focus in the first data field, where Esc is
+    // refused and leaves it, No leaves it in the emptied key; cancel brings
+    // the focus back to the key.
     void perguntaIncluir(Cadastro *w, const Registro &r)
     {
         QWidget *primeiro = w->findChild<QWidget *>(q(r.primeiro));
@@ -124,6 +127,18 @@ struct QuestionFocus : qvtest::DesktopDay
                 EXPECT_EQ(w->modo(), t.sim ? Cadastro::Novo : Cadastro::Ocioso);
                 errados += !focoEm(esperado);
                 if (t.sim) {
+                    // Esc in the new record is refused on the real box, and
+                    // the focus comes back to the field it was in.
+                    caixas.push({QStringLiteral("Return")});
+                    ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("Escape")}));
+                    esperaResposta(caixas, caixas.answered() + 1);
+                    if (HasFatalFailure())
+                        return;
+                    EXPECT_TRUE(caixas.texts().last().startsWith(abandono))
+                        << caixas.texts().last().toStdString();
+                    EXPECT_EQ(w->modo(), Cadastro::Novo);
+                    EXPECT_TRUE(main.openChild(q(r.janela)));
+                    errados += !focoEm(primeiro);
                     ASSERT_TRUE(qvtest::typeKeys({cancelar}));
                     QV_ASSERT_EVENTUALLY(w->modo() == Cadastro::Ocioso
                                          && w->campoChave()->hasFocus());
