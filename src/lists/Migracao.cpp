@@ -127,6 +127,13 @@ QString copiaTrocada(const QString &para)
         .arg(nomeCurto(para));
 }
 
+QString copiaAlterada(const QString &para)
+{
+    return QStringLiteral("A cópia %1 não foi feita: outro programa escreveu no arquivo depois "
+                          "que este ajuste o gravou, e ele não guarda mais o que foi copiado.")
+        .arg(nomeCurto(para));
+}
+
 QString aspas(const QString &identificador)
 {
     QString s = identificador;
@@ -904,15 +911,18 @@ bool Migracao::renomeiaArquivo(const QString &de, const QString &para, bool *ren
 // Copies a whole file under a temporary name, on disk, then renames it over
 // the destination: an old copy stays until the new one is complete. The copy
 // is made by `copia` into the name it is given, which hands back the
-// descriptor that wrote it: the copy is judged through it, never by a name.
-// The copy is told made only when its name then leads to the very file
-// written, with the content copied (`conteudo`, where given: the source's
-// mark, read back through that descriptor); a link, a pipe or another's file
-// put under either name meanwhile is refused in words, and what it put under
-// the destination is taken off it.
+// descriptor that wrote it and the hash of the bytes it wrote: the copy is
+// judged through that descriptor, never by a name. The copy is told made only
+// when its name then leads to the very file written, with the content copied
+// (`conteudo`, where given: the source's mark, read back through that
+// descriptor) and every byte as it was written, both right before the rename
+// and right after it (a member of the office writing into the temporary file
+// meanwhile); a link, a pipe or another's file put under either name
+// meanwhile, or a copy written into, is refused in words, and what it put
+// under the destination is taken off it.
 bool Migracao::copiaArquivo(
-    const std::function<bool(const QString &, QString *, int *, int *)> &copia, const QString &para,
-    QString *erro, const QByteArray &conteudo)
+    const std::function<bool(const QString &, QString *, int *, int *, QByteArray *)> &copia,
+    const QString &para, QString *erro, const QByteArray &conteudo)
 {
     const QString temporario = para + QStringLiteral(".tmp");
     // The temporary name is fixed: once the lock is lost, what is under it
@@ -928,30 +938,36 @@ bool Migracao::copiaArquivo(
     // The file written, held by its descriptor from here on: what the names
     // lead to later is judged against it.
     int feita = -1;
-    if (!copia(temporario, &motivo, &m_erroSistema, &feita)) {
+    QByteArray escrito;
+    if (!copia(temporario, &motivo, &m_erroSistema, &feita, &escrito)) {
         removeTemporario();
         *erro = motivo;
         return false;
     }
     marca(QStringLiteral("copiado"), temporario);
     marca(QStringLiteral("gravado"), temporario);
-    if (feita < 0 || (!conteudo.isEmpty() && db::databaseFileMark(feita) != conteudo)
-        || outroSob(temporario, feita)) {
+    // What the copy holds now, read through the descriptor that wrote it.
+    const auto alterada = [&] { return escrito.isEmpty() || db::writtenDigest(feita) != escrito; };
+    const bool trocada = feita < 0
+                         || (!conteudo.isEmpty() && db::databaseFileMark(feita) != conteudo)
+                         || outroSob(temporario, feita);
+    if (trocada || alterada()) {
         if (feita >= 0)
             ::close(feita);
         removeTemporario();
-        *erro = copiaTrocada(para);
+        *erro = trocada ? copiaTrocada(para) : copiaAlterada(para);
         return false;
     }
     bool renomeado = false;
     const bool ok = renomeiaArquivo(temporario, para, &renomeado, erro);
     const bool outro = renomeado && outroSob(para, feita);
+    const bool mudou = renomeado && !outro && alterada();
     ::close(feita);
-    if (outro) {
+    if (outro || mudou) {
         struct stat st;
         if (::lstat(QFile::encodeName(para).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
             ::unlink(QFile::encodeName(para).constData());
-        *erro = copiaTrocada(para);
+        *erro = outro ? copiaTrocada(para) : copiaAlterada(para);
         return false;
     }
     if (!ok && !renomeado)
@@ -963,8 +979,8 @@ bool Migracao::copiaArquivo(const QString &de, const QString &para,
                             const std::optional<db::FileAccess> &acesso, QString *erro)
 {
     return copiaArquivo(
-        [&](const QString &tmp, QString *motivo, int *numero, int *feita) {
-            if (!db::copyDatabaseFile(de, tmp, motivo, numero, nullptr, acesso, feita))
+        [&](const QString &tmp, QString *motivo, int *numero, int *feita, QByteArray *escrito) {
+            if (!db::copyDatabaseFile(de, tmp, motivo, numero, nullptr, acesso, feita, escrito))
                 return false;
             // A disk that keeps modes but refuses their change makes the copy
             // as a new file there (through the umask): it never takes the
@@ -1199,8 +1215,8 @@ bool Migracao::troca(Troca &t)
         // The backup holds the old file's rows: the same people may use it.
         const std::optional<db::FileAccess> acesso = db::accessOf(t.vivo);
         return copiaArquivo(
-            [&](const QString &tmp, QString *motivo, int *numero, int *feita) {
-                return t.velhoPreso.copyTo(tmp, motivo, numero, acesso, feita);
+            [&](const QString &tmp, QString *motivo, int *numero, int *feita, QByteArray *escrito) {
+                return t.velhoPreso.copyTo(tmp, motivo, numero, acesso, feita, escrito);
             },
             t.backup, e, t.velhoPreso.mark());
     });

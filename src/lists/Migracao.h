@@ -33,6 +33,11 @@
 //   run's own, it must still carry it; otherwise nothing more is replaced.
 //   A copy removed or closed to the run meanwhile is told as another
 //   program's doing, without asking to try again;
+// - every copy a run writes (a work copy, a backup) is told made only when,
+//   right before and right after its rename into place, it holds every byte
+//   as the run wrote it (a hash taken while writing, compared with what the
+//   file holds, read through the descriptor that wrote it): one another
+//   program wrote into meanwhile is refused in words and taken away;
 // - only when every copy is ready are they swapped in. Every old file is first
 //   held (no other station can read or write it) and found unchanged since
 //   its copy was made; one another station wrote meanwhile is copied again.
@@ -180,8 +185,9 @@ private:
     bool passo(const std::function<bool(QString *)> &acao);
     bool travaPerdida();
     QString textoTravaPerdida() const;
-    bool copiaArquivo(const std::function<bool(const QString &, QString *, int *, int *)> &copia,
-                      const QString &para, QString *erro, const QByteArray &conteudo = {});
+    bool copiaArquivo(
+        const std::function<bool(const QString &, QString *, int *, int *, QByteArray *)> &copia,
+        const QString &para, QString *erro, const QByteArray &conteudo = {});
     bool copiaArquivo(const QString &de, const QString &para,
                       const std::optional<db::FileAccess> &acesso, QString *erro);
     bool renomeiaArquivo(const QString &de, const QString &para, bool *renomeado, QString *erro);

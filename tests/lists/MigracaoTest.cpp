@@ -1221,6 +1221,60 @@ TEST_F(MigracaoFixture, ABackupSwappedForAnothersFileIsNeverToldMade)
             }
 }
 
+// Another member of the office writes into a copy the run has just written,
+// under its temporary name, in place (the same file, the same size, the same
+// header): a work copy made from the new version's empty file or a backup of
+// an old file, at each instant between its copy and its rename, or as the
+// rename is about to happen. The copy is never told made: the run stops,
+// naming it (before the rename, the copy never takes its name), and every
+// file is as it was before the run.
+TEST_F(MigracaoFixture, ACopyWrittenIntoBeforeItTakesItsNameIsNeverToldMade)
+{
+    const QMap<QString, QByteArray> antes = tudoDe(folder.path());
+    for (const char *copia : {"AjMatrix001.mdb", "AjRazozoz.mdb", "Seg11001.bak", "Seg1207.bak"})
+        for (const char *quando : {"copiado %1.tmp", "gravado %1.tmp", "renomeando %1"}) {
+            const QString nome = QString::fromLatin1(copia);
+            const QString passo = QString::fromLatin1(quando).arg(nome);
+            SCOPED_TRACE(passo.toStdString());
+            const QString temporario = folder.file(nome + QStringLiteral(".tmp"));
+            Migracao m(folder.path());
+            QStringList falhas;
+            paraNaFalha(m, &falhas);
+            QStringList passos;
+            QByteArray copiado, escrito;
+            m.aposPasso = [&](const QString &p) {
+                passos << p;
+                if (p != passo || !escrito.isEmpty())
+                    return;
+                copiado = bytesDe(temporario);
+                ASSERT_GT(copiado.size(), 4096);
+                QFile f(temporario);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // neither truncated nor replaced
+                ASSERT_TRUE(f.seek(copiado.size() - 16));
+                ASSERT_EQ(f.write(QByteArray(16, 'X')), 16);
+                f.close();
+                escrito = bytesDe(temporario);
+                ASSERT_EQ(escrito.size(), copiado.size());
+                ASSERT_NE(escrito, copiado);
+            };
+            EXPECT_FALSE(m.executa());
+            ASSERT_FALSE(escrito.isEmpty());
+            EXPECT_EQ(falhas,
+                      QStringList{QStringLiteral("A cópia %1 não foi feita: outro programa "
+                                                 "escreveu no arquivo depois que este ajuste o "
+                                                 "gravou, e ele não guarda mais o que foi "
+                                                 "copiado.")
+                                      .arg(nome)});
+            if (!passo.startsWith(QStringLiteral("renomeando"))) {
+                EXPECT_FALSE(passos.contains(QStringLiteral("renomeando ") + nome))
+                    << passos.join(u'\n').toStdString();
+            }
+            EXPECT_EQ(m.situacao(), migracao::Situacao::Intacta);
+            EXPECT_EQ(tudoDe(folder.path()), antes);
+            EXPECT_TRUE(m.pendente());
+        }
+}
+
 // Another account of the program folder's group swapping each copy the
 // upgrade makes, the instant its temporary name appears, for a link to a
 // file of its own or for a pipe, run after run (some hundred copies): a run

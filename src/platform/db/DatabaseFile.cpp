@@ -3,6 +3,7 @@
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -611,13 +612,16 @@ int syncWhole(int fd, const QString &name)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+constexpr auto DigestAlgorithm = QCryptographicHash::Sha256;
+
 // Writes a copy of `size` bytes under `to`, taking each piece from `read`
 // (which answers 0, or the system's error number, or -1 for a failure
-// without one), and makes it reach the disk.
+// without one), and makes it reach the disk. *digest, when asked, is the
+// hash of the pieces as they were written.
 bool writeCopy(const QString &from, const QString &to, qint64 size,
                const std::function<int(char *, int, qint64)> &read, QString *error,
                int *systemError, bool *readFailed, const std::optional<FileAccess> &access,
-               int *written)
+               int *written, QByteArray *digest)
 {
     if (written)
         *written = -1;
@@ -642,6 +646,7 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
             *systemError = failure;
         return false;
     }
+    QCryptographicHash hash(DigestAlgorithm);
     std::vector<char> piece(1 << 20);
     for (qint64 done = 0; done < size && !failure;) {
         const int n = int(std::min<qint64>(qint64(piece.size()), size - done));
@@ -651,10 +656,13 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
             break;
         }
         failure = writeWhole(out, piece.data(), n, to);
+        hash.addData(QByteArrayView(piece.data(), n));
         done += n;
     }
     if (!failure)
         failure = syncWhole(out, to);
+    if (digest)
+        *digest = failure ? QByteArray() : hash.result();
     if (written && !failure) {
         // Judged by the caller through the descriptor that wrote it.
         *written = out;
@@ -734,7 +742,8 @@ QByteArray databaseFileMark(int fd)
 }
 
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error, int *systemError,
-                      bool *reading, const std::optional<FileAccess> &access, int *written)
+                      bool *reading, const std::optional<FileAccess> &access, int *written,
+                      QByteArray *digest)
 {
     if (written)
         *written = -1;
@@ -754,9 +763,27 @@ bool copyDatabaseFile(const QString &from, const QString &to, QString *error, in
     const bool ok = writeCopy(
         from, to, qint64(st.st_size),
         [in](char *buffer, int n, qint64 offset) { return readAt(in, buffer, n, offset); }, error,
-        systemError, reading, access, written);
+        systemError, reading, access, written, digest);
     ::close(in);
     return ok;
+}
+
+QByteArray writtenDigest(int fd)
+{
+    // To the end as it stands, not to a size read before: bytes added count.
+    QCryptographicHash hash(DigestAlgorithm);
+    std::vector<char> piece(1 << 20);
+    for (qint64 offset = 0;;) {
+        const ssize_t r = ::pread(fd, piece.data(), piece.size(), offset);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return {};
+        if (r == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(piece.data(), r));
+        offset += r;
+    }
 }
 
 HeldDatabaseFile::HeldDatabaseFile() = default;
@@ -823,7 +850,8 @@ QByteArray HeldDatabaseFile::mark() const
 }
 
 bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemError,
-                              const std::optional<FileAccess> &access, int *written) const
+                              const std::optional<FileAccess> &access, int *written,
+                              QByteArray *digest) const
 {
     if (written)
         *written = -1;
@@ -840,7 +868,7 @@ bool HeldDatabaseFile::copyTo(const QString &to, QString *error, int *systemErro
     return writeCopy(
         from, to, size,
         [f](char *buffer, int n, qint64 offset) { return engineRead(f, buffer, n, offset); }, error,
-        systemError, nullptr, access, written);
+        systemError, nullptr, access, written, digest);
 }
 
 namespace {

@@ -97,10 +97,16 @@ QByteArray databaseFileMark(int fd);
 // file gets there (accessOfNew). With `written`, the copy made is left open
 // there, for reading too (-1 on a failure): it is judged through the
 // descriptor that wrote it, never by its name, and the caller closes it.
+// With `digest`, the hash of the bytes written, taken as they were written:
+// what the file holds later is compared with it (writtenDigest).
 bool copyDatabaseFile(const QString &from, const QString &to, QString *error,
                       int *systemError = nullptr, bool *reading = nullptr,
                       const std::optional<FileAccess> &access = std::nullopt,
-                      int *written = nullptr);
+                      int *written = nullptr, QByteArray *digest = nullptr);
+
+// The hash, as copyDatabaseFile() gives it, of what the file open as `fd`
+// holds now, read whole through that descriptor; empty when it cannot be read.
+QByteArray writtenDigest(int fd);
 
 // Who may use the databases of the program folder `folder` (the office's):
 // the owner and the office's group, read and write, and whom the folder's
@@ -171,8 +177,8 @@ public:
     void restamp(qint32 value);
     // As copyDatabaseFile(), reading the held file through its connection.
     bool copyTo(const QString &to, QString *error, int *systemError = nullptr,
-                const std::optional<FileAccess> &access = std::nullopt,
-                int *written = nullptr) const;
+                const std::optional<FileAccess> &access = std::nullopt, int *written = nullptr,
+                QByteArray *digest = nullptr) const;
 
 private:
     std::unique_ptr<Connection> m_c;

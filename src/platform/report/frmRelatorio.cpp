@@ -326,6 +326,9 @@ void frmRelatorio::bringForward()
         showMaximized();
     raise();
     activateWindow();
+    // The boxes and dialogs that follow go over it, so it stays in front of
+    // the window that offered it while they are up.
+    ui::broughtToFront(this);
 }
 
 void frmRelatorio::refreshPreview(std::unique_ptr<report::Pagination> pages)

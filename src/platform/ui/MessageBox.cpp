@@ -5,8 +5,11 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QWindow>
 
 namespace ui {
 
@@ -85,7 +88,64 @@ std::pair<QString, QString> splitLongText(const QString &text)
         rest.remove(0, 1);
     return {text.left(cut), rest};
 }
+// The window brought to the front, and whether the desktop has yet to make
+// it (or another window of the program) the active one: watched, only
+// meanwhile, from every window's activation.
+class FrontWindow : public QObject
+{
+public:
+    static FrontWindow *instance()
+    {
+        static QPointer<FrontWindow> front;
+        if (!front && qApp)
+            front = new FrontWindow(qApp);
+        return front;
+    }
+
+    void broughtToFront(QWidget *w)
+    {
+        window = w;
+        if (!pending)
+            qApp->installEventFilter(this);
+        pending = true;
+    }
+
+    QPointer<QWidget> window;
+    bool pending = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowActivate || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        // A box or dialog shown meanwhile is what goes over it.
+        if (w->isWindow() && (w == window || !qobject_cast<QDialog *>(w))) {
+            pending = false;
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
 } // namespace
+
+void broughtToFront(QWidget *window)
+{
+    if (FrontWindow *front = FrontWindow::instance())
+        front->broughtToFront(window);
+}
+
+QWidget *windowInFront()
+{
+    const FrontWindow *front = FrontWindow::instance();
+    QWidget *w = front ? front->window.data() : nullptr;
+    if (!w || !w->isVisible() || w->isMinimized())
+        return nullptr;
+    return front->pending || QApplication::activeWindow() == w ? w : nullptr;
+}
 
 Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Answer> defaultButton,
               const QString &title)
@@ -103,8 +163,9 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
     const bool wasBusy = g_busy;
     setBusy(false);
     const auto [head, details] = splitLongText(text);
+    QWidget *over = windowInFront();
     QMessageBox mb(iconOf(icon), box.title, head, QMessageBox::NoButton,
-                   QApplication::activeWindow());
+                   over ? over : QApplication::activeWindow());
     mb.setObjectName(QStringLiteral("msgBox"));
     for (Answer a : set) {
         QPushButton *b = mb.addButton(standardOf(a));
@@ -205,6 +266,26 @@ void placeDialog(QDialog *dialog)
 
 int execModal(QDialog *dialog)
 {
+    // Over the window in front, for as long as it runs: the desktop keeps a
+    // dialog above the window it belongs to, and raises that window with it.
+    QPointer<QWindow> before;
+    bool overFront = false;
+    QWidget *front = windowInFront();
+    QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (front && front != dialog && front != owner) {
+        dialog->winId();
+        front->winId();
+        if (QWindow *own = dialog->windowHandle()) {
+            before = own->transientParent();
+            own->setTransientParent(front->windowHandle());
+            overFront = true;
+        }
+    }
+    const QPointer<QDialog> alive = dialog;
+    const auto giveBack = qScopeGuard([&] {
+        if (overFront && alive && alive->windowHandle())
+            alive->windowHandle()->setTransientParent(before);
+    });
     placeDialog(dialog);
     if (g_modal)
         return g_modal->run(dialog);

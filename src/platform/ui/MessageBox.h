@@ -76,11 +76,21 @@ private:
     ScriptedResponder *m_previous = nullptr;
 };
 
+// A window the program has just brought to the front on its own (a document
+// offered on the screen): the boxes and modal dialogs shown after it go over
+// it, not over the window that asked for them, so that it stays in front of
+// that window while they are up. That lasts while it is shown and not
+// minimised, until the desktop has made it or another window of the program
+// (not a box) the active one; while it is the active window it holds anyway.
+void broughtToFront(QWidget *window);
+// That window, while the boxes go over it; else null.
+QWidget *windowInFront();
+
 // Modal windows run through here, so tests can drive them: with a script
 // installed, the dialog is shown modelessly, the next scripted step acts on it
 // (fills fields, clicks, accepts or rejects) and its result is returned.
 // Every modal dialog opens centred on its window (else on the main window),
-// wide enough for its whole title.
+// wide enough for its whole title, over the window in front (windowInFront).
 int execModal(QDialog *dialog);
 void placeDialog(QDialog *dialog);
 
