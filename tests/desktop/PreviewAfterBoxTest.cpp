@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -83,9 +84,9 @@ QList<QWidget *> stacked()
                 for (QWidget *t : QApplication::topLevelWidgets())
                     if (t->isVisible() && t->internalWinId() == WId(w[i]))
                         order << t;
-            free(list);
+            std::free(list);
         }
-        free(atom);
+        std::free(atom);
     }
     xcb_disconnect(c);
     return order;

@@ -45,6 +45,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -539,6 +540,28 @@ QString whyNoRecipe()
     return {};
 }
 
+// An office of the test's own: its group, two clerks in it, an account
+// outside it, and the folders its recipes run on; all of it undone however
+// the test ends.
+struct Office
+{
+    Accounts accounts;
+    std::optional<Account> ana, bia, fora;
+    Scratch scratch;
+};
+
+void makeOffice(Office &office)
+{
+    ASSERT_TRUE(office.accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
+    QString output;
+    for (auto [role, account] : {std::pair{"a", &office.ana}, std::pair{"b", &office.bia},
+                                 std::pair{"c", &office.fora}}) {
+        *account = office.accounts.add(q(role), &output);
+        ASSERT_TRUE(*account) << output.toStdString();
+    }
+    ASSERT_TRUE(office.scratch.isValid());
+}
+
 } // namespace
 
 TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUmask)
@@ -548,17 +571,9 @@ TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUma
     const QStringList commands = officeCommands();
     ASSERT_FALSE(commands.isEmpty()) << "the README's section has no commands";
 
-    Accounts accounts;
-    ASSERT_TRUE(accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
-    QString output;
-    const auto ana = accounts.add(q("a"), &output);
-    ASSERT_TRUE(ana) << output.toStdString();
-    const auto bia = accounts.add(q("b"), &output);
-    ASSERT_TRUE(bia) << output.toStdString();
-    const auto fora = accounts.add(q("c"), &output);
-    ASSERT_TRUE(fora) << output.toStdString();
-    Scratch scratch;
-    ASSERT_TRUE(scratch.isValid());
+    Office made;
+    ASSERT_NO_FATAL_FAILURE(makeOffice(made));
+    auto &[accounts, ana, bia, fora, scratch] = made;
 
     const QString failed = runRecipe(commands, scratch, accounts.group(), {ana->name, bia->name});
     ASSERT_EQ(failed.toStdString(), "");
@@ -661,17 +676,10 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     const QStringList commands = officeCommands();
     ASSERT_FALSE(moving.isEmpty()) << "the README has no commands for an earlier installation";
 
-    Accounts accounts;
-    ASSERT_TRUE(accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
+    Office made;
+    ASSERT_NO_FATAL_FAILURE(makeOffice(made));
+    auto &[accounts, ana, bia, fora, scratch] = made;
     QString output;
-    const auto ana = accounts.add(q("a"), &output);
-    ASSERT_TRUE(ana) << output.toStdString();
-    const auto bia = accounts.add(q("b"), &output);
-    ASSERT_TRUE(bia) << output.toStdString();
-    const auto fora = accounts.add(q("c"), &output);
-    ASSERT_TRUE(fora) << output.toStdString();
-    Scratch scratch;
-    ASSERT_TRUE(scratch.isValid());
     // What the links lead to, outside the folder: a file of root's that
     // everyone may write, so a member may give it a second name.
     const QString target = scratch.base() + q("/alvo");
@@ -779,7 +787,7 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
                         [&] {
                             const QString novo = data + q("/remessas/SANTR004.TXT");
                             const int fd = ::open(QFile::encodeName(novo).constData(),
-                                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                             if (fd < 0)
                                 return q("criar em remessas: %1").arg(errno);
                             ::close(fd);

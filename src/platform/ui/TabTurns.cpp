@@ -74,19 +74,7 @@ public:
     {
         if (movesWithinItself(focus))
             return false;
-        QWidget *scope = scopeOf(focus);
-        for (QWidget *w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
-            if (!takesTab(w, focus, scope))
-                continue;
-            if (w->isVisibleTo(scope))
-                return false; // the toolkit's own step goes there
-            if (!onTurnedPage(w, scope))
-                continue;
-            bringForward(w);
-            w->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-        return false;
+        return stepOntoTurnedPage(focus, true);
     }
 
 private:
@@ -149,11 +137,18 @@ private:
                 t.from->setFocus(Qt::BacktabFocusReason);
                 return true;
             }
-        // The control before in tab order; one on a page that Tab turns to
-        // is gone to with its page brought forward.
+        return stepOntoTurnedPage(focus, false);
+    }
+
+    // The next control in tab order (the one before, going back); one on a
+    // page that Tab turns to is gone to with its page brought forward.
+    bool stepOntoTurnedPage(QWidget *focus, bool forward)
+    {
         QWidget *scope = scopeOf(focus);
-        for (QWidget *w = focus->previousInFocusChain(); w && w != focus;
-             w = w->previousInFocusChain()) {
+        const auto step = [forward](QWidget *w) {
+            return forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        };
+        for (QWidget *w = step(focus); w && w != focus; w = step(w)) {
             if (!takesTab(w, focus, scope))
                 continue;
             if (w->isVisibleTo(scope))
@@ -161,7 +156,7 @@ private:
             if (!onTurnedPage(w, scope))
                 continue;
             bringForward(w);
-            w->setFocus(Qt::BacktabFocusReason);
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
         return false;
