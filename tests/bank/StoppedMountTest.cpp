@@ -17,9 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -29,12 +29,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <signal.h>
-#include <sys/types.h>
 #include <stdio.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -96,7 +96,8 @@ public:
         if (fuse >= 0)
             ::close(fuse);
         else if (errno != EACCES || ::geteuid() == 0) {
-            m_whyNot = q("o sistema não oferece /dev/fuse: ") + QString::fromLocal8Bit(strerror(errno));
+            m_whyNot =
+                q("o sistema não oferece /dev/fuse: ") + QString::fromLocal8Bit(strerror(errno));
             return;
         }
         m_imageFolder = qvtest::makePrivateFolder(QDir::tempPath(), q("fat-"));
@@ -104,13 +105,15 @@ public:
             m_whyNot = q("a pasta da imagem FAT não pôde ser feita");
             return;
         }
-        m_imageStep = qvtest::Aftercare::command({rm(), q("-rf"), q("--one-file-system"), m_imageFolder});
+        m_imageStep =
+            qvtest::Aftercare::command({rm(), q("-rf"), q("--one-file-system"), m_imageFolder});
         const QString image = m_imageFolder + q("/disco.img");
         QProcess format;
         format.setStandardOutputFile(QProcess::nullDevice());
         format.start(mkfs, {q("-C"), image, q("1024")});
-        if (!format.waitForFinished(qvtest::kEventWaitMs) || format.exitStatus() != QProcess::NormalExit
-            || format.exitCode() != 0 || !QDir().mkdir(mountPoint)) {
+        if (!format.waitForFinished(qvtest::kEventWaitMs)
+            || format.exitStatus() != QProcess::NormalExit || format.exitCode() != 0
+            || !QDir().mkdir(mountPoint)) {
             m_whyNot = q("a imagem FAT ou a pasta de montagem não puderam ser feitas");
             return;
         }
@@ -145,8 +148,8 @@ public:
         }
         m_mounted = true;
         if (m_imageStep <= 0 || m_unmountStep <= 0 || m_daemonStep <= 0) {
-            m_whyNot = q("o vigia não guardou como desfazer a montagem: ")
-                       + qvtest::Aftercare::whyNot();
+            m_whyNot =
+                q("o vigia não guardou como desfazer a montagem: ") + qvtest::Aftercare::whyNot();
             return;
         }
         m_stopped = ::kill(pid_t(m_daemon.processId()), SIGSTOP) == 0;
@@ -238,9 +241,8 @@ void holdHereWhenAsked(const StoppedMount &mount)
     const QString work = hold + q(".escrevendo");
     const int fd = qvtest::createNewFile(work);
     if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()
-        || ::close(fd) != 0 || ::rename(QFile::encodeName(work).constData(),
-                                        QFile::encodeName(hold).constData())
-                                   != 0)
+        || ::close(fd) != 0
+        || ::rename(QFile::encodeName(work).constData(), QFile::encodeName(hold).constData()) != 0)
         return;
     for (;;)
         ::pause();
@@ -399,7 +401,8 @@ TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
     StoppedMount mount(folder->path() + q("unidade"));
     if (!mount.whyNot().isEmpty())
         GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
-    const QStringList expected[] = {{NaoSelecionou}, {NaoSelecionou}, {bank::msg::TextoInacessivel}};
+    const QStringList expected[] = {
+        {NaoSelecionou}, {NaoSelecionou}, {bank::msg::TextoInacessivel}};
     for (size_t i = 0; i < std::size(NomesNaUnidade); ++i) {
         const NomeNaUnidade &n = NomesNaUnidade[i];
         SCOPED_TRACE(n.name);
@@ -456,8 +459,8 @@ struct Ending
 {
     const char *name;
     int signal;
-    bool group;     // sent to its process group, as a terminal's Ctrl+C
-    bool itsTree;   // sent to each of its processes, as ctest's time limit
+    bool group;   // sent to its process group, as a terminal's Ctrl+C
+    bool itsTree; // sent to each of its processes, as ctest's time limit
 };
 
 class StoppedShareEnded : public ::testing::TestWithParam<Ending>
@@ -553,8 +556,7 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     ASSERT_TRUE(run.waitForFinished(qvtest::kEventWaitMs));
 
     QV_EXPECT_EVENTUALLY(gone(daemon, started) && !mountedAt(mountPoint)
-                         && !QFileInfo::exists(programFolder)
-                         && !QFileInfo::exists(imageFolder));
+                         && !QFileInfo::exists(programFolder) && !QFileInfo::exists(imageFolder));
     EXPECT_TRUE(gone(daemon, started));
     EXPECT_FALSE(mountedAt(mountPoint));
     EXPECT_FALSE(QFileInfo::exists(programFolder));

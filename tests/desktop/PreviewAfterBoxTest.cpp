@@ -54,7 +54,8 @@ struct PreviewAfterBox : qvtest::DesktopDay
             if (a->objectName() == q("mnuJanelaAberta") && a->text().endsWith(titulo))
                 entrada = a;
         ASSERT_TRUE(entrada);
-        ASSERT_TRUE(qvtest::clickAt(janelas->mapToGlobal(janelas->actionGeometry(entrada).center())));
+        ASSERT_TRUE(
+            qvtest::clickAt(janelas->mapToGlobal(janelas->actionGeometry(entrada).center())));
         QV_ASSERT_EVENTUALLY(!janelas->isVisible());
     }
 };
@@ -206,7 +207,8 @@ TEST_F(PreviewAfterBox, TheDocumentComesInFrontAndStaysInJanelas)
     // Sim, the box's default: the document on the screen.
     caixas.push({q("Return")});
     bool impresso = false;
-    QTimer::singleShot(0, &main, [&] { impresso = r.printDirect(titulo) == report::Outcome::Done; });
+    QTimer::singleShot(0, &main,
+                       [&] { impresso = r.printDirect(titulo) == report::Outcome::Done; });
     QV_ASSERT_EVENTUALLY(impresso);
     QPointer<frmRelatorio> relatorio = janela(titulo);
     ASSERT_TRUE(relatorio);

@@ -314,8 +314,8 @@ QStringList notTheOffices(const QString &folder, gid_t office)
         // A folder inside is the group's as the data folder is, and so is
         // everything in it.
         const bool folderOk = S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 02770;
-        const bool fileOk = S_ISREG(st.st_mode) && (st.st_mode & 060) == 060
-                            && (st.st_mode & 07) == 0;
+        const bool fileOk =
+            S_ISREG(st.st_mode) && (st.st_mode & 060) == 060 && (st.st_mode & 07) == 0;
         if ((!folderOk && !fileOk) || st.st_gid != office)
             wrong << QStringLiteral("%1 (%2, grupo %3)")
                          .arg(name, QString::number(st.st_mode & 07777, 8))
@@ -554,8 +554,8 @@ void makeOffice(Office &office)
 {
     ASSERT_TRUE(office.accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
     QString output;
-    for (auto [role, account] : {std::pair{"a", &office.ana}, std::pair{"b", &office.bia},
-                                 std::pair{"c", &office.fora}}) {
+    for (auto [role, account] :
+         {std::pair{"a", &office.ana}, std::pair{"b", &office.bia}, std::pair{"c", &office.fora}}) {
         *account = office.accounts.add(q(role), &output);
         ASSERT_TRUE(*account) << output.toStdString();
     }
