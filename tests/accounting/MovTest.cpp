@@ -351,3 +351,30 @@ TEST_F(Mov, EntryPickerSearchesSortsAndReturnsTheNumber)
     EXPECT_EQ(w.modo(), Cadastro::Ocioso);
     EXPECT_FALSE(gCancela);
 }
+
+// Esc in the middle of a new entry, from the date or from any other field,
+// is met as closing the window is met then: the operator is told to save or
+// cancel, and the entry, what was typed and the field stay.
+TEST_F(Mov, EscDuringANewEntryIsRefusedAndKeepsTheEntry)
+{
+    frmMov w;
+    openAndConfirm(w);
+    ui::ScriptedResponder boxes;
+    w.cmdNovo->click();
+    ASSERT_EQ(w.modo(), Cadastro::Novo);
+    for (QLineEdit *field : {static_cast<QLineEdit *>(w.tdbData), w.txtHist}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QApplication::setActiveWindow(field->window());
+        field->setFocus();
+        const QString before = field->text();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.texts().value(0).startsWith(
+            q("Você não pode abandonar uma operação em andamento, grave ou cancele")));
+        boxes.clear();
+        EXPECT_EQ(w.modo(), Cadastro::Novo);
+        EXPECT_EQ(field->text(), before);
+        EXPECT_TRUE(field->hasFocus());
+    }
+}
