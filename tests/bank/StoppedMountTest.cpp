@@ -540,8 +540,8 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     const QString programFolder = QFileInfo(mountPoint).path();
     started = statOf(daemon).value(19);
     // The worst instant: the daemon stopped, its mount live, in the folder
-    // whose name holds a blank.
-    ASSERT_EQ(statOf(daemon).value(0), "T");
+    // whose name holds a blank. A stop takes hold a moment after it is sent.
+    QV_ASSERT_EVENTUALLY(statOf(daemon).value(0) == "T");
     ASSERT_TRUE(mountedAt(mountPoint)) << mountPoint.toStdString();
     ASSERT_TRUE(mountPoint.contains(q("temp com espaço")));
 
