@@ -16,6 +16,7 @@ Instalacao &current()
                         {},
                         Instalacao::dataMinimaPadrao(),
                         Instalacao::dataMaximaPadrao(),
+                        {},
                         {}};
     return i;
 }

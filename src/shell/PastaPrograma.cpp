@@ -1,5 +1,7 @@
 #include "shell/PastaPrograma.h"
 
+#include "platform/db/DatabaseFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -199,10 +201,11 @@ bool Confere_Pasta_Programa(const QString &folder, QString *erro)
         ::free(real);
     }
     struct stat st;
-    if (::lstat(QFile::encodeName(pasta).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const bool lida = ::lstat(QFile::encodeName(pasta).constData(), &st) == 0;
+    if (!lida || !S_ISDIR(st.st_mode)) {
         *erro = QStringLiteral("A pasta do programa %1 não pode ser lida: %2. O programa não será "
                                "iniciado.")
-                    .arg(pasta, QString::fromLocal8Bit(std::strerror(errno)));
+                    .arg(pasta, db::systemCause(lida ? ENOTDIR : errno));
         return false;
     }
     const uid_t dono = st.st_uid;
