@@ -174,6 +174,10 @@ void Aftercare::done(int id)
 
 QString Aftercare::journalFolder()
 {
+    // Made here too, so that journals may be looked at or planted before any
+    // watcher of this build has run.
+    QString why;
+    qvtest::journalFolder(&why);
     return QFile::decodeName(QV_AFTERCARE_JOURNALS);
 }
 
