@@ -1086,7 +1086,10 @@ TEST_P(ToolkitSettingsBesideTheProgram, TheGroupMayWriteIsRefusedAndNeverRead)
     // The box shown (the probe told from its loop): the toolkit's start is over.
     const QString said = programSays(copy.folder, probe, env);
     EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
-    EXPECT_LT(said.indexOf(refusal), said.indexOf(probe)) << said.toStdString();
+    // Told before the toolkit started.
+    const qsizetype started = said.indexOf(q("qvtest-sonda-toolkit-iniciado\n"));
+    EXPECT_GE(started, 0) << said.toStdString();
+    EXPECT_LT(said.indexOf(refusal), started) << said.toStdString();
     EXPECT_TRUE(said.contains(probe))
         << "the toolkit never showed the refusal: " << said.toStdString();
     const auto [code, told] = installerSays(copy.folder, env);

@@ -1,5 +1,6 @@
 // Loaded into the program or the installer ahead of everything (LD_PRELOAD),
-// tells on its error output what the toolkit was left with once it started:
+// tells on its error output when the toolkit starts (its application object
+// made), and what the toolkit was left with once it started:
 // where it looks for plugins, and the plugin variable the processes it starts
 // inherit. It tells once, from the first of: the first event loop (the
 // program's first window or box, once its start is over) and the end of the
@@ -30,6 +31,8 @@ void conta()
 
 void aoIniciar()
 {
+    std::fprintf(stderr, "qvtest-sonda-toolkit-iniciado\n");
+    std::fflush(stderr);
     QMetaObject::invokeMethod(QCoreApplication::instance(), &conta, Qt::QueuedConnection);
 }
 
