@@ -18,15 +18,18 @@ int main(int argc, char *argv[])
 {
     db::refuseWritesPastFileSizeLimit();
     // Nothing of the program's runs before its folder is known to be its
-    // owner's alone, and no plugin comes from a folder beside it.
+    // owner's alone: a refusal is told before the toolkit starts. The toolkit
+    // then reads nothing from that folder (its settings are the ones built
+    // into the executable, its plugins the system's), so the box is safe.
     QString recusa;
     const bool pastaSegura =
         Confere_Pasta_Programa(QFileInfo(Executavel_Atual()).absolutePath(), &recusa);
+    if (!pastaSegura)
+        std::fprintf(stderr, "%s\n", recusa.toLocal8Bit().constData());
     Plugins_Do_Sistema();
     QApplication app(argc, argv);
     Plugins_Do_Sistema();
     if (!pastaSegura) {
-        std::fprintf(stderr, "%s\n", recusa.toLocal8Bit().constData());
         ui::msgCritical(recusa, QStringLiteral("Erro Fatal"));
         return 1;
     }

@@ -86,21 +86,31 @@ enum : std::uint16_t {
 };
 constexpr std::uint16_t Escrita = 02;
 
-std::vector<Entrada> listaDeAcesso(const QByteArray &caminho)
+// The access list of a file, as the system keeps it, read whole (none: empty).
+// 0, or why it could not be read whole: a list is read at the size the system
+// gives for it, and asked again if it grew meanwhile.
+int listaDeAcesso(const QByteArray &caminho, std::vector<Entrada> *lista)
 {
-    std::vector<Entrada> lista;
-    char dados[4096];
-    const ssize_t n =
-        ::lgetxattr(caminho.constData(), "system.posix_acl_access", dados, sizeof dados);
-    if (n < 4)
-        return lista;
-    for (ssize_t i = 4; i + 8 <= n; i += 8) {
-        const auto *b = reinterpret_cast<const unsigned char *>(dados + i);
-        lista.push_back({std::uint16_t(b[0] | b[1] << 8), std::uint16_t(b[2] | b[3] << 8),
-                         std::uint32_t(b[4]) | std::uint32_t(b[5]) << 8 | std::uint32_t(b[6]) << 16
-                             | std::uint32_t(b[7]) << 24});
+    const char *nome = "system.posix_acl_access";
+    for (int vez = 0; vez < 8; ++vez) {
+        const ssize_t tamanho = ::lgetxattr(caminho.constData(), nome, nullptr, 0);
+        if (tamanho < 0)
+            return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+        std::vector<unsigned char> dados(size_t(tamanho) + 1);
+        const ssize_t n = ::lgetxattr(caminho.constData(), nome, dados.data(), dados.size());
+        if (n < 0 && errno == ERANGE)
+            continue;
+        if (n < 0)
+            return errno == ENODATA ? 0 : errno;
+        for (ssize_t i = 4; i + 8 <= n; i += 8) {
+            const unsigned char *b = dados.data() + i;
+            lista->push_back({std::uint16_t(b[0] | b[1] << 8), std::uint16_t(b[2] | b[3] << 8),
+                              std::uint32_t(b[4]) | std::uint32_t(b[5]) << 8
+                                  | std::uint32_t(b[6]) << 16 | std::uint32_t(b[7]) << 24});
+        }
+        return 0;
     }
-    return lista;
+    return ERANGE;
 }
 
 QString dona(uid_t uid)
@@ -108,16 +118,32 @@ QString dona(uid_t uid)
     return QStringLiteral("pela conta %1, sua dona").arg(conta(uid));
 }
 
-// Who besides the trusted accounts may change the item (its content, or the
-// entries of a folder), in words; empty when nobody.
-QStringList quemAltera(const QByteArray &caminho, const struct stat &st, uid_t dono)
+QString podeSerAlterado(bool pasta, const QStringList &quem)
 {
+    if (quem.isEmpty())
+        return {};
+    return (pasta ? QStringLiteral("pode ser alterada ") : QStringLiteral("pode ser alterado "))
+           + quem.join(QStringLiteral(" e "));
+}
+
+// Why the item (its content, or the entries of a folder) is not the trusted
+// accounts' alone, in words: who else may change it, or that its access list
+// cannot be read whole; empty when it is theirs alone.
+QString motivo(const QByteArray &caminho, const struct stat &st, uid_t dono)
+{
+    const bool pasta = S_ISDIR(st.st_mode);
     QStringList quem;
     if (!confiavel(st.st_uid, dono))
         quem << dona(st.st_uid);
     if (st.st_mode & S_IWOTH)
         quem << QStringLiteral("por qualquer conta do computador");
-    const std::vector<Entrada> lista = listaDeAcesso(caminho);
+    std::vector<Entrada> lista;
+    if (const int erro = listaDeAcesso(caminho, &lista); erro != 0)
+        return QStringLiteral("tem uma lista de acesso que não pôde ser lida por inteiro (%1): "
+                              "não se sabe quem mais pode alterá-%2")
+            .arg(erro == ERANGE ? QStringLiteral("ela mudou enquanto era lida")
+                                : db::systemCause(erro),
+                 pasta ? QStringLiteral("la") : QStringLiteral("lo"));
     bool mascara = true;
     bool grupoDono = (st.st_mode & S_IWGRP) != 0;
     for (const Entrada &e : lista)
@@ -143,22 +169,17 @@ QStringList quemAltera(const QByteArray &caminho, const struct stat &st, uid_t d
             grupo(gid_t(e.id));
     }
     quem.removeDuplicates();
-    return quem;
+    return podeSerAlterado(pasta, quem);
 }
 
 QString recusa(const QString &caminho, bool pasta, const QString &motivo)
 {
     return (pasta ? QStringLiteral("A pasta %1 %2.") : QStringLiteral("O arquivo %1 %2."))
                .arg(caminho, motivo)
-           + QStringLiteral(" Outra conta poderia trocar o programa que esta estação executa: o "
-                            "administrador do computador deve instalá-lo numa pasta que só ele "
-                            "pode alterar (veja o README). O programa não será iniciado.");
-}
-
-QString podeSerAlterado(bool pasta, const QStringList &quem)
-{
-    return (pasta ? QStringLiteral("pode ser alterada ") : QStringLiteral("pode ser alterado "))
-           + quem.join(QStringLiteral(" e "));
+           + QStringLiteral(" Outra conta poderia trocar o programa que esta estação executa: "
+                            "quem o instala deve colocá-lo numa pasta que só a conta dona dela, "
+                            "ou o administrador do computador, pode alterar (veja o README). O "
+                            "programa não será iniciado.");
 }
 
 } // namespace
@@ -178,6 +199,7 @@ QStringList Arquivos_Programa(const QString &folder)
         QStringLiteral("quintavela"),     QStringLiteral("quintavela-instalar"),
         QStringLiteral("Matrix.mdb"),     QStringLiteral("Razozoz.mdb"),
         QStringLiteral("Quintavela.cfg"), QStringLiteral("qt.conf"),
+        QStringLiteral("qt6.conf"),
     };
     QString base = folder;
     if (!base.endsWith(u'/'))
@@ -211,8 +233,8 @@ bool Confere_Pasta_Programa(const QString &folder, QString *erro)
     const uid_t dono = st.st_uid;
 
     // The folder itself: whoever may write it may put anything in it.
-    if (const QStringList quem = quemAltera(QFile::encodeName(pasta), st, dono); !quem.isEmpty()) {
-        *erro = recusa(pasta, true, podeSerAlterado(true, quem));
+    if (const QString m = motivo(QFile::encodeName(pasta), st, dono); !m.isEmpty()) {
+        *erro = recusa(pasta, true, m);
         return false;
     }
     for (const QString &arquivo : Arquivos_Programa(pasta)) {
@@ -226,8 +248,8 @@ bool Confere_Pasta_Programa(const QString &folder, QString *erro)
                                           "alterar"));
             return false;
         }
-        if (const QStringList quem = quemAltera(nome, f, dono); !quem.isEmpty()) {
-            *erro = recusa(arquivo, S_ISDIR(f.st_mode), podeSerAlterado(S_ISDIR(f.st_mode), quem));
+        if (const QString m = motivo(nome, f, dono); !m.isEmpty()) {
+            *erro = recusa(arquivo, S_ISDIR(f.st_mode), m);
             return false;
         }
     }
@@ -245,13 +267,13 @@ bool Confere_Pasta_Programa(const QString &folder, QString *erro)
             *erro = recusa(pai, true, QStringLiteral("não é uma pasta que se possa conferir"));
             return false;
         }
-        QStringList quem;
+        QString m;
         if (!(p.st_mode & S_ISVTX) || !confiavel(donoDoFilho, dono))
-            quem = quemAltera(nome, p, dono);
+            m = motivo(nome, p, dono);
         else if (!confiavel(p.st_uid, dono))
-            quem << dona(p.st_uid);
-        if (!quem.isEmpty()) {
-            *erro = recusa(pai, true, podeSerAlterado(true, quem));
+            m = podeSerAlterado(true, {dona(p.st_uid)});
+        if (!m.isEmpty()) {
+            *erro = recusa(pai, true, m);
             return false;
         }
         filho = pai;

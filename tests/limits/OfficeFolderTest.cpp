@@ -7,7 +7,8 @@
 // station of the office, and read by nobody else; an earlier installation's
 // folder, with what a member planted in it, becomes such a data folder. The
 // program refuses, in words, to start from a folder another account may
-// write, and loads no plugin from beside itself.
+// write, and loads no plugin from beside itself; the toolkit's settings file
+// beside it is refused when another account may write it, and never read.
 
 #include "accounting_reports/frmCriaTxt.h"
 #include "bank/Remittance.h"
@@ -42,6 +43,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -926,3 +928,192 @@ TEST(OfficeFolder, TheProgramLoadsNoPluginFromBesideItself)
     EXPECT_FALSE(said.contains(copy.folder + q("/platforms"))) << said.toStdString();
     EXPECT_FALSE(said.contains(copy.folder + q("/sqldrivers"))) << said.toStdString();
 }
+
+namespace {
+
+// The environment with the probe put ahead of the executable: it tells, on
+// the error output, where the toolkit looks for plugins once it started and
+// the plugin variable the processes it starts would inherit.
+QProcessEnvironment withProbe(QProcessEnvironment env)
+{
+    env.insert(q("LD_PRELOAD"), q(QV_SONDA));
+    // The sanitizers' runtime need not come first: the probe goes ahead of it.
+    const QString asan = env.value(q("ASAN_OPTIONS"));
+    env.insert(q("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + u':') + q("verify_asan_link_order=0"));
+    return env;
+}
+
+const QString probe = QStringLiteral("qvtest-sonda: ");
+
+// What the probe told: the toolkit's plugin folders and its variable.
+std::pair<QString, QString> probeTold(const QString &said)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(probe + q("plugins=(\\S*) QT_PLUGIN_PATH=(\\S*)\\n")).match(said);
+    if (!m.hasMatch())
+        return {q("(a sonda nada disse)"), QString()};
+    return {m.captured(1), m.captured(2)};
+}
+
+// The installer run to its end: its exit code and what it said on its error
+// output.
+std::pair<int, QString> installerSays(const QString &folder, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(folder + q("/quintavela-instalar"), {});
+    p.closeWriteChannel();
+    if (!p.waitForFinished(qvtest::kEventWaitMs)) {
+        p.kill();
+        p.waitForFinished(60000);
+        return {-1, q("não terminou")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+struct ToolkitStart
+{
+    const char *name;
+    bool installer;
+    const char *pluginVariable; // null: not set
+};
+
+const ToolkitStart toolkitStarts[] = {
+    {"program", false, nullptr},
+    {"program_with_plugin_variable", false, "/usr/lib/qvtest-plugins-do-operador"},
+    {"installer", true, nullptr},
+    {"installer_with_plugin_variable", true, "/usr/lib/qvtest-plugins-do-operador"},
+};
+
+class ToolkitOfTheProgram : public ::testing::TestWithParam<ToolkitStart>
+{
+};
+
+} // namespace
+
+// Once the toolkit started, in the program (at its first box) and in the
+// installer (at its end), plugins are looked for in the system's folder
+// alone, and the plugin variable the processes they start inherit is the
+// one they were given.
+TEST_P(ToolkitOfTheProgram, LooksForPluginsInTheSystemsFolderAloneAndKeepsItsVariable)
+{
+    const ToolkitStart &c = GetParam();
+    CopiedProgram copy(0755);
+    ASSERT_TRUE(copy.ok);
+    QTemporaryDir home;
+    QProcessEnvironment env = withProbe(programEnvironment(home.path()));
+    env.remove(q("QT_PLUGIN_PATH"));
+    if (c.pluginVariable)
+        env.insert(q("QT_PLUGIN_PATH"), q(c.pluginVariable));
+    QString said;
+    if (c.installer) {
+        const auto [code, told] = installerSays(copy.folder, env);
+        EXPECT_EQ(code, 0) << told.toStdString();
+        said = told;
+    } else {
+        // No settings: the program stops at its first box, its start over.
+        said = programSays(copy.folder, probe, env);
+        EXPECT_TRUE(said.contains(q("Quintavela.cfg"))) << said.toStdString();
+    }
+    const auto [plugins, variable] = probeTold(said);
+    EXPECT_EQ(plugins.toStdString(), QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString())
+        << said.toStdString();
+    EXPECT_EQ(variable.toStdString(), c.pluginVariable ? c.pluginVariable : "(nenhuma)")
+        << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Executables, ToolkitOfTheProgram, ::testing::ValuesIn(toolkitStarts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+class ToolkitSettingsBesideTheProgram : public ::testing::TestWithParam<const char *>
+{
+};
+
+} // namespace
+
+// The toolkit's settings file beside the program, which the office's group
+// may write (a clerk joined it as the README says) and which points the
+// plugins at a folder of the clerk's: the program and the installer refuse,
+// naming the file and the clerk, and the file is never opened, neither
+// before the refusal nor by the toolkit started to show it.
+TEST_P(ToolkitSettingsBesideTheProgram, TheGroupMayWriteIsRefusedAndNeverRead)
+{
+    const QString name = q(GetParam());
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    Accounts accounts;
+    ASSERT_TRUE(accounts.undoGroup()) << qvtest::Aftercare::whyNot().toStdString();
+    QString output;
+    const std::optional<Account> clerk = accounts.add(q("a"), &output);
+    ASSERT_TRUE(clerk) << output.toStdString();
+    ASSERT_TRUE(runLine(
+        QStringLiteral("groupadd %1 && usermod -aG %1 %2").arg(accounts.group(), clerk->name),
+        &output))
+        << output.toStdString();
+    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
+    ASSERT_NE(office, nullptr);
+    const gid_t officeGid = office->gr_gid;
+
+    CopiedProgram copy(0755);
+    ASSERT_TRUE(copy.ok);
+    const QString clerksPlugins = copy.dir.filePath(q("plugins-da-conta"));
+    ASSERT_TRUE(QDir().mkpath(clerksPlugins + q("/platforms")));
+    const QString settings = copy.folder + u'/' + name;
+    const int fd = qvtest::createNewFile(settings);
+    ASSERT_GE(fd, 0) << errno;
+    const QByteArray text = "[Paths]\nPlugins=" + QFile::encodeName(clerksPlugins) + "\n";
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size()
+                         && ::fchown(fd, uid_t(-1), officeGid) == 0 && ::fchmod(fd, 0664) == 0;
+    ::close(fd);
+    ASSERT_TRUE(written) << errno;
+
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0) << errno;
+    ASSERT_GE(::inotify_add_watch(events, QFile::encodeName(copy.folder).constData(),
+                                  IN_OPEN | IN_ACCESS),
+              0)
+        << errno;
+
+    const QString refusal = QStringLiteral("O arquivo %1 pode ser alterado pelo grupo %2 "
+                                           "(membros: %3).")
+                                .arg(settings, accounts.group(), clerk->name);
+    QTemporaryDir home;
+    const QProcessEnvironment env = withProbe(programEnvironment(home.path()));
+    // The box shown (the probe told from its loop): the toolkit's start is over.
+    const QString said = programSays(copy.folder, probe, env);
+    EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
+    // Told before the toolkit started.
+    const qsizetype started = said.indexOf(q("qvtest-sonda-toolkit-iniciado\n"));
+    EXPECT_GE(started, 0) << said.toStdString();
+    EXPECT_LT(said.indexOf(refusal), started) << said.toStdString();
+    EXPECT_TRUE(said.contains(probe))
+        << "the toolkit never showed the refusal: " << said.toStdString();
+    const auto [code, told] = installerSays(copy.folder, env);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(told.contains(refusal)) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy.folder + q("/Quintavela.cfg")));
+
+    QStringList opened;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->len > 0)
+                opened << QString::fromLocal8Bit(e->name);
+        }
+    ::close(events);
+    EXPECT_TRUE(opened.contains(q("quintavela"))) << "no open was seen in the folder";
+    EXPECT_FALSE(opened.contains(q("qt.conf")) || opened.contains(q("qt6.conf")))
+        << opened.join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ToolkitSettingsBesideTheProgram,
+                         ::testing::Values("qt.conf", "qt6.conf"), [](const auto &info) {
+                             return std::string(info.param) == "qt.conf" ? std::string("qt_conf")
+                                                                         : std::string("qt6_conf");
+                         });

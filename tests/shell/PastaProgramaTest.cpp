@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdint>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -89,23 +91,29 @@ Contas contas()
     return c;
 }
 
-// An access list that lets the account write the file, as setfacl leaves one.
-int daEscritaA(const QString &path, uid_t uid)
+// An access list that lets the account or the group write the file, as
+// setfacl leaves one; `longa` puts that entry after so many entries of
+// accounts that may only read it that the list outgrows 4,096 bytes.
+int daEscritaA(const QString &path, std::uint16_t tipo, std::uint32_t id, bool longa = false)
 {
-    const auto entrada = [](QByteArray *b, std::uint16_t tipo, std::uint16_t perm,
-                            std::uint32_t id) {
-        for (int i = 0; i < 2; ++i)
-            b->append(char((tipo >> (8 * i)) & 0xff));
-        for (int i = 0; i < 2; ++i)
-            b->append(char((perm >> (8 * i)) & 0xff));
-        for (int i = 0; i < 4; ++i)
-            b->append(char((id >> (8 * i)) & 0xff));
+    const auto entrada = [](QByteArray *b, std::uint16_t t, std::uint16_t perm, std::uint32_t i) {
+        for (int k = 0; k < 2; ++k)
+            b->append(char((t >> (8 * k)) & 0xff));
+        for (int k = 0; k < 2; ++k)
+            b->append(char((perm >> (8 * k)) & 0xff));
+        for (int k = 0; k < 4; ++k)
+            b->append(char((i >> (8 * k)) & 0xff));
     };
     QByteArray acl("\x02\0\0\0", 4); // the list's version, 2
     const std::uint32_t nenhum = std::uint32_t(-1);
     entrada(&acl, 0x01, 6, nenhum);
-    entrada(&acl, 0x02, 6, uid);
+    for (std::uint32_t k = 0; longa && k < 600; ++k)
+        entrada(&acl, 0x02, 4, 200000 + k);
+    if (tipo == 0x02)
+        entrada(&acl, 0x02, 6, id);
     entrada(&acl, 0x04, 4, nenhum);
+    if (tipo == 0x08)
+        entrada(&acl, 0x08, 6, id);
     entrada(&acl, 0x10, 6, nenhum);
     entrada(&acl, 0x20, 4, nenhum);
     if (::setxattr(e(path).constData(), "system.posix_acl_access", acl.constData(),
@@ -117,7 +125,14 @@ int daEscritaA(const QString &path, uid_t uid)
 
 enum class Dono { Executor, ContaPrivada };
 enum class Grupo { Proprio, Compartilhado };
-enum class Extra { Nada, LinkParaFora, ListaDeAcesso };
+enum class Extra {
+    Nada,
+    LinkParaFora,
+    ListaDeAcesso,      // lets another account write the executable
+    ListaDeAcessoGrupo, // lets a group with another member write it
+    ListaLonga,         // lets another account write it, past 4,096 bytes of entries
+    AcimaDeOutraConta,  // the folder above is another account's
+};
 
 struct Caso
 {
@@ -150,6 +165,12 @@ const Caso casos[] = {
      "Matrix.mdb|é um link"},
     {"access_list_named_user", 0700, 0755, 0755, Dono::Executor, Grupo::Proprio,
      Extra::ListaDeAcesso, "quintavela|pela conta"},
+    {"access_list_named_group", 0700, 0755, 0755, Dono::Executor, Grupo::Proprio,
+     Extra::ListaDeAcessoGrupo, "quintavela|pelo grupo"},
+    {"access_list_past_4096_bytes", 0700, 0755, 0755, Dono::Executor, Grupo::Proprio,
+     Extra::ListaLonga, "quintavela|pela conta"},
+    {"sticky_parent_of_another_account", 01777, 0755, 0755, Dono::Executor, Grupo::Proprio,
+     Extra::AcimaDeOutraConta, "acima|, sua dona"},
 };
 
 class ProgramFolderCheck : public ::testing::TestWithParam<Caso>
@@ -162,15 +183,26 @@ TEST_P(ProgramFolderCheck, RefusesWhatAnotherAccountCouldChange)
 {
     const Caso &c = GetParam();
     const Contas outras = contas();
-    const bool precisaDeRoot = c.dono == Dono::ContaPrivada || c.grupo == Grupo::Compartilhado;
-    if (precisaDeRoot && ::geteuid() != 0)
+    const bool daAOutra = c.dono == Dono::ContaPrivada || c.extra == Extra::AcimaDeOutraConta;
+    const bool aoGrupo = c.grupo == Grupo::Compartilhado || c.extra == Extra::ListaDeAcessoGrupo;
+    if ((daAOutra || aoGrupo) && ::geteuid() != 0)
         GTEST_SKIP() << "só o administrador do sistema dá um arquivo a outra conta ou grupo";
-    if (c.dono == Dono::ContaPrivada && outras.privada == uid_t(-1))
+    if (daAOutra && outras.privada == uid_t(-1))
         GTEST_SKIP() << "nenhuma conta do computador tem um grupo só seu";
-    if (c.grupo == Grupo::Compartilhado && outras.compartilhado == gid_t(-1))
+    if (aoGrupo && outras.compartilhado == gid_t(-1))
         GTEST_SKIP() << "nenhum grupo do computador tem outro membro";
 
-    QTemporaryDir base;
+    // A list past 4,096 bytes fits in no block of a disk's file: the
+    // system's memory disk keeps it.
+    const bool naMemoria = c.extra == Extra::ListaLonga;
+    if (naMemoria && !QFileInfo(q("/dev/shm")).isDir())
+        GTEST_SKIP() << "o computador não tem o disco de memória /dev/shm";
+    std::optional<QTemporaryDir> pastaDoTeste;
+    if (naMemoria)
+        pastaDoTeste.emplace(q("/dev/shm/qvtest-pasta-programa-XXXXXX"));
+    else
+        pastaDoTeste.emplace();
+    QTemporaryDir &base = *pastaDoTeste;
     ASSERT_TRUE(base.isValid());
     const QString acima = base.filePath(q("acima"));
     const QString pasta = acima + q("/pasta");
@@ -200,12 +232,22 @@ TEST_P(ProgramFolderCheck, RefusesWhatAnotherAccountCouldChange)
             ASSERT_EQ(::chown(e(arquivo).constData(), uid_t(-1), outras.compartilhado), 0);
         }
     }
-    if (c.extra == Extra::ListaDeAcesso) {
+    if (c.extra == Extra::ListaDeAcesso || c.extra == Extra::ListaDeAcessoGrupo
+        || c.extra == Extra::ListaLonga) {
         const uid_t alguem = outras.privada != uid_t(-1) ? outras.privada : 65534;
-        if (const int erro = daEscritaA(pasta + q("/quintavela"), alguem); erro != 0) {
+        const int erro =
+            c.extra == Extra::ListaDeAcessoGrupo
+                ? daEscritaA(pasta + q("/quintavela"), 0x08, outras.compartilhado)
+                : daEscritaA(pasta + q("/quintavela"), 0x02, alguem, c.extra == Extra::ListaLonga);
+        if (erro != 0) {
             if (erro == EOPNOTSUPP || erro == ENOTSUP)
                 GTEST_SKIP() << "o disco do diretório temporário não aceita listas de acesso";
             FAIL() << "setxattr: " << erro;
+        }
+        if (c.extra == Extra::ListaLonga) {
+            ASSERT_GT(::getxattr(e(pasta + q("/quintavela")).constData(), "system.posix_acl_access",
+                                 nullptr, 0),
+                      4096);
         }
     }
     ASSERT_EQ(::chmod(e(pasta).constData(), c.pasta), 0);
@@ -216,6 +258,9 @@ TEST_P(ProgramFolderCheck, RefusesWhatAnotherAccountCouldChange)
         ASSERT_EQ(::chown(e(pasta).constData(), uid_t(-1), outras.compartilhado), 0);
     }
     ASSERT_EQ(::chmod(e(acima).constData(), c.acima), 0);
+    if (c.extra == Extra::AcimaDeOutraConta) {
+        ASSERT_EQ(::chown(e(acima).constData(), outras.privada, outras.grupoPrivado), 0);
+    }
 
     QString erro;
     const bool starts = Confere_Pasta_Programa(pasta, &erro);
@@ -231,7 +276,7 @@ TEST_P(ProgramFolderCheck, RefusesWhatAnotherAccountCouldChange)
                                 : onde == q("acima") ? acima
                                                      : pasta + u'/' + onde;
         EXPECT_TRUE(erro.contains(caminho + q(" ")) && erro.contains(quem)) << erro.toStdString();
-        if (c.grupo == Grupo::Compartilhado) {
+        if (aoGrupo) {
             EXPECT_TRUE(erro.contains(outras.membro)) << erro.toStdString();
         }
         EXPECT_TRUE(erro.endsWith(q("O programa não será iniciado."))) << erro.toStdString();
@@ -248,8 +293,8 @@ TEST(ProgramFolderCheck, NamesEveryProgramFileAndNoDatabaseOfTheOffice)
 {
     QTemporaryDir pasta;
     for (const char *nome : {"quintavela", "quintavela-instalar", "Matrix.mdb", "Razozoz.mdb",
-                             "Quintavela.cfg", "qt.conf", "RTpAp.rpt", "Con000.mdb", "Con001.mdb",
-                             "Con001.mdb-journal", "SANTR001.TXT"}) {
+                             "Quintavela.cfg", "qt.conf", "qt6.conf", "RTpAp.rpt", "Con000.mdb",
+                             "Con001.mdb", "Con001.mdb-journal", "SANTR001.TXT"}) {
         QFile f(pasta.filePath(q(nome)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -258,7 +303,7 @@ TEST(ProgramFolderCheck, NamesEveryProgramFileAndNoDatabaseOfTheOffice)
         nomes << a.section(u'/', -1);
     nomes.sort();
     EXPECT_EQ(nomes.join(u' '), q("Matrix.mdb Quintavela.cfg RTpAp.rpt Razozoz.mdb qt.conf "
-                                  "quintavela quintavela-instalar"));
+                                  "qt6.conf quintavela quintavela-instalar"));
 }
 
 // The toolkit looks for plugins in the system's folder alone: a folder beside
