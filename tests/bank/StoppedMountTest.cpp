@@ -474,7 +474,7 @@ class StoppedShareEnded : public ::testing::TestWithParam<Ending>
 TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
 {
     const Ending ending = GetParam();
-    const QString own = qvtest::makeRunFolder(q("parada-"));
+    const QString own = qvtest::makeRunFolder(q("montagem-parada-"));
     ASSERT_FALSE(own.isEmpty());
     const QString temp = own + q("/temp com espaço");
     ASSERT_TRUE(QDir().mkdir(temp));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +77,43 @@ class StaleDesktopFolder : public ::testing::TestWithParam<StaleCase>
 {
 };
 
+// This executable's temporary folder lies in the desktop's run folder, closed
+// to every other account. A case that needs the tests' other user takes, for
+// its time, a temporary folder of its own that user may enter: a run folder
+// of the machine's temporary folder, new and private, then opened (to pass
+// through only) to that user's group alone, which no account has.
+class TempForTheOtherUser
+{
+public:
+    TempForTheOtherUser()
+    {
+        if (qvtest::ForkedStep::canRunAsAnotherUser() || qvtest::machineTempFolder().isEmpty())
+            return;
+        m_folder = qvtest::makeRunFolder(q("outro-usuario-"), qvtest::machineTempFolder());
+        const int fd = m_folder.isEmpty() ? -1
+                                          : ::open(QFile::encodeName(m_folder).constData(),
+                                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool opened = fd >= 0 && ::fchown(fd, uid_t(-1), qvtest::ForkedStep::AnotherUser) == 0
+                            && ::fchmod(fd, 0710) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (opened)
+            qputenv("TMPDIR", QFile::encodeName(m_folder));
+    }
+    ~TempForTheOtherUser()
+    {
+        qputenv("TMPDIR", m_previous);
+        if (!m_folder.isEmpty())
+            qvtest::removeOwnFolder(m_folder);
+    }
+    TempForTheOtherUser(const TempForTheOtherUser &) = delete;
+    TempForTheOtherUser &operator=(const TempForTheOtherUser &) = delete;
+
+private:
+    const QByteArray m_previous = qgetenv("TMPDIR");
+    QString m_folder;
+};
+
 // What a run killed on its time limit left in the shared temporary folder is
 // cleared by the next run only where it is this user's own folder of a run
 // that is gone. What links inside it lead to stays; a link named as such a
@@ -85,8 +123,11 @@ TEST_P(StaleDesktopFolder, IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun)
 {
     const StaleCase &k = GetParam();
     // The other user plants through the shared folder's descriptor, handed
-    // down to it: it needs no way into the temporary folder by its name
-    // (this executable's lies in the desktop's private folder).
+    // down to it: it needs no way into the shared folder by its name, only
+    // into a temporary folder of its own.
+    std::optional<TempForTheOtherUser> temp;
+    if (k.planted == Planted::AnotherUsersFolder && ::geteuid() == 0)
+        temp.emplace();
     if (k.planted == Planted::AnotherUsersFolder && !qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << "a pasta de outro usuário não foi provada: "
                      << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
@@ -98,7 +139,8 @@ TEST_P(StaleDesktopFolder, IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun)
     ASSERT_TRUE(qvtest::writeBytes(outside.filePath(q("arquivo.txt")), "de fora\n"));
     ASSERT_TRUE(qvtest::writeBytes(outside.filePath(q("pasta/dentro.txt")), "dentro\n"));
 
-    const QString name = q("qv-desktop-%1-abc123").arg(k.deadRun ? deadPid() : ::getppid());
+    const QString name =
+        qvtest::runFolderStem(q("desktop-"), k.deadRun ? deadPid() : ::getppid()) + q("abc123");
     const QByteArray file = QFile::encodeName(outside.filePath(q("arquivo.txt")));
     const QByteArray folder = QFile::encodeName(outside.filePath(q("pasta")));
     // A run's folder with what a test may leave in it: a folder, a file,

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
@@ -32,6 +31,7 @@ namespace {
 
 QString g_unavailable = QStringLiteral("o ambiente gráfico de teste não foi iniciado");
 pid_t g_windowManager = -1;
+QString g_machineTemp;
 
 // Starts `program` with `args`; `keepFd` stays open in the child, whose
 // error output goes to `log`, kept to say why it failed.
@@ -115,11 +115,6 @@ QString said(const QString &log)
         length += text.size() + 1;
     }
     return words.isEmpty() ? QString() : QStringLiteral(" (") + words.join(u' ') + u')';
-}
-
-bool alive(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 // A descriptor closed when it goes.
@@ -210,28 +205,19 @@ bool takesRequests(const QByteArray &display, std::chrono::steady_clock::time_po
 }
 } // namespace
 
+namespace {
+const QString DesktopPrefix = QStringLiteral("desktop-");
+}
+
 void removeStaleDesktopFolders(const QString &temp)
 {
-    // The process that made a folder is in its name; the six characters
-    // after it are the system's.
-    static const QRegularExpression name(QStringLiteral("^qv-desktop-([0-9]+)-[A-Za-z0-9]{6}$"));
-    const QDir folder(temp);
-    for (const QString &entry :
-         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QRegularExpressionMatch m = name.match(entry);
-        bool ok = false;
-        const pid_t pid = pid_t(m.captured(1).toLongLong(&ok));
-        // Only a folder in itself, of this user, goes: removeOwnFolder
-        // judges it as it opens it.
-        if (m.hasMatch() && ok && pid > 0 && pid != ::getpid() && !alive(pid))
-            removeOwnFolder(folder.absoluteFilePath(entry));
-    }
+    clearRunFolders(temp, DesktopPrefix);
 }
 
 VirtualDesktop::VirtualDesktop(const QString &temp)
 {
-    removeStaleDesktopFolders(temp);
-    m_folder = makePrivateFolder(temp, QStringLiteral("qv-desktop-%1-").arg(::getpid()));
+    g_machineTemp = temp;
+    m_folder = makeRunFolder(DesktopPrefix, temp);
     if (m_folder.isEmpty()) {
         m_failure = QStringLiteral("a pasta do ambiente gráfico não pôde ser criada em %1: %2")
                         .arg(temp, QString::fromLocal8Bit(std::strerror(errno)));
@@ -334,6 +320,11 @@ void VirtualDesktop::stop()
         g_windowManager = -1;
     terminate(m_windowManager);
     terminate(m_server);
+}
+
+QString machineTempFolder()
+{
+    return g_machineTemp;
 }
 
 QString desktopUnavailable()

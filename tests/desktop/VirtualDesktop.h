@@ -34,8 +34,8 @@ public:
     QString failure() const { return m_failure; }
     // ":N"
     QByteArray display() const { return m_display; }
-    // "<temp>/qv-desktop-<pid>-XXXXXX", the six characters the system's
-    // choice; empty when it could not be made.
+    // A run folder of "desktop-" (makeRunFolder) under `temp`; empty when it
+    // could not be made.
     QString folder() const { return m_folder; }
 
 private:
@@ -49,9 +49,14 @@ private:
 };
 
 // The folders under `temp` that runs killed on their time limit left: each
-// a folder in itself (not a link) of this user, named as a desktop's folder,
-// whose process is gone. Removed without following any link inside.
+// a folder in itself (not a link) of this user, named as a desktop's run
+// folder (clearRunFolders), whose process is gone. Removed without following
+// any link inside.
 void removeStaleDesktopFolders(const QString &temp);
+
+// The temporary folder the run was given, where the desktop made its folder
+// (whose "tmp" the tests then take as theirs); empty before a desktop.
+QString machineTempFolder();
 
 // Why the tests of this executable cannot use the desktop; empty when they can.
 QString desktopUnavailable();

@@ -40,8 +40,11 @@ _XSERVTransMakeAllCOTSServerListeners: failed to create listener for unix \
 true &
 dead=$!
 wait "$dead"
-stale=$(mktemp -d "$work/tmp/qv-desktop-$dead-XXXXXX")
-live=$(mktemp -d "$work/tmp/qv-desktop-$$-XXXXXX")
+# A desktop's run folder: the tests' mark, the pid, the pid namespace and
+# mkdtemp's six characters.
+ns=$(stat -L -c %i /proc/self/ns/pid)
+stale=$(mktemp -d "$work/tmp/qvteste-desktop-$dead-$ns-XXXXXX")
+live=$(mktemp -d "$work/tmp/qvteste-desktop-$$-$ns-XXXXXX")
 mkdir -p "$stale/tmp/test_desktop-abc123"
 
 failures=0
@@ -91,10 +94,10 @@ else
   }
   # Planted before the run starts, at the name its process number gives.
   out3=$(
-    plant "$work/tmp/qv-desktop-$BASHPID"
-    plant "$work/tmp/qv-desktop-$dead-abc123"
+    plant "$work/tmp/qvteste-desktop-$BASHPID-$ns-abc123"
+    plant "$work/tmp/qvteste-desktop-$dead-$ns-abc123"
     setpriv --reuid=65534 --regid=65534 --clear-groups \
-      ln -s "$work/pasta-de-root" "$work/tmp/qv-desktop-$dead-def456"
+      ln -s "$work/pasta-de-root" "$work/tmp/qvteste-desktop-$dead-$ns-def456"
     portrait >"$work/antes"
     exec "$program" --gtest_filter='VirtualDesktop.*' 2>&1
   )

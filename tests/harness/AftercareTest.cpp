@@ -7,16 +7,25 @@
 
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -50,21 +59,96 @@ QByteArray ownStartTime()
     return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
 }
 
-// A journal written by hand, as a watcher leaves one: its removal of `folder`.
-bool journal(const QString &name, const QString &folder, mode_t mode)
+// A run folder of the test's own, removed at its end; the next run removes
+// it when the test is killed first.
+struct OwnFolder
 {
-    const QString path = qvtest::Aftercare::journalFolder() + u'/' + name;
-    const int fd = qvtest::createNewFile(path);
-    if (fd < 0)
-        return false;
-    const QByteArray line = "c 1 " + QFile::encodeName(rm()).toHex() + ' '
-                            + QByteArray("-rf").toHex() + ' ' + QFile::encodeName(folder).toHex()
-                            + '\n';
-    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size()
-                         && ::fchmod(fd, mode) == 0;
-    ::close(fd);
-    return written;
+    OwnFolder() : path(qvtest::makeRunFolder(q("vigia-"))) {}
+    ~OwnFolder()
+    {
+        if (!path.isEmpty())
+            qvtest::removeOwnFolder(path);
+    }
+    OwnFolder(const OwnFolder &) = delete;
+    OwnFolder &operator=(const OwnFolder &) = delete;
+    const QString path;
+};
+
+// A watcher as its journal names it: the tests' mark, its pid namespace, its
+// pid and start time there, twelve random hexadecimal digits.
+QString watcherName(qint64 pid, const QByteArray &started, const char *random = "0123456789ab",
+                    quint64 ns = qvtest::pidNamespace())
+{
+    return QStringLiteral("qvteste-%1-%2-%3-%4")
+        .arg(ns)
+        .arg(pid)
+        .arg(QString::fromLatin1(started), QString::fromLatin1(random));
 }
+
+// A journal folder of the test's own, in a run folder of its own: what it
+// plants there never reaches another run's watcher, and a run killed before
+// its end leaves nothing the next one does not clear.
+class OwnJournals
+{
+public:
+    OwnJournals() : folder(own.path + q("/diarios"))
+    {
+        valid = !own.path.isEmpty() && ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0;
+    }
+    // A new folder for a journal's step to remove.
+    QString target() const { return qvtest::makePrivateFolder(own.path, q("alvo-")); }
+    // A journal written by hand, as a watcher leaves one: its removal of
+    // `target`, of this mode and owner.
+    bool plant(const QString &name, const QString &target, mode_t mode = 0600,
+               uid_t owner = uid_t(-1)) const
+    {
+        const int fd = qvtest::createNewFile(folder + u'/' + name);
+        if (fd < 0)
+            return false;
+        const QByteArray line = "c 1 " + QFile::encodeName(rm()).toHex() + ' '
+                                + QByteArray("-rf").toHex() + ' '
+                                + QFile::encodeName(target).toHex() + '\n';
+        const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size()
+                             && ::fchown(fd, owner, gid_t(-1)) == 0 && ::fchmod(fd, mode) == 0;
+        ::close(fd);
+        return written;
+    }
+    // A new watcher on the folder, as the next run starts one: its log once
+    // it has settled what it found, or why it could not.
+    QString settle() const
+    {
+        QString why;
+        const int socket = qvtest::Aftercare::startWatcher(folder, &why);
+        if (socket < 0)
+            return q("o vigia não começou: ") + why;
+        const bool ready = readyOn(socket);
+        ::close(socket);
+        return ready ? QString::fromUtf8(qvtest::readBytes(folder + q("/aftercare.log")))
+                     : q("o vigia não disse que estava pronto");
+    }
+    // Whether the socket says "ready" within the suite's bound.
+    static bool readyOn(int socket)
+    {
+        QByteArray said;
+        const QDeadlineTimer bound(qvtest::kEventWaitMs);
+        while (!said.contains('\n') && !bound.hasExpired()) {
+            pollfd p{socket, POLLIN, 0};
+            if (::poll(&p, 1, int(bound.remainingTime())) <= 0)
+                continue;
+            char buffer[64];
+            const ssize_t n = ::read(socket, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            said.append(buffer, n);
+        }
+        return said == "ready\n";
+    }
+    QStringList names() const { return QDir(folder).entryList(QDir::Files | QDir::System); }
+
+    const OwnFolder own;
+    const QString folder;
+    bool valid = false;
+};
 
 // Every process under `pid`, as ctest's time limit finds them to kill them.
 QList<qint64> descendants(qint64 pid)
@@ -96,8 +180,11 @@ TEST_P(KilledOutright, HasItsStepsRunAndItsStoppedDaemonEnded)
     const bool withItsTree = GetParam();
     const QString sleep = QStandardPaths::findExecutable(q("sleep"), {q("/usr/bin"), q("/bin")});
     ASSERT_FALSE(rm().isEmpty() || sleep.isEmpty());
-    const QString undone = qvtest::makePrivateFolder(QDir::tempPath(), q("aftercare-"));
-    const QString kept = qvtest::makePrivateFolder(QDir::tempPath(), q("aftercare-"));
+    // In a run folder of its own: what this test leaves when it is killed
+    // goes with the next run.
+    const OwnFolder own;
+    const QString undone = qvtest::makePrivateFolder(own.path, q("alvo-"));
+    const QString kept = qvtest::makePrivateFolder(own.path, q("alvo-"));
     ASSERT_FALSE(undone.isEmpty() || kept.isEmpty());
 
     qvtest::ForkedStep step([&](QString *text) {
@@ -144,63 +231,299 @@ TEST_P(KilledOutright, HasItsStepsRunAndItsStoppedDaemonEnded)
 
     QV_ASSERT_EVENTUALLY(!QFileInfo::exists(undone) && gone(daemon));
     EXPECT_TRUE(QFileInfo::exists(kept));
-    qvtest::removeOwnFolder(kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Aftercare, KilledOutright, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "WithItsTree" : "Alone"; });
 
-TEST(Aftercare, JournalsOfAGoneWatcherAreRunByTheNextOneWhenTheyAreThisAccountsOwn)
+// Journals as a run of the planted test leaves them: one of a watcher gone,
+// one of a watcher at work, one the group could have written.
+struct Planted
 {
-    const QString gone = qvtest::makePrivateFolder(QDir::tempPath(), q("aftercare-"));
-    const QString live = qvtest::makePrivateFolder(QDir::tempPath(), q("aftercare-"));
-    const QString open = qvtest::makePrivateFolder(QDir::tempPath(), q("aftercare-"));
-    ASSERT_FALSE(gone.isEmpty() || live.isEmpty() || open.isEmpty());
-    // This very process, started at another time: its watcher is gone.
-    const QByteArray self = QByteArray::number(::getpid());
-    const QString goneJournal = QString::fromLatin1(self + "-1.steps");
-    // This process as it is: a watcher still at work.
-    const QString liveJournal = QString::fromLatin1(self + '-' + ownStartTime() + ".steps");
-    // One anybody of the group could have written: not trusted.
-    const QString openJournal = QString::fromLatin1(self + "-2.steps");
-    ASSERT_TRUE(journal(goneJournal, gone, 0600));
-    ASSERT_TRUE(journal(liveJournal, live, 0600));
-    ASSERT_TRUE(journal(openJournal, open, 0620));
+    explicit Planted(const OwnJournals &journals) : journals(journals)
+    {
+        const QByteArray self = QByteArray::number(::getpid());
+        // This very process, started at another time: its watcher is gone.
+        made = !gone.isEmpty() && !live.isEmpty() && !open.isEmpty()
+               && journals.plant(goneJournal, gone)
+               // This process as it is: a watcher still at work.
+               && journals.plant(liveJournal, live)
+               // One anybody of the group could have written: not trusted.
+               && journals.plant(openJournal, open, 0620);
+    }
+    const OwnJournals &journals;
+    const QString gone = journals.target(), live = journals.target(), open = journals.target();
+    const QString goneJournal = watcherName(::getpid(), "1") + q(".steps");
+    const QString liveJournal = watcherName(::getpid(), ownStartTime()) + q(".steps");
+    const QString openJournal = watcherName(::getpid(), "2") + q(".steps");
+    bool made = false;
+};
 
-    // A new watcher, as the next test run starts one.
-    qvtest::ForkedStep next([](QString *text) {
-        *text = qvtest::Aftercare::whyNot();
-        return 0;
+class PlantedJournals : public ::testing::TestWithParam<bool>
+{
+};
+
+// The next watcher runs the journal of a gone watcher, and only when it is a
+// private file of this account. A run of this very test killed before its
+// end (its journals planted, a watcher never started on them) changes
+// nothing: its journals lie in its own folder, which the next run clears.
+TEST_P(PlantedJournals, OfAGoneWatcherAreRunByTheNextOneWhenTheyAreThisAccountsOwn)
+{
+    QString killedRun;
+    if (GetParam()) {
+        qvtest::ForkedStep killed([](QString *text) {
+            // Kept until the process is killed, as the test's own would be.
+            const auto *journals = new OwnJournals;
+            const auto *planted = new Planted(*journals);
+            *text = journals->own.path;
+            return journals->valid && planted->made ? 0 : 1;
+        });
+        killed.release();
+        const qvtest::ForkedStep::Answer answer = killed.answer();
+        ASSERT_EQ(answer.code, 0) << answer.text.toStdString();
+        killed.kill();
+        killedRun = answer.text;
+        ASSERT_TRUE(QFileInfo(killedRun).isDir()) << killedRun.toStdString();
+    }
+    const OwnJournals journals;
+    ASSERT_TRUE(journals.valid);
+    // This run's own folder is made once the killed one's is gone.
+    if (!killedRun.isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(killedRun)) << killedRun.toStdString();
+    }
+    const Planted planted(journals);
+    ASSERT_TRUE(planted.made);
+
+    const QString log = journals.settle();
+    const QStringList said = log.split(u'\n').filter(q(": left by watchers that are gone: "));
+    ASSERT_EQ(said.size(), 1) << log.toStdString();
+    EXPECT_TRUE(said.front().endsWith(q(": left by watchers that are gone: ") + planted.goneJournal
+                                      + q("; kept: ") + planted.openJournal))
+        << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(planted.gone));
+    EXPECT_FALSE(journals.names().contains(planted.goneJournal));
+    EXPECT_TRUE(QFileInfo::exists(planted.live));
+    EXPECT_TRUE(journals.names().contains(planted.liveJournal));
+    EXPECT_TRUE(QFileInfo::exists(planted.open));
+    EXPECT_FALSE(journals.names().filter(planted.openJournal).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Aftercare, PlantedJournals, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "AfterAKilledRun" : "Alone"; });
+
+// A journal of a gone watcher that another account owns, even private and in
+// this account's folder, is never run: kept, and said.
+TEST(Aftercare, AJournalOfAnotherAccountIsKeptUnrun)
+{
+    const OwnJournals journals;
+    ASSERT_TRUE(journals.valid);
+    const QString target = journals.target();
+    const QString name = watcherName(::getpid(), "1") + q(".steps");
+    const QString path = journals.folder + u'/' + name;
+    ASSERT_TRUE(journals.plant(name, target));
+    if (::chown(QFile::encodeName(path).constData(), qvtest::ForkedStep::AnotherUser, gid_t(-1))
+        != 0) {
+        const int error = errno;
+        const QString why = qvtest::idsRefused(error);
+        ASSERT_FALSE(why.isEmpty()) << ::strerrorname_np(error);
+        GTEST_SKIP() << why.toStdString();
+    }
+
+    const QString log = journals.settle();
+
+    EXPECT_TRUE(log.contains(q("; kept: ") + name)) << log.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+// A name that only begins (or ends) like a journal's is no journal: the
+// watcher neither runs it nor removes it, whatever it holds.
+TEST(Aftercare, ANameThatOnlyLooksLikeAJournalIsLeftAlone)
+{
+    const OwnJournals journals;
+    ASSERT_TRUE(journals.valid);
+    const QString gone = watcherName(::getpid(), "1");
+    const QStringList names = {
+        gone + q(".steps.old"),
+        gone + q(".steps x"),
+        gone + q(".stepsx"),
+        gone + q(".steps.new x"),
+        gone + q(".steps.claimed-x"),
+        q("x") + gone + q(".steps"),
+        gone + q("x.steps"),
+        watcherName(::getpid(), "1", "0123456789a") + q(".steps"),
+        watcherName(::getpid(), "1", "0123456789AB") + q(".steps"),
+        watcherName(::getpid(), "+1") + q(".steps"),
+        watcherName(::getpid(), "01") + q(".steps"),
+        QString(gone).replace(q("qvteste-"), q("qvtest-")) + q(".steps"),
+    };
+    QStringList targets;
+    for (const QString &name : names) {
+        targets << journals.target();
+        ASSERT_TRUE(journals.plant(name, targets.back())) << name.toStdString();
+    }
+
+    const QString log = journals.settle();
+
+    EXPECT_FALSE(log.contains(q("left by"))) << log.toStdString();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names.at(i).toStdString());
+        EXPECT_TRUE(QFileInfo::exists(targets.at(i)));
+        EXPECT_TRUE(journals.names().contains(names.at(i)));
+    }
+}
+
+namespace {
+
+// How far a watcher in a pid namespace of its own got, told to the test.
+struct NamespaceReport
+{
+    int stage = 0; // 0: its step registered; else the step the system refused
+    int error = 0;
+};
+enum NamespaceStage { Registered, Unshared, Mapped, ProcMounted, WatcherStarted, Lost };
+
+bool writeAllTo(int fd, const QByteArray &bytes)
+{
+    return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+// In a child forked from the test: a new pid namespace (in a user namespace
+// of its own unless this is the system administrator), whose first process
+// mounts a /proc of it, starts a watcher on `folder` and registers there the
+// removal of `target`; it holds until `end` reads its end. Only calls a
+// forked child may make, then _exit.
+[[noreturn]] void watchInANamespace(const QString &folder, const QByteArray &step, int report,
+                                    int end)
+{
+    const auto tell = [report](int stage, int error) {
+        const NamespaceReport r{stage, error};
+        [[maybe_unused]] const ssize_t n = ::write(report, &r, sizeof r);
+        ::_exit(0);
+    };
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const int flags = CLONE_NEWPID | CLONE_NEWNS | (uid == 0 ? 0 : CLONE_NEWUSER);
+    if (::unshare(flags) != 0)
+        tell(Unshared, errno);
+    if (uid != 0) {
+        const auto map = [](const char *file, const QByteArray &line) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && writeAllTo(fd, line);
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return ok ? 0 : error;
+        };
+        const int error = map("/proc/self/setgroups", "deny");
+        if (const int e =
+                error ? error : map("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1"))
+            tell(Mapped, e);
+        if (const int e = map("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+            tell(Mapped, e);
+    }
+    const pid_t first = ::fork();
+    if (first < 0)
+        tell(Unshared, errno);
+    if (first > 0) {
+        ::waitpid(first, nullptr, 0);
+        ::_exit(0);
+    }
+    // The namespace's first process: it ends the namespace when it ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        tell(ProcMounted, errno);
+    QString why;
+    const int socket = qvtest::Aftercare::startWatcher(folder, &why);
+    if (socket < 0 || !OwnJournals::readyOn(socket) || !writeAllTo(socket, step))
+        tell(WatcherStarted, errno);
+    const NamespaceReport registered{Registered, 0};
+    [[maybe_unused]] const ssize_t n = ::write(report, &registered, sizeof registered);
+    ::close(report);
+    char c;
+    while (::read(end, &c, 1) > 0) {
+    }
+    ::close(socket);
+    while (::wait(nullptr) > 0 || errno == EINTR) {
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+// Two runs sharing the build tree, one in a pid namespace of its own (a
+// container): each watcher judges only journals of its own namespace, whose
+// processes its /proc shows. Neither runs the other's journal of a live
+// watcher, though the other's numbers name other processes, or none, here.
+TEST(Aftercare, AJournalOfAnotherPidNamespaceIsLeftToItsOwnWatchers)
+{
+    const OwnJournals journals;
+    ASSERT_TRUE(journals.valid);
+    const QString hostLive = journals.target(), hostGone = journals.target(),
+                  theirs = journals.target();
+    const QString liveJournal = watcherName(::getpid(), ownStartTime()) + q(".steps");
+    const QString goneJournal = watcherName(::getpid(), "1") + q(".steps");
+    ASSERT_TRUE(journals.plant(liveJournal, hostLive));
+    ASSERT_TRUE(journals.plant(goneJournal, hostGone));
+    const QByteArray step = "c 1 " + QFile::encodeName(rm()).toHex() + ' '
+                            + QByteArray("-rf").toHex() + ' ' + QFile::encodeName(theirs).toHex()
+                            + '\n';
+
+    int report[2], end[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(end, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        ::close(end[1]);
+        watchInANamespace(journals.folder, step, report[1], end[0]);
+    }
+    ::close(report[1]);
+    ::close(end[0]);
+    // Its watcher runs its own step once the namespace is let go.
+    const auto letGo = qScopeGuard([&] {
+        ::close(end[1]);
+        ::close(report[0]);
+        ::waitpid(child, nullptr, 0);
     });
-    next.release();
-    EXPECT_EQ(next.answer().text.toStdString(), "");
-    next.finish();
-
-    // The next watcher says what it found once it has gone through it all.
-    QFile log(qvtest::Aftercare::journalFolder() + q("/aftercare.log"));
-    QString said;
+    NamespaceReport r{Lost, 0};
+    pollfd p{report[0], POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, qvtest::kEventWaitMs), 0) << "the namespace never answered";
+    ASSERT_EQ(::read(report[0], &r, sizeof r), ssize_t(sizeof r));
+    const char *refused = r.stage == Unshared      ? "unshare(CLONE_NEWPID)"
+                          : r.stage == Mapped      ? "o mapa de ids do espaço de usuários"
+                          : r.stage == ProcMounted ? "montar o /proc do espaço"
+                                                   : nullptr;
+    const int e = r.error;
+    if (refused && (e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
+        GTEST_SKIP() << "o sistema não dá a este processo um espaço de processos (pid namespace) "
+                        "próprio: "
+                     << refused << " recusado (" << ::strerrorname_np(e) << ")";
+    ASSERT_EQ(r.stage, Registered)
+        << (refused ? refused : "o vigia") << ": " << (e ? ::strerrorname_np(e) : "?");
+    // The other namespace's watcher settled what it found before it took
+    // its step: this namespace's journals, the gone one's too, are not its.
+    EXPECT_TRUE(QFileInfo::exists(hostLive));
+    EXPECT_TRUE(QFileInfo::exists(hostGone));
+    const QString ours = q("qvteste-%1-").arg(qvtest::pidNamespace());
+    QString theirJournal;
     QV_ASSERT_EVENTUALLY([&] {
-        if (!log.open(QIODevice::ReadOnly))
-            return false;
-        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
-        log.close();
-        for (const QString &line : lines)
-            if (line.contains(q("left by watchers that are gone: ") + goneJournal))
-                said = line;
-        return !said.isEmpty();
+        for (const QString &name : journals.names())
+            if (name.startsWith(q("qvteste-")) && !name.startsWith(ours)
+                && name.endsWith(q(".steps")))
+                theirJournal = name;
+        return !theirJournal.isEmpty();
     }());
-    EXPECT_TRUE(said.endsWith(q("; kept: ") + openJournal)) << said.toStdString();
-    QDir journals(qvtest::Aftercare::journalFolder());
-    EXPECT_FALSE(QFileInfo::exists(gone));
-    EXPECT_FALSE(journals.exists(goneJournal));
-    EXPECT_TRUE(QFileInfo::exists(live));
-    EXPECT_TRUE(journals.exists(liveJournal));
-    EXPECT_TRUE(QFileInfo::exists(open));
-    EXPECT_FALSE(journals.entryList({QString(openJournal) + q("*")}, QDir::Files).isEmpty());
 
-    for (const QString &name :
-         journals.entryList({QString::fromLatin1(self) + q("-*")}, QDir::Files))
-        journals.remove(name);
-    qvtest::removeOwnFolder(live);
-    qvtest::removeOwnFolder(open);
+    const QString log = journals.settle();
+
+    EXPECT_TRUE(log.contains(q(": left by watchers that are gone: ") + goneJournal + u'\n'))
+        << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(hostGone));
+    EXPECT_TRUE(QFileInfo::exists(hostLive));
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_TRUE(journals.names().contains(theirJournal))
+        << journals.names().join(u' ').toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -69,22 +70,35 @@ TEST_F(SharedTemp, OutputKeptForALookGoesIntoANewPrivateFolder)
     }
 }
 
-// A small disk is mounted over a private folder of the temporary folder and
-// stays as private: another user may not leave a link where a test fills it.
+// A process number no process has now: that of a child that ended.
+pid_t deadPid()
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+// A run folder's name as the support makes it: the tests' mark, the prefix,
+// the pid, the pid namespace, mkdtemp's six characters.
+QString runFolderName(const QString &prefix, qint64 pid, const char *random,
+                      quint64 ns = qvtest::pidNamespace())
+{
+    return QStringLiteral("qvteste-%1%2-%3-%4").arg(prefix).arg(pid).arg(ns).arg(q(random));
+}
+
 // A test process's own folder is named by its pid; a run killed before its
 // end leaves its folder behind, and the next one removes it: only this
 // user's folders of that name whose process is gone, and never through a link.
 TEST_F(SharedTemp, ARunFolderLeftByAKilledRunGoesWithTheNextRun)
 {
-    const pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-    const QString prefix = q("qv-teste-");
-    const QString left = shared.filePath(prefix + QString::number(gone) + q("-abcdef"));
-    const QString living = shared.filePath(prefix + QString::number(::getpid()) + q("-abcdef"));
-    const QString planted = shared.filePath(prefix + QString::number(gone) + q("-ghijkl"));
+    const pid_t gone = deadPid();
+    ASSERT_GT(gone, 0);
+    const QString prefix = q("teste-");
+    const QString left = shared.filePath(runFolderName(prefix, gone, "abcdef"));
+    const QString living = shared.filePath(runFolderName(prefix, ::getpid(), "abcdef"));
+    const QString planted = shared.filePath(runFolderName(prefix, gone, "ghijkl"));
     const QString behind = mine.filePath(q("alvo"));
     for (const QString &folder : {left, living, behind})
         ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
@@ -98,10 +112,63 @@ TEST_F(SharedTemp, ARunFolderLeftByAKilledRunGoesWithTheNextRun)
     EXPECT_TRUE(QFileInfo(living).isDir());
     EXPECT_EQ(qvtest::readBytes(behind + q("/fica.txt")), QByteArray("fica"));
     ASSERT_FALSE(made.isEmpty());
-    EXPECT_TRUE(QFileInfo(made).fileName().startsWith(prefix + QString::number(::getpid()) + u'-'));
+    EXPECT_TRUE(
+        QRegularExpression(
+            q("^qvteste-teste-%1-%2-[A-Za-z0-9]{6}$").arg(::getpid()).arg(qvtest::pidNamespace()))
+            .match(QFileInfo(made).fileName())
+            .hasMatch())
+        << made.toStdString();
+    EXPECT_EQ(QFileInfo(made).absolutePath(), QFileInfo(shared.path()).absoluteFilePath());
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// What a run may remove carries the tests' mark and the shape the support
+// gives it, whole: a folder of this user that only looks like a run folder
+// of a dead process, or one of another pid namespace (where the number
+// names another process), is someone's and stays, with what it holds.
+TEST_F(SharedTemp, AFolderNotMadeAsARunFolderSurvivesTheNextRun)
+{
+    const pid_t gone = deadPid();
+    ASSERT_GT(gone, 0);
+    const QString dead = QString::number(gone);
+    const QStringList others = {
+        // Plain words, with a number where the pid would be.
+        q("parada-2000-lisboa"),
+        q("parada-") + dead + q("-lisboa"),
+        q("qv-ajustes-qt-2000-backup"),
+        q("qv-ajustes-qt-") + dead + q("-backup"),
+        // The shape of the folders before the mark.
+        q("qv-ajustes-qt-") + dead + q("-abcdef"),
+        q("qv-desktop-") + dead + q("-abcdef"),
+        // The shape without the mark.
+        q("parada-%1-%2-lisboa").arg(dead).arg(qvtest::pidNamespace()),
+        // The mark, but not all of the shape.
+        q("qvteste-parada-") + dead + q("-lisboa"),
+        runFolderName(q("parada-"), gone, "lisboa2"),
+        runFolderName(q("parada-"), gone, "lisb"),
+        runFolderName(q("parada-"), gone, "lisboa") + q(".bak"),
+        q("x") + runFolderName(q("parada-"), gone, "lisboa"),
+        runFolderName(q("parada-"), gone, "lis-oa"),
+        // Another pid namespace's.
+        runFolderName(q("parada-"), gone, "lisboa", qvtest::pidNamespace() + 1),
+    };
+    for (const QString &name : others) {
+        ASSERT_EQ(::mkdir(QFile::encodeName(shared.filePath(name)).constData(), 0700), 0)
+            << name.toStdString();
+        ASSERT_TRUE(qvtest::writeBytes(shared.filePath(name + q("/nota.txt")), "minha\n"));
+    }
+
+    QStringList made;
+    for (const QString &prefix : {q("parada-"), q("ajustes-qt-"), q("desktop-")})
+        made << qvtest::makeRunFolder(prefix);
+
+    for (const QString &name : others)
+        EXPECT_EQ(qvtest::readBytes(shared.filePath(name + q("/nota.txt"))), QByteArray("minha\n"))
+            << name.toStdString();
+    for (const QString &folder : made)
+        EXPECT_TRUE(qvtest::removeOwnFolder(folder)) << folder.toStdString();
 }
 
 TEST(SmallDisk, IsPrivate)

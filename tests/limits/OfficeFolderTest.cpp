@@ -119,28 +119,6 @@ QString tool(const char *name)
     return QStandardPaths::findExecutable(q(name), toolFolders());
 }
 
-// Whether the disk under the folder keeps access lists, from the system's
-// answer to setting one on a new file there (0: it does).
-int accessListsRefused(const QString &folder)
-{
-    const QString probe = folder + q("/lista-de-acesso");
-    const int fd = qvtest::createNewFile(probe);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    // The owner, the group and the others: the list a mode makes.
-    const unsigned char list[] = {2,    0,    0, 0, 1,    0,    6,    0,    0xff, 0xff,
-                                  0xff, 0xff, 4, 0, 4,    0,    0xff, 0xff, 0xff, 0xff,
-                                  0x20, 0,    4, 0, 0xff, 0xff, 0xff, 0xff};
-    const int answer = ::setxattr(QFile::encodeName(probe).constData(), "system.posix_acl_access",
-                                  list, sizeof list, 0)
-                               == 0
-                           ? 0
-                           : errno;
-    ::unlink(QFile::encodeName(probe).constData());
-    return answer;
-}
-
 struct Account
 {
     QString name;
@@ -536,10 +514,7 @@ QString whyNoRecipe()
     if (!qvtest::Aftercare::whyNot().isEmpty())
         return q("nada desfaria as contas do teste se ele fosse interrompido: ")
                + qvtest::Aftercare::whyNot();
-    const int refused = accessListsRefused(QDir::tempPath());
-    if (refused == EOPNOTSUPP || refused == ENOTSUP)
-        return q("o disco do diretório temporário não aceita listas de acesso");
-    return {};
+    return qvtest::accessListsRefused(qvtest::accessListsUnder(QDir::tempPath()));
 }
 
 // An office of the test's own: its group, two clerks in it, an account

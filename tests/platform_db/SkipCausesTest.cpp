@@ -7,18 +7,24 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libintl.h>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -158,11 +164,80 @@ TEST(SkipCauses, ADiskWithoutAccessListsIsToldByItsError)
     const qvtest::FatDisk disk;
     if (!disk.mounted())
         GTEST_SKIP() << "o disco FAT não foi tentado: " << disk.why().toStdString();
-    const QString file = disk.file(q("ALVO.TXT"));
-    ASSERT_TRUE(qvtest::writeBytes(file, "x"));
-    const int error = qvtest::setAccessList(file, "system.posix_acl_access",
-                                            qvtest::accessList({{0x01, 6}, {0x04, 4}, {0x20, 0}}));
+    const int error = qvtest::accessListsUnder(disk.folder());
     EXPECT_FALSE(qvtest::accessListsRefused(error).isEmpty()) << ::strerrorname_np(error);
+    // The temporary folder's disk here keeps them, or says it does not.
+    const int here = qvtest::accessListsUnder(QDir::tempPath());
+    EXPECT_TRUE(here == 0 || !qvtest::accessListsRefused(here).isEmpty())
+        << ::strerrorname_np(here);
+}
+
+namespace {
+
+// A message catalogue of the system's library (libc) as msgfmt writes one:
+// each of its texts said in other words.
+QByteArray catalogue(QList<std::pair<QByteArray, QByteArray>> texts)
+{
+    texts.prepend({QByteArray(), "Content-Type: text/plain; charset=UTF-8\n"});
+    std::sort(texts.begin(), texts.end());
+    const quint32 count = quint32(texts.size());
+    const quint32 originals = 28, translations = originals + 8 * count;
+    quint32 at = translations + 8 * count;
+    QByteArray head, tables[2], strings;
+    for (const quint32 word : {0x950412deu, 0u, count, originals, translations, 0u, at})
+        head.append(reinterpret_cast<const char *>(&word), 4);
+    for (int side = 0; side < 2; ++side)
+        for (const auto &text : texts) {
+            const QByteArray &words = side ? text.second : text.first;
+            for (const quint32 word : {quint32(words.size()), at + quint32(strings.size())})
+                tables[side].append(reinterpret_cast<const char *>(&word), 4);
+            strings += words + '\0';
+        }
+    return head + tables[0] + tables[1] + strings;
+}
+
+} // namespace
+
+// The skip for a disk without access lists is decided by the error alone:
+// where the system says its errors in other words (another language), a
+// refusal of lists is still told, and another error that says the English
+// words of that refusal is still a fault of the test.
+TEST(SkipCauses, ADiskWithoutAccessListsIsToldInAnyLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(q("qv/LC_MESSAGES"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(qvtest::writeBytes(
+        folder + q("/libc.mo"),
+        catalogue({{"Operation not supported", "Operação sem suporte neste disco"},
+                   {"Invalid argument", "Operation not supported"}})));
+    qvtest::ForkedStep step([&dir](QString *text) {
+        ::setenv("LANGUAGE", "qv", 1);
+        if (!::setlocale(LC_ALL, "C.UTF-8")
+            || !::bindtextdomain("libc", QFile::encodeName(dir.path()).constData()))
+            return 2;
+        const QByteArray said = ::strerror(EOPNOTSUPP);
+        if (said != "Operação sem suporte neste disco") {
+            *text = QString::fromUtf8(said);
+            return 3;
+        }
+        *text = qvtest::accessListsRefused(EOPNOTSUPP) + u'\n' + qvtest::accessListsRefused(EINVAL)
+                + u'\n' + QString::fromUtf8(::strerror(EINVAL));
+        return 0;
+    });
+    step.release();
+    const qvtest::ForkedStep::Answer answer = step.answer();
+    if (answer.code == 2 || answer.code == 3)
+        GTEST_SKIP() << "o sistema não diz aqui seus erros noutras palavras (sem a localidade "
+                        "C.UTF-8 ou sem catálogos de mensagens): "
+                     << answer.text.toStdString();
+    ASSERT_EQ(answer.code, 0) << answer.text.toStdString();
+    const QStringList said = answer.text.split(u'\n');
+    ASSERT_EQ(said.size(), 3);
+    EXPECT_EQ(said.at(2), q("Operation not supported"));
+    EXPECT_TRUE(said.at(0).contains(q("não as aceita"))) << said.at(0).toStdString();
+    EXPECT_EQ(said.at(1), QString());
 }
 
 // A plain `su` keeps the caller's PATH, without /usr/sbin and /sbin: a tool

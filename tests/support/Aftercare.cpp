@@ -56,24 +56,16 @@ bool journalFolder(QString *why)
     return true;
 }
 
-bool start(Watcher &w)
+// A watcher on `folder`, its end of a socket its standard input: the other
+// end, or -1.
+int startOn(const QByteArray &folder, QString *why)
 {
-    if (w.owner == ::getpid())
-        return w.socket >= 0;
-    // A forked child: the parent's watcher stays the parent's.
-    if (w.socket >= 0)
-        ::close(w.socket);
-    w = Watcher{};
-    w.owner = ::getpid();
-    if (!journalFolder(&w.whyNot))
-        return false;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        w.whyNot = reason("socketpair");
-        return false;
+        *why = reason("socketpair");
+        return -1;
     }
     const QByteArray program = QV_AFTERCARE_PROGRAM;
-    const QByteArray folder = QV_AFTERCARE_JOURNALS;
     char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(folder.constData()),
                     nullptr};
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -93,14 +85,28 @@ bool start(Watcher &w)
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
         || WEXITSTATUS(status) != 0) {
-        w.whyNot = child < 0
-                       ? reason("fork")
-                       : QStringLiteral("o vigia (%1) não começou").arg(QFile::decodeName(program));
+        *why = child < 0
+                   ? reason("fork")
+                   : QStringLiteral("o vigia (%1) não começou").arg(QFile::decodeName(program));
         ::close(ends[0]);
-        return false;
+        return -1;
     }
-    w.socket = ends[0];
-    return true;
+    return ends[0];
+}
+
+bool start(Watcher &w)
+{
+    if (w.owner == ::getpid())
+        return w.socket >= 0;
+    // A forked child: the parent's watcher stays the parent's.
+    if (w.socket >= 0)
+        ::close(w.socket);
+    w = Watcher{};
+    w.owner = ::getpid();
+    if (!journalFolder(&w.whyNot))
+        return false;
+    w.socket = startOn(QV_AFTERCARE_JOURNALS, &w.whyNot);
+    return w.socket >= 0;
 }
 
 bool say(Watcher &w, const QByteArray &line)
@@ -179,6 +185,11 @@ QString Aftercare::journalFolder()
     QString why;
     qvtest::journalFolder(&why);
     return QFile::decodeName(QV_AFTERCARE_JOURNALS);
+}
+
+int Aftercare::startWatcher(const QString &folder, QString *whyNot)
+{
+    return startOn(QFile::encodeName(folder), whyNot);
 }
 
 QString Aftercare::whyNot()

@@ -25,8 +25,15 @@ public:
     static void done(int id);
     // Why no watcher could be started (empty when it runs).
     static QString whyNot();
-    // Where the watchers keep their journals ("PID-START.steps").
+    // Where the watchers keep their journals: "qvteste-NS-PID-START-RANDOM.steps",
+    // named after the watcher's pid namespace (the inode of /proc/self/ns/pid),
+    // its pid and start time there, and twelve random hexadecimal digits.
     static QString journalFolder();
+    // A watcher of the caller's own on a journal folder of its own (a test of
+    // the watcher plants journals only there): the socket to it, or -1 with
+    // the cause in whyNot. Once it has settled what gone watchers left there
+    // it sends "ready"; it ends once the socket is closed.
+    static int startWatcher(const QString &folder, QString *whyNot);
 };
 
 } // namespace qvtest

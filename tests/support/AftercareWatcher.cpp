@@ -3,7 +3,15 @@
 // its first process gone), keeps the undo steps the test registers in a
 // journal, and once the socket reads its end (the test is gone, however it
 // went) runs what is left, last registered first. At its start it also runs
-// the steps of journals whose watcher is gone without finishing them.
+// the steps of journals whose watcher is gone without finishing them, then
+// says "ready" on the socket.
+//
+// A journal is named after its watcher: the project's mark, the identity of
+// its pid namespace, its pid and start time there, and a random part
+// ("qvteste-NS-PID-START-RANDOM.steps"). Only a watcher of the same pid
+// namespace, whose /proc shows that namespace, judges whether it is gone: a
+// run in another namespace sharing the folder sees other processes under
+// the same numbers.
 //
 // Usage: qv_aftercare JOURNAL_FOLDER
 
@@ -20,6 +28,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -51,9 +60,9 @@ void log(const std::string &text)
 
 // A process's start time (field 22 of its stat line), or nothing when there
 // is no such process.
-std::optional<unsigned long long> startTime(long pid)
+std::optional<unsigned long long> startTime(const std::string &process)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in("/proc/" + process + "/stat");
     std::string line;
     if (!std::getline(in, line))
         return std::nullopt;
@@ -83,7 +92,7 @@ char stateOf(long pid)
 
 bool alive(long pid, unsigned long long started)
 {
-    const auto now = startTime(pid);
+    const auto now = startTime(std::to_string(pid));
     return now && *now == started;
 }
 
@@ -243,13 +252,110 @@ void writeJournal(const std::string &name, const std::vector<Step> &steps)
         log("journal not written");
 }
 
+// A watcher as its journal names it.
+struct Owner
+{
+    unsigned long long ns = 0;      // its pid namespace (the inode of /proc/self/ns/pid)
+    long pid = 0;                   // in that namespace
+    unsigned long long started = 0; // its start time
+    std::string random;             // twelve hexadecimal digits
+};
+
+constexpr char Mark[] = "qvteste-";
+constexpr char Steps[] = ".steps";
+constexpr char Work[] = ".steps.new";
+constexpr char Claimed[] = ".steps.claimed-";
+
+std::string nameOf(const Owner &o)
+{
+    return Mark + std::to_string(o.ns) + "-" + std::to_string(o.pid) + "-"
+           + std::to_string(o.started) + "-" + o.random;
+}
+
+// Digits up to the next '-', as a number: nothing else, no sign, no blank.
+bool number(const std::string &s, size_t *at, unsigned long long *value)
+{
+    const size_t end = s.find('-', *at);
+    if (end == std::string::npos || end == *at || end - *at > 19)
+        return false;
+    unsigned long long v = 0;
+    for (size_t i = *at; i < end; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + unsigned(s[i] - '0');
+    }
+    *value = v;
+    *at = end + 1;
+    return true;
+}
+
+// A watcher's name exactly as nameOf() writes it, and nothing after it.
+std::optional<Owner> ownerOf(const std::string &s)
+{
+    if (!s.starts_with(Mark))
+        return std::nullopt;
+    Owner o;
+    size_t at = sizeof Mark - 1;
+    unsigned long long pid = 0;
+    if (!number(s, &at, &o.ns) || !number(s, &at, &pid) || !number(s, &at, &o.started) || pid <= 1
+        || pid > 4194304 || s.size() - at != 12)
+        return std::nullopt;
+    o.pid = long(pid);
+    o.random = s.substr(at);
+    for (char c : o.random)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return std::nullopt;
+    return nameOf(o) == s ? std::optional<Owner>(o) : std::nullopt;
+}
+
+// A journal's name: "OWNER.steps", its work name "OWNER.steps.new", or
+// "OWNER.steps.claimed-CLAIMER" once another watcher took it; whose process
+// must be gone for anyone else to take it (the claimer's, once claimed).
+struct JournalName
+{
+    Owner owner;
+    std::optional<Owner> claimer;
+    bool work = false;
+};
+
+std::optional<JournalName> journalOf(const std::string &name)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos)
+        return std::nullopt;
+    const auto owner = ownerOf(name.substr(0, dot));
+    const std::string tail = name.substr(dot);
+    if (!owner)
+        return std::nullopt;
+    if (tail == Steps || tail == Work)
+        return JournalName{*owner, std::nullopt, tail == Work};
+    if (!tail.starts_with(Claimed))
+        return std::nullopt;
+    const auto claimer = ownerOf(tail.substr(sizeof Claimed - 1));
+    return claimer ? std::optional<JournalName>(JournalName{*owner, claimer, false}) : std::nullopt;
+}
+
+// This watcher's pid namespace, and whether the /proc it reads is that
+// namespace's: only then does a number under /proc name a process of it.
+unsigned long long g_ns = 0;
+bool g_procIsOurs = false;
+
+bool ownerGone(const std::string &name)
+{
+    const auto journal = journalOf(name);
+    if (!journal || !g_procIsOurs)
+        return false;
+    const Owner &whose = journal->claimer ? *journal->claimer : journal->owner;
+    return whose.ns == g_ns && !alive(whose.pid, whose.started);
+}
+
 // A journal left by a watcher that is gone: claimed by a rename (so two
 // watchers starting together never both run it), read only when it is a
 // private file of this user, then run and removed. One that cannot be trusted
 // is kept and said.
 bool clearLeftOf(const std::string &name, const std::string &claim)
 {
-    const std::string claimed = name.substr(0, name.find(".claimed-")) + ".claimed-" + claim;
+    const std::string claimed = nameOf(journalOf(name)->owner) + Claimed + claim;
     if (renameat(g_folder, name.c_str(), g_folder, claimed.c_str()) != 0)
         return false; // another watcher took it
     const int fd = openat(g_folder, claimed.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -282,24 +388,6 @@ bool clearLeftOf(const std::string &name, const std::string &claim)
     return true;
 }
 
-// "PID-START.steps", or the same claimed by "PID-START": the watcher whose
-// work it is, which must be gone for anyone else to take it.
-bool ownerGone(const std::string &name)
-{
-    long pid = 0;
-    unsigned long long started = 0;
-    const size_t claimed = name.find(".claimed-");
-    const std::string owner = claimed == std::string::npos ? name : name.substr(claimed + 9);
-    char tail[16] = {};
-    if (std::sscanf(owner.c_str(), "%ld-%llu%15s", &pid, &started, tail) < 2 || pid <= 0)
-        return false;
-    if (claimed == std::string::npos
-            ? std::string(tail) != ".steps" && std::string(tail) != ".steps.new"
-            : tail[0] != 0)
-        return false;
-    return !alive(pid, started);
-}
-
 void clearLeftOvers(const std::string &self)
 {
     const int dup = fcntl(g_folder, F_DUPFD_CLOEXEC, 0);
@@ -309,14 +397,14 @@ void clearLeftOvers(const std::string &self)
     std::vector<std::string> names;
     while (const dirent *e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.find(".steps") != std::string::npos && ownerGone(name))
+        if (ownerGone(name))
             names.push_back(name);
     }
     closedir(dir);
     // A journal its watcher was writing when it went: the one it replaced is
     // still there under its name.
     std::erase_if(names, [](const std::string &name) {
-        if (!name.ends_with(".new"))
+        if (!journalOf(name)->work)
             return false;
         unlinkat(g_folder, name.c_str(), 0);
         return true;
@@ -338,6 +426,19 @@ int main(int argc, char *argv[])
     // Nothing of the test's but the socket: a pipe of its own held here would
     // never read its end.
     close_range(3, ~0U, 0);
+    // Its folder and its pid namespace are settled before its starter is
+    // told it runs.
+    g_folder = open(argv[1], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (g_folder < 0 || fstat(g_folder, &st) != 0 || st.st_uid != geteuid()
+        || (st.st_mode & 022) != 0)
+        return 4;
+    struct stat ns;
+    unsigned char random[6];
+    if (stat("/proc/self/ns/pid", &ns) != 0
+        || getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+        return 5;
+    g_ns = ns.st_ino;
     // Out of the test's process tree: a kill of the test's group or of its
     // descendants (ctest's time limit) does not reach the watcher.
     const pid_t first = fork();
@@ -350,19 +451,23 @@ int main(int argc, char *argv[])
     signal(SIGHUP, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
-
-    g_folder = open(argv[1], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (g_folder < 0 || fstat(g_folder, &st) != 0 || st.st_uid != geteuid()
-        || (st.st_mode & 022) != 0)
-        return 4;
     g_log = openat(g_folder, "aftercare.log",
                    O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
 
-    const auto myStart = startTime(getpid());
-    const std::string self = std::to_string(getpid()) + "-" + std::to_string(myStart.value_or(0));
-    const std::string journal = self + ".steps";
+    // Who this watcher is, as its journal names it.
+    char proc[32] = {};
+    g_procIsOurs = readlink("/proc/self", proc, sizeof proc - 1) > 0
+                   && std::string(proc) == std::to_string(getpid());
+    const auto myStart = startTime("self");
+    if (!myStart)
+        return 6;
+    const Owner me{g_ns, long(getpid()), *myStart,
+                   hex(std::string(reinterpret_cast<char *>(random), sizeof random))};
+    const std::string self = nameOf(me);
+    const std::string journal = self + Steps;
     clearLeftOvers(self);
+    // The starter may wait for this: what earlier watchers left is settled.
+    [[maybe_unused]] const ssize_t told = write(0, "ready\n", 6);
 
     std::vector<Step> steps;
     std::string pending;

@@ -513,7 +513,7 @@ class ProgramCopy
 public:
     ProgramCopy()
     {
-        const QString folder = makeRunFolder(QStringLiteral("qv-programa-"));
+        const QString folder = makeRunFolder(QStringLiteral("programa-"));
         if (folder.isEmpty())
             return;
         m_owner = ::getpid();
@@ -1018,17 +1018,44 @@ bool emptyFolder(int dir)
 }
 } // namespace
 
-QString makeRunFolder(const QString &prefix)
+quint64 pidNamespace()
 {
-    const QRegularExpression name(u'^' + QRegularExpression::escape(prefix)
-                                  + QStringLiteral("(\\d+)-.{6}$"));
-    const QDir temp(QDir::tempPath());
-    for (const QString &entry : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const auto m = name.match(entry);
-        if (m.hasMatch() && ::kill(pid_t(m.captured(1).toInt()), 0) != 0 && errno == ESRCH)
-            removeOwnFolder(temp.filePath(entry));
+    struct stat st;
+    return ::stat("/proc/self/ns/pid", &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+QString runFolderStem(const QString &prefix, qint64 pid)
+{
+    return QString::fromLatin1(RunMark) + prefix
+           + QStringLiteral("%1-%2-").arg(pid).arg(pidNamespace());
+}
+
+void clearRunFolders(const QString &parent, const QString &prefix)
+{
+    // Exactly as makeRunFolder names them: the mark, the prefix, the pid, the
+    // pid namespace and mkdtemp's six characters. A folder of another
+    // namespace is not judged: its number names another process here.
+    const QRegularExpression name(u'^' + QRegularExpression::escape(QLatin1String(RunMark) + prefix)
+                                  + QStringLiteral("([0-9]{1,10})-([0-9]{1,20})-[A-Za-z0-9]{6}$"));
+    const QString ns = QString::number(pidNamespace());
+    const QDir folder(parent);
+    for (const QString &entry :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch m = name.match(entry);
+        const qint64 pid = m.captured(1).toLongLong();
+        // Only a folder in itself, of this user, goes: removeOwnFolder
+        // judges it as it opens it.
+        if (m.hasMatch() && m.captured(2) == ns && pid > 1 && pid != ::getpid()
+            && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            removeOwnFolder(folder.absoluteFilePath(entry));
     }
-    return makePrivateFolder(QDir::tempPath(), prefix + QString::number(::getpid()) + u'-');
+}
+
+QString makeRunFolder(const QString &prefix, const QString &parent)
+{
+    const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
+    clearRunFolders(where, prefix);
+    return makePrivateFolder(where, runFolderStem(prefix, ::getpid()));
 }
 
 bool removeOwnFolder(const QString &path)
@@ -1056,7 +1083,7 @@ bool removeOwnFolder(const QString &path)
 HandedFolder::HandedFolder() : HandedFolder(QDir::tempPath()) {}
 
 HandedFolder::HandedFolder(const QString &parent)
-    : m_path(makePrivateFolder(parent, QStringLiteral("qv-entregue-")))
+    : m_path(makePrivateFolder(parent, QStringLiteral("qvteste-entregue-")))
 {
     if (m_path.isEmpty())
         return;
@@ -1113,7 +1140,7 @@ bool HandedFolder::takeBack()
 
 QString keptForALook(const QString &name, const QByteArray &bytes)
 {
-    const QString folder = makePrivateFolder(QDir::tempPath(), QStringLiteral("qv-obtido-"));
+    const QString folder = makePrivateFolder(QDir::tempPath(), QStringLiteral("qvteste-obtido-"));
     const QString path = folder + u'/' + name;
     const int fd = folder.isEmpty() ? -1 : createNewFile(path);
     const bool written = fd >= 0 && writeAll(fd, bytes);
@@ -1200,6 +1227,24 @@ int setAccessList(const QString &path, const char *which, const QByteArray &list
                    == 0
                ? 0
                : errno;
+}
+
+int accessListsUnder(const QString &folder)
+{
+    const QString probe = makePrivateFolder(folder, QStringLiteral("qvteste-listas-"));
+    if (probe.isEmpty())
+        return errno;
+    const QString file = probe + QStringLiteral("/lista");
+    const int fd = createNewFile(file);
+    int answer = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        ::close(fd);
+        // The owner, the group and the others: the list a mode makes.
+        answer = setAccessList(file, "system.posix_acl_access",
+                               accessList({{0x01, 6}, {0x04, 4}, {0x20, 0}}));
+    }
+    removeOwnFolder(probe);
+    return answer;
 }
 
 QString accessListsRefused(int error)

@@ -206,11 +206,23 @@ ForkedStep::Answer underFileSizeLimit(unsigned long limit,
 // A new folder of mode 0700 under `parent`, named `prefix` and six characters
 // the system picks (mkdtemp); empty when it cannot be made (errno says why).
 QString makePrivateFolder(const QString &parent, const QString &prefix);
-// A private folder of the temporary folder for this test process alone,
-// named `prefix`, its pid and six characters the system picks. This user's
-// folders of the same prefix whose process is gone (a run killed before its
-// end) are removed first, without following a link.
-QString makeRunFolder(const QString &prefix);
+// The mark of what a test run makes that a later run may remove: that run
+// removes nothing without it, and never a name of a plain word.
+inline constexpr char RunMark[] = "qvteste-";
+// The pid namespace this process runs in (the inode of /proc/self/ns/pid):
+// the one where a process number names the process that made a folder.
+quint64 pidNamespace();
+// How a run folder of `prefix` made by the process `pid` of this pid
+// namespace begins: "qvteste-PREFIXPID-NAMESPACE-", six characters of the
+// system's choice after it.
+QString runFolderStem(const QString &prefix, qint64 pid);
+// A private folder of the temporary folder (or of `parent`) for this test
+// process alone, named runFolderStem() and six characters the system picks.
+// This user's folders named so, of the same prefix, whose process is gone (a
+// run killed before its end) are removed first (clearRunFolders), without
+// following a link; nothing else is.
+QString makeRunFolder(const QString &prefix, const QString &parent = QString());
+void clearRunFolders(const QString &parent, const QString &prefix);
 // A new file opened for writing, never an existing name nor a link
 // (O_EXCL|O_NOFOLLOW); -1 when it cannot be made (errno says why).
 int createNewFile(const QString &path);
@@ -349,6 +361,10 @@ QString idsRefused(int error);
 // the disk keeps no lists (the words of the skip) or is a fault (empty).
 int setAccessList(const QString &path, const char *which, const QByteArray &list);
 QString accessListsRefused(int error);
+// Whether the disk under `folder` keeps access lists: the system's answer to
+// giving one to a new file there (0: it does), for accessListsRefused. The
+// decision is the error's, never its words, which change with the language.
+int accessListsUnder(const QString &folder);
 
 // An access list as the system stores it (system.posix_acl_access or
 // _default): each entry's tag, permissions and id, in the order of their

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     // this run, removed at its end (or by a later run, when this one is
     // killed): never the user's own settings, nor a folder a test made and
     // removed (the toolkit fixes the place once).
-    const QString settings = qvtest::makeRunFolder(QStringLiteral("qv-ajustes-qt-"));
+    const QString settings = qvtest::makeRunFolder(QStringLiteral("ajustes-qt-"));
     if (!settings.isEmpty())
         for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, settings);
