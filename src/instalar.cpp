@@ -3,10 +3,12 @@
 // QV_ADMIN_LOGIN and QV_ADMIN_SENHA for an unattended install) and writes the
 // settings file beside the program. The password is stored only as a hash.
 // QV_PASTA_DADOS names the data folder, where an office keeps its databases
-// apart from the program.
+// apart from the program. Given --instalacao-anterior PASTA, it moves an earlier
+// installation there: its data copied, its settings kept.
 #include "platform/db/DatabaseFile.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
+#include "shell/MudancaInstalacao.h"
 #include "shell/PastaPrograma.h"
 #include "shell/Sessao.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,6 +77,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // An earlier installation to move (--instalacao-anterior): its folder and
+    // the data folder checked and its settings read before anything is asked.
+    const std::unique_ptr<MudancaInstalacao> mudanca = MudancaInstalacao::pedida(
+        app.arguments(), QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed());
+    if (mudanca && !mudanca->recusa().isEmpty()) {
+        err << mudanca->recusa() << "\n";
+        return 1;
+    }
+
     Instalacao i;
     i.empresa = value("QV_EMPRESA", QStringLiteral("Nome da administradora (até 40 caracteres): "));
     if (i.empresa.isEmpty() || i.empresa.size() > 40) {
@@ -122,6 +134,10 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+
+    // The earlier settings kept and its data copied, before the settings are written.
+    if (mudanca && !mudanca->executa(i, out, err))
+        return 1;
 
     QString erro;
     if (!i.grava(file, &erro)) {

@@ -58,8 +58,17 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
         *erro = danificado(arquivo, QStringLiteral("tamanho inválido"));
         return std::nullopt;
     }
+    QString motivo;
+    std::optional<Instalacao> i = interpreta(f.readAll(), &motivo);
+    if (!i)
+        *erro = danificado(arquivo, motivo);
+    return i;
+}
+
+std::optional<Instalacao> Instalacao::interpreta(const QByteArray &bytes, QString *motivo)
+{
     QHash<QString, QString> values;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     for (QString line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
@@ -67,7 +76,7 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
             continue;
         const int eq = line.indexOf(u'=');
         if (eq <= 0) {
-            *erro = danificado(arquivo, QStringLiteral("linha sem \"=\""));
+            *motivo = QStringLiteral("linha sem \"=\"");
             return std::nullopt;
         }
         values.insert(line.left(eq).trimmed(), line.mid(eq + 1));
@@ -80,20 +89,20 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
     i.pastaImpressao = values.value(QStringLiteral("pasta_impressao")).trimmed();
     i.pastaDados = values.value(QStringLiteral("pasta_dados")).trimmed();
     if (!i.pastaDados.isEmpty() && !i.pastaDados.startsWith(u'/')) {
-        *erro = danificado(arquivo, QStringLiteral("pasta de dados"));
+        *motivo = QStringLiteral("pasta de dados");
         return std::nullopt;
     }
     if (i.empresa.trimmed().isEmpty() || i.empresa.size() > 40) {
-        *erro = danificado(arquivo, QStringLiteral("nome da administradora"));
+        *motivo = QStringLiteral("nome da administradora");
         return std::nullopt;
     }
     i.empresa = i.empresa.leftJustified(40, u' ');
     if (i.adminLogin.isEmpty()) {
-        *erro = danificado(arquivo, QStringLiteral("login do administrador"));
+        *motivo = QStringLiteral("login do administrador");
         return std::nullopt;
     }
     if (!i.adminSenha.startsWith(QLatin1String("$argon2id$"))) {
-        *erro = danificado(arquivo, QStringLiteral("senha do administrador"));
+        *motivo = QStringLiteral("senha do administrador");
         return std::nullopt;
     }
     const auto date = [&](const char *key, QDate fallback, QDate *out) {
@@ -107,7 +116,7 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
     };
     if (!date("data_minima", dataMinimaPadrao(), &i.dataMinima)
         || !date("data_maxima", dataMaximaPadrao(), &i.dataMaxima) || i.dataMinima > i.dataMaxima) {
-        *erro = danificado(arquivo, QStringLiteral("limites de datas"));
+        *motivo = QStringLiteral("limites de datas");
         return std::nullopt;
     }
     const QString reabre = values.value(QStringLiteral("usuario_reabertura")).trimmed();
@@ -115,7 +124,7 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
         bool ok = false;
         i.usuarioReabertura = reabre.toInt(&ok);
         if (!ok || i.usuarioReabertura < 0) {
-            *erro = danificado(arquivo, QStringLiteral("usuário da reabertura de recibos"));
+            *motivo = QStringLiteral("usuário da reabertura de recibos");
             return std::nullopt;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -29,6 +30,9 @@ struct Instalacao
 
     // Reads the file; on failure returns nothing and a Portuguese reason.
     static std::optional<Instalacao> carrega(const QString &arquivo, QString *erro);
+    // The settings held in `bytes`, as carrega reads them; on failure
+    // returns nothing and which value is damaged, in words.
+    static std::optional<Instalacao> interpreta(const QByteArray &bytes, QString *motivo);
     // Writes the file whole or not at all.
     bool grava(const QString &arquivo, QString *erro) const;
 };

@@ -17,11 +17,14 @@
 #include "platform/db/WholeFile.h"
 #include "platform/report/Painter.h"
 #include "shell/Instalacao.h"
+#include "shell/ModGeral.h"
 #include "shell/PastaPrograma.h"
 #include "support/Aftercare.h"
 #include "support/Paginas.h"
 #include "support/TestSupport.h"
 
+#include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -40,7 +44,9 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/inotify.h>
@@ -96,9 +102,12 @@ QStringList toolFolders()
     return folders;
 }
 
-// Runs a line through the shell, with the tools' folders on its PATH and the
-// unattended installation's answers: its output, and whether it ended well.
-bool runLine(const QString &line, QString *output)
+// Runs a script through the shell, with the tools' folders on its PATH and
+// the unattended installation's answers, from `folder` (the test's own when
+// empty), stopping at its first failing command with `stopOnError`: its
+// output, and whether it ended well.
+bool runShell(const QString &script, QString *output, const QString &folder = {},
+              bool stopOnError = false)
 {
     QProcess shell;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -108,10 +117,21 @@ bool runLine(const QString &line, QString *output)
     env.insert(q("QV_ADMIN_SENHA"), q("segredo-teste1"));
     shell.setProcessEnvironment(env);
     shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    if (!folder.isEmpty())
+        shell.setWorkingDirectory(folder);
+    QStringList arguments;
+    if (stopOnError)
+        arguments << q("-e");
+    shell.start(QStringLiteral("/bin/sh"), arguments << QStringLiteral("-c") << script);
     const bool ended = shell.waitForFinished(qvtest::kEventWaitMs);
     *output = QString::fromLocal8Bit(shell.readAll()).trimmed();
     return ended && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+// One line through the shell.
+bool runLine(const QString &line, QString *output)
+{
+    return runShell(line, output);
 }
 
 QString tool(const char *name)
@@ -472,18 +492,24 @@ private:
     int m_undo = 0;
 };
 
+// A README line as written, the test's folders, build and group put in.
+QString inScratch(QString line, const Scratch &scratch, const QString &group)
+{
+    return line.replace(q("/opt/quintavela"), scratch.program())
+        .replace(q("/srv/quintavela"), scratch.data())
+        .replace(q("build-app"), q(QV_BUILD_DIR))
+        .replace(q("escritorio"), group);
+}
+
 // The README's lines as written, the names put in; the account's line for
 // each account of the office. Empty when every line ran, else the line and
 // what it said.
 QString runRecipe(const QStringList &commands, const Scratch &scratch, const QString &group,
-                  const QStringList &office, const std::function<void()> &afterEachLine = {})
+                  const QStringList &office)
 {
     const QRegularExpression account(QStringLiteral("\\bana\\b"));
-    for (QString line : commands) {
-        line.replace(q("/opt/quintavela"), scratch.program())
-            .replace(q("/srv/quintavela"), scratch.data())
-            .replace(q("build-app"), q(QV_BUILD_DIR))
-            .replace(q("escritorio"), group);
+    for (const QString &command : commands) {
+        const QString line = inScratch(command, scratch, group);
         QStringList forEach{line};
         if (line.contains(account)) {
             forEach.clear();
@@ -494,11 +520,24 @@ QString runRecipe(const QStringList &commands, const Scratch &scratch, const QSt
             QString output;
             if (!runLine(run, &output))
                 return run + u'\n' + output;
-            if (afterEachLine)
-                afterEachLine();
         }
     }
     return {};
+}
+
+// The README's lines as one script run by one root shell from the checkout,
+// top to bottom, stopping at the first that fails: what it said, and whether
+// it ran to its end and left the shell in the checkout.
+bool runScript(const QStringList &commands, const Scratch &scratch, const QString &group,
+               QString *output)
+{
+    const QString checkout = QFileInfo(QStringLiteral(QV_README)).canonicalPath();
+    QStringList lines;
+    for (const QString &command : commands)
+        lines << inScratch(command, scratch, group);
+    lines << q("echo \"shell em: $(pwd -P)\"");
+    const bool ran = runShell(lines.join(u'\n'), output, checkout, true);
+    return ran && output->endsWith(q("shell em: ") + checkout);
 }
 
 // Why this run cannot try the recipe (empty: it can).
@@ -637,20 +676,109 @@ TEST(OfficeFolder, TheProgramStaysRootsAndTheDataIsTheOfficesAloneWhateverTheUma
     }
 }
 
+namespace {
+
+// A member's process that stood in a folder of the earlier installation
+// before the move (its working folder there), swapping, for the whole run,
+// names it owns for links to root's file and folder outside and back: a
+// plain file under each of a few names and a folder, each in turn a link.
+// It stops once the test closes its end of `stop` (or at its own bounds of
+// turns and time), answering how many links it put in place.
+std::function<int(QString *text)> swapsWhereItStands(const QString &folder,
+                                                     const QByteArray &rootFile,
+                                                     const QByteArray &rootFolder,
+                                                     const int stop[2])
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const int readEnd = stop[0];
+    const int writeEnd = stop[1];
+    return [=](QString *text) {
+        ::close(writeEnd);
+        if (::chdir(name.constData()) != 0 || ::mkdir("trocapasta", 0755) != 0)
+            return 1;
+        const QDeadlineTimer bound(std::chrono::minutes(10));
+        int links = 0;
+        for (unsigned turn = 0; turn < 5000000 && !bound.hasExpired(); ++turn) {
+            pollfd end{readEnd, POLLIN, 0};
+            if (::poll(&end, 1, 0) != 0)
+                break;
+            char file[32];
+            std::snprintf(file, sizeof file, "troca%u.TXT", turn % 8);
+            if (turn / 8 % 2) {
+                const int fd = ::open(".f", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+                if (fd >= 0 && ::write(fd, "do membro\n", 10) == 10)
+                    ::rename(".f", file);
+                if (fd >= 0)
+                    ::close(fd);
+            } else if (::symlink(rootFile.constData(), ".l") == 0 && ::rename(".l", file) == 0) {
+                ++links;
+            }
+            if (turn % 2) {
+                if (::symlink(rootFolder.constData(), ".p") == 0 && ::rmdir("trocapasta") == 0
+                    && ::rename(".p", "trocapasta") == 0)
+                    ++links;
+                ::unlink(".p");
+            } else if (::mkdir(".d", 0755) == 0) {
+                ::unlink("trocapasta");
+                ::rename(".d", "trocapasta");
+                ::rmdir(".d");
+            }
+        }
+        *text = QString::number(links);
+        return 0;
+    };
+}
+
+// Who may use a file or folder and what it holds: owner, group, mode, both
+// access lists, its bytes or its names.
+QString stateOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return q("ausente");
+    QStringList state{QStringLiteral("%1 %2:%3")
+                          .arg(QString::number(st.st_mode, 8))
+                          .arg(st.st_uid)
+                          .arg(st.st_gid)};
+    for (const char *list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        char bytes[1024];
+        const ssize_t n = ::lgetxattr(name.constData(), list, bytes, sizeof bytes);
+        state << (n < 0 ? QString::number(errno)
+                        : QString::fromLatin1(QByteArray(bytes, int(n)).toHex()));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        QStringList names = qvtest::otherEntries(path, {});
+        names.sort();
+        state << names;
+        for (const QString &inner : names)
+            state << stateOf(path + u'/' + inner);
+    } else {
+        QFile f(path);
+        state << (f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex()) : q("?"));
+    }
+    return state.join(u' ');
+}
+
+} // namespace
+
 // An installation that followed the earlier recipe, set up by a clerk's own
-// account: program and data in one folder of the group, where a member
-// planted links, a folder, a pipe and a second name of a file outside, gave
-// itself the folder in its access list, and made files with the clerk's usual
-// umask; the member goes on planting after each command. The README's commands for it, then its
-// recipe, leave a program folder of root's and a data folder of the office's alone holding the
-// databases, backups and files, and the clerk's folder of remittances with what it held, each of
-// which the other clerk writes; what was planted is gone, and nothing it led to changed.
+// account: program and data in one folder of the group, with settings of its
+// own, where a member planted links, a pipe and a second name of a file
+// outside and gave itself the folder in its access list; and, from before the
+// move to the end of the run, the member's processes standing in the clerk's
+// folder of remittances and in a folder of the member's own, swapping names
+// for links to a file and a folder of root's outside. The README's commands
+// for it, run as one root shell script from the checkout, leave a program
+// folder of root's with the earlier settings kept and a data folder of the
+// office's alone holding every file of the month with its bytes, which each
+// clerk starts the program with and writes; nothing planted is followed, and
+// root's file and folder outside are as they were.
 TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink)
 {
     if (const QString why = whyNoRecipe(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QStringList moving = officeCommands(migration);
-    const QStringList commands = officeCommands();
     ASSERT_FALSE(moving.isEmpty()) << "the README has no commands for an earlier installation";
 
     Office made;
@@ -658,48 +786,73 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
     auto &[accounts, ana, bia, fora, scratch] = made;
     QString output;
     // What the links lead to, outside the folder: a file of root's that
-    // everyone may write, so a member may give it a second name.
+    // everyone may write, so a member may give it a second name; a file and a
+    // folder of root's alone.
     const QString target = scratch.base() + q("/alvo");
-    {
-        const int fd = qvtest::createNewFile(target);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "alvo", 4), 4);
-        ASSERT_EQ(::fchmod(fd, 0666), 0);
-        ::close(fd);
-    }
-    const auto targetState = [&] {
-        struct stat st;
-        if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
-            return q("ausente");
-        return QStringLiteral("%1 %2:%3")
-            .arg(QString::number(st.st_mode & 07777, 8))
-            .arg(st.st_uid)
-            .arg(st.st_gid);
+    const QString secret = scratch.base() + q("/segredo");
+    const QString secretFolder = scratch.base() + q("/pasta-de-root");
+    const auto rootFile = [](const QString &path, const QByteArray &bytes, mode_t mode) {
+        const int fd = qvtest::createNewFile(path);
+        const bool ok = fd >= 0
+                        && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                        && ::fchmod(fd, mode) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
     };
-    const QString targetBefore = targetState();
+    ASSERT_TRUE(rootFile(target, "alvo", 0666));
+    ASSERT_TRUE(rootFile(secret, "segredo de root", 0600));
+    ASSERT_EQ(::mkdir(QFile::encodeName(secretFolder).constData(), 0700), 0);
+    ASSERT_TRUE(rootFile(secretFolder + q("/dentro"), "de root", 0600));
+    const QString targetBefore = stateOf(target);
+    const QString secretBefore = stateOf(secret);
+    const QString secretFolderBefore = stateOf(secretFolder);
 
     // The earlier folder, the group's as the earlier recipe left it, with the
-    // earlier program's files and the clerk's.
+    // earlier program's files, its settings and the month's files.
     ASSERT_TRUE(runLine(QStringLiteral("groupadd -f %1 && usermod -aG %1 %2 && usermod -aG %1 %3")
                             .arg(accounts.group(), ana->name, bia->name),
                         &output))
         << output.toStdString();
     const QString old = scratch.program();
     ASSERT_EQ(::mkdir(QFile::encodeName(old).constData(), 0700), 0);
-    const QStringList earlier = {q("Con000.mdb"), q("Con001.mdb"), q("Seg11001.bak"),
-                                 q("SANTR001.TXT"), q("boletos.pdf")};
-    for (const QString &name : earlier + QStringList{q("Matrix.mdb"), q("quintavela")}) {
-        const QString file = old + u'/' + name;
-        ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), file));
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), ana->uid, ana->gid), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    QFile model(qvtest::appDir() + q("Matrix.mdb"));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly));
+    const QByteArray database = model.readAll();
+    const std::vector<std::pair<QString, QByteArray>> month = {
+        {q("Con000.mdb"), database},
+        {q("Con001.mdb"), database},
+        {q("Con001.mdb-journal"), "diário de Con001"},
+        {q("Seg11001.bak"), database},
+        {q("boletos.pdf"), "%PDF-1.4 boletos do mês"},
+        {q("DEMONST.TXT"), "Demonstrativo do mês\n"},
+        {q("remessas/SANTR003.TXT"), QByteArray(400, '0') + "\r\n"},
+        {q("pessoal/carta.txt"), "carta do membro\n"},
+    };
+    for (const char *folder : {"remessas", "pessoal"}) {
+        const QByteArray path = QFile::encodeName(old + u'/' + q(folder));
+        ASSERT_EQ(::mkdir(path.constData(), folder[0] == 'p' ? 0700 : 0755), 0);
+        ASSERT_EQ(::chown(path.constData(), ana->uid, ana->gid), 0);
     }
-    // The clerk kept the remittances in a folder of their own.
-    const QString remessas = old + q("/remessas");
-    ASSERT_EQ(::mkdir(QFile::encodeName(remessas).constData(), 0755), 0);
-    ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("Matrix.mdb"), remessas + q("/SANTR003.TXT")));
-    for (const QString &path : {remessas, remessas + q("/SANTR003.TXT")})
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), ana->uid, ana->gid), 0);
+    Instalacao earlier;
+    earlier.empresa = q("Administradora Antiga");
+    earlier.adminLogin = q("antigo");
+    earlier.adminSenha = Transforma_Mestre(q("senha-antiga"));
+    earlier.dataMinima = QDate(2000, 1, 1);
+    earlier.dataMaxima = QDate(2030, 12, 31);
+    earlier.pastaImpressao = scratch.base() + q("/impressao");
+    earlier.usuarioReabertura = 42;
+    QString erro;
+    ASSERT_TRUE(earlier.grava(old + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
+    for (const auto &[name, bytes] : month)
+        ASSERT_TRUE(rootFile(old + u'/' + name, bytes, 0644)) << name.toStdString();
+    for (const char *name : {"Matrix.mdb", "quintavela", "Recibo.rpt"})
+        ASSERT_TRUE(rootFile(old + u'/' + q(name), "do programa anterior", 0755));
+    const QStringList clerks = qvtest::otherEntries(old, {})
+                               << q("remessas/SANTR003.TXT") << q("pessoal/carta.txt");
+    for (const QString &name : clerks)
+        ASSERT_EQ(::lchown(QFile::encodeName(old + u'/' + name).constData(), ana->uid, ana->gid),
+                  0);
     const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
     ASSERT_NE(office, nullptr);
     const gid_t officeGid = office->gr_gid;
@@ -712,14 +865,14 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
                             const auto at = [&](const char *name) {
                                 return QFile::encodeName(old + u'/' + q(name));
                             };
-                            if (::symlink(QFile::encodeName(target).constData(),
+                            if (::symlink(QFile::encodeName(secret).constData(),
                                           at("Con002.mdb").constData())
                                     != 0
-                                || ::symlink(QFile::encodeName(target).constData(),
+                                || ::symlink(QFile::encodeName(secretFolder).constData(),
                                              at("SANTR002.TXT").constData())
                                        != 0
                                 || ::mkdir(at("platforms").constData(), 0777) != 0
-                                || ::symlink(QFile::encodeName(target).constData(),
+                                || ::symlink(QFile::encodeName(secret).constData(),
                                              at("platforms/Con003.mdb").constData())
                                        != 0
                                 || ::mkfifo(at("Con004.mdb").constData(), 0666) != 0
@@ -732,62 +885,123 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
                         })
                   .toStdString(),
               "");
-    // After each command the member plants once more where the old folder
-    // now lies, while it can.
-    const QString aside = old + q(".antiga");
-    const auto plantAgain = [&] {
-        asAccount(*bia, 022, [&] {
-            ::symlink(QFile::encodeName(target).constData(),
-                      QFile::encodeName(aside + q("/Con005.mdb")).constData());
-            return QString();
-        });
-    };
 
-    ASSERT_EQ(
-        runRecipe(moving + commands, scratch, accounts.group(), {ana->name, bia->name}, plantAgain)
-            .toStdString(),
-        "");
+    // The member's processes, standing in the clerk's folder and in its own
+    // from before the move, swap names for links the whole run.
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<qvtest::ForkedStep>> swappers;
+    for (const char *folder : {"remessas", "pessoal"}) {
+        swappers.push_back(std::make_unique<qvtest::ForkedStep>(
+            swapsWhereItStands(old + u'/' + q(folder), QFile::encodeName(secret),
+                               QFile::encodeName(secretFolder), stop),
+            loggedIn(*ana)));
+        swappers.back()->release();
+        const QByteArray made = QFile::encodeName(old + u'/' + q(folder) + q("/trocapasta"));
+        struct stat st;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ::lstat(made.constData(), &st) == 0; },
+                                    qvtest::kEventWaitMs))
+            << folder;
+    }
+    const bool ran = runScript(moving, scratch, accounts.group(), &output);
+    ::close(stop[1]);
+    for (auto &swapper : swappers) {
+        const qvtest::ForkedStep::Answer answer = swapper->answer();
+        swapper->finish();
+        EXPECT_EQ(answer.code, 0) << answer.text.toStdString();
+        EXPECT_GT(answer.text.toInt(), 0) << "the member put no link in place";
+    }
+    ::close(stop[0]);
+    // Root's file and folder outside are as they were, however the script ended.
+    EXPECT_EQ(stateOf(secret).toStdString(), secretBefore.toStdString());
+    EXPECT_EQ(stateOf(secretFolder).toStdString(), secretFolderBefore.toStdString());
+    EXPECT_EQ(stateOf(target).toStdString(), targetBefore.toStdString());
+    ASSERT_TRUE(ran) << output.toStdString();
     const QString program = scratch.program();
     const QString data = scratch.data();
 
-    // The data folder holds the clerk's files and folders, each the office's;
-    // a folder keeps what the clerk put in it and loses what was planted.
-    QStringList held = qvtest::otherEntries(data, {});
-    held.sort();
-    QStringList expected = earlier + QStringList{q("platforms"), q("remessas")};
-    expected.sort();
-    EXPECT_EQ(held.join(u' ').toStdString(), expected.join(u' ').toStdString());
-    EXPECT_EQ(qvtest::otherEntries(data + q("/remessas"), {}).join(u' ').toStdString(),
-              "SANTR003.TXT");
-    EXPECT_EQ(qvtest::otherEntries(data + q("/platforms"), {}).join(u' ').toStdString(), "");
-    EXPECT_EQ(asAccount(*bia, 022,
-                        [&] {
-                            const QString novo = data + q("/remessas/SANTR004.TXT");
-                            const int fd = ::open(QFile::encodeName(novo).constData(),
-                                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                            if (fd < 0)
-                                return q("criar em remessas: %1").arg(errno);
-                            ::close(fd);
-                            return QString();
-                        })
-                  .toStdString(),
-              "");
-    EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
-    for (const QString &name : earlier)
-        if (name.endsWith(q(".mdb")) || name.endsWith(q(".bak"))) {
-            SCOPED_TRACE(name.toStdString());
-            EXPECT_EQ(
-                asAccount(*bia, 022, [&] { return writeRow(data + u'/' + name); }).toStdString(),
-                "");
+    // Every file of the month arrives with its bytes, the office's alone;
+    // what was planted is left out, and said so.
+    for (const auto &[name, bytes] : month) {
+        SCOPED_TRACE(name.toStdString());
+        QFile copy(data + u'/' + name);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == bytes);
+    }
+    for (const char *planted : {"Con002.mdb", "SANTR002.TXT", "Con004.mdb", "platforms/Con003.mdb",
+                                "Matrix.mdb", "quintavela", "Recibo.rpt", "Quintavela.cfg"}) {
+        struct stat st;
+        EXPECT_NE(::lstat(QFile::encodeName(data + u'/' + q(planted)).constData(), &st), 0)
+            << planted;
+    }
+    EXPECT_TRUE(output.contains(q("Deixado de fora: Con002.mdb (o nome é um atalho")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(q("Copiado: remessas/SANTR003.TXT"))) << output.toStdString();
+    // Nothing of root's reached the office through a link.
+    const std::function<QStringList(const QString &)> leaked = [&](const QString &folder) {
+        QStringList found;
+        for (const QString &name : qvtest::otherEntries(folder, {})) {
+            const QString path = folder + u'/' + name;
+            QFile f(path);
+            if (QFileInfo(path).isDir())
+                found << (name == q("dentro") ? QStringList{path} : leaked(path));
+            else if (name == q("dentro")
+                     || (f.open(QIODevice::ReadOnly) && f.readAll().contains("segredo de root")))
+                found << path;
         }
+        return found;
+    };
+    EXPECT_EQ(leaked(data).join(q(", ")).toStdString(), "");
+    EXPECT_EQ(notTheOffices(data, officeGid).join(q(", ")).toStdString(), "");
     EXPECT_EQ(readByOutsider(*fora, data).toStdString(), "");
-    // What the links led to is as it was, with no other name; the program
-    // folder is the new one.
-    EXPECT_EQ(targetState().toStdString(), targetBefore.toStdString());
-    struct stat st;
-    ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
-    EXPECT_EQ(st.st_nlink, 1u);
-    QString erro;
+    // The earlier folder is left aside as it stood.
+    EXPECT_TRUE(QFileInfo::exists(old + q(".antiga/Con001.mdb")));
+
+    // Each member starts with the earlier settings kept, the data folder's
+    // name and the company given now; and writes in the data folder.
+    for (const Account *member : {&*ana, &*bia}) {
+        SCOPED_TRACE(member->name.toStdString());
+        EXPECT_EQ(asAccount(*member, 022,
+                            [&] {
+                                QString why;
+                                if (!Confere_Pasta_Programa(program, &why))
+                                    return why;
+                                const auto i =
+                                    Instalacao::carrega(program + q("/Quintavela.cfg"), &why);
+                                if (!i)
+                                    return why;
+                                QStringList wrong;
+                                if (i->pastaDados != data)
+                                    wrong << q("pasta de dados: ") + i->pastaDados;
+                                if (i->usuarioReabertura != 42)
+                                    wrong << q("usuário: %1").arg(i->usuarioReabertura);
+                                if (i->pastaImpressao != scratch.base() + q("/impressao"))
+                                    wrong << q("impressão: ") + i->pastaImpressao;
+                                if (i->dataMinima != QDate(2000, 1, 1)
+                                    || i->dataMaxima != QDate(2030, 12, 31))
+                                    wrong << q("datas");
+                                if (i->adminLogin != q("chefe")
+                                    || i->empresa.trimmed() != q("Administradora Escritório"))
+                                    wrong << q("administrador: ") + i->adminLogin;
+                                return wrong.join(q(", "));
+                            })
+                      .toStdString(),
+                  "");
+        EXPECT_EQ(asAccount(*member, 022,
+                            [&] {
+                                const QString novo =
+                                    data + q("/remessas/SANTR004") + member->name + q(".TXT");
+                                const int fd =
+                                    ::open(QFile::encodeName(novo).constData(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                                if (fd < 0)
+                                    return q("criar em remessas: %1").arg(errno);
+                                ::close(fd);
+                                return writeRow(data + q("/Con001.mdb"));
+                            })
+                      .toStdString(),
+                  "");
+    }
     EXPECT_TRUE(Confere_Pasta_Programa(program, &erro)) << erro.toStdString();
     EXPECT_FALSE(QFileInfo::exists(program + q("/Con001.mdb")));
 }

@@ -21,20 +21,6 @@
 
 namespace db {
 
-namespace {
-
-QString nameOf(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
-
-bool exists(const QString &path)
-{
-    // A dangling link or a folder counts as taken, as the file system sees it.
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
-}
-
-// What a name is when it is not a plain file, in the operator's words.
 QString notPlainFile(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -49,6 +35,19 @@ QString notPlainFile(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return systemCause(ENODEV);
     return QStringLiteral("o nome não é um arquivo comum");
+}
+
+namespace {
+
+QString nameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool exists(const QString &path)
+{
+    // A dangling link or a folder counts as taken, as the file system sees it.
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
 // Opening the file and reading its schema is what makes the engine roll back

@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 #include <vector>
 
 namespace db {
@@ -24,6 +25,9 @@ class Connection;
 
 // What a failed file operation's errno means, in the operator's words.
 QString systemCause(int error);
+// What a name is when it is not a plain file (its mode as the system gives
+// it), in the operator's words.
+QString notPlainFile(mode_t mode);
 
 // A write past the file-size limit (ulimit -f) is refused like a full disk,
 // with EFBIG, where by default the system ends the program at once and every
