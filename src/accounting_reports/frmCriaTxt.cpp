@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -282,10 +283,27 @@ bool frmCriaTxt::Gerar_Texto()
     if (!contab::anoPermitido(mes.year()))
         return recusa(contab::mensagemAno(), ui::Icon::None, Titulo, tdbMesano);
     // Only a plain file is replaced: what else stands under the name is
-    // refused before the question, and never opened.
-    if (const QString recusado = db::refusedFileName(caminho); !recusado.isEmpty())
-        return recusa(recusado, ui::Icon::Critical, QStringLiteral("Erro"), txtNometxt);
-    if (QFileInfo::exists(caminho)) {
+    // refused before the question, and never opened. Looked at away from the
+    // window: a drive that stopped answering since its folder was chosen is
+    // told as the folder list tells it.
+    struct Visto
+    {
+        QString recusado;
+        bool existe = false;
+    };
+    const std::optional<Visto> visto = lookWithin<Visto>([caminho] {
+        Visto v;
+        v.recusado = db::refusedFileName(caminho);
+        v.existe = v.recusado.isEmpty() && QFileInfo::exists(caminho);
+        return v;
+    });
+    if (!visto) {
+        avisaUnidadeIlegivel();
+        return false;
+    }
+    if (!visto->recusado.isEmpty())
+        return recusa(visto->recusado, ui::Icon::Critical, QStringLiteral("Erro"), txtNometxt);
+    if (visto->existe) {
         ui::setBusy(false);
         if (ui::msgBox(QStringLiteral("Já existe um arquivo com este nome no local indicado, "
                                       "sobregrava ?"),

@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 using namespace bank;
 
@@ -1252,16 +1253,35 @@ void frmBcoDiversos::Gerar_Remessa()
     const QString caminho = arquivoRemessa();
     // What may not be replaced is refused before the question, in the run's
     // own words: the operator is never asked to replace what will be refused.
-    if (const QString causa = db::refusedFileCause(caminho); !causa.isEmpty()) {
-        ui::msgBox(db::cannotWrite(caminho, causa), ui::Buttons::Ok, ui::Icon::None, std::nullopt,
-                   msg::Titulo);
+    // The old file is replaced only by a complete new one, at the end, and
+    // only the file the question was about: read by its content first. All
+    // looked at away from the window: a drive that stopped answering since
+    // its folder was chosen is told as the folder list tells it.
+    struct Visto
+    {
+        QString causa;
+        bool existe = false;
+        std::optional<RemittanceMarker::Content> achado;
+    };
+    const std::optional<Visto> visto = lookWithin<Visto>([caminho] {
+        Visto v;
+        v.causa = db::refusedFileCause(caminho);
+        v.existe = v.causa.isEmpty() && QFileInfo::exists(caminho);
+        if (v.existe)
+            v.achado = remittanceFileContent(caminho);
+        return v;
+    });
+    if (!visto) {
+        avisaUnidadeIlegivel();
         return;
     }
-    // The old file is replaced only by a complete new one, at the end, and
-    // only the file the question was about: read by its content first.
-    const bool substitui = QFileInfo::exists(caminho);
-    const std::optional<RemittanceMarker::Content> achado =
-        substitui ? remittanceFileContent(caminho) : std::nullopt;
+    if (!visto->causa.isEmpty()) {
+        ui::msgBox(db::cannotWrite(caminho, visto->causa), ui::Buttons::Ok, ui::Icon::None,
+                   std::nullopt, msg::Titulo);
+        return;
+    }
+    const bool substitui = visto->existe;
+    const std::optional<RemittanceMarker::Content> &achado = visto->achado;
     if (substitui
         && ui::msgBox(msg::Sobregrava, ui::Buttons::YesNo, ui::Icon::None, std::nullopt,
                       QStringLiteral("Atenção"))

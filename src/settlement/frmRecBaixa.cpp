@@ -661,11 +661,18 @@ void frmRecBaixa::Imprimir()
     r->preview(QStringLiteral("Balancete"));
 }
 
+bool frmRecBaixa::recusaAbandono()
+{
+    if (mdiQuintavela::ending() || ItemGrid::numeroDe(txtCodRec->text()) <= 0)
+        return false;
+    ui::msgBox(msg::OperacaoEmAndamento, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
+               QStringLiteral("Atenção"));
+    return true;
+}
+
 void frmRecBaixa::closeEvent(QCloseEvent *event)
 {
-    if (!mdiQuintavela::ending() && ItemGrid::numeroDe(txtCodRec->text()) > 0) {
-        ui::msgBox(msg::OperacaoEmAndamento, ui::Buttons::Ok, ui::Icon::Critical, std::nullopt,
-                   QStringLiteral("Atenção"));
+    if (recusaAbandono()) {
         event->ignore();
         return;
     }
@@ -675,8 +682,7 @@ void frmRecBaixa::closeEvent(QCloseEvent *event)
 void frmRecBaixa::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (cmdSair->isEnabled())
-            cmdSair->click();
+        ui::escapeAsExit(cmdSair, [this] { recusaAbandono(); });
         return;
     }
     QWidget::keyPressEvent(event);

@@ -84,11 +84,15 @@ public:
     void Imprimir();
 
 protected:
-    // Esc closes the window as "&Sair" does (not while "&Sair" is off).
+    // Esc closes the window as "&Sair" does; while "&Sair" is off it meets
+    // the closing's refusal.
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // While a number is in the number box (a receipt shown) the window is
+    // not left: told, and true.
+    bool recusaAbandono();
     void montaCampos();
     bool carregaPorNumero(const QString &numero);
     void Carrega_Recibo(const db::Row &r);

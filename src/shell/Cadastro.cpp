@@ -796,10 +796,7 @@ void Cadastro::keyPressEvent(QKeyEvent *event)
         QAbstractButton *sair = botao(Botao::Sair);
         if (!sair)
             sair = findChild<QAbstractButton *>(QStringLiteral("cmdSair"));
-        if (sair && sair->isEnabled())
-            sair->click();
-        else
-            recusaAbandono();
+        ui::escapeAsExit(sair, [this] { recusaAbandono(); });
         return;
     }
     QWidget::keyPressEvent(event);

@@ -6,6 +6,7 @@
 void Configura_Impressao_Direta()
 {
     report::setDirectPrintFolder(instalacaoAtual().pastaImpressao);
+    report::setPdfFolder(Pasta_Dados());
 }
 
 report::Report Abre_Relatorio(const QString &nome)

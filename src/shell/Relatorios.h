@@ -8,7 +8,8 @@
 #include <QString>
 
 // The template gPath + name, ready to receive rows. Direct printing follows
-// the installation settings (PDF files in a folder, or the default printer).
+// the installation settings (PDF files in a folder, or the default printer);
+// a PDF saved from its preview goes to the data folder unless told otherwise.
 report::Report Abre_Relatorio(const QString &nome);
 
 // The formulas most reports receive: "uEmpat" the active condominium's code
@@ -20,5 +21,6 @@ void Formulas_Padrao(report::Report &r);
 // "M", the second for every other kind (an empty one included).
 QString Modelo_Impressora(const QString &matricial, const QString &demais);
 
-// Hands the installation's direct-print folder to the report engine.
+// Hands the installation's direct-print folder to the report engine, and
+// the data folder as where "Salvar como PDF" opens.
 void Configura_Impressao_Direta();

@@ -153,10 +153,6 @@ QStringList mountedDrives()
     return driveRoots(parseMountTable(table.readAll()));
 }
 
-namespace {
-// Runs `work` on a thread of its own that nobody waits for: one stuck on a
-// mount that stopped answering holds neither the window nor the program's
-// end. True when it ended within the bound (what it wrote may then be read).
 bool runWithin(std::function<void()> work, std::chrono::milliseconds bound)
 {
     struct Shared
@@ -179,7 +175,6 @@ bool runWithin(std::function<void()> work, std::chrono::milliseconds bound)
     std::unique_lock<std::mutex> lock(shared->mutex);
     return shared->done.wait_for(lock, bound, [&shared] { return shared->ended; });
 }
-} // namespace
 
 FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound)
 {
@@ -192,10 +187,7 @@ FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound
 
 std::optional<bool> isFileWithin(const QString &path, std::chrono::milliseconds bound)
 {
-    const auto isFile = std::make_shared<bool>(false);
-    if (!runWithin([isFile, path] { *isFile = QFileInfo(path).isFile(); }, bound))
-        return std::nullopt;
-    return *isFile;
+    return lookWithin<bool>([path] { return QFileInfo(path).isFile(); }, bound);
 }
 
 void avisaUnidadeIlegivel()

@@ -2,6 +2,8 @@
 #include "bank/BankParameters.h"
 #include "bank/frmBcoDiversos.h"
 #include "platform/db/Database.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/ModGeral.h"
 #include "shell/frmGAbre_Arq.h"
@@ -10,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -351,20 +354,48 @@ TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
     }
 }
 
-// A name on the share that stopped answering, typed in the chooser or saved
-// as the bank window's text, is told within the few seconds the program
+// A process's state and start time from its stat line; empty when there is no
+// such process.
+QByteArrayList statOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+// The share's folder chosen in a window while the share still answers (the
+// daemon let go on for the choice), then stopped again before the window
+// looks at a name there: a share that stopped answering after its folder was
+// chosen. False when the daemon could not be stopped again.
+bool escolhidaAntesDeParar(qint64 daemon, const std::function<void()> &escolhe)
+{
+    ::kill(pid_t(daemon), SIGCONT);
+    escolhe();
+    if (::kill(pid_t(daemon), SIGSTOP) != 0)
+        return false;
+    // A stop takes hold a moment after it is sent.
+    return QTest::qWaitFor([daemon] { return statOf(daemon).value(0) == "T"; },
+                           qvtest::kEventWaitMs);
+}
+
+// A name on the share that stopped answering, typed in the chooser, saved as
+// the bank window's text, or the file a window writes into a folder of the
+// share chosen before it stopped, is told within the few seconds the program
 // promises, in Portuguese, and the window stays open on it: each case, the
 // name under the share, and what is told.
 struct NomeNaUnidade
 {
     const char *name;
     const char *file; // under the share
-    std::function<QStringList(const QString &file, ui::ScriptedResponder &boxes)> run;
+    std::function<QStringList(const QString &file, qint64 daemon, ui::ScriptedResponder &boxes)>
+        run;
 };
 
 const QString NaoSelecionou = QStringLiteral("Você não selecionou um arquivo válido, verifique !");
 
-QStringList selecionaNoSeletor(const QString &file, ui::ScriptedResponder &boxes)
+QStringList selecionaNoSeletor(const QString &file, qint64, ui::ScriptedResponder &boxes)
 {
     gArquivoTexto.clear();
     std::unique_ptr<frmGAbre_Arq> w;
@@ -382,7 +413,7 @@ const NomeNaUnidade NomesNaUnidade[] = {
     {"o nome digitado no seletor", "aviso.txt", selecionaNoSeletor},
     {"um filtro digitado no seletor", "*.txt", selecionaNoSeletor},
     {"o texto gravado da janela do banco", "aviso.txt",
-     [](const QString &file, ui::ScriptedResponder &boxes) {
+     [](const QString &file, qint64, ui::ScriptedResponder &boxes) {
          {
              db::Connection c(gConexao);
              bank::saveSlipTextPath(c, file);
@@ -394,6 +425,61 @@ const NomeNaUnidade NomesNaUnidade[] = {
          EXPECT_EQ(w->lblTexto->text(), bank::msg::TextoNaoIncluido);
          return boxes.texts();
      }},
+    {"o arquivo texto do demonstrativo", "Texto007.TXT",
+     [](const QString &file, qint64 daemon, ui::ScriptedResponder &boxes) {
+         std::unique_ptr<frmCriaTxt> w;
+         EXPECT_LE(holds([&] { w = std::make_unique<frmCriaTxt>(); }), Promessa) << "opening";
+         const QFileInfo nome(file);
+         if (!escolhidaAntesDeParar(daemon, [&] { w->mudaPasta(nome.path()); })) {
+             ADD_FAILURE() << "the daemon could not be stopped again";
+             return boxes.texts();
+         }
+         EXPECT_EQ(QDir::cleanPath(w->pasta()), nome.path());
+         w->txtNometxt->setText(nome.completeBaseName());
+         w->tdbMesano->setDate(QDate(2008, 4, 1));
+         w->cmbModelo->setCurrentIndex(0);
+         EXPECT_LE(holds([&] { w->cmdGerarTexto->click(); }), Promessa) << "Gerar";
+         // The window stays on the folder and the name, to be mended.
+         EXPECT_EQ(QDir::cleanPath(w->pasta()), nome.path());
+         EXPECT_EQ(w->txtNometxt->text(), nome.completeBaseName());
+         return boxes.texts();
+     }},
+    {"o arquivo remessa da janela do banco", "SANTR007.TXT",
+     [](const QString &file, qint64 daemon, ui::ScriptedResponder &boxes) {
+         {
+             // One open receipt for the run to select.
+             db::Connection c(gConexao);
+             c.execRaw(q("INSERT INTO Aptos (codigo, nome, tuso) VALUES ('010101', 'José', '1');"
+                         "INSERT INTO Recibos (codigo, codap, demis, dvencto, Tipcob, Tipbolbco, "
+                         "situacao, vtotal) VALUES ('000101', '010101', '2025-07-01', "
+                         "'2025-08-10', '1', '1', 'A', 12345000);"));
+         }
+         std::unique_ptr<frmBcoDiversos> w;
+         EXPECT_LE(holds([&] { w = std::make_unique<frmBcoDiversos>(); }), Promessa) << "opening";
+         w->txtRBanco->setText(q("341"));
+         w->confereBanco();
+         w->txtCedenteR->setText(q("Condomínio Edifício São João"));
+         w->mskCgcR->setMaskedText(q("11222333000181"));
+         w->txtI1R->setText(q("1"));
+         w->tdbDatagR->setDate(QDate(2025, 7, 15));
+         w->txtCodAgR->setText(q("0057"));
+         w->txtCodCedente->setText(q("12345-6"));
+         w->mskCarteiraR->setMaskedText(q("109"));
+         w->cmdSelRec->click();
+         EXPECT_FALSE(w->selecao().isEmpty()) << boxes.texts().join(u'|').toStdString();
+         boxes.clear();
+         const QFileInfo nome(file);
+         if (!escolhidaAntesDeParar(daemon, [&] { w->mudaPastaR(nome.path()); })) {
+             ADD_FAILURE() << "the daemon could not be stopped again";
+             return boxes.texts();
+         }
+         EXPECT_EQ(w->pastaRemessa(), nome.path());
+         w->txtNomeR->setText(nome.completeBaseName());
+         EXPECT_LE(holds([&] { w->cmdGerarR->click(); }), Promessa) << "Gerar";
+         EXPECT_EQ(w->pastaRemessa(), nome.path());
+         EXPECT_EQ(w->txtNomeR->text(), nome.completeBaseName());
+         return boxes.texts();
+     }},
 };
 
 TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
@@ -401,15 +487,19 @@ TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
     StoppedMount mount(folder->path() + q("unidade"));
     if (!mount.whyNot().isEmpty())
         GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
-    const QStringList expected[] = {
-        {NaoSelecionou}, {NaoSelecionou}, {bank::msg::TextoInacessivel}};
+    const QStringList expected[] = {{NaoSelecionou},
+                                    {NaoSelecionou},
+                                    {bank::msg::TextoInacessivel},
+                                    {UnidadeSemDisquete},
+                                    {UnidadeSemDisquete}};
     for (size_t i = 0; i < std::size(NomesNaUnidade); ++i) {
         const NomeNaUnidade &n = NomesNaUnidade[i];
         SCOPED_TRACE(n.name);
         qvtest::ForkedStep step([&](QString *) {
             frmGAbre_Arq::unidades = mountedDrives;
             ui::ScriptedResponder boxes;
-            EXPECT_EQ(n.run(mount.mountPoint() + u'/' + q(n.file), boxes), expected[i]);
+            EXPECT_EQ(n.run(mount.mountPoint() + u'/' + q(n.file), mount.daemon(), boxes),
+                      expected[i]);
             return 0;
         });
         // Opening, then the name: each within the promise.
@@ -419,17 +509,6 @@ TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
         EXPECT_FALSE(a.timedOut) << a.text.toStdString();
         EXPECT_EQ(a.code, 0) << a.text.toStdString();
     }
-}
-
-// A process's state and start time from its stat line; empty when there is no
-// such process.
-QByteArrayList statOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2).split(' ');
 }
 
 // The process that had this start time is gone (or a zombie nobody waits for

@@ -4,6 +4,7 @@
 // each answer, once the window manager has given the main window back.
 
 #include "DesktopDay.h"
+#include "settlement/frmRecBaixa.h"
 #include "shell/Cadastro.h"
 
 #include <QLineEdit>
@@ -269,4 +270,50 @@ TEST_F(QuestionFocus, OtherRegisters)
     ciclo({"mnuMao", "frmMobra", "txtnome", "101", "100", "100", "Mobra", "codigo", false, true});
     ciclo({"mnuEventos", "frmTEventos", "txtnome", "2", "001", "001", "Eventos", "codigo", false,
            true});
+}
+
+// The settlement window with a receipt shown: Esc meets the window's closing
+// refusal on the real box, five times in a row, and the focus comes back to
+// the field it was in, what was typed there kept; the receipt cancelled, Esc
+// closes the window.
+TEST_F(QuestionFocus, SettlementWindowRefusesEscWhileAReceiptIsShown)
+{
+    QV_REQUIRE_DESKTOP();
+    ASSERT_TRUE(startAsClerk(
+        main, "INSERT INTO Aptos (codigo, nome) VALUES ('010101', 'Jose da Silva');"
+              "INSERT INTO Eventos (codigo, nome, tipo) VALUES ('001', 'Taxa', 'H');"
+              "INSERT INTO Recibos (codigo, codap, nemis, demis, dvencto, Tipcob, situacao, "
+              "item0, valor0, vtoth, vtotal) VALUES ('000012', '010101', '1', '2024-02-01', "
+              "'2024-02-10', '1', 'A', '001', 2500000, 2500000, 2500000);"));
+    auto *w = qobject_cast<frmRecBaixa *>(open(main, "mnuBaixa", "frmRecBaixa"));
+    ASSERT_TRUE(w);
+    w->txtCodRec->setFocus(Qt::TabFocusReason);
+    QV_ASSERT_EVENTUALLY(w->txtCodRec->hasFocus());
+    ASSERT_TRUE(qvtest::typeText(q("12"), {QStringLiteral("Return")}));
+    QV_ASSERT_EVENTUALLY(w->modo() == 2 && w->cmdcancelar->hasFocus());
+    w->txtObs1->setFocus(Qt::TabFocusReason);
+    QV_ASSERT_EVENTUALLY(w->txtObs1->hasFocus());
+    ASSERT_TRUE(qvtest::typeText(q("pago")));
+    QV_ASSERT_EVENTUALLY(w->txtObs1->text() == q("pago"));
+    qvtest::KeysOnBoxes caixas;
+    int errados = 0;
+    for (int vez = 0; vez < Vezes; ++vez) {
+        SCOPED_TRACE(vez + 1);
+        caixas.push({QStringLiteral("Return")});
+        ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("Escape")}));
+        esperaResposta(caixas, vez + 1);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(caixas.texts().last(), settlement::msg::OperacaoEmAndamento);
+        EXPECT_EQ(main.openChild(q("frmRecBaixa")), w);
+        EXPECT_EQ(w->modo(), 2);
+        EXPECT_EQ(w->txtObs1->text(), q("pago"));
+        errados += !focoEm(w->txtObs1);
+    }
+    EXPECT_EQ(errados, 0);
+    ASSERT_TRUE(qvtest::typeKeys({qvtest::altKeyOf(w->cmdcancelar->text())}));
+    QV_ASSERT_EVENTUALLY(w->modo() == 1 && w->txtCodRec->hasFocus());
+    ASSERT_TRUE(qvtest::typeKeys({QStringLiteral("Escape")}));
+    QV_ASSERT_EVENTUALLY(!main.openChild(q("frmRecBaixa")));
+    EXPECT_EQ(caixas.unexpected(), 0);
 }

@@ -396,6 +396,34 @@ TEST_F(MigracaoFixture, AFailedFileStepIsRetriedOrStopsTheRunWithEveryFileWhole)
     confereMigracaoCompleta();
 }
 
+// A folder at a work name is told as what it is, by its name: the name is
+// taken by a folder, not by a file. The run stops with every file whole and
+// leaves the folder as it found it.
+TEST_F(MigracaoFixture, AFolderAtAWorkNameIsToldAsAFolder)
+{
+    for (const char *nome : {"AjRazozoz.mdb.tmp", "Seg1207.bak.tmp"}) {
+        SCOPED_TRACE(nome);
+        const QString trabalho = QString::fromLatin1(nome);
+        ASSERT_TRUE(QDir(folder.path()).mkpath(trabalho + QStringLiteral("/x")));
+        Migracao m(folder.path());
+        QStringList falhas;
+        paraNaFalha(m, &falhas);
+        EXPECT_FALSE(m.executa());
+        ASSERT_EQ(falhas.size(), 1);
+        EXPECT_TRUE(falhas[0].contains(trabalho
+                                       + QStringLiteral(": já existe uma pasta com esse "
+                                                        "nome")))
+            << falhas[0].toStdString();
+        EXPECT_FALSE(falhas[0].contains(QStringLiteral("arquivo com esse nome")))
+            << falhas[0].toStdString();
+        EXPECT_TRUE(folder.exists(trabalho + QStringLiteral("/x")));
+        for (auto it = velhos.cbegin(); it != velhos.cend(); ++it)
+            EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString();
+        ASSERT_TRUE(QDir(folder.file(trabalho)).removeRecursively());
+        confereSemTrabalho(folder.path());
+    }
+}
+
 // What a crash leaves: the folder's files as they are on disk at that
 // instant (a work copy in the middle of its copy keeps its journal).
 struct Parada

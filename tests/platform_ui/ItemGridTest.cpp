@@ -326,7 +326,7 @@ TEST_F(ItemGridTest, ShiftTabFromAnOpenEditorGoesBackThroughTheCells)
         {0, ItemGrid::Quantidade, "", 0, ItemGrid::Complemento},
         {0, ItemGrid::Complemento, "ab", 0, ItemGrid::Descricao},
         {1, ItemGrid::Codigo, "", 0, ItemGrid::Valor},
-        {0, ItemGrid::Codigo, "", -1, -1}, // where Tab came in
+        {0, ItemGrid::Codigo, "1", -1, -1}, // where Tab came in
     };
     for (const bool turned : {false, true})
         for (const auto &k : cases) {
@@ -340,14 +340,22 @@ TEST_F(ItemGridTest, ShiftTabFromAnOpenEditorGoesBackThroughTheCells)
             QTest::keyClick(gravar, Qt::Key_Tab);
             ASSERT_TRUE(v->hasFocus());
             grid->setCurrentCell(k.row, k.column);
-            v->edit(v->currentIndex());
+            // The editor opened as the operator opens it: by typing into the
+            // cell (its first key), else by asking for it.
+            const QString typed = q(k.typed);
+            if (typed.isEmpty())
+                v->edit(v->currentIndex());
+            else
+                QTest::keyClicks(v, typed.left(1));
             auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             ASSERT_TRUE(editor && v->isAncestorOf(editor));
-            QTest::keyClicks(editor, q(k.typed));
+            QTest::keyClicks(editor, typed.mid(1));
             QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
             QApplication::processEvents();
             if (k.backRow < 0) {
+                // Out of the grid, what was typed written into its cell.
                 EXPECT_TRUE(gravar->hasFocus());
+                EXPECT_EQ(cell(k.row, k.column), typed);
                 continue;
             }
             QWidget *focus = QApplication::focusWidget();

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
@@ -899,11 +900,17 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     EXPECT_EQ(w->pdfProposto(), QDir(home.path()).filePath(titulo + QStringLiteral(".pdf")));
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
-    const QString proposto = home.filePath(QStringLiteral("Documents/Relação de Blocos.pdf"));
+    EXPECT_EQ(w->pdfProposto(), home.filePath(QStringLiteral("Documents/Relação de Blocos.pdf")));
+    // The folder the program hands over comes before both: the dialogs open
+    // there.
+    QTemporaryDir compartilhada;
+    report::setPdfFolder(compartilhada.path());
+    const auto semPasta = qScopeGuard([] { report::setPdfFolder(QString()); });
+    const QString proposto = compartilhada.filePath(QStringLiteral("Relação de Blocos.pdf"));
     EXPECT_EQ(w->pdfProposto(), proposto);
 
     QStringList dialogos;
-    QString oferecido;
+    QString oferecido, aberta;
     ui::ModalScript script({
         [&](QDialog *d) {
             dialogos << d->windowTitle();
@@ -911,8 +918,10 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
         },
         [&](QDialog *d) {
             dialogos << d->windowTitle();
-            if (auto *f = qobject_cast<QFileDialog *>(d))
+            if (auto *f = qobject_cast<QFileDialog *>(d)) {
                 oferecido = f->selectedFiles().value(0);
+                aberta = f->directory().absolutePath();
+            }
             d->reject();
         },
     });
@@ -921,6 +930,7 @@ TEST(ReportWindow, KeysTurnPagesPrintSaveAndClose)
     EXPECT_EQ(dialogos,
               (QStringList{QStringLiteral("Imprimir"), QStringLiteral("Salvar como PDF")}));
     EXPECT_EQ(oferecido, proposto);
+    EXPECT_EQ(aberta, QDir(compartilhada.path()).absolutePath());
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
     if (oldConfig.isEmpty())

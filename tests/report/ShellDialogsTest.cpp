@@ -66,6 +66,18 @@ TEST(ReportHelpers, UsualFormulasAndPrinterKind)
     defineInstalacao(before);
     report::setDirectPrintFolder(QString());
 
+    // "Salvar como PDF" opens in the data folder, the program folder without
+    // one: where the office's other stations see the file.
+    gPath = QStringLiteral("/opt/quintavela/");
+    gPathDados = QStringLiteral("/srv/quintavela/");
+    Abre_Relatorio(QStringLiteral("RTpAp.rpt"));
+    EXPECT_EQ(report::pdfFolder(), gPathDados);
+    gPathDados.clear();
+    Abre_Relatorio(QStringLiteral("RTpAp.rpt"));
+    EXPECT_EQ(report::pdfFolder(), gPath);
+    report::setPdfFolder(QString());
+    Reinicia_Variaveis();
+
     const QList<QPair<QString, QString>> kinds{{"M", "ReciboM.rpt"}, {"J", "ReciboL.rpt"},
                                                {"L", "ReciboL.rpt"}, {"S", "ReciboL.rpt"},
                                                {"", "ReciboL.rpt"},  {"m", "ReciboL.rpt"}};

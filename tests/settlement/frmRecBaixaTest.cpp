@@ -182,9 +182,23 @@ TEST_F(RecBaixa, LooksAReceiptUpByNumber)
         EXPECT_EQ(boxes.texts(), QStringList{msg::OperacaoEmAndamento});
         EXPECT_EQ(boxes.shown()[0].title, q("Atenção"));
     }
-    // Esc does nothing while "&Sair" is off, and closes the idle window.
-    QTest::keyClick(w.txtObs1, Qt::Key_Escape);
+    // Esc while "&Sair" is off meets the same refusal: the receipt, the
+    // field and what was typed stay. It closes the idle window.
+    w.txtObs1->setFocus();
+    QTest::keyClicks(w.txtObs1, q("pago no caixa"));
+    {
+        ui::ScriptedResponder boxes;
+        QTest::keyClick(w.txtObs1, Qt::Key_Escape);
+        EXPECT_EQ(boxes.texts(), QStringList{msg::OperacaoEmAndamento});
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, q("Atenção"));
+        EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Critical);
+    }
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.modo(), 2);
+    EXPECT_EQ(w.lblNumrec->text(), q("000007"));
+    EXPECT_EQ(w.txtObs1->text(), q("pago no caixa"));
+    EXPECT_TRUE(w.txtObs1->hasFocus());
     w.cmdcancelar->click();
     EXPECT_EQ(w.modo(), 1);
     EXPECT_EQ(w.lblNumrec->text(), QString());

@@ -50,6 +50,17 @@ bool exists(const QString &path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
+// Why a new file could not take a name: what already stands under it.
+QString takenNameCause(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return systemCause(EEXIST);
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("já existe uma pasta com esse nome");
+    return notPlainFile(st.st_mode);
+}
+
 // Opening the file and reading its schema is what makes the engine roll back
 // a journal left by an interrupted commit (and remove it). Nothing is reported:
 // a file that cannot be opened keeps its journal, which then moves with it.
@@ -640,7 +651,8 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
         else
             ::close(out);
         *error =
-            QStringLiteral("Não foi possível criar %1: %2.").arg(nameOf(to), systemCause(failure));
+            QStringLiteral("Não foi possível criar %1: %2.")
+                .arg(nameOf(to), failure == EEXIST ? takenNameCause(to) : systemCause(failure));
         if (systemError)
             *systemError = failure;
         return false;

@@ -15,6 +15,7 @@ namespace report {
 
 namespace {
 QString g_directFolder;
+QString g_pdfFolder;
 
 const QString NotIssued = QStringLiteral("\nO relatório não foi emitido.");
 const QString PreviewInstead =
@@ -355,6 +356,16 @@ void setDirectPrintFolder(const QString &folder)
 QString directPrintFolder()
 {
     return g_directFolder;
+}
+
+void setPdfFolder(const QString &folder)
+{
+    g_pdfFolder = folder;
+}
+
+QString pdfFolder()
+{
+    return g_pdfFolder;
 }
 
 void showError(const QString &text)

@@ -129,6 +129,11 @@ private:
 void setDirectPrintFolder(const QString &folder);
 QString directPrintFolder();
 
+// Where "Salvar como PDF" and a print into a file open: the folder every
+// station shares. Empty: the user's documents folder, else the home folder.
+void setPdfFolder(const QString &folder);
+QString pdfFolder();
+
 // Shows a report fault to the operator.
 void showError(const QString &text);
 

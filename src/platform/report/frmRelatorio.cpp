@@ -707,7 +707,10 @@ bool frmRelatorio::salvarPdf(const QString &path)
 
 QString frmRelatorio::pdfProposto() const
 {
-    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The shared folder, where the whole office finds what was saved.
+    QString pasta = report::pdfFolder();
+    if (pasta.isEmpty())
+        pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
         pasta = QDir::homePath();
     // The caption as a file name: no folder separators or characters other

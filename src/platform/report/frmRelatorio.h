@@ -136,7 +136,8 @@ public:
     // caption as its title.
     bool salvarPdf(const QString &path = {});
     // The file "Salvar como PDF" proposes: the caption as its name, in the
-    // user's documents folder, or the home folder when there is none.
+    // PDF folder (report::pdfFolder()), else the user's documents folder, or
+    // the home folder when there is none.
     QString pdfProposto() const;
     void irParaPagina(int page);
     // "Interromper": stops the print or the PDF under way, or its wait for

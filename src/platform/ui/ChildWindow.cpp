@@ -2,6 +2,7 @@
 
 #include "platform/ui/CheckedEdits.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
@@ -81,6 +82,14 @@ void closeWindow(QWidget *window)
         }
     }
     window->close();
+}
+
+void escapeAsExit(QAbstractButton *exit, const std::function<void()> &refusal)
+{
+    if (exit && exit->isEnabled())
+        exit->click();
+    else
+        refusal();
 }
 
 void growWithContent(QMdiSubWindow *sub, QWidget *room)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QAbstractButton;
 class QMdiSubWindow;
 class QWidget;
 
@@ -9,6 +12,12 @@ namespace ui {
 // whole child window goes, frame included; a top-level window just closes.
 // The window's own closing rule (closeEvent) still applies.
 void closeWindow(QWidget *window);
+
+// Esc in a window whose "Sair" is off while work is under way: a click on
+// `exit` while it is on; while it is off (or missing) the refusal any closing
+// meets then (`refusal`), the work, the field and what was typed left as
+// they were.
+void escapeAsExit(QAbstractButton *exit, const std::function<void()> &refusal);
 
 // The control that takes the focus when the window opens (a register's key
 // field). Not a focus proxy: a window with a proxy is a tab stop of its own,
