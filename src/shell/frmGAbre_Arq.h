@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Bounded.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QHash>
@@ -26,7 +28,6 @@ struct FolderContents
     QStringList files;
     bool read() const { return state == State::Read; }
 };
-inline constexpr std::chrono::milliseconds FolderReadBound{5000};
 FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound = FolderReadBound);
 // Whether a path names a file (a folder is none), asked as readFolder reads:
 // nothing when its mount gave no answer within the bound.
