@@ -674,7 +674,8 @@ TEST_F(MigracaoFixture, WindowUpgradesTheDataFolderApartFromTheProgram)
         ASSERT_TRUE(QFile::rename(folder.file(f), programa.file(f)));
     gPath = programa.path();
     gPathDados = folder.path();
-    ui::ScriptedResponder respostas;
+    // A step that fails is offered again; this run gives up at the first.
+    ui::ScriptedResponder respostas({ui::Answer::Cancel});
     {
         frmAjuste janela;
         ASSERT_TRUE(janela.cmdAjuste->isEnabled()) << respostas.texts().join(u'|').toStdString();
