@@ -6,6 +6,7 @@
 // apart from the program. Given --instalacao-anterior PASTA, it moves an earlier
 // installation there: its data copied, its settings kept.
 #include "platform/db/DatabaseFile.h"
+#include "shell/DataFolder.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "shell/MudancaInstalacao.h"
@@ -124,6 +125,16 @@ int main(int argc, char *argv[])
     if (!i.pastaDados.isEmpty() && !i.pastaDados.startsWith(u'/')) {
         err << "QV_PASTA_DADOS deve ser um caminho absoluto (começando por /).\n";
         return 1;
+    }
+    // A folder that is not there (a share not mounted, a name mistyped) is
+    // never written into the settings: every station would stop on it. One
+    // closed to the account installing may be the office's all the same.
+    if (!i.pastaDados.isEmpty()) {
+        const DataFolderState dados = judgeDataFolder(i.pastaDados);
+        if (!dados.usable() && dados.kind != DataFolderState::Kind::Closed) {
+            err << dataFolderProblem(i.pastaDados, dados) << " Nada foi gravado.\n";
+            return 1;
+        }
     }
     // The user code allowed to reopen a settled receipt (517 unless given).
     if (const QByteArray reabre = qgetenv("QV_USUARIO_REABERTURA").trimmed(); !reabre.isEmpty()) {

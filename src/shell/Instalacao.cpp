@@ -1,10 +1,16 @@
 #include "shell/Instalacao.h"
 
+#include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
+#include "shell/DataFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr const char *DateFormat = "dd/MM/yyyy";
@@ -49,9 +55,25 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
                 .arg(QFileInfo(arquivo).fileName());
         return std::nullopt;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        *erro = QStringLiteral("O arquivo de configuração \"%1\" não pode ser lido: %2")
-                    .arg(QFileInfo(arquivo).fileName(), f.errorString());
+    // Opened here to learn the system's answer: the operator reads its cause
+    // in words, never the system's own text.
+    const QByteArray name = QFile::encodeName(arquivo);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        if ((e == EACCES || e == EPERM) && ::stat(name.constData(), &st) == 0)
+            *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: "
+                                   "só o lê quem é do grupo %2 (o grupo do escritório). %3")
+                        .arg(arquivo, groupName(st.st_gid), newMemberAdvice());
+        else
+            *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido: %2.")
+                        .arg(arquivo, db::systemCause(e));
+        return std::nullopt;
+    }
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido.").arg(arquivo);
         return std::nullopt;
     }
     if (f.size() > 64 * 1024) {

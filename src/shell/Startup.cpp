@@ -2,9 +2,12 @@
 
 #include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/DataFolder.h"
 #include "shell/ModGeral.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 
 QString startupTitle(const QString &company)
 {
@@ -20,33 +23,49 @@ bool checkDatabaseFiles(const QString &folder)
     return checkDatabaseFiles(folder, folder);
 }
 
+namespace {
+// What start-up asks or tells before the login goes to the error output too,
+// where whoever started the station from a terminal or a launcher reads it.
+bool fatal(const QString &text)
+{
+    ui::setBusy(false);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    ui::msgCritical(text, QStringLiteral("Erro Fatal"));
+    return false;
+}
+} // namespace
+
 bool checkDatabaseFiles(const QString &programa, const QString &dados)
 {
-    const QString fatal = QStringLiteral("Erro Fatal");
     // Only a file counts: a folder that happens to carry a database's name is not one.
     const auto present = [](const QString &path) { return QFileInfo(path).isFile(); };
-    if (!present(programa + QStringLiteral("Matrix.mdb"))) {
-        ui::setBusy(false);
-        ui::msgCritical(
-            QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"),
-            fatal);
-        return false;
+    // An office's data folder may lie on a share: it is asked first, and
+    // only within a bound, and whatever keeps it from being used is told by
+    // name. A folder missing, closed or not answering is never taken for a
+    // first installation.
+    const bool apart = QDir::cleanPath(programa) != QDir::cleanPath(dados);
+    DataFolderState data;
+    if (apart) {
+        data = judgeDataFolder(dados);
+        if (!data.usable())
+            return fatal(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
     }
+    if (!present(programa + QStringLiteral("Matrix.mdb")))
+        return fatal(
+            QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"));
     const QString system = dados + QStringLiteral("Con000.mdb");
-    if (present(system))
+    if (apart ? data.holdsSystem : present(system))
         return true;
 
     const QString shipped = programa + QStringLiteral("Razozoz.mdb");
-    if (!present(shipped)) {
-        ui::setBusy(false);
-        ui::msgCritical(
-            QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"),
-            fatal);
-        return false;
-    }
+    if (!present(shipped))
+        return fatal(
+            QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"));
     ui::setBusy(false);
-    if (ui::msgBox(QStringLiteral("Trata-se da primeira instalação ?"), ui::Buttons::YesNo,
-                   ui::Icon::Critical, ui::Answer::No, QStringLiteral("Atenção"))
+    const QString question = QStringLiteral("Trata-se da primeira instalação ?");
+    std::fprintf(stderr, "%s\n", question.toLocal8Bit().constData());
+    if (ui::msgBox(question, ui::Buttons::YesNo, ui::Icon::Critical, ui::Answer::No,
+                   QStringLiteral("Atenção"))
         != ui::Answer::Yes)
         return false;
 
@@ -55,12 +74,9 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados)
     // shipped file's own mode says nothing about who works in this folder.
     QString why;
     if (!db::createDatabaseFile(shipped, system, db::databaseAccess(dados), {}, &why)) {
-        ui::msgCritical(
-            QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
-                           "Sistema Encerrado !")
-                .arg(why),
-            fatal);
-        return false;
+        return fatal(QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
+                                    "Sistema Encerrado !")
+                         .arg(why));
     }
     // The shipped file has become the system database: it goes, as a rename
     // would take it. One that stays (another's, in a folder that keeps it)

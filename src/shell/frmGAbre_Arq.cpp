@@ -16,13 +16,9 @@
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace {
 const QString TipoTexto = QStringLiteral("Arquivos Texto (*.txt)");
@@ -151,29 +147,6 @@ QStringList mountedDrives()
     if (!table.open(QIODevice::ReadOnly))
         return {QStringLiteral("/")};
     return driveRoots(parseMountTable(table.readAll()));
-}
-
-bool runWithin(std::function<void()> work, std::chrono::milliseconds bound)
-{
-    struct Shared
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool ended = false;
-    };
-    const auto shared = std::make_shared<Shared>();
-    try {
-        std::thread([shared, work = std::move(work)] {
-            work();
-            const std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->ended = true;
-            shared->done.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        return false; // no thread to run it on: no answer
-    }
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    return shared->done.wait_for(lock, bound, [&shared] { return shared->ended; });
 }
 
 FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Bounded.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QHash>
@@ -7,7 +9,6 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -27,24 +28,7 @@ struct FolderContents
     QStringList files;
     bool read() const { return state == State::Read; }
 };
-inline constexpr std::chrono::milliseconds FolderReadBound{5000};
 FolderContents readFolder(const QString &folder, std::chrono::milliseconds bound = FolderReadBound);
-// Runs `work` on a thread of its own that nobody waits for: one stuck on a
-// mount that stopped answering holds neither the window nor the program's
-// end. True when it ended within the bound (what it wrote may then be read).
-bool runWithin(std::function<void()> work, std::chrono::milliseconds bound);
-// A look at a name the operator chose (`look` answers what it saw), taken as
-// readFolder reads: nothing when its mount gave no answer within the bound.
-template <typename T>
-std::optional<T> lookWithin(std::function<T()> look,
-                            std::chrono::milliseconds bound = FolderReadBound)
-{
-    // Owned by the look too: one given up on writes where nobody reads.
-    const auto seen = std::make_shared<std::optional<T>>();
-    if (!runWithin([seen, look = std::move(look)] { *seen = look(); }, bound))
-        return std::nullopt;
-    return *seen;
-}
 // Whether a path names a file (a folder is none), asked as readFolder reads:
 // nothing when its mount gave no answer within the bound.
 std::optional<bool> isFileWithin(const QString &path,

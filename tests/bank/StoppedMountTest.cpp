@@ -1,3 +1,5 @@
+#include "support/StoppedMount.h"
+
 #include "accounting_reports/frmCriaTxt.h"
 #include "bank/BankParameters.h"
 #include "bank/frmBcoDiversos.h"
@@ -5,7 +7,9 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/DataFolder.h"
 #include "shell/ModGeral.h"
+#include "shell/Startup.h"
 #include "shell/frmGAbre_Arq.h"
 #include "support/Aftercare.h"
 #include "support/TestSupport.h"
@@ -47,160 +51,9 @@ QString q(const char *s)
     return QString::fromUtf8(s);
 }
 
-QString rm()
-{
-    return QStandardPaths::findExecutable(q("rm"), {q("/usr/bin"), q("/bin")});
-}
-
-// Whether the system's mount table lists a mount at `mountPoint` (a path
-// without links): read as the drive list reads it, which asks no mount
-// anything.
-bool mountedAt(const QString &mountPoint)
-{
-    QFile table(q("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QList<MountEntry> mounts = parseMountTable(table.readAll());
-    return std::any_of(mounts.cbegin(), mounts.cend(),
-                       [&](const MountEntry &m) { return m.mountPoint == mountPoint; });
-}
-
-// A small FAT image mounted through FUSE (fusefat, as Debian ships it), whose
-// daemon is then stopped: every request to the mount waits until the daemon
-// goes on, as with a network share that stopped answering. However the test
-// ends (a failure, Ctrl+C, SIGKILL, ctest's time limit) the daemon is never
-// left stopped nor the mount live: a watcher outside the test's process tree
-// kills the daemon, unmounts lazily and removes the image, unless the test
-// did it itself.
-class StoppedMount
-{
-public:
-    explicit StoppedMount(const QString &mountPoint)
-    {
-        const QString fusefat = QStandardPaths::findExecutable(q("fusefat"));
-        QString mkfs = QStandardPaths::findExecutable(q("mkfs.fat"));
-        if (mkfs.isEmpty())
-            mkfs = QStandardPaths::findExecutable(q("mkfs.fat"), {q("/usr/sbin"), q("/sbin")});
-        m_fusermount = QStandardPaths::findExecutable(q("fusermount"));
-        if (m_fusermount.isEmpty())
-            m_fusermount = QStandardPaths::findExecutable(q("fusermount3"));
-        if (fusefat.isEmpty() || mkfs.isEmpty() || m_fusermount.isEmpty() || rm().isEmpty()) {
-            m_whyNot = q("fusefat, mkfs.fat, fusermount ou rm não estão instalados");
-            return;
-        }
-        // Nobody would undo a stop the test could not undo itself.
-        if (const QString why = qvtest::Aftercare::whyNot(); !why.isEmpty()) {
-            m_whyNot = q("sem vigia que desfaça a montagem: ") + why;
-            return;
-        }
-        // Another user may still mount through fusermount, which opens the
-        // device as root: only its absence or a refusal to root tells.
-        const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fuse >= 0)
-            ::close(fuse);
-        else if (errno != EACCES || ::geteuid() == 0) {
-            m_whyNot =
-                q("o sistema não oferece /dev/fuse: ") + QString::fromLocal8Bit(strerror(errno));
-            return;
-        }
-        m_imageFolder = qvtest::makePrivateFolder(QDir::tempPath(), q("fat-"));
-        if (m_imageFolder.isEmpty()) {
-            m_whyNot = q("a pasta da imagem FAT não pôde ser feita");
-            return;
-        }
-        m_imageStep =
-            qvtest::Aftercare::command({rm(), q("-rf"), q("--one-file-system"), m_imageFolder});
-        const QString image = m_imageFolder + q("/disco.img");
-        QProcess format;
-        format.setStandardOutputFile(QProcess::nullDevice());
-        format.start(mkfs, {q("-C"), image, q("1024")});
-        if (!format.waitForFinished(qvtest::kEventWaitMs)
-            || format.exitStatus() != QProcess::NormalExit || format.exitCode() != 0
-            || !QDir().mkdir(mountPoint)) {
-            m_whyNot = q("a imagem FAT ou a pasta de montagem não puderam ser feitas");
-            return;
-        }
-        // The mount table names the folder without links.
-        m_mountPoint = QFileInfo(mountPoint).canonicalFilePath();
-        // Registered before there is anything to undo: no instant is left
-        // with a mount or a stopped daemon that nobody would undo.
-        m_unmountStep = qvtest::Aftercare::command({m_fusermount, q("-u"), q("-z"), m_mountPoint});
-        m_daemon.setStandardOutputFile(QProcess::nullDevice());
-        m_daemon.setStandardErrorFile(QProcess::nullDevice());
-        m_daemon.start(fusefat, {q("-f"), q("-o"), q("ro"), image, m_mountPoint});
-        if (!m_daemon.waitForStarted()) {
-            m_whyNot = q("fusefat não começou");
-            return;
-        }
-        m_daemonStep = qvtest::Aftercare::process(m_daemon.processId());
-        const bool mounted = QTest::qWaitFor(
-            [this] { return mountedAt(m_mountPoint) || m_daemon.state() == QProcess::NotRunning; },
-            qvtest::kEventWaitMs);
-        if (!mounted || !mountedAt(m_mountPoint)) {
-            m_whyNot = m_daemon.state() == QProcess::NotRunning
-                           ? q("o FUSE não pôde montar aqui (fusefat terminou sem montar, "
-                               "código %1)")
-                                 .arg(m_daemon.exitCode())
-                           : q("fusefat não montou a imagem");
-            // A daemon that runs while its mount is never seen is this
-            // test's fault (the mount table misread), not the machine's.
-            if (m_daemon.state() != QProcess::NotRunning)
-                ADD_FAILURE() << "fusefat runs but the mount table never lists "
-                              << m_mountPoint.toStdString();
-            return;
-        }
-        m_mounted = true;
-        if (m_imageStep <= 0 || m_unmountStep <= 0 || m_daemonStep <= 0) {
-            m_whyNot =
-                q("o vigia não guardou como desfazer a montagem: ") + qvtest::Aftercare::whyNot();
-            return;
-        }
-        m_stopped = ::kill(pid_t(m_daemon.processId()), SIGSTOP) == 0;
-        if (!m_stopped)
-            m_whyNot = q("o processo do fusefat não pôde ser parado: ")
-                       + QString::fromLocal8Bit(strerror(errno));
-    }
-
-    ~StoppedMount()
-    {
-        if (m_stopped)
-            ::kill(pid_t(m_daemon.processId()), SIGCONT);
-        if (m_mounted) {
-            QProcess unmount;
-            unmount.start(m_fusermount, {q("-u"), q("-z"), m_mountPoint});
-            unmount.waitForFinished(qvtest::kEventWaitMs);
-        }
-        if (m_daemon.state() != QProcess::NotRunning
-            && !m_daemon.waitForFinished(qvtest::kEventWaitMs)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished();
-        }
-        if (m_daemon.state() == QProcess::NotRunning)
-            qvtest::Aftercare::done(m_daemonStep);
-        if (!m_mountPoint.isEmpty() && !mountedAt(m_mountPoint)) {
-            QDir().rmdir(m_mountPoint);
-            qvtest::Aftercare::done(m_unmountStep);
-        }
-        if (!m_imageFolder.isEmpty() && qvtest::removeOwnFolder(m_imageFolder))
-            qvtest::Aftercare::done(m_imageStep);
-    }
-
-    StoppedMount(const StoppedMount &) = delete;
-    StoppedMount &operator=(const StoppedMount &) = delete;
-
-    // Why the mount could not be made and stopped here (empty when it was).
-    QString whyNot() const { return m_whyNot; }
-    qint64 daemon() const { return m_daemon.processId(); }
-    // Without links, as the mount table names it.
-    QString mountPoint() const { return m_mountPoint; }
-    QString imageFolder() const { return m_imageFolder; }
-
-private:
-    QString m_mountPoint, m_imageFolder, m_fusermount, m_whyNot;
-    QProcess m_daemon;
-    int m_imageStep = 0, m_unmountStep = 0, m_daemonStep = 0;
-    bool m_mounted = false, m_stopped = false;
-};
+using qvtest::mountedAt;
+using qvtest::rm;
+using qvtest::StoppedMount;
 
 // Condominium 7, its program folder holding the mount point of a share that
 // stopped answering. The folder is removed by the watcher too when the test
@@ -509,6 +362,40 @@ TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
         EXPECT_FALSE(a.timedOut) << a.text.toStdString();
         EXPECT_EQ(a.code, 0) << a.text.toStdString();
     }
+}
+
+// An office's data folder on the share that stopped answering: the station
+// says so within the few seconds the program promises, naming the folder,
+// and ends; it never asks whether this is a first installation. The
+// installation's judging of the folder answers as soon.
+TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
+{
+    StoppedMount mount(folder->path() + q("unidade"));
+    if (!mount.whyNot().isEmpty())
+        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
+    const QString dados = mount.mountPoint() + q("/dados");
+    qvtest::ForkedStep step([&](QString *) {
+        DataFolderState judged;
+        EXPECT_LE(holds([&] { judged = judgeDataFolder(dados); }), Promessa) << "judging";
+        EXPECT_EQ(judged.kind, DataFolderState::Kind::NoAnswer);
+        ui::ScriptedResponder boxes({ui::Answer::Yes});
+        bool goesOn = true;
+        EXPECT_LE(holds([&] { goesOn = checkDatabaseFiles(gPath, dados + u'/'); }), Promessa)
+            << "starting";
+        EXPECT_FALSE(goesOn);
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("A pasta de dados %1 não respondeu em 5 segundos: o "
+                                             "compartilhamento onde ela está parou de responder. "
+                                             "Confira a rede ou o servidor do escritório. "
+                                             "Sistema Encerrado !")
+                                  .arg(dados)});
+        return 0;
+    });
+    step.setBound(int((3 * Promessa).count()));
+    step.release();
+    const qvtest::ForkedStep::Answer a = step.answer();
+    EXPECT_FALSE(a.timedOut) << a.text.toStdString();
+    EXPECT_EQ(a.code, 0) << a.text.toStdString();
 }
 
 // The process that had this start time is gone (or a zombie nobody waits for

@@ -16,11 +16,13 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
 #include "platform/report/Painter.h"
+#include "shell/DataFolder.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "shell/PastaPrograma.h"
 #include "support/Aftercare.h"
 #include "support/Paginas.h"
+#include "support/StoppedMount.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -45,6 +47,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
@@ -1038,13 +1041,17 @@ QProcessEnvironment programEnvironment(const QString &home)
     return env;
 }
 
-// The program started from the folder: what it says on its error output once
-// that holds `awaited`, or all it said before it ended; it is then ended (its
-// box of a fatal error waits for an answer offscreen).
-QString programSays(const QString &folder, const QString &awaited, QProcessEnvironment env)
+// The program started from the folder (by the account a child modifier makes
+// it, if any): what it says on its error output once that holds one of
+// `awaited`, or all it said before it ended; it is then ended (its box of a
+// fatal error waits for an answer offscreen).
+QString programSays(const QString &folder, const QStringList &awaited, QProcessEnvironment env,
+                    const std::function<void()> &asAccount = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (asAccount)
+        p.setChildProcessModifier(asAccount);
     p.start(folder + q("/quintavela"), {});
     if (!p.waitForStarted(60000))
         return q("não iniciou");
@@ -1053,7 +1060,9 @@ QString programSays(const QString &folder, const QString &awaited, QProcessEnvir
     (void)QTest::qWaitFor(
         [&] {
             said += QString::fromLocal8Bit(p.readAllStandardError());
-            return said.contains(awaited) || p.state() != QProcess::Running;
+            return std::any_of(awaited.cbegin(), awaited.cend(),
+                               [&](const QString &w) { return said.contains(w); })
+                   || p.state() != QProcess::Running;
         },
         qvtest::kEventWaitMs);
     p.kill();
@@ -1074,7 +1083,7 @@ TEST(OfficeFolder, TheProgramRefusesToStartFromAFolderAnotherAccountMayWrite)
     const QString refusal =
         QStringLiteral("A pasta %1 pode ser alterada por qualquer conta do computador.")
             .arg(copy.folder);
-    const QString said = programSays(copy.folder, q("O programa não será iniciado."),
+    const QString said = programSays(copy.folder, {q("O programa não será iniciado.")},
                                      programEnvironment(home.path()));
     EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
 
@@ -1110,7 +1119,7 @@ TEST(OfficeFolder, TheProgramLoadsNoPluginFromBesideItself)
     QProcessEnvironment env = programEnvironment(home.path());
     env.insert(q("QT_DEBUG_PLUGINS"), q("1"));
     // No settings: the program stops at its first message, after the toolkit started.
-    const QString said = programSays(copy.folder, q("Quintavela.cfg"), env);
+    const QString said = programSays(copy.folder, {q("Quintavela.cfg")}, env);
     ASSERT_TRUE(said.contains(q("Quintavela.cfg"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QLibraryInfo::path(QLibraryInfo::PluginsPath) + q("/platforms")))
         << said.toStdString();
@@ -1306,3 +1315,151 @@ INSTANTIATE_TEST_SUITE_P(Files, ToolkitSettingsBesideTheProgram,
                              return std::string(info.param) == "qt.conf" ? std::string("qt_conf")
                                                                          : std::string("qt6_conf");
                          });
+
+namespace {
+
+// The real program started from the office's program folder by an account
+// as it is logged in now (its groups given).
+QString stationSays(const Account &a, const std::vector<gid_t> &groups, const QString &program,
+                    const QString &home, const QStringList &awaited)
+{
+    const uid_t uid = a.uid;
+    const gid_t gid = a.gid;
+    return programSays(program, awaited, programEnvironment(home), [uid, gid, &groups] {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0
+            || ::setuid(uid) != 0)
+            ::_exit(126);
+    });
+}
+
+} // namespace
+
+// A station of the office whose data folder is missing, a file, a link
+// leading nowhere or closed to its account says so by name and asks nothing:
+// never whether this is a first installation. A member added to the group
+// who has not logged in again reads why the settings are closed to it. With
+// the office's empty data folder the question is asked.
+TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing)
+{
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QStringList commands = officeCommands();
+    ASSERT_FALSE(commands.isEmpty()) << "the README's section has no commands";
+    Office made;
+    ASSERT_NO_FATAL_FAILURE(makeOffice(made));
+    auto &[accounts, ana, bia, fora, scratch] = made;
+    ASSERT_EQ(runRecipe(commands, scratch, accounts.group(), {ana->name, bia->name}).toStdString(),
+              "");
+    const QString program = scratch.program();
+    const QString data = scratch.data();
+    const QByteArray dataName = QFile::encodeName(data);
+    const QString home = scratch.base() + q("/casa");
+    ASSERT_EQ(::mkdir(QFile::encodeName(home).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), ana->uid, ana->gid), 0);
+    const QString aside = scratch.base() + q("/dados-guardados");
+    ASSERT_EQ(::rename(dataName.constData(), QFile::encodeName(aside).constData()), 0);
+
+    const QString question = q("Trata-se da primeira instalação ?");
+    const QString ended = q("Sistema Encerrado !");
+    const std::vector<gid_t> groups = loggedIn(*ana).groups;
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+        QString said;
+    } cases[] = {
+        {"missing", [] { return true; },
+         QStringLiteral("A pasta de dados %1 não existe.").arg(data)},
+        {"a file",
+         [&] {
+             const int fd = qvtest::createNewFile(data);
+             return fd >= 0 && ::close(fd) == 0;
+         },
+         QStringLiteral("A pasta de dados %1 não é uma pasta.").arg(data)},
+        {"a link leading nowhere", [&] { return ::symlink("sumiu", dataName.constData()) == 0; },
+         QStringLiteral("A pasta de dados %1 é um atalho (link) que não leva a lugar nenhum")
+             .arg(data)},
+        {"closed to the account",
+         [&] {
+             return ::rename(QFile::encodeName(aside).constData(), dataName.constData()) == 0
+                    && ::chown(dataName.constData(), 0, bia->gid) == 0
+                    && ::chmod(dataName.constData(), 02770) == 0;
+         },
+         QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela precisa ler, "
+                        "gravar e entrar na pasta, que é do grupo %2 (o grupo do escritório). ")
+                 .arg(data, bia->name)
+             + newMemberAdvice()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        const QString said = stationSays(*ana, groups, program, home, {ended, question});
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_TRUE(said.contains(ended)) << said.toStdString();
+        EXPECT_FALSE(said.contains(question)) << said.toStdString();
+        ::unlink(dataName.constData());
+    }
+    EXPECT_FALSE(QFileInfo::exists(program + q("/Con000.mdb")));
+    EXPECT_EQ(qvtest::otherEntries(data, {}).join(u' ').toStdString(), "");
+
+    // Added to the group but not logged in since: its groups are those of
+    // before, and the settings are closed to it.
+    std::vector<gid_t> before;
+    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
+    ASSERT_NE(office, nullptr);
+    std::copy_if(groups.cbegin(), groups.cend(), std::back_inserter(before),
+                 [&](gid_t g) { return g != office->gr_gid; });
+    const QString cfg = program + q("/Quintavela.cfg");
+    const QString closed =
+        QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: só o lê "
+                       "quem é do grupo %2 (o grupo do escritório). ")
+            .arg(cfg, accounts.group())
+        + newMemberAdvice();
+    const QString said = stationSays(*ana, before, program, home, {closed, question});
+    EXPECT_TRUE(said.contains(closed)) << said.toStdString();
+
+    // The office's own empty data folder: the question.
+    ASSERT_EQ(::chown(dataName.constData(), 0, office->gr_gid), 0);
+    const QString asked = stationSays(*ana, groups, program, home, {ended, question});
+    EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(ended)) << asked.toStdString();
+}
+
+// The real program whose data folder lies on a share that stopped answering
+// says so by name within its bound, and asks nothing: the station never hangs
+// with nothing on its screen.
+TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
+{
+    CopiedProgram copy(0755);
+    ASSERT_TRUE(copy.ok);
+    for (const char *name : {"Matrix.mdb", "Razozoz.mdb"})
+        ASSERT_TRUE(QFile::copy(qvtest::appDir() + q(name), copy.folder + u'/' + q(name)));
+    const int folderStep = qvtest::Aftercare::command(
+        {qvtest::rm(), q("-rf"), q("--one-file-system"), copy.dir.path()});
+    ASSERT_GT(folderStep, 0) << qvtest::Aftercare::whyNot().toStdString();
+    {
+        qvtest::StoppedMount mount(copy.dir.filePath(q("unidade")));
+        if (!mount.whyNot().isEmpty())
+            GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
+        const QString dados = mount.mountPoint() + q("/dados");
+        Instalacao i;
+        i.empresa = q("Administradora Exemplo");
+        i.adminLogin = q("chefe");
+        i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
+        i.dataMinima = Instalacao::dataMinimaPadrao();
+        i.dataMaxima = Instalacao::dataMaximaPadrao();
+        i.pastaDados = dados;
+        QString erro;
+        ASSERT_TRUE(i.grava(copy.folder + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
+        QTemporaryDir home;
+        const QString said =
+            programSays(copy.folder, {q("Sistema Encerrado !")}, programEnvironment(home.path()));
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("A pasta de dados %1 não respondeu em 5 segundos: o compartilhamento "
+                           "onde ela está parou de responder.")
+                .arg(dados)))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(q("Trata-se da primeira instalação ?"))) << said.toStdString();
+    }
+    qvtest::Aftercare::done(folderStep);
+}

@@ -692,6 +692,30 @@ TEST_F(MigracaoFixture, WindowRunsOnceAndIsDoneAfterwards)
     EXPECT_EQ(outra.lbl1->text(), QStringLiteral("Ajuste já Efetuado !"));
 }
 
+// The window of an office whose data lies apart from the program: it
+// upgrades the data folder with the models where they are installed, and the
+// program folder keeps only them.
+TEST_F(MigracaoFixture, WindowUpgradesTheDataFolderApartFromTheProgram)
+{
+    qvtest::ProgramFolder programa(qvtest::ProgramFolder::Empty);
+    for (const QString &f : {QStringLiteral("Razozoz.mdb"), QStringLiteral("Matrix.mdb")})
+        ASSERT_TRUE(QFile::rename(folder.file(f), programa.file(f)));
+    gPath = programa.path();
+    gPathDados = folder.path();
+    // A step that fails is offered again; this run gives up at the first.
+    ui::ScriptedResponder respostas({ui::Answer::Cancel});
+    {
+        frmAjuste janela;
+        ASSERT_TRUE(janela.cmdAjuste->isEnabled()) << respostas.texts().join(u'|').toStdString();
+        janela.cmdAjuste->click();
+        EXPECT_EQ(respostas.texts(), QStringList{QStringLiteral("Ajuste Finalizado !")});
+    }
+    confereMigracaoCompleta();
+    EXPECT_EQ(QDir(programa.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("Matrix.mdb"), QStringLiteral("Razozoz.mdb")}));
+    Reinicia_Variaveis();
+}
+
 // Rows the new rules refuse, and tables whose old columns they lack, in the
 // hand-written old installation: each defect alone, then all at once.
 struct Defeito

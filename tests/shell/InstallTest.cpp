@@ -1,10 +1,14 @@
+#include "shell/DataFolder.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Passwords, OneWayAndSalted)
 {
@@ -78,6 +82,48 @@ TEST(InstallSettings, MissingOrDamagedFileIsRefusedWithAReason)
     }
 }
 
+// Settings another account may not read are told in Portuguese with the
+// file, its group (the office's) and what an account just added to it must
+// do; never in the system's own words.
+TEST(InstallSettings, SettingsTheAccountCannotReadNameTheirGroupAndTheNewMembersLogin)
+{
+    if (!qvtest::ForkedStep::canRunAsAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    qvtest::HandedFolder handed;
+    ASSERT_TRUE(handed.isValid());
+    const QString cfg = handed.filePath(QStringLiteral("Quintavela.cfg"));
+    Instalacao i;
+    i.empresa = QStringLiteral("Alfa Adm");
+    i.adminLogin = QStringLiteral("chefe");
+    i.adminSenha = Transforma_Mestre(QStringLiteral("segredo"));
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    QString erro;
+    ASSERT_TRUE(i.grava(cfg, &erro)) << erro.toStdString();
+    ASSERT_EQ(::chown(QFile::encodeName(cfg).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(cfg).constData(), 0640), 0);
+    ASSERT_TRUE(handed.hand(::geteuid(), ::getegid(), 0711));
+    qvtest::ForkedStep step(
+        [&](QString *text) {
+            QString why;
+            if (Instalacao::carrega(cfg, &why))
+                return 1;
+            *text = why;
+            return 0;
+        },
+        true);
+    step.release();
+    const qvtest::ForkedStep::Answer a = step.answer();
+    step.finish();
+    EXPECT_TRUE(handed.takeBack());
+    ASSERT_EQ(a.code, 0) << a.text.toStdString();
+    EXPECT_EQ(a.text.toStdString(),
+              QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: só o "
+                             "lê quem é do grupo %2 (o grupo do escritório). %3")
+                  .arg(cfg, groupName(0), newMemberAdvice())
+                  .toStdString());
+}
+
 // The installation step run unattended in a program folder of its own.
 TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
 {
@@ -116,44 +162,66 @@ TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
 }
 
 // The unattended installation takes the data folder like its other settings;
-// one that is no absolute path is refused and nothing is written.
-TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePath)
+// one that is no absolute path, or names no folder (missing, a file, a link
+// leading nowhere), is refused by name and nothing is written.
+TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePathOfAFolderThatIsThere)
 {
     qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
     const QString step = folder.file(QStringLiteral("quintavela-instalar"));
     ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
     const QString cfg = folder.file(QStringLiteral("Quintavela.cfg"));
+    qvtest::ProgramFolder room(qvtest::ProgramFolder::Empty);
+    const QString dados = room.file(QStringLiteral("dados"));
+    const QString arquivo = room.file(QStringLiteral("arquivo"));
+    const QString atalho = room.file(QStringLiteral("atalho"));
+    ASSERT_TRUE(QDir().mkdir(dados));
+    {
+        const int fd = qvtest::createNewFile(arquivo);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::symlink("sumiu", QFile::encodeName(atalho).constData()), 0);
     const struct
     {
-        const char *given;
+        QString given;
         int code;
-        const char *stored; // nullptr: no settings written
+        QString stored; // null: no settings written
+        QString said;   // in the refusal
     } cases[] = {
-        {"/srv/quintavela", 0, "/srv/quintavela"},
-        {"", 0, ""},
-        {"srv/quintavela", 1, nullptr},
+        {dados, 0, dados, {}},
+        {QString(), 0, QStringLiteral(""), {}},
+        {QStringLiteral("srv/quintavela"), 1, QString(), QStringLiteral("caminho absoluto")},
+        {room.file(QStringLiteral("naoexiste")), 1, QString(),
+         QStringLiteral("A pasta de dados %1 não existe")
+             .arg(room.file(QStringLiteral("naoexiste")))},
+        {arquivo, 1, QString(), QStringLiteral("A pasta de dados %1 não é uma pasta").arg(arquivo)},
+        {atalho, 1, QString(),
+         QStringLiteral("A pasta de dados %1 é um atalho (link) que não leva a lugar nenhum")
+             .arg(atalho)},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.given);
+        SCOPED_TRACE(c.given.toStdString());
         QFile::remove(cfg);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QV_EMPRESA"), QStringLiteral("Alfa Adm"));
         env.insert(QStringLiteral("QV_ADMIN_LOGIN"), QStringLiteral("chefe"));
         env.insert(QStringLiteral("QV_ADMIN_SENHA"), QStringLiteral("segredo"));
-        env.insert(QStringLiteral("QV_PASTA_DADOS"), QString::fromUtf8(c.given));
+        env.insert(QStringLiteral("QV_PASTA_DADOS"), c.given);
         p.setProcessEnvironment(env);
         p.start(step, {});
         p.closeWriteChannel();
         ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), c.code) << p.readAllStandardError().toStdString();
-        if (!c.stored) {
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.code) << said.toStdString();
+        if (c.stored.isNull()) {
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
             EXPECT_FALSE(QFile::exists(cfg));
             continue;
         }
         QString erro;
         const auto i = Instalacao::carrega(cfg, &erro);
         ASSERT_TRUE(i) << erro.toStdString();
-        EXPECT_EQ(i->pastaDados, QString::fromUtf8(c.stored));
+        EXPECT_EQ(i->pastaDados, c.stored);
     }
 }

@@ -9,9 +9,11 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -340,6 +342,14 @@ TEST(Startup, TheDataFolderHoldsEveryDatabaseAndTheProgramFolderStaysAsInstalled
         QDir(program.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     gPathDados = data.path();
+    // The data folder is the office's group's, the program folder not: what
+    // is made takes the data folder's group, where the system lets it be given.
+    gid_t office = ::getegid();
+    if (::geteuid() == 0) {
+        office = qvtest::ForkedStep::AnotherUser;
+        ASSERT_EQ(::chown(QFile::encodeName(data.path()).constData(), uid_t(-1), office), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data.path()).constData(), 02770), 0);
+    }
 
     ui::ScriptedResponder responder({Answer::Yes});
     mdiQuintavela w;
@@ -353,6 +363,13 @@ TEST(Startup, TheDataFolderHoldsEveryDatabaseAndTheProgramFolderStaysAsInstalled
     ASSERT_TRUE(Cria_Banco_Condominio(4, &erro)) << erro.toStdString();
     EXPECT_TRUE(QFileInfo(data.file(QStringLiteral("Con004.mdb"))).isFile());
     EXPECT_TRUE(Conexao_Condominio(4).contains(data.file(QStringLiteral("Con004.mdb;"))));
+    for (const char *made : {"Con000.mdb", "Con004.mdb"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(data.file(QString::fromLatin1(made))).constData(), &st),
+                  0);
+        EXPECT_EQ(st.st_gid, office) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << made << " " << std::oct << st.st_mode;
+    }
     EXPECT_EQ(QDir(program.path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               installed);
@@ -364,4 +381,69 @@ TEST(Startup, TheDataFolderHoldsEveryDatabaseAndTheProgramFolderStaysAsInstalled
     EXPECT_EQ(again.texts(), QStringList());
     Reinicia_Variaveis();
     EXPECT_EQ(Pasta_Dados(), QString());
+}
+
+// A data folder that cannot be used is told by name in a fatal box, and the
+// program ends before anything is asked or made: neither the first
+// installation's question nor a system database anywhere. The office's empty
+// folder is where the question is asked.
+TEST(Startup, ADataFolderThatCannotBeUsedIsToldByNameAndNeverTakenForAFirstInstallation)
+{
+    NoLogin noLogin;
+    qvtest::ProgramFolder program(qvtest::ProgramFolder::Empty);
+    ASSERT_TRUE(program.copyFromApp(QStringLiteral("Matrix.mdb")));
+    ASSERT_TRUE(program.copyFromApp(QStringLiteral("Razozoz.mdb")));
+    qvtest::ProgramFolder room(qvtest::ProgramFolder::Empty);
+    const QString data = room.file(QStringLiteral("dados"));
+    const QByteArray name = QFile::encodeName(data);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+        const char *said;
+    } cases[] = {
+        {"missing", [] { return true; }, "não existe"},
+        {"a file",
+         [&] {
+             const int fd = qvtest::createNewFile(data);
+             return fd >= 0 && ::close(fd) == 0;
+         },
+         "não é uma pasta"},
+        {"a link leading nowhere", [&] { return ::symlink("sumiu", name.constData()) == 0; },
+         "não leva a lugar nenhum"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reinicia_Variaveis();
+        ::unlink(name.constData());
+        ASSERT_TRUE(c.make());
+        gPathDados = data + u'/';
+        ui::ScriptedResponder responder({Answer::Yes});
+        mdiQuintavela w;
+        EXPECT_FALSE(w.startup(program.path()));
+        ASSERT_EQ(responder.shown().size(), 1) << responder.texts().join(u'|').toStdString();
+        const ui::ShownBox &b = responder.shown().first();
+        EXPECT_TRUE(b.text.startsWith(QStringLiteral("A pasta de dados %1 ").arg(data)))
+            << b.text.toStdString();
+        EXPECT_TRUE(b.text.contains(QString::fromUtf8(c.said))) << b.text.toStdString();
+        EXPECT_TRUE(b.text.endsWith(QStringLiteral("Sistema Encerrado !"))) << b.text.toStdString();
+        EXPECT_EQ(b.title, QStringLiteral("Erro Fatal"));
+        EXPECT_EQ(b.icon, ui::Icon::Critical);
+        EXPECT_EQ(b.buttons, ui::Buttons::Ok);
+        EXPECT_FALSE(program.exists(QStringLiteral("Con000.mdb")));
+        EXPECT_TRUE(program.exists(QStringLiteral("Razozoz.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Con000.mdb")));
+    }
+
+    // The office's empty folder: the question, and on "Não" nothing is made.
+    ::unlink(name.constData());
+    ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+    Reinicia_Variaveis();
+    gPathDados = data + u'/';
+    ui::ScriptedResponder responder({Answer::No});
+    mdiQuintavela w;
+    EXPECT_FALSE(w.startup(program.path()));
+    EXPECT_EQ(responder.texts(), QStringList{firstInstall});
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Con000.mdb")));
+    Reinicia_Variaveis();
 }

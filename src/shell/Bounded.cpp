@@ -1,0 +1,30 @@
+#include "shell/Bounded.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+bool runWithin(std::function<void()> work, std::chrono::milliseconds bound)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+    };
+    const auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, work = std::move(work)] {
+            work();
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->ended = true;
+            shared->done.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return false; // no thread to run it on: no answer
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    return shared->done.wait_for(lock, bound, [&shared] { return shared->ended; });
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "shell/Bounded.h"
+
+#include <QString>
+#include <chrono>
+
+// What stands between this account and an office's data folder, as the
+// station and the installer judge it before anything else is done there.
+// The folder is asked within a bound: a share that stopped answering is told
+// as such after a few seconds instead of holding the station.
+struct DataFolderState
+{
+    enum class Kind {
+        Usable,       // a folder this account may read, write and enter
+        Missing,      // nothing under the name
+        NotAFolder,   // a file (or something else) under the name
+        DanglingLink, // a link leading nowhere
+        Closed,       // a folder closed to this account
+        NoAnswer,     // no answer within the bound
+        Failed,       // another answer of the system (error says which)
+    };
+    Kind kind = Kind::NoAnswer;
+    int error = 0;            // Failed: the system's answer
+    QString group;            // Closed: the folder's group (empty when unknown)
+    QString target;           // DanglingLink: where it leads
+    bool holdsSystem = false; // Usable: "Con000.mdb" is there, a plain file
+    bool usable() const { return kind == Kind::Usable; }
+};
+
+DataFolderState judgeDataFolder(const QString &folder,
+                                std::chrono::milliseconds bound = FolderReadBound);
+
+// What keeps the folder from being used, in the operator's words, naming it;
+// empty when it is usable.
+QString dataFolderProblem(const QString &folder, const DataFolderState &state);
+
+// A group by its name, else its number.
+QString groupName(unsigned int gid);
+
+// Why an account just added to the office's group is still refused.
+QString newMemberAdvice();
