@@ -78,10 +78,27 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The data folder is judged before anything is asked.
+    const QString pastaDados = QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed();
+    if (!pastaDados.isEmpty() && !pastaDados.startsWith(u'/')) {
+        err << "QV_PASTA_DADOS deve ser um caminho absoluto (começando por /).\n";
+        return 1;
+    }
+    // A folder that is not there (a share not mounted, a name mistyped) is
+    // never written into the settings: every station would stop on it. One
+    // closed to the account installing may be the office's all the same.
+    if (!pastaDados.isEmpty()) {
+        const DataFolderState dados = judgeDataFolder(pastaDados);
+        if (!dados.usable() && dados.kind != DataFolderState::Kind::Closed) {
+            err << dataFolderProblem(pastaDados, dados) << " Nada foi gravado.\n";
+            return 1;
+        }
+    }
+
     // An earlier installation to move (--instalacao-anterior): its folder and
     // the data folder checked and its settings read before anything is asked.
-    const std::unique_ptr<MudancaInstalacao> mudanca = MudancaInstalacao::pedida(
-        app.arguments(), QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed());
+    const std::unique_ptr<MudancaInstalacao> mudanca =
+        MudancaInstalacao::pedida(app.arguments(), pastaDados);
     if (mudanca && !mudanca->recusa().isEmpty()) {
         err << mudanca->recusa() << "\n";
         return 1;
@@ -121,21 +138,7 @@ int main(int argc, char *argv[])
     i.dataMinima = Instalacao::dataMinimaPadrao();
     i.dataMaxima = Instalacao::dataMaximaPadrao();
     i.pastaImpressao = QString::fromUtf8(qgetenv("QV_PASTA_IMPRESSAO")).trimmed();
-    i.pastaDados = QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed();
-    if (!i.pastaDados.isEmpty() && !i.pastaDados.startsWith(u'/')) {
-        err << "QV_PASTA_DADOS deve ser um caminho absoluto (começando por /).\n";
-        return 1;
-    }
-    // A folder that is not there (a share not mounted, a name mistyped) is
-    // never written into the settings: every station would stop on it. One
-    // closed to the account installing may be the office's all the same.
-    if (!i.pastaDados.isEmpty()) {
-        const DataFolderState dados = judgeDataFolder(i.pastaDados);
-        if (!dados.usable() && dados.kind != DataFolderState::Kind::Closed) {
-            err << dataFolderProblem(i.pastaDados, dados) << " Nada foi gravado.\n";
-            return 1;
-        }
-    }
+    i.pastaDados = pastaDados;
     // The user code allowed to reopen a settled receipt (517 unless given).
     if (const QByteArray reabre = qgetenv("QV_USUARIO_REABERTURA").trimmed(); !reabre.isEmpty()) {
         bool ok = false;

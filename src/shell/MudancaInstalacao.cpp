@@ -151,6 +151,11 @@ public:
     CopiaAnterior r;
 
 private:
+    bool grupoJaLia(const struct stat &st) const
+    {
+        return (st.st_mode & S_IROTH) || (st.st_gid == m_dados.st_gid && (st.st_mode & S_IRGRP));
+    }
+
     void deixa(const QByteArray &rel, const QString &motivo)
     {
         r.deixados << QStringLiteral("%1 (%2)").arg(QFile::decodeName(rel), motivo);
@@ -207,6 +212,14 @@ private:
     bool arquivo(int in, const struct stat &antes, int para, const QByteArray &nome,
                  const QByteArray &rel)
     {
+        // A file with another name may be one from anywhere on the disk that
+        // a member linked here: it is copied, for the group to read, only
+        // when the group could read it already.
+        if (antes.st_nlink > 1 && !grupoJaLia(antes)) {
+            deixa(rel, QStringLiteral("tem outro nome fora desta pasta, e o grupo da pasta de "
+                                      "dados não podia lê-lo"));
+            return true;
+        }
         const int out = ::openat(para, nome.constData(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0) {

@@ -46,8 +46,8 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
@@ -1212,7 +1212,7 @@ TEST_P(ToolkitOfTheProgram, LooksForPluginsInTheSystemsFolderAloneAndKeepsItsVar
         said = told;
     } else {
         // No settings: the program stops at its first box, its start over.
-        said = programSays(copy.folder, probe, env);
+        said = programSays(copy.folder, {probe}, env);
         EXPECT_TRUE(said.contains(q("Quintavela.cfg"))) << said.toStdString();
     }
     const auto [plugins, variable] = probeTold(said);
@@ -1282,7 +1282,7 @@ TEST_P(ToolkitSettingsBesideTheProgram, TheGroupMayWriteIsRefusedAndNeverRead)
     QTemporaryDir home;
     const QProcessEnvironment env = withProbe(programEnvironment(home.path()));
     // The box shown (the probe told from its loop): the toolkit's start is over.
-    const QString said = programSays(copy.folder, probe, env);
+    const QString said = programSays(copy.folder, {probe}, env);
     EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
     // Told before the toolkit started.
     const qsizetype started = said.indexOf(q("qvtest-sonda-toolkit-iniciado\n"));

@@ -135,6 +135,9 @@ protected:
             0);
         ASSERT_EQ(::mkfifo(enc(at("Con004.mdb")).constData(), 0666), 0);
         ASSERT_EQ(::link(enc(at("Con002.mdb")).constData(), enc(at("Con006.mdb")).constData()), 0);
+        // A second name of root's private file, as a member could give it
+        // where the system does not restrict hard links.
+        ASSERT_EQ(::link(enc(fora).constData(), enc(at("Con007.mdb")).constData()), 0);
         // The earlier program's files.
         for (const char *name : {"quintavela", "quintavela-instalar", "Matrix.mdb", "Razozoz.mdb",
                                  "qt.conf", "qt6.conf", "Recibo.rpt"})
@@ -219,6 +222,7 @@ TEST_F(MudancaTest, EveryFileArrivesTheGroupsAndNothingOfTheEarlierFolderChanges
         << c.deixados.join(u'\n').toStdString();
     EXPECT_TRUE(names(c.deixados, q("remessas/antigas"), "atalho"));
     EXPECT_TRUE(names(c.deixados, q("Con004.mdb"), "pipe"));
+    EXPECT_TRUE(names(c.deixados, q("Con007.mdb"), "outro nome"));
     for (const char *name : {"quintavela", "quintavela-instalar", "Matrix.mdb", "Razozoz.mdb",
                              "Quintavela.cfg", "qt.conf", "qt6.conf", "Recibo.rpt"}) {
         EXPECT_TRUE(names(c.deixados, q(name), "programa anterior")) << name;
