@@ -50,15 +50,14 @@ bool exists(const QString &path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
-// Why a new file could not take a name: what already stands under it.
+// Why a new file could not take a name: a folder standing under it is told
+// as one; anything else (a file, a link) is a file already there.
 QString takenNameCause(const QString &path)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return systemCause(EEXIST);
-    if (S_ISDIR(st.st_mode))
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return QStringLiteral("já existe uma pasta com esse nome");
-    return notPlainFile(st.st_mode);
+    return systemCause(EEXIST);
 }
 
 // Opening the file and reading its schema is what makes the engine roll back
