@@ -139,6 +139,13 @@ public:
                 deixa(rel, mudou);
                 continue;
             }
+            // The data folder itself, given inside the earlier one, is never
+            // copied into itself.
+            if (mesmo(aberto, m_dados)) {
+                ::close(fd);
+                deixa(rel, QStringLiteral("é a própria pasta de dados"));
+                continue;
+            }
             const bool segue = S_ISDIR(aberto.st_mode) ? subpasta(fd, para, nome, rel)
                                                        : arquivo(fd, aberto, para, nome, rel);
             ::close(fd);

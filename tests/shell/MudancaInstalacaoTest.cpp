@@ -304,6 +304,24 @@ TEST_F(MudancaTest, ANameAlreadyInTheDataFolderIsNotOverwritten)
     EXPECT_TRUE(c.copiados.contains(q("Con002.mdb")));
 }
 
+// A data folder given inside the earlier folder is left out of the copy,
+// never copied into itself, and the rest arrives in it.
+TEST_F(MudancaTest, ADataFolderInsideTheEarlierOneIsNotCopiedIntoItself)
+{
+    const QString dentro = at("dados");
+    ASSERT_EQ(::mkdir(enc(dentro).constData(), 0700), 0);
+    ASSERT_EQ(::chown(enc(dentro).constData(), 0, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(dentro).constData(), 02770), 0);
+    MudancaInstalacao m(anterior, dentro);
+    ASSERT_EQ(m.recusa().toStdString(), "");
+    const CopiaAnterior c = m.copia();
+    EXPECT_EQ(c.erro.toStdString(), "");
+    EXPECT_TRUE(names(c.deixados, q("dados"), "própria pasta de dados"))
+        << c.deixados.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dentro + q("/dados")));
+    EXPECT_EQ(held(dentro + q("/Con002.mdb")), held(at("Con002.mdb")));
+}
+
 // A write refused stops the move and removes the copy it made: only that
 // copy, proven by what it is, never a file a member put under its name.
 TEST_F(MudancaTest, ARefusedWriteRemovesOnlyTheCopyItMadeAndStops)
