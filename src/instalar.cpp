@@ -74,8 +74,13 @@ int main(int argc, char *argv[])
     Plugins_Do_Sistema();
     const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);
     if (QFileInfo::exists(file) && !app.arguments().contains(QStringLiteral("--substituir"))) {
-        out << "A configuração já existe em " << file << " (use --substituir para refazê-la).\n";
-        return 0;
+        // A move asked for and not done is no success.
+        const bool mudanca =
+            app.arguments().contains(QString::fromLatin1(MudancaInstalacao::Opcao));
+        (mudanca ? err : out) << "A configuração já existe em " << file
+                              << (mudanca ? ": a instalação anterior não foi mudada" : "")
+                              << " (use --substituir para refazê-la).\n";
+        return mudanca ? 1 : 0;
     }
 
     // The data folder is judged before anything is asked.
@@ -149,7 +154,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The earlier settings kept and its data copied, before the settings are written.
+    // The earlier settings kept and its data copied, before the settings are
+    // written: only a complete move writes them.
     if (mudanca && !mudanca->executa(i, out, err))
         return 1;
 

@@ -87,7 +87,8 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
     return i;
 }
 
-std::optional<Instalacao> Instalacao::interpreta(const QByteArray &bytes, QString *motivo)
+std::optional<Instalacao> Instalacao::interpreta(const QByteArray &bytes, QString *motivo,
+                                                 QStringList *chaves)
 {
     QHash<QString, QString> values;
     const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
@@ -102,6 +103,12 @@ std::optional<Instalacao> Instalacao::interpreta(const QByteArray &bytes, QStrin
             return std::nullopt;
         }
         values.insert(line.left(eq).trimmed(), line.mid(eq + 1));
+    }
+    if (chaves) {
+        chaves->clear();
+        for (auto v = values.cbegin(); v != values.cend(); ++v)
+            if (!v.value().trimmed().isEmpty())
+                *chaves << v.key();
     }
 
     Instalacao i;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The installation settings, kept in a file beside the program and written
@@ -31,8 +32,11 @@ struct Instalacao
     // Reads the file; on failure returns nothing and a Portuguese reason.
     static std::optional<Instalacao> carrega(const QString &arquivo, QString *erro);
     // The settings held in `bytes`, as carrega reads them; on failure
-    // returns nothing and which value is damaged, in words.
-    static std::optional<Instalacao> interpreta(const QByteArray &bytes, QString *motivo);
+    // returns nothing and which value is damaged, in words. *chaves: the
+    // names the file gives a value that is not blank (the others take their
+    // defaults).
+    static std::optional<Instalacao> interpreta(const QByteArray &bytes, QString *motivo,
+                                                QStringList *chaves = nullptr);
     // Writes the file whole or not at all.
     bool grava(const QString &arquivo, QString *erro) const;
 };

@@ -7,10 +7,16 @@
 // into the data folder without following or changing anything of it: each
 // folder opened relative to its parent's descriptor and never through a link,
 // each file proven a plain file through its own descriptor and read through
-// it, each copy made new in the data folder (never over a name there) and
-// given the group's access before its first byte. What is not a plain file or
-// a folder, what changed while it was read and the earlier program's own
-// files stay behind, named. The earlier settings the office chose are kept.
+// it, each copy made in a work folder of root's that no other account may
+// enter, given the group's access and the earlier file's dates before it
+// takes its real name, and taking it only whole and never over a name another
+// account could have put there. A run stopped at any instant leaves nothing
+// under a real name but whole copies; the next run clears its work folder,
+// enters the folders already made, counts the files already there with the
+// earlier bytes and copies what is missing. What is not a plain file or a
+// folder, and the earlier program's own files, stay behind, named; a plain
+// file that could not be copied leaves the move incomplete, said so. The
+// earlier settings the office chose are kept.
 
 #include "platform/db/WholeFile.h"
 #include "shell/Instalacao.h"
@@ -22,24 +28,37 @@
 #include <optional>
 #include <sys/stat.h>
 
-// The instants where tests act on the earlier folder or stand in for a disk
-// that refuses a write.
+// The instants where tests act on the earlier folder or the data folder, or
+// stand in for a disk that refuses what it was given.
 enum class PassoMudanca {
-    Listado, // a name looked at in the earlier folder (not followed), about to be opened
-    Lido,    // a file read whole, about to be looked at again
-    Escrita, // before each write of a copy (the answer: the errno taken for the system's)
+    Listado,     // a name looked at in the earlier folder (not followed), about to be opened
+    Lido,        // a file read whole, about to be looked at again
+    Escrita,     // before each write of a copy (the answer: the errno taken for the system's)
+    PastaFeita,  // a folder made (or found) in the data folder, about to be opened
+    Nomeando,    // a whole copy about to take its real name
+    ListaAcesso, // the data folder's default access list about to be read (the answer: errno)
 };
 using GanchoMudanca = int (*)(PassoMudanca passo, int pasta, const char *nome);
 void defineGanchoMudanca(GanchoMudanca gancho);
 
-// What the copy did: the names (relative to the earlier folder) copied and
-// those left out with why; a failure that stopped it, in words (empty: none).
+// What the copy did, each name relative to the earlier folder and printable
+// on one line (a newline or a byte that is not UTF-8 shown escaped).
 struct CopiaAnterior
 {
-    QStringList copiados;
-    QStringList deixados; // "name (why)"
-    QString erro;
+    QStringList copiados;  // copied by this run
+    QStringList jaEstavam; // already in the data folder with the earlier bytes
+    QStringList deixados;  // "name (why)": neither a plain file nor a folder, left behind
+    QStringList programa;  // the earlier program's own files, left behind
+    QStringList faltam;    // "name (why)": plain files that are not in the data folder
+    QStringList restos;    // what an interrupted run left, cleared or kept, in words
+    QString erro;          // a failure that stopped the copy (empty: none)
+
+    // Every plain file of the earlier folder is in the data folder.
+    bool completa() const { return erro.isEmpty() && faltam.isEmpty(); }
 };
+
+// A name from the disk, printable on one line.
+QString nomeLegivel(const QByteArray &nome);
 
 class MudancaInstalacao
 {
@@ -61,12 +80,15 @@ public:
     // The earlier settings (nothing when the earlier folder had none).
     const std::optional<Instalacao> &anterior() const { return m_anterior; }
     // Gives `i` the earlier settings the office chose, where the environment
-    // gives none of its own; one line for each, in words.
+    // gives none of its own; one line for each, in words, a value the
+    // earlier settings lack told as absent with the default kept.
     QStringList mantem(Instalacao &i) const;
-    // Copies the earlier folder's data into the data folder.
+    // Copies the earlier folder's data into the data folder, the data on
+    // its disk when it returns.
     CopiaAnterior copia() const;
-    // The settings kept and the data copied, told on `out`; false, with the
-    // failure told on `err`, when the copy stopped.
+    // The settings kept and the data copied, told on `out`; true only when
+    // the move is complete. Otherwise what is missing and why, or the failure
+    // that stopped it, is told on `err`.
     bool executa(Instalacao &i, QTextStream &out, QTextStream &err) const;
 
 private:
@@ -76,7 +98,9 @@ private:
     int m_fdDados = -1;
     struct stat m_dadosStat = {};
     db::FileAccess m_acesso = {0660, gid_t(-1)};
+    QByteArray m_listaPadrao; // the data folder's default access list (empty: none)
     std::optional<Instalacao> m_anterior;
-    QString m_semConfiguracao; // why no earlier settings were read, when none were
+    QStringList m_chavesAnteriores; // the values the earlier settings give
+    QString m_semConfiguracao;      // why no earlier settings were read, when none were
     QString m_recusa;
 };

@@ -906,7 +906,7 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
                                     qvtest::kEventWaitMs))
             << folder;
     }
-    const bool ran = runScript(moving, scratch, accounts.group(), &output);
+    bool ran = runScript(moving, scratch, accounts.group(), &output);
     ::close(stop[1]);
     for (auto &swapper : swappers) {
         const qvtest::ForkedStep::Answer answer = swapper->answer();
@@ -915,6 +915,22 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
         EXPECT_GT(answer.text.toInt(), 0) << "the member put no link in place";
     }
     ::close(stop[0]);
+    // What the member changed while it was copied leaves the move incomplete,
+    // said so, with no settings written; once the member stopped, the
+    // installer's line run again (and the lines after it) finishes it.
+    if (!ran) {
+        EXPECT_TRUE(output.contains(q("A mudança NÃO está completa"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(q("Falta: remessas/")) || output.contains(q("Falta: pessoal/")))
+            << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(scratch.program() + q("/Quintavela.cfg")));
+        const qsizetype installer =
+            moving.indexOf(*std::find_if(moving.cbegin(), moving.cend(), [](const QString &line) {
+                return line.contains(q("quintavela-instalar"));
+            }));
+        QString again;
+        ran = runScript(moving.mid(installer), scratch, accounts.group(), &again);
+        output += u'\n' + again;
+    }
     // Root's file and folder outside are as they were, however the script ended.
     EXPECT_EQ(stateOf(secret).toStdString(), secretBefore.toStdString());
     EXPECT_EQ(stateOf(secretFolder).toStdString(), secretFolderBefore.toStdString());
@@ -1293,6 +1309,8 @@ TEST_P(ToolkitSettingsBesideTheProgram, TheGroupMayWriteIsRefusedAndNeverRead)
     const auto [code, told] = installerSays(copy.folder, env);
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(told.contains(refusal)) << told.toStdString();
+    // The installer refuses before its toolkit object is made.
+    EXPECT_FALSE(told.contains(q("qvtest-sonda-toolkit-iniciado"))) << told.toStdString();
     EXPECT_FALSE(QFileInfo::exists(copy.folder + q("/Quintavela.cfg")));
 
     QStringList opened;

@@ -1,8 +1,9 @@
 // An earlier installation's data copied into the data folder through
-// descriptors: every plain file with its bytes and the group's access, nothing
-// of the earlier folder changed or followed, what is not a plain file or a
-// folder left out and named; its settings kept where the environment gives
-// none.
+// descriptors: every plain file with its bytes, its dates and the group's
+// access, under its real name only whole, whatever stopped a run before;
+// nothing of the earlier folder changed or followed; what is not a plain
+// file or a folder left out and named; a file that could not be copied told
+// as missing; its settings kept where the environment gives none.
 
 #include "shell/MudancaInstalacao.h"
 
@@ -14,14 +15,21 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +62,7 @@ QByteArray held(const QString &path)
     if (fd < 0)
         return {};
     QByteArray bytes;
-    char buffer[4096];
+    char buffer[65536];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, n);
     ::close(fd);
@@ -93,11 +101,40 @@ QStringList snapshot(const QString &folder, const QString &prefix = {})
 }
 
 constexpr gid_t Grupo = 4321;
+constexpr gid_t OutroGrupo = 4323;
 constexpr uid_t Membro = 4322;
 
+// The plain files of the earlier folder that belong in the data folder, and
+// its folders.
+const char *const Arquivos[] = {
+    "Con001.mdb",
+    "Con001.mdb-journal",
+    "Con002.mdb",
+    "Con003.mdb",
+    "Con006.mdb",
+    "Seg11001.bak",
+    "boletos.pdf",
+    "DEMONST.TXT",
+    "Matrix.mdb.antigo",
+    "esparso.bak",
+    "remessas/SANTR001.TXT",
+    "remessas/SANTR002.TXT",
+    "remessas/Matrix.mdb",
+    "remessas/2026/SANTR003.TXT",
+};
+const char *const Pastas[] = {"remessas", "remessas/2026"};
+const char *const DoPrograma[] = {"quintavela",  "quintavela-instalar", "Matrix.mdb",
+                                  "Razozoz.mdb", "Quintavela.cfg",      "qt.conf",
+                                  "qt6.conf",    "Recibo.rpt"};
+
+// The calls of the hook so far, and the one that ends the process.
+int passos = 0;
+int passoFatal = 0;
+
 // An earlier installation, made root's 0700 as the administrator leaves it,
-// with a month's files, a clerk's folder of remittances, what a member
-// planted and the earlier program's files; a data folder of the office's
+// with a month's files (a database of several writes, a sparse backup), a
+// clerk's folder of remittances, what a member planted and the earlier
+// program's files, every date in the past; a data folder of the office's
 // group; and a file and a folder of root's outside.
 class MudancaTest : public ::testing::Test
 {
@@ -111,38 +148,54 @@ protected:
         dados = base.filePath(q("dados"));
         fora = base.filePath(q("fora"));
         ASSERT_EQ(::mkdir(enc(anterior).constData(), 0700), 0);
-        ASSERT_EQ(::mkdir(enc(dados).constData(), 0700), 0);
-        ASSERT_EQ(::chown(enc(dados).constData(), 0, Grupo), 0);
-        ASSERT_EQ(::chmod(enc(dados).constData(), 02770), 0);
+        ASSERT_TRUE(novaPastaDeDados());
         ASSERT_TRUE(put(fora, "segredo de root", 0600));
         ASSERT_EQ(::mkdir(enc(fora + q("-pasta")).constData(), 0700), 0);
 
         for (const char *name : {"Con001.mdb", "Con001.mdb-journal", "Con002.mdb", "Seg11001.bak",
                                  "boletos.pdf", "DEMONST.TXT", "Matrix.mdb.antigo"})
             ASSERT_TRUE(put(at(name), QByteArray("conteúdo de ") + name));
-        // A file big enough to take several writes.
-        ASSERT_TRUE(put(at("Con003.mdb"), QByteArray(300 * 1024, 'x') + "fim"));
+        // A database that takes several writes.
+        QByteArray grande(3 * 1024 * 1024 + 777, 'x');
+        for (qsizetype i = 0; i < grande.size(); i += 4096)
+            grande[i] = char('a' + (i / 4096) % 26);
+        ASSERT_TRUE(put(at("Con003.mdb"), grande));
+        // A backup mostly made of a hole.
+        {
+            const int fd = qvtest::createNewFile(at("esparso.bak"));
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "início", 7, 0), 7);
+            ASSERT_EQ(::pwrite(fd, "meio", 4, 4 * 1024 * 1024), 4);
+            ASSERT_EQ(::ftruncate(fd, 8 * 1024 * 1024), 0);
+            ::close(fd);
+        }
         ASSERT_EQ(::mkdir(enc(at("remessas")).constData(), 0755), 0);
-        ASSERT_EQ(::chown(enc(at("remessas")).constData(), Membro, Membro), 0);
-        for (const char *name :
-             {"remessas/SANTR001.TXT", "remessas/SANTR002.TXT", "remessas/Matrix.mdb"})
+        ASSERT_EQ(::mkdir(enc(at("remessas/2026")).constData(), 0755), 0);
+        for (const char *name : {"remessas/SANTR001.TXT", "remessas/SANTR002.TXT",
+                                 "remessas/Matrix.mdb", "remessas/2026/SANTR003.TXT"})
             ASSERT_TRUE(put(at(name), QByteArray("remessa ") + name));
+        ASSERT_EQ(::chown(enc(at("remessas")).constData(), Membro, Membro), 0);
         // What a member planted: links to root's file and folder, a pipe, a
-        // second name of a database.
+        // second name of a database the group could read.
         ASSERT_EQ(::symlink(enc(fora).constData(), enc(at("Con005.mdb")).constData()), 0);
         ASSERT_EQ(
             ::symlink(enc(fora + q("-pasta")).constData(), enc(at("remessas/antigas")).constData()),
             0);
         ASSERT_EQ(::mkfifo(enc(at("Con004.mdb")).constData(), 0666), 0);
         ASSERT_EQ(::link(enc(at("Con002.mdb")).constData(), enc(at("Con006.mdb")).constData()), 0);
-        // A second name of root's private file, as a member could give it
-        // where the system does not restrict hard links.
-        ASSERT_EQ(::link(enc(fora).constData(), enc(at("Con007.mdb")).constData()), 0);
         // The earlier program's files.
-        for (const char *name : {"quintavela", "quintavela-instalar", "Matrix.mdb", "Razozoz.mdb",
-                                 "qt.conf", "qt6.conf", "Recibo.rpt"})
-            ASSERT_TRUE(put(at(name), "do programa anterior"));
+        for (const char *name : DoPrograma) {
+            if (std::strcmp(name, "Quintavela.cfg") != 0) {
+                ASSERT_TRUE(put(at(name), "do programa anterior"));
+            }
+        }
         ASSERT_TRUE(put(at("Quintavela.cfg"), configuracao()));
+        // Dates of the past, to the nanosecond, folders last.
+        int dia = 1;
+        for (const char *name : Arquivos)
+            ASSERT_TRUE(data(at(name), dia++));
+        ASSERT_TRUE(data(at("remessas/2026"), 20));
+        ASSERT_TRUE(data(at("remessas"), 21));
     }
 
     void TearDown() override
@@ -152,7 +205,24 @@ protected:
         qunsetenv("QV_PASTA_IMPRESSAO");
     }
 
-    static QByteArray configuracao()
+    static bool data(const QString &path, int dia)
+    {
+        const timespec t[2] = {{1600000000 + dia * 86400, 111111111},
+                               {1500000000 + dia * 86400, 123456789}};
+        return ::utimensat(AT_FDCWD, enc(path).constData(), t, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    // The data folder made anew, the group's as the README makes it.
+    bool novaPastaDeDados()
+    {
+        if (QFileInfo::exists(dados) && !QDir(dados).removeRecursively())
+            return false;
+        return ::mkdir(enc(dados).constData(), 0700) == 0
+               && ::chown(enc(dados).constData(), 0, Grupo) == 0
+               && ::chmod(enc(dados).constData(), 02770) == 0;
+    }
+
+    static QByteArray configuracao(const std::function<void(Instalacao &)> &muda = {})
     {
         Instalacao i;
         i.empresa = q("Administradora Antiga");
@@ -162,6 +232,8 @@ protected:
         i.dataMaxima = QDate(2030, 12, 31);
         i.pastaImpressao = q("/srv/impressao");
         i.usuarioReabertura = 42;
+        if (muda)
+            muda(i);
         QTemporaryDir dir;
         QString erro;
         const QString file = dir.filePath(q("Quintavela.cfg"));
@@ -178,6 +250,77 @@ protected:
         return m.copia();
     }
 
+    // What differs between the data folder and the earlier folder's files
+    // and folders: each file with its bytes, dates and the group's access,
+    // each folder the group's with its dates, and nothing else there.
+    QStringList diferencas() const
+    {
+        QStringList problemas;
+        std::map<QString, bool> esperados;
+        for (const char *name : Arquivos)
+            esperados[q(name)] = false;
+        for (const char *name : Pastas)
+            esperados[q(name)] = true;
+        const std::function<void(const QString &)> percorre = [&](const QString &rel) {
+            for (const QString &name : qvtest::otherEntries(dados + u'/' + rel, {})) {
+                const QString r = rel.isEmpty() ? name : rel + u'/' + name;
+                struct stat st;
+                if (::lstat(enc(dados + u'/' + r).constData(), &st) != 0)
+                    continue;
+                if (!esperados.count(r)) {
+                    problemas << q("a mais: ") + r;
+                    continue;
+                }
+                if (S_ISDIR(st.st_mode))
+                    percorre(r);
+            }
+        };
+        percorre({});
+        for (const auto &[rel, pasta] : esperados) {
+            const QString copia = dados + u'/' + rel;
+            struct stat st, origem;
+            if (::lstat(enc(copia).constData(), &st) != 0) {
+                problemas << q("falta: ") + rel;
+                continue;
+            }
+            ::lstat(enc(anterior + u'/' + rel).constData(), &origem);
+            if (pasta ? !S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 02770
+                      : !S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0660 || st.st_nlink != 1)
+                problemas << q("tipo ou modo: %1 %2").arg(rel, QString::number(st.st_mode, 8));
+            if (st.st_gid != Grupo)
+                problemas << q("grupo: ") + rel;
+            if (st.st_mtim.tv_sec != origem.st_mtim.tv_sec
+                || st.st_mtim.tv_nsec != origem.st_mtim.tv_nsec)
+                problemas << q("data: ") + rel;
+            if (!pasta && held(copia) != held(anterior + u'/' + rel))
+                problemas << q("conteúdo: ") + rel;
+        }
+        return problemas;
+    }
+
+    // Every file under a real name in the data folder is whole: the bytes
+    // of the earlier file of that name.
+    QStringList incompletos() const
+    {
+        QStringList problemas;
+        const std::function<void(const QString &)> percorre = [&](const QString &rel) {
+            for (const QString &name : qvtest::otherEntries(dados + u'/' + rel, {})) {
+                if (rel.isEmpty() && name.startsWith(q(".quintavela-mudanca-")))
+                    continue;
+                const QString r = rel.isEmpty() ? name : rel + u'/' + name;
+                struct stat st;
+                if (::lstat(enc(dados + u'/' + r).constData(), &st) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode))
+                    percorre(r);
+                else if (held(dados + u'/' + r) != held(anterior + u'/' + r))
+                    problemas << r;
+            }
+        };
+        percorre({});
+        return problemas;
+    }
+
     QTemporaryDir base;
     QString anterior, dados, fora;
 };
@@ -190,118 +333,290 @@ bool names(const QStringList &list, const QString &name, const char *why)
     return false;
 }
 
-TEST_F(MudancaTest, EveryFileArrivesTheGroupsAndNothingOfTheEarlierFolderChanges)
+std::string all(const CopiaAnterior &c)
+{
+    return (QStringList{q("erro: ") + c.erro} + c.faltam + c.deixados + c.restos)
+        .join(u'\n')
+        .toStdString();
+}
+
+TEST_F(MudancaTest,
+       EveryFileArrivesWholeWithItsDatesAndTheGroupsAndNothingOfTheEarlierFolderChanges)
 {
     const QStringList before = snapshot(anterior);
     const QStringList outside = snapshot(base.path()).filter(q("fora"));
     const CopiaAnterior c = copia();
-    EXPECT_EQ(c.erro.toStdString(), "");
+    EXPECT_TRUE(c.completa()) << all(c);
+    EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+    EXPECT_EQ(c.copiados.size(), std::size(Arquivos));
 
-    for (const char *name :
-         {"Con001.mdb", "Con001.mdb-journal", "Con002.mdb", "Con003.mdb", "Con006.mdb",
-          "Seg11001.bak", "boletos.pdf", "DEMONST.TXT", "Matrix.mdb.antigo",
-          "remessas/SANTR001.TXT", "remessas/SANTR002.TXT", "remessas/Matrix.mdb"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(c.copiados.contains(q(name)));
-        struct stat st;
-        ASSERT_EQ(::lstat(enc(inData(name)).constData(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, 0660u);
-        EXPECT_EQ(st.st_gid, Grupo);
-        EXPECT_EQ(st.st_nlink, 1u);
-        EXPECT_EQ(held(inData(name)), held(at(name)));
-    }
-    struct stat st;
-    ASSERT_EQ(::lstat(enc(inData("remessas")).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 02770u);
-    EXPECT_EQ(st.st_gid, Grupo);
-
-    // Links, the pipe and the earlier program's files stay behind, named.
-    EXPECT_TRUE(names(c.deixados, q("Con005.mdb"), "atalho"))
-        << c.deixados.join(u'\n').toStdString();
+    // Links, the pipe and the earlier program's files stay behind, named;
+    // they leave nothing missing.
+    EXPECT_TRUE(names(c.deixados, q("Con005.mdb"), "atalho")) << all(c);
     EXPECT_TRUE(names(c.deixados, q("remessas/antigas"), "atalho"));
     EXPECT_TRUE(names(c.deixados, q("Con004.mdb"), "pipe"));
-    EXPECT_TRUE(names(c.deixados, q("Con007.mdb"), "outro nome"));
-    for (const char *name : {"quintavela", "quintavela-instalar", "Matrix.mdb", "Razozoz.mdb",
-                             "Quintavela.cfg", "qt.conf", "qt6.conf", "Recibo.rpt"}) {
-        EXPECT_TRUE(names(c.deixados, q(name), "programa anterior")) << name;
-        EXPECT_FALSE(QFileInfo::exists(inData(name))) << name;
+    QStringList programa;
+    for (const char *name : DoPrograma)
+        programa << q(name);
+    programa.sort();
+    QStringList told = c.programa;
+    told.sort();
+    EXPECT_EQ(told, programa);
+
+    // A hole stays a hole.
+    struct stat origem, copiado;
+    ASSERT_EQ(::stat(enc(at("esparso.bak")).constData(), &origem), 0);
+    ASSERT_EQ(::stat(enc(inData("esparso.bak")).constData(), &copiado), 0);
+    if (origem.st_blocks * 512 < origem.st_size / 2) {
+        EXPECT_LE(copiado.st_blocks, origem.st_blocks + 64);
     }
-    QStringList arrived = qvtest::otherEntries(dados, {});
-    arrived.sort();
-    EXPECT_EQ(arrived.join(u' ').toStdString(),
-              "Con001.mdb Con001.mdb-journal Con002.mdb Con003.mdb Con006.mdb DEMONST.TXT "
-              "Matrix.mdb.antigo Seg11001.bak boletos.pdf remessas");
-    EXPECT_EQ(qvtest::otherEntries(inData("remessas"), {}).size(), 3);
 
     EXPECT_EQ(snapshot(anterior).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     EXPECT_EQ(snapshot(base.path()).filter(q("fora")).join(u'\n').toStdString(),
               outside.join(u'\n').toStdString());
+
+    // Run again: everything counted as there, nothing written.
+    const QStringList copied = snapshot(dados);
+    const CopiaAnterior again = copia();
+    EXPECT_TRUE(again.completa()) << all(again);
+    EXPECT_TRUE(again.copiados.isEmpty());
+    EXPECT_EQ(again.jaEstavam.size(), std::size(Arquivos));
+    EXPECT_EQ(snapshot(dados).join(u'\n').toStdString(), copied.join(u'\n').toStdString());
+}
+
+// The run ended at many instants (inside a database, inside a folder, as a
+// copy takes its name): right after, nothing under a real name but whole
+// copies; the next run clears what was left and finishes the move.
+TEST_F(MudancaTest, ARunKilledAtAnyInstantIsFinishedByTheNext)
+{
+    defineGanchoMudanca([](PassoMudanca, int, const char *) {
+        ++passos;
+        return 0;
+    });
+    passos = 0;
+    ASSERT_TRUE(copia().completa());
+    const int total = passos;
+    ASSERT_GT(total, 20);
+    const int salto = std::max(1, total / 30);
+    for (int fatal = 1; fatal <= total; fatal += salto) {
+        SCOPED_TRACE(fatal);
+        ASSERT_TRUE(novaPastaDeDados());
+        passoFatal = fatal;
+        qvtest::ForkedStep run([&](QString *) {
+            passos = 0;
+            defineGanchoMudanca([](PassoMudanca, int, const char *) {
+                if (++passos == passoFatal)
+                    ::raise(SIGKILL);
+                return 0;
+            });
+            MudancaInstalacao m(anterior, dados);
+            m.copia();
+            return 0;
+        });
+        run.release();
+        const qvtest::ForkedStep::Answer a = run.answer();
+        run.finish();
+        EXPECT_TRUE(a.killed) << a.text.toStdString();
+        EXPECT_EQ(incompletos().join(u' ').toStdString(), "");
+
+        defineGanchoMudanca(nullptr);
+        const CopiaAnterior c = copia();
+        EXPECT_TRUE(c.completa()) << all(c);
+        EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+    }
+}
+
+// A full disk in the middle of a folder stops the move, keeping the whole
+// copies made; once there is room, the next run copies what is missing.
+TEST_F(MudancaTest, AFullDiskStopsTheMoveAndTheNextRunFinishesIt)
+{
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
+        return passo == PassoMudanca::Escrita && std::strcmp(nome, "SANTR003.TXT") == 0 ? ENOSPC
+                                                                                        : 0;
+    });
+    const CopiaAnterior c = copia();
+    EXPECT_FALSE(c.completa());
+    EXPECT_TRUE(c.erro.contains(q("remessas/2026/SANTR003.TXT"))) << c.erro.toStdString();
+    EXPECT_TRUE(c.erro.contains(q("o disco está cheio"))) << c.erro.toStdString();
+    EXPECT_EQ(incompletos().join(u' ').toStdString(), "");
+    EXPECT_FALSE(c.copiados.isEmpty());
+    // The work folder went with the run.
+    EXPECT_TRUE(qvtest::otherEntries(dados, {}).filter(q(".quintavela-mudanca-")).isEmpty());
+    // The folder being filled stays closed to the group until it is whole.
+    struct stat st;
+    ASSERT_EQ(::stat(enc(inData("remessas/2026")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    defineGanchoMudanca(nullptr);
+    const CopiaAnterior again = copia();
+    EXPECT_TRUE(again.completa()) << all(again);
+    EXPECT_EQ(again.jaEstavam.size(), c.copiados.size());
+    EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+}
+
+// A name in the data folder holding other bytes is never overwritten where
+// another account could have put it: named as missing, the move incomplete.
+// In a folder an earlier run made and left closed, it is replaced.
+TEST_F(MudancaTest, ANameTakenByOtherBytesIsKeptAndTheMoveIsIncomplete)
+{
+    ASSERT_TRUE(put(inData("Con001.mdb"), "do membro", 0660));
+    ASSERT_EQ(::chown(enc(inData("Con001.mdb")).constData(), Membro, Grupo), 0);
+    ASSERT_EQ(::symlink(enc(fora).constData(), enc(inData("boletos.pdf")).constData()), 0);
+    // What a stopped run of the earlier version left: a folder of root's,
+    // closed, with a copy cut short.
+    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0700), 0);
+    ASSERT_TRUE(put(inData("remessas/SANTR001.TXT"), "rem", 0660));
+    const QByteArray link = held(inData("Con001.mdb"));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const CopiaAnterior c = copia();
+        EXPECT_FALSE(c.completa());
+        EXPECT_TRUE(names(c.faltam, q("Con001.mdb"), "já está ocupado")) << all(c);
+        EXPECT_TRUE(names(c.faltam, q("boletos.pdf"), "atalho")) << all(c);
+        EXPECT_EQ(c.faltam.size(), 2) << all(c);
+        EXPECT_EQ(held(inData("Con001.mdb")), "do membro");
+        EXPECT_EQ(held(fora), "segredo de root");
+        EXPECT_EQ(held(inData("remessas/SANTR001.TXT")), held(at("remessas/SANTR001.TXT")));
+    }
+    // Everything else arrived.
+    QStringList rest;
+    for (const QString &d : diferencas())
+        if (!d.endsWith(q("Con001.mdb")) && !d.contains(q("boletos.pdf")))
+            rest << d;
+    EXPECT_EQ(rest.join(u'\n').toStdString(), "");
 }
 
 // A member swaps entries between the listing and the opening, or changes a
-// file while it is read: each is left out and named, nothing followed.
-TEST_F(MudancaTest, WhatChangesUnderTheCopyIsLeftOutAndNamed)
+// file while it is read: each is left out and the move told incomplete,
+// nothing followed, nothing of another file copied in its place.
+TEST_F(MudancaTest, WhatChangesUnderTheCopyIsMissingAndNamed)
 {
     static QByteArray target;
     target = enc(fora);
+    ASSERT_TRUE(put(base.filePath(q("outro")), "outro conteúdo"));
+    static QByteArray outro;
+    outro = enc(base.filePath(q("outro")));
     defineGanchoMudanca([](PassoMudanca passo, int pasta, const char *nome) {
-        if (passo == PassoMudanca::Listado && std::strcmp(nome, "DEMONST.TXT") == 0) {
+        if (passo != PassoMudanca::Listado)
+            return 0;
+        const QByteArray n(nome);
+        if (n == "DEMONST.TXT") {
             ::renameat(pasta, nome, pasta, "DEMONST.TXT.velho");
             ::symlinkat(target.constData(), pasta, nome);
-        }
-        if (passo == PassoMudanca::Listado && std::strcmp(nome, "remessas") == 0) {
+        } else if (n == "remessas") {
             ::renameat(pasta, nome, pasta, "remessas.velha");
             ::symlinkat((target + "-pasta").constData(), pasta, nome);
+        } else if (n == "boletos.pdf") {
+            // Another plain file in its place: the entry opened is not the
+            // one looked at.
+            ::renameat(pasta, nome, pasta, "boletos.pdf.velho");
+            ::linkat(AT_FDCWD, outro.constData(), pasta, nome, 0);
         }
         return 0;
     });
     const CopiaAnterior c = copia();
-    EXPECT_EQ(c.erro.toStdString(), "");
-    EXPECT_TRUE(names(c.deixados, q("DEMONST.TXT"), "atalho"))
-        << c.deixados.join(u'\n').toStdString();
-    EXPECT_TRUE(names(c.deixados, q("remessas"), "atalho"));
+    EXPECT_FALSE(c.completa());
+    EXPECT_TRUE(names(c.faltam, q("DEMONST.TXT"), "atalho")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("remessas"), "mudou durante a cópia")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("boletos.pdf"), "mudou durante a cópia")) << all(c);
     EXPECT_FALSE(QFileInfo::exists(inData("DEMONST.TXT")));
     EXPECT_FALSE(QFileInfo::exists(inData("remessas")));
+    EXPECT_FALSE(QFileInfo::exists(inData("boletos.pdf")));
     EXPECT_EQ(held(fora), "segredo de root");
 }
 
-TEST_F(MudancaTest, AFileChangedWhileItIsReadIsLeftOutAndItsCopyRemoved)
+// A file written while it is read, longer or at the same length, is missing
+// and its copy removed.
+TEST_F(MudancaTest, AFileChangedWhileItIsReadIsMissingAndItsCopyRemoved)
 {
     static QByteArray file;
     file = enc(at("Con003.mdb"));
-    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
-        if (passo == PassoMudanca::Lido && std::strcmp(nome, "Con003.mdb") == 0) {
-            const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            if (fd >= 0 && ::write(fd, "mais", 4) == 4)
-                ::close(fd);
+    for (const bool mesmoTamanho : {false, true}) {
+        SCOPED_TRACE(mesmoTamanho);
+        ASSERT_TRUE(novaPastaDeDados());
+        ASSERT_TRUE(data(at("Con003.mdb"), 4));
+        static bool igual;
+        igual = mesmoTamanho;
+        defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
+            if (passo == PassoMudanca::Lido && std::strcmp(nome, "Con003.mdb") == 0) {
+                const int fd = ::open(file.constData(), O_WRONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    if (igual)
+                        (void)::pwrite(fd, "ZZZZ", 4, 100);
+                    else
+                        (void)::pwrite(fd, "mais", 4, 4 * 1024 * 1024);
+                    ::close(fd);
+                }
+            }
+            return 0;
+        });
+        const CopiaAnterior c = copia();
+        EXPECT_TRUE(names(c.faltam, q("Con003.mdb"), "mudou durante a cópia")) << all(c);
+        EXPECT_FALSE(QFileInfo::exists(inData("Con003.mdb")));
+        EXPECT_TRUE(c.copiados.contains(q("Con001.mdb")));
+        EXPECT_FALSE(c.completa());
+    }
+}
+
+// A second name of a file: copied where the office's group could read it
+// already (its group and group bit, or everyone's read bit), else missing;
+// a group's read bit of another group gives nothing.
+TEST_F(MudancaTest, ASecondNameIsCopiedOnlyWhereTheOfficesGroupCouldReadIt)
+{
+    const struct
+    {
+        const char *nome;
+        gid_t grupo;
+        mode_t modo;
+        bool copiado;
+    } cases[] = {
+        {"sombra", OutroGrupo, 0640, false},
+        {"privado", 0, 0600, false},
+        {"do-grupo", Grupo, 0640, true},
+        {"de-todos", OutroGrupo, 0604, true},
+    };
+    for (const auto &c : cases) {
+        const QString outside = base.filePath(q(c.nome));
+        ASSERT_TRUE(put(outside, "de root", c.modo));
+        ASSERT_EQ(::chown(enc(outside).constData(), 0, c.grupo), 0);
+        ASSERT_EQ(::link(enc(outside).constData(), enc(anterior + u'/' + q(c.nome)).constData()),
+                  0);
+    }
+    const CopiaAnterior r = copia();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(r.copiados.contains(q(c.nome)), c.copiado) << all(r);
+        EXPECT_EQ(names(r.faltam, q(c.nome), "outro nome"), !c.copiado) << all(r);
+        EXPECT_EQ(QFileInfo::exists(dados + u'/' + q(c.nome)), c.copiado);
+    }
+    EXPECT_FALSE(r.completa());
+}
+
+// The folder made for a copy, swapped for a link to a folder of root's
+// before it is opened, is never followed: root's folder stays as it was.
+TEST_F(MudancaTest, AFolderMadeForTheCopyIsNeverReopenedThroughALink)
+{
+    static QByteArray target;
+    target = enc(fora + q("-pasta"));
+    defineGanchoMudanca([](PassoMudanca passo, int pasta, const char *nome) {
+        if (passo == PassoMudanca::PastaFeita && std::strcmp(nome, "remessas") == 0) {
+            ::unlinkat(pasta, nome, AT_REMOVEDIR);
+            ::symlinkat(target.constData(), pasta, nome);
         }
         return 0;
     });
+    const QStringList before = snapshot(base.path()).filter(q("fora-pasta"));
     const CopiaAnterior c = copia();
-    EXPECT_EQ(c.erro.toStdString(), "");
-    EXPECT_TRUE(names(c.deixados, q("Con003.mdb"), "mudou durante a cópia"))
-        << c.deixados.join(u'\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(inData("Con003.mdb")));
-    EXPECT_TRUE(c.copiados.contains(q("Con001.mdb")));
-}
-
-// A name already in the data folder (a member's, a file, a folder or a link)
-// is never written through nor replaced.
-TEST_F(MudancaTest, ANameAlreadyInTheDataFolderIsNotOverwritten)
-{
-    ASSERT_TRUE(put(inData("boletos.pdf"), "do membro"));
-    ASSERT_EQ(::symlink(enc(fora).constData(), enc(inData("Con001.mdb")).constData()), 0);
-    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0777), 0);
-    const CopiaAnterior c = copia();
-    EXPECT_EQ(c.erro.toStdString(), "");
-    for (const char *name : {"boletos.pdf", "Con001.mdb", "remessas"})
-        EXPECT_TRUE(names(c.deixados, q(name), "já existe na pasta de dados")) << name;
-    EXPECT_EQ(held(inData("boletos.pdf")), "do membro");
-    EXPECT_EQ(held(fora), "segredo de root");
-    EXPECT_TRUE(qvtest::otherEntries(inData("remessas"), {}).isEmpty());
-    EXPECT_TRUE(c.copiados.contains(q("Con002.mdb")));
+    EXPECT_FALSE(c.completa());
+    EXPECT_TRUE(names(c.faltam, q("remessas"), "já está ocupado")) << all(c);
+    EXPECT_EQ(snapshot(base.path()).filter(q("fora-pasta")).join(u'\n').toStdString(),
+              before.join(u'\n').toStdString());
+    struct stat st;
+    ASSERT_EQ(::stat(enc(fora + q("-pasta")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_TRUE(QDir(fora + q("-pasta")).isEmpty());
 }
 
 // A data folder given inside the earlier folder is left out of the copy,
@@ -315,46 +630,39 @@ TEST_F(MudancaTest, ADataFolderInsideTheEarlierOneIsNotCopiedIntoItself)
     MudancaInstalacao m(anterior, dentro);
     ASSERT_EQ(m.recusa().toStdString(), "");
     const CopiaAnterior c = m.copia();
-    EXPECT_EQ(c.erro.toStdString(), "");
-    EXPECT_TRUE(names(c.deixados, q("dados"), "própria pasta de dados"))
-        << c.deixados.join(u'\n').toStdString();
+    EXPECT_TRUE(c.completa()) << all(c);
+    EXPECT_TRUE(names(c.deixados, q("dados"), "própria pasta de dados")) << all(c);
     EXPECT_FALSE(QFileInfo::exists(dentro + q("/dados")));
     EXPECT_EQ(held(dentro + q("/Con002.mdb")), held(at("Con002.mdb")));
 }
 
-// A write refused stops the move and removes the copy it made: only that
-// copy, proven by what it is, never a file a member put under its name.
-TEST_F(MudancaTest, ARefusedWriteRemovesOnlyTheCopyItMadeAndStops)
+// The work folders a stopped run left are cleared only when proven this
+// move's (root's, closed, marked); a look-alike is left and said.
+TEST_F(MudancaTest, OnlyAWorkFolderOfTheMoveIsCleared)
 {
-    defineGanchoMudanca([](PassoMudanca passo, int pasta, const char *nome) {
-        static int writes = 0;
-        if (passo != PassoMudanca::Escrita || std::strcmp(nome, "Con003.mdb") != 0)
-            return 0;
-        if (++writes < 3)
-            return 0;
-        // The member takes the copy's name for a file of its own.
-        ::renameat(pasta, nome, pasta, "Con003.mdb.levado");
-        const int fd = ::openat(pasta, nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 && ::write(fd, "do membro", 9) == 9)
-            ::close(fd);
-        return ENOSPC;
-    });
-    const CopiaAnterior c = copia();
-    EXPECT_TRUE(c.erro.contains(q("Con003.mdb"))) << c.erro.toStdString();
-    EXPECT_TRUE(c.erro.contains(q("o disco está cheio"))) << c.erro.toStdString();
-    EXPECT_EQ(held(inData("Con003.mdb")), "do membro");
-    EXPECT_FALSE(c.copiados.contains(q("Con003.mdb")));
-    // Nothing after it was copied.
-    EXPECT_FALSE(QFileInfo::exists(inData("DEMONST.TXT")));
+    const QString nossa = inData(".quintavela-mudanca-Ab12Cd");
+    ASSERT_EQ(::mkdir(enc(nossa).constData(), 0700), 0);
+    ASSERT_TRUE(put(nossa + q("/MUDANCA"), ""));
+    ASSERT_TRUE(put(nossa + q("/0000000001"), "parte de uma cópia"));
+    const QString doMembro = inData(".quintavela-mudanca-Zz99Yy");
+    ASSERT_EQ(::mkdir(enc(doMembro).constData(), 0700), 0);
+    ASSERT_TRUE(put(doMembro + q("/MUDANCA"), ""));
+    ASSERT_TRUE(put(doMembro + q("/0000000001"), "do membro"));
+    ASSERT_EQ(::chown(enc(doMembro).constData(), Membro, Grupo), 0);
+    const QString semMarca = inData(".quintavela-mudanca-Qq11Ww");
+    ASSERT_EQ(::mkdir(enc(semMarca).constData(), 0700), 0);
+    ASSERT_TRUE(put(semMarca + q("/0000000001"), "de root"));
+    const QString comZero = inData(".quintavela-mudanca-Ab12Cd0");
+    ASSERT_EQ(::mkdir(enc(comZero).constData(), 0700), 0);
+    ASSERT_TRUE(put(comZero + q("/MUDANCA"), ""));
 
-    // Without the member: the copy goes.
-    ASSERT_EQ(::unlink(enc(inData("Con003.mdb")).constData()), 0);
-    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
-        return passo == PassoMudanca::Escrita && std::strcmp(nome, "Con003.mdb") == 0 ? EIO : 0;
-    });
-    const CopiaAnterior again = copia();
-    EXPECT_TRUE(again.erro.contains(q("Con003.mdb"))) << again.erro.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(inData("Con003.mdb")));
+    const CopiaAnterior c = copia();
+    EXPECT_FALSE(QFileInfo::exists(nossa));
+    EXPECT_EQ(held(doMembro + q("/0000000001")), "do membro");
+    EXPECT_EQ(held(semMarca + q("/0000000001")), "de root");
+    EXPECT_TRUE(QFileInfo::exists(comZero + q("/MUDANCA")));
+    EXPECT_EQ(c.restos.filter(q("Removidas")).size(), 1) << all(c);
+    EXPECT_EQ(c.restos.filter(q("ficou como estava")).size(), 2) << all(c);
 }
 
 TEST_F(MudancaTest, TheEarlierSettingsAreKeptAndTheEnvironmentWins)
@@ -390,8 +698,43 @@ TEST_F(MudancaTest, TheEarlierSettingsAreKeptAndTheEnvironmentWins)
         << told.join(u'\n').toStdString();
 }
 
-// Earlier settings that are damaged, or not a plain file, stop the move;
-// none at all leaves the defaults, said so.
+// The earlier data folder and administrator are never carried over, and a
+// value the earlier settings lack is told as absent, the default kept.
+TEST_F(MudancaTest, NeitherTheEarlierDataFolderNorItsAdministratorIsKeptAndAnAbsentValueIsTold)
+{
+    const QByteArray cfg = configuracao([](Instalacao &i) { i.pastaDados = q("/srv/antiga"); })
+                               .replace("usuario_reabertura=42\n", "")
+                               .replace("data_maxima=31/12/2030\n", "");
+    ASSERT_TRUE(cfg.contains("pasta_dados=/srv/antiga"));
+    ::unlink(enc(at("Quintavela.cfg")).constData());
+    ASSERT_TRUE(put(at("Quintavela.cfg"), cfg));
+    Instalacao i;
+    i.empresa = q("Nova");
+    i.adminLogin = q("chefe");
+    i.adminSenha = q("$argon2id$novo");
+    i.pastaDados = dados;
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    MudancaInstalacao m(anterior, dados);
+    ASSERT_EQ(m.recusa().toStdString(), "");
+    const QStringList told = m.mantem(i);
+    EXPECT_EQ(i.pastaDados, dados);
+    EXPECT_EQ(i.adminLogin, q("chefe"));
+    EXPECT_EQ(i.adminSenha, q("$argon2id$novo"));
+    EXPECT_EQ(i.empresa, q("Nova"));
+    EXPECT_EQ(i.usuarioReabertura, 517);
+    EXPECT_EQ(i.dataMaxima, Instalacao::dataMaximaPadrao());
+    EXPECT_EQ(i.dataMinima, QDate(2000, 1, 1));
+    EXPECT_EQ(told.join(u'\n').toStdString(),
+              "Ausente da configuração anterior: usuario_reabertura (vale o padrão: 517)\n"
+              "Mantido da instalação anterior: pasta_impressao=/srv/impressao\n"
+              "Mantido da instalação anterior: data_minima=01/01/2000\n"
+              "Ausente da configuração anterior: data_maxima (vale o padrão: 31/12/2099)");
+}
+
+// Earlier settings that are damaged, that the earlier program would have
+// read wrongly, or that are not a plain file stop the move; none at all
+// leaves the defaults, said so.
 TEST_F(MudancaTest, DamagedEarlierSettingsStopTheMove)
 {
     const QString cfg = at("Quintavela.cfg");
@@ -405,6 +748,13 @@ TEST_F(MudancaTest, DamagedEarlierSettingsStopTheMove)
         {"datas", [&] { return put(cfg, configuracao().replace("01/01/2000", "40/01/2000")); },
          "limites de datas"},
         {"grande", [&] { return put(cfg, QByteArray(70 * 1024, '#')); }, "tamanho inválido"},
+        {"cortada", [&] { return put(cfg, configuracao().chopped(2)); }, "no meio de uma linha"},
+        {"latin1",
+         [&] {
+             return put(cfg, configuracao().replace("Administradora Antiga",
+                                                    "Administra\xe7\xe3o Antiga"));
+         },
+         "UTF-8"},
         {"atalho", [&] { return ::symlink(enc(fora).constData(), enc(cfg).constData()) == 0; },
          "atalho"},
         {"pipe", [&] { return ::mkfifo(enc(cfg).constData(), 0600) == 0; }, "pipe"},
@@ -428,9 +778,10 @@ TEST_F(MudancaTest, DamagedEarlierSettingsStopTheMove)
     EXPECT_EQ(i.usuarioReabertura, 517);
 }
 
-// An earlier folder another account may still enter or change, or a data
-// folder that is no folder, is refused, named.
-TEST_F(MudancaTest, AFolderOthersMayUseOrADataFolderThatIsNoFolderIsRefused)
+// An earlier folder another account may still enter or change, a data
+// folder that is no folder or whose access list cannot be read, or a move
+// of the same folder already running, is refused, named.
+TEST_F(MudancaTest, WhatTheMoveCannotTrustIsRefused)
 {
     const QByteArray folder = enc(anterior);
     const struct
@@ -469,6 +820,170 @@ TEST_F(MudancaTest, AFolderOthersMayUseOrADataFolderThatIsNoFolderIsRefused)
     EXPECT_TRUE(MudancaInstalacao::pedida({q("x"), q("--instalacao-anterior")}, dados)
                     ->recusa()
                     .contains(q("--instalacao-anterior")));
+
+    // The default access list unread is never taken for none: not by the
+    // reading itself (a descriptor the system reads no list through) ...
+    const int path = ::open(enc(dados).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(path, 0);
+    errno = 0;
+    EXPECT_FALSE(db::accessOfNewIn(path, 0660));
+    EXPECT_EQ(errno, EBADF);
+    ::close(path);
+    // ... nor by the move.
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *) {
+        return passo == PassoMudanca::ListaAcesso ? EIO : 0;
+    });
+    {
+        MudancaInstalacao m(anterior, dados);
+        EXPECT_TRUE(m.recusa().contains(q("lista de acesso padrão da pasta de dados %1 não pôde "
+                                          "ser lida")
+                                            .arg(dados)))
+            << m.recusa().toStdString();
+    }
+    defineGanchoMudanca(nullptr);
+
+    // Another run of the installer holds the earlier folder.
+    const int held = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    qvtest::ForkedStep other([&](QString *) { return ::flock(held, LOCK_EX) == 0 ? 0 : 1; });
+    other.release();
+    ASSERT_EQ(other.answer().code, 0);
+    ::close(held);
+    EXPECT_TRUE(MudancaInstalacao(anterior, dados).recusa().contains(q("Outra execução")));
+    other.finish();
+    EXPECT_EQ(MudancaInstalacao(anterior, dados).recusa().toStdString(), "");
+}
+
+// The copies made take the data folder's default access list, and each
+// folder made gets it as its own default, as the data folder's.
+TEST_F(MudancaTest, CopiesAndFoldersTakeTheDataFoldersAccessList)
+{
+    // user::rwx, user 4322 rwx, group::rwx, mask::rwx, other::---
+    const unsigned char lista[] = {
+        2, 0,    0,    0,    1,    0,    7,    0, 0xff, 0xff, 0xff, 0xff, 2,    0,    7,
+        0, 0xe2, 0x10, 0,    0,    4,    0,    7, 0,    0xff, 0xff, 0xff, 0xff, 0x10, 0,
+        7, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 0,    0,    0xff, 0xff, 0xff, 0xff};
+    if (::setxattr(enc(dados).constData(), "system.posix_acl_default", lista, sizeof lista, 0) != 0)
+        GTEST_SKIP() << "o disco de TMPDIR não aceita listas de acesso (" << errno << ")";
+    // A member's folder already at a folder's name, with no list of its own.
+    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0755), 0);
+    ASSERT_EQ(::removexattr(enc(inData("remessas")).constData(), "system.posix_acl_default"), 0);
+    ASSERT_EQ(::removexattr(enc(inData("remessas")).constData(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chown(enc(inData("remessas")).constData(), Membro, Membro), 0);
+    const CopiaAnterior c = copia();
+    ASSERT_TRUE(c.completa()) << all(c);
+    char lida[256];
+    for (const char *name : {"Con001.mdb", "remessas/2026/SANTR003.TXT"}) {
+        SCOPED_TRACE(name);
+        const ssize_t n =
+            ::getxattr(enc(inData(name)).constData(), "system.posix_acl_access", lida, sizeof lida);
+        ASSERT_GT(n, 0) << errno;
+        EXPECT_NE(QByteArray(lida, n).indexOf(QByteArray("\x02\x00\x07\x00\xe2\x10", 6)), -1);
+    }
+    for (const char *name : {"remessas", "remessas/2026"}) {
+        SCOPED_TRACE(name);
+        const ssize_t n = ::getxattr(enc(inData(name)).constData(), "system.posix_acl_default",
+                                     lida, sizeof lida);
+        ASSERT_EQ(n, qsizetype(sizeof lista));
+        EXPECT_EQ(QByteArray(lida, n),
+                  QByteArray(reinterpret_cast<const char *>(lista), sizeof lista));
+        struct stat st;
+        ASSERT_EQ(::stat(enc(inData(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02770u);
+        EXPECT_EQ(st.st_gid, Grupo);
+    }
+}
+
+TEST(MudancaNomes, EveryNameIsPrintedOnOneLine)
+{
+    const struct
+    {
+        QByteArray nome;
+        const char *legivel;
+    } cases[] = {
+        {"Con001.mdb", "Con001.mdb"},
+        {"remessas/Março.TXT", "remessas/Março.TXT"},
+        {"linha\nnova", "linha\\nnova"},
+        {"tab\tcr\r", "tab\\tcr\\r"},
+        {"latin1-\xe7\xe3o", "latin1-\\xe7\\xe3o"},
+        {"barra\\x41", "barra\\\\x41"},
+        {"controle\x01\x7f", "controle\\x01\\x7f"},
+        {"curto-\xc3", "curto-\\xc3"},
+        {"longo-\xc0\xaf", "longo-\\xc0\\xaf"},
+        {"substituto-\xed\xa0\x80", "substituto-\\xed\\xa0\\x80"},
+        {"emoji-\xf0\x9f\x8f\xa2", "emoji-\xf0\x9f\x8f\xa2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nomeLegivel(c.nome).toStdString(), std::string(c.legivel))
+            << c.nome.toStdString();
+}
+
+// The installer run as the README runs it: a complete move ends 0 with the
+// new settings; one with a file missing, or asked again with the settings
+// already there, ends otherwise, writes no settings and says why.
+TEST_F(MudancaTest, TheInstallersStatusSaysWhetherTheMoveIsComplete)
+{
+    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
+    const QString step = folder.file(q("quintavela-instalar"));
+    ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("quintavela-instalar"), step));
+    ASSERT_EQ(::chmod(enc(step).constData(), 0700), 0);
+    const QString cfg = folder.file(q("Quintavela.cfg"));
+    ::unlink(enc(at("Quintavela.cfg")).constData());
+    ASSERT_TRUE(put(at("Quintavela.cfg"),
+                    configuracao([](Instalacao &i) { i.pastaDados = q("/srv/antiga"); })));
+    ASSERT_TRUE(put(anterior + q("/nome\ncom quebra.txt"), "quebra"));
+    const auto run = [&](QString *out, QString *err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(q("QV_EMPRESA"), q("Administradora Nova"));
+        env.insert(q("QV_ADMIN_LOGIN"), q("chefe"));
+        env.insert(q("QV_ADMIN_SENHA"), q("segredo-novo"));
+        env.insert(q("QV_PASTA_DADOS"), dados);
+        env.remove(q("QV_USUARIO_REABERTURA"));
+        env.remove(q("QV_PASTA_IMPRESSAO"));
+        p.setProcessEnvironment(env);
+        p.start(step, {q("--instalacao-anterior"), anterior});
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(qvtest::kEventWaitMs));
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+
+    // A member's file at a database's name: incomplete, no settings.
+    ASSERT_TRUE(put(inData("Con002.mdb"), "do membro", 0660));
+    QString out, err;
+    EXPECT_EQ(run(&out, &err), 1) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(err.contains(q("A mudança NÃO está completa"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(q("  Falta: Con002.mdb (o nome já está ocupado")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(q("Não remova a pasta %1").arg(anterior))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(cfg));
+    EXPECT_FALSE(out.contains(q("completa:")));
+
+    // Taken away: the rerun completes the move.
+    ASSERT_EQ(::unlink(enc(inData("Con002.mdb")).constData()), 0);
+    EXPECT_EQ(run(&out, &err), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(q("Copiado: Con002.mdb\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(q("Já estava na pasta de dados: Con001.mdb\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(q("Já estava na pasta de dados: nome\\ncom quebra.txt\n")))
+        << out.toStdString();
+    EXPECT_EQ(out.count(q("Arquivos do programa anterior")), 1);
+    EXPECT_TRUE(out.contains(q("A mudança está completa"))) << out.toStdString();
+    for (const char *name : DoPrograma)
+        EXPECT_FALSE(out.contains(q("Deixado de fora: %1").arg(q(name)))) << name;
+    EXPECT_EQ(diferencas().join(u'|').toStdString(), "a mais: nome\ncom quebra.txt");
+    QString erro;
+    const auto i = Instalacao::carrega(cfg, &erro);
+    ASSERT_TRUE(i) << erro.toStdString();
+    EXPECT_EQ(i->pastaDados, dados);
+    EXPECT_EQ(i->adminLogin, q("chefe"));
+    EXPECT_TRUE(Confere_Mestre(q("segredo-novo"), i->adminSenha));
+    EXPECT_EQ(i->usuarioReabertura, 42);
+
+    // Asked again with the settings there: nothing done is no success.
+    EXPECT_EQ(run(&out, &err), 1);
+    EXPECT_TRUE(err.contains(q("A configuração já existe"))) << err.toStdString();
 }
 
 } // namespace

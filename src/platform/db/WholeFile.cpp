@@ -403,10 +403,11 @@ std::optional<FileAccess> accessOf(const QString &path)
     return accessToKeep(name, st);
 }
 
-FileAccess accessOfNew(const QString &path, mode_t mode)
+namespace {
+// What a new file made with the create mode `mode` takes from its folder's
+// default access list (`inherited`; empty: the folder has none).
+FileAccess accessFromDefaultList(const QByteArray &inherited, mode_t mode)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const QByteArray inherited = acl::read(folder, acl::Default, true);
     if (inherited.isEmpty())
         return FileAccess{mode == 0666 ? 0666 & ~currentUmask() : mode & 0777, gid_t(-1)};
     // As the system makes a file there: the folder's default list, the
@@ -425,6 +426,44 @@ FileAccess accessOfNew(const QString &path, mode_t mode)
     // A list of the three base entries alone is the mode: none is stored.
     const bool extended = acl::has(list, acl::User) || acl::has(list, acl::Group);
     return FileAccess{acl::modeOf(list), gid_t(-1), uid_t(-1), extended ? list : QByteArray()};
+}
+} // namespace
+
+FileAccess accessOfNew(const QString &path, mode_t mode)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return accessFromDefaultList(acl::read(folder, acl::Default, true), mode);
+}
+
+std::optional<FileAccess> accessOfNewIn(int folder, mode_t mode, QByteArray *defaultList)
+{
+    QByteArray list;
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t size = ::fgetxattr(folder, acl::Default, nullptr, 0);
+        // No list, or a disk that keeps none: the folder gives new files none.
+        if (size < 0 && (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP))
+            break;
+        if (size <= 0) {
+            if (size == 0)
+                errno = EINVAL;
+            return std::nullopt;
+        }
+        list = QByteArray(size, '\0');
+        const ssize_t got = ::fgetxattr(folder, acl::Default, list.data(), size_t(size));
+        if (got >= 0) {
+            list.truncate(got);
+            break;
+        }
+        if (errno != ERANGE || attempt == 3)
+            return std::nullopt;
+    }
+    if (!list.isEmpty() && !acl::valid(list)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    if (defaultList)
+        *defaultList = list;
+    return accessFromDefaultList(list, mode);
 }
 
 int createPrivateFile(const QString &path, bool readBack)

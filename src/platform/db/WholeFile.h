@@ -75,6 +75,11 @@ std::optional<FileAccess> accessOf(const QString &path);
 // `mode`: the folder's default access list where it has one, else the
 // umask's mode (0666), or the mode the program chose exactly (any other).
 FileAccess accessOfNew(const QString &path, mode_t mode = 0666);
+// The same for the folder open as `folder`, its list read through that
+// descriptor, and the list itself in *defaultList (empty: none). Nothing,
+// with errno, when the list is there but cannot be read: a list unread is
+// never taken for none.
+std::optional<FileAccess> accessOfNewIn(int folder, mode_t mode, QByteArray *defaultList = nullptr);
 // A new file under `path`, open for writing and private to this user from
 // the moment it exists (mode 0600, whatever the umask), never an existing
 // name nor a link: its descriptor, or -1 with errno. Open for reading too
