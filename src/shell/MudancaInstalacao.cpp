@@ -149,6 +149,15 @@ int releitura(int fd, char *para, size_t tamanho, off_t em)
     return 0;
 }
 
+// Everything written to the disk of the folder open as `fd` put on it: 0,
+// or the errno of the refusal.
+int sincroniza(int fd)
+{
+    if (const int e = noPasso(PassoMudanca::Sincronizando, fd, {}))
+        return errno = e;
+    return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
 // A folder's descriptor, shared by the copies that wait to take a name in it.
 struct Pasta
 {
@@ -330,7 +339,7 @@ public:
             m_trabalho = -1;
         }
         // The names given reach the disk before the settings do.
-        if (ok && ::syncfs(m_fdDados) != 0)
+        if (ok && sincroniza(m_fdDados) != 0)
             ok = falha(QStringLiteral("a pasta de dados"), errno);
         return ok;
     }
@@ -552,8 +561,10 @@ private:
                 break;
             if (dados < 0)
                 dados = em;
+            if (dados >= tamanho)
+                break;
             off_t fim = ::lseek(in, dados, SEEK_HOLE);
-            if (fim < 0 || fim > tamanho)
+            if (fim <= dados || fim > tamanho)
                 fim = tamanho;
             for (off_t at = dados; at < fim;) {
                 const size_t n = size_t(std::min<off_t>(off_t(Pedaco), fim - at));
@@ -647,7 +658,7 @@ private:
         lote.swap(m_pendentes);
         m_bytesPendentes = 0;
         m_pastasPendentes = 0;
-        if (::syncfs(m_trabalho) != 0)
+        if (sincroniza(m_trabalho) != 0)
             return falha(QStringLiteral("a pasta de dados"), errno);
         for (const Pendente &p : lote) {
             if (p.trabalho.isEmpty()) {

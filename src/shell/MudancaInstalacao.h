@@ -31,12 +31,13 @@
 // The instants where tests act on the earlier folder or the data folder, or
 // stand in for a disk that refuses what it was given.
 enum class PassoMudanca {
-    Listado,     // a name looked at in the earlier folder (not followed), about to be opened
-    Lido,        // a file read whole, about to be looked at again
-    Escrita,     // before each write of a copy (the answer: the errno taken for the system's)
-    PastaFeita,  // a folder made (or found) in the data folder, about to be opened
-    Nomeando,    // a whole copy about to take its real name
-    ListaAcesso, // the data folder's default access list about to be read (the answer: errno)
+    Listado,       // a name looked at in the earlier folder (not followed), about to be opened
+    Lido,          // a file read whole, about to be looked at again
+    Escrita,       // before each write of a copy (the answer: the errno taken for the system's)
+    PastaFeita,    // a folder made (or found) in the data folder, about to be opened
+    Nomeando,      // a whole copy about to take its real name
+    ListaAcesso,   // the data folder's default access list about to be read (the answer: errno)
+    Sincronizando, // before each sync of the data folder's disk (the answer: errno)
 };
 using GanchoMudanca = int (*)(PassoMudanca passo, int pasta, const char *nome);
 void defineGanchoMudanca(GanchoMudanca gancho);

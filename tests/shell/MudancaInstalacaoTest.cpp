@@ -454,6 +454,27 @@ TEST_F(MudancaTest, AFullDiskStopsTheMoveAndTheNextRunFinishesIt)
     EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
 }
 
+// A sync of the disk refused: no copy of its batch takes a name, the move
+// stops, and the next run finishes it.
+TEST_F(MudancaTest, NoCopyTakesItsNameBeforeItsBytesAreOnTheDisk)
+{
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *) {
+        return passo == PassoMudanca::Sincronizando ? EIO : 0;
+    });
+    const CopiaAnterior c = copia();
+    EXPECT_FALSE(c.completa());
+    EXPECT_TRUE(c.erro.contains(q("erro de leitura ou gravação no disco"))) << c.erro.toStdString();
+    EXPECT_TRUE(c.copiados.isEmpty()) << all(c);
+    for (const char *name : Arquivos)
+        EXPECT_FALSE(QFileInfo::exists(inData(name))) << name;
+    EXPECT_TRUE(qvtest::otherEntries(dados, {}).filter(q(".quintavela-mudanca-")).isEmpty());
+
+    defineGanchoMudanca(nullptr);
+    const CopiaAnterior again = copia();
+    EXPECT_TRUE(again.completa()) << all(again);
+    EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+}
+
 // A name in the data folder holding other bytes is never overwritten where
 // another account could have put it: named as missing, the move incomplete.
 // In a folder an earlier run made and left closed, it is replaced.
@@ -526,26 +547,32 @@ TEST_F(MudancaTest, WhatChangesUnderTheCopyIsMissingAndNamed)
     EXPECT_EQ(held(fora), "segredo de root");
 }
 
-// A file written while it is read, longer or at the same length, is missing
-// and its copy removed.
+// A file written while it is read, longer, at the same length, or with its
+// modification time put back after, is missing and its copy removed.
 TEST_F(MudancaTest, AFileChangedWhileItIsReadIsMissingAndItsCopyRemoved)
 {
     static QByteArray file;
     file = enc(at("Con003.mdb"));
-    for (const bool mesmoTamanho : {false, true}) {
-        SCOPED_TRACE(mesmoTamanho);
+    enum Escrita { Maior, MesmoTamanho, DataDeVolta };
+    for (const Escrita escrita : {Maior, MesmoTamanho, DataDeVolta}) {
+        SCOPED_TRACE(escrita);
         ASSERT_TRUE(novaPastaDeDados());
         ASSERT_TRUE(data(at("Con003.mdb"), 4));
-        static bool igual;
-        igual = mesmoTamanho;
+        static Escrita como;
+        como = escrita;
         defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
             if (passo == PassoMudanca::Lido && std::strcmp(nome, "Con003.mdb") == 0) {
+                struct stat antes;
                 const int fd = ::open(file.constData(), O_WRONLY | O_CLOEXEC);
-                if (fd >= 0) {
-                    if (igual)
-                        (void)::pwrite(fd, "ZZZZ", 4, 100);
-                    else
+                if (fd >= 0 && ::fstat(fd, &antes) == 0) {
+                    if (como == Maior)
                         (void)::pwrite(fd, "mais", 4, 4 * 1024 * 1024);
+                    else
+                        (void)::pwrite(fd, "ZZZZ", 4, 100);
+                    if (como == DataDeVolta) {
+                        const timespec t[2] = {antes.st_atim, antes.st_mtim};
+                        (void)::futimens(fd, t);
+                    }
                     ::close(fd);
                 }
             }
