@@ -31,6 +31,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -389,16 +391,28 @@ TEST_F(MudancaTest,
 // copies; the next run clears what was left and finishes the move.
 TEST_F(MudancaTest, ARunKilledAtAnyInstantIsFinishedByTheNext)
 {
-    defineGanchoMudanca([](PassoMudanca, int, const char *) {
-        ++passos;
+    // Each instant of a whole run, by its kind and name.
+    static std::vector<std::pair<PassoMudanca, QByteArray>> instantes;
+    instantes.clear();
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
+        instantes.emplace_back(passo, QByteArray(nome));
         return 0;
     });
-    passos = 0;
     ASSERT_TRUE(copia().completa());
-    const int total = passos;
-    ASSERT_GT(total, 20);
-    const int salto = std::max(1, total / 30);
-    for (int fatal = 1; fatal <= total; fatal += salto) {
+    // Inside the database of several writes, as each folder is made, at each
+    // sync, as the first and the last copies take their names, and a spread
+    // of the rest.
+    std::vector<int> fatais;
+    int nomeando = 0;
+    for (int i = 0; i < int(instantes.size()); ++i) {
+        const auto &[passo, nome] = instantes[size_t(i)];
+        if ((passo == PassoMudanca::Escrita && nome == "Con003.mdb")
+            || passo == PassoMudanca::PastaFeita || passo == PassoMudanca::Sincronizando
+            || (passo == PassoMudanca::Nomeando && nomeando++ % 6 == 0) || i % 9 == 0)
+            fatais.push_back(i + 1);
+    }
+    ASSERT_GT(fatais.size(), 10u);
+    for (const int fatal : fatais) {
         SCOPED_TRACE(fatal);
         ASSERT_TRUE(novaPastaDeDados());
         passoFatal = fatal;
