@@ -88,6 +88,45 @@ std::pair<QString, QString> splitLongText(const QString &text)
         rest.remove(0, 1);
     return {text.left(cut), rest};
 }
+// A name with no place to break it (a folder's long path) would be cut at the
+// box's edge: a word longer than a line gets places to break after its
+// folder separators and, where a piece is still long, inside it. They show
+// as nothing; only the box's label gets them, never the text recorded or
+// told, and a word that fits a line is left as it is.
+QString breakableText(const QString &text)
+{
+    constexpr int Line = 60;
+    constexpr int Piece = 40;
+    const QChar breakHere(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / Piece);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QStringView word = QStringView(text).mid(start, end - start);
+        if (word.size() <= Line) {
+            out += word;
+        } else {
+            int piece = 0; // characters since the last place to break
+            for (const QChar c : word) {
+                out += c;
+                ++piece;
+                if (c == u'-' || (c == u'/' && piece >= Piece / 2) || piece >= Piece) {
+                    if (c != u'-')
+                        out += breakHere;
+                    piece = 0;
+                }
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 // The window brought to the front, and whether the desktop has yet to make
 // it (or another window of the program) the active one: watched, only
 // meanwhile, from every window's activation.
@@ -164,7 +203,7 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
     setBusy(false);
     const auto [head, details] = splitLongText(text);
     QWidget *over = windowInFront();
-    QMessageBox mb(iconOf(icon), box.title, head, QMessageBox::NoButton,
+    QMessageBox mb(iconOf(icon), box.title, breakableText(head), QMessageBox::NoButton,
                    over ? over : QApplication::activeWindow());
     mb.setObjectName(QStringLiteral("msgBox"));
     for (Answer a : set) {
