@@ -922,6 +922,19 @@ TEST(DatabaseAccess, AFolderOfAGroupTheMakerIsNotInGivesTheMakersGroup)
 }
 
 namespace {
+// A database of the office's group with the mode given, in a folder of the
+// office's, handed to it; empty when it could not be made.
+QString officeDatabase(qvtest::HandedFolder &folder, gid_t office, mode_t mode)
+{
+    const QString file = folder.filePath(QStringLiteral("Con001.mdb"));
+    const QByteArray name = QFile::encodeName(file);
+    if (!folder.isValid() || !QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), file)
+        || ::chown(name.constData(), ::geteuid(), office) != 0
+        || ::chmod(name.constData(), mode) != 0 || !folder.hand(::geteuid(), office, 0770))
+        return {};
+    return file;
+}
+
 // The database opened by the account, in a process of its own (the office's
 // group as the settings would show it): the refusal's words, or nothing.
 QString openedBy(const QString &file, const qvtest::ForkedStep::User &account,
@@ -959,13 +972,8 @@ TEST(DatabaseFileJournal, AJournalAnotherAccountLeftIsToldWithItsOwnerAndWhoMayO
     const qvtest::ForkedStep::User writer{office + 1, office + 1, {office}};
     const qvtest::ForkedStep::User reader{office + 2, office + 2, {office}};
     qvtest::HandedFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("Con001.mdb"));
-    const QByteArray name = QFile::encodeName(file);
-    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), file));
-    ASSERT_EQ(::chown(name.constData(), ::geteuid(), office), 0);
-    ASSERT_EQ(::chmod(name.constData(), 0660), 0);
-    ASSERT_TRUE(folder.hand(::geteuid(), office, 0770));
+    const QString file = officeDatabase(folder, office, 0660);
+    ASSERT_FALSE(file.isEmpty());
 
     const auto open = [&](const qvtest::ForkedStep::User &account) {
         return openedBy(file, account);
@@ -1016,13 +1024,8 @@ TEST(DatabaseFileAccess, ADatabaseClosedToTheAccountIsToldWithItsGroupAndMode)
     const gid_t office = qvtest::ForkedStep::AnotherUser;
     const qvtest::ForkedStep::User clerk{office + 1, office + 1, {office}};
     qvtest::HandedFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("Con001.mdb"));
-    const QByteArray name = QFile::encodeName(file);
-    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), file));
-    ASSERT_EQ(::chown(name.constData(), ::geteuid(), office), 0);
-    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
-    ASSERT_TRUE(folder.hand(::geteuid(), office, 0770));
+    const QString file = officeDatabase(folder, office, 0600);
+    ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(openedBy(file, clerk, office).toStdString(),
               QStringLiteral("Não foi possível abrir o banco de dados Con001.mdb: esta conta "
                              "precisa lê-lo e gravá-lo, e ele é do grupo de número %1 (o grupo do "
