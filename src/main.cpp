@@ -1,4 +1,5 @@
 #include "app/Janelas.h"
+#include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Instalacao.h"
@@ -8,11 +9,13 @@
 #include "shell/mdiQuintavela.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char *argv[])
 {
@@ -51,6 +54,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     defineInstalacao(*settings);
+    // The settings file's group is the office's (root's is none, the
+    // installer's own): only it is called so where a folder or a file is
+    // closed to this account.
+    struct stat cfg;
+    if (::stat(QFile::encodeName(folder + QString::fromLatin1(Instalacao::NomeArquivo)).constData(),
+               &cfg)
+        == 0)
+        db::setOfficeGroup(db::officeGroupOf(cfg.st_gid));
     if (!settings->pastaDados.isEmpty())
         gPathDados = Pasta_Programa(settings->pastaDados);
     gNomeCliente = settings->empresa;
@@ -58,8 +69,11 @@ int main(int argc, char *argv[])
     Configura_Impressao_Direta();
     registraJanelas();
     mdiQuintavela w;
+    // A failed start ends as a failure for whatever started the station (a
+    // launcher, a script); the operator's own "Não" to the first
+    // installation is a plain end.
     if (!w.startup(folder))
-        return 0;
+        return w.failedStart() ? 1 : 0;
     w.showMaximized();
     return app.exec();
 }

@@ -1,12 +1,12 @@
 #include "shell/DataFolder.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <grp.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +44,9 @@ DataFolderState judgeNow(const QString &folder)
     }
     if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0) {
         const int e = errno;
-        if (e == ENOENT || e == ENOTDIR || e == ELOOP) {
+        if (e == ELOOP) {
+            s.kind = DataFolderState::Kind::LinkLoop;
+        } else if (e == ENOENT || e == ENOTDIR) {
             s.kind = DataFolderState::Kind::DanglingLink;
             std::vector<char> buffer(4096, '\0');
             const ssize_t n = ::readlink(name.constData(), buffer.data(), buffer.size() - 1);
@@ -68,7 +70,7 @@ DataFolderState judgeNow(const QString &folder)
         const int e = errno;
         if (e == EACCES || e == EPERM) {
             s.kind = DataFolderState::Kind::Closed;
-            s.group = groupName(st.st_gid);
+            s.closed = db::ClosedTo{st.st_uid, st.st_gid, st.st_mode};
         } else {
             s.kind = DataFolderState::Kind::Failed;
             s.error = e;
@@ -76,10 +78,12 @@ DataFolderState judgeNow(const QString &folder)
         return s;
     }
     s.kind = DataFolderState::Kind::Usable;
-    struct stat system;
+    const QString system = folder + QStringLiteral("/Con000.mdb");
+    struct stat seen;
     s.holdsSystem =
-        ::stat(QFile::encodeName(folder + QStringLiteral("/Con000.mdb")).constData(), &system) == 0
-        && S_ISREG(system.st_mode);
+        ::stat(QFile::encodeName(system).constData(), &seen) == 0 && S_ISREG(seen.st_mode);
+    if (s.holdsSystem)
+        s.systemClosed = db::closedToThisAccount(system, R_OK | W_OK);
     return s;
 }
 
@@ -93,24 +97,6 @@ DataFolderState judgeDataFolder(const QString &folder, std::chrono::milliseconds
     if (!runWithin([state, name] { *state = judgeNow(name); }, bound))
         return {};
     return *state;
-}
-
-QString groupName(unsigned int gid)
-{
-    // Read through a buffer of this call's own: another thread may be asking too.
-    group entry;
-    group *found = nullptr;
-    std::vector<char> buffer(16384, '\0');
-    if (::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->gr_name)
-        return QString::fromLocal8Bit(found->gr_name);
-    return QString::number(gid);
-}
-
-QString newMemberAdvice()
-{
-    return QStringLiteral("Uma conta recém-incluída no grupo só passa a valer como membro depois "
-                          "de sair do sistema (encerrar a sessão) e entrar de novo.");
 }
 
 QString dataFolderProblem(const QString &folder, const DataFolderState &state)
@@ -130,21 +116,22 @@ QString dataFolderProblem(const QString &folder, const DataFolderState &state)
             .arg(name, state.target.isEmpty()
                            ? QString()
                            : QStringLiteral(": %1 não existe").arg(state.target));
-    case DataFolderState::Kind::Closed:
-        return QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela precisa ler, "
-                              "gravar e entrar na pasta%2. %3")
-            .arg(name,
-                 state.group.isEmpty()
-                     ? QString()
-                     : QStringLiteral(", que é do grupo %1 (o grupo do escritório)")
-                           .arg(state.group),
-                 newMemberAdvice());
+    case DataFolderState::Kind::LinkLoop:
+        return QStringLiteral("A pasta de dados %1 é um atalho (link) em laço: seguido, ele "
+                              "volta sempre a um atalho e nunca chega a uma pasta.")
+            .arg(name);
+    case DataFolderState::Kind::Closed: {
+        const QString lead = QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela "
+                                            "precisa ler, gravar e entrar na pasta")
+                                 .arg(name);
+        if (!state.closed)
+            return lead + u'.';
+        const db::ClosedWords w =
+            db::closedWords(name, *state.closed, db::ClosedKind::DataFolder, db::officeGroup());
+        return lead + QStringLiteral(", que é do grupo %1. %2").arg(w.group, w.advice);
+    }
     case DataFolderState::Kind::NoAnswer:
-        return QStringLiteral("A pasta de dados %1 não respondeu em %2 segundos: o "
-                              "compartilhamento onde ela está parou de responder. Confira a rede "
-                              "ou o servidor do escritório.")
-            .arg(name)
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(FolderReadBound).count());
+        return QStringLiteral("A pasta de dados %1 ").arg(name) + folderGaveNoAnswer();
     case DataFolderState::Kind::Failed:
         return QStringLiteral("A pasta de dados %1 não pode ser usada: %2.")
             .arg(name, db::systemCause(state.error));

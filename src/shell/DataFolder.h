@@ -1,9 +1,11 @@
 #pragma once
 
-#include "shell/Bounded.h"
+#include "platform/db/Closed.h"
+#include "platform/ui/Bounded.h"
 
 #include <QString>
 #include <chrono>
+#include <optional>
 
 // What stands between this account and an office's data folder, as the
 // station and the installer judge it before anything else is done there.
@@ -16,15 +18,18 @@ struct DataFolderState
         Missing,      // nothing under the name
         NotAFolder,   // a file (or something else) under the name
         DanglingLink, // a link leading nowhere
+        LinkLoop,     // a link leading back to itself, through links
         Closed,       // a folder closed to this account
         NoAnswer,     // no answer within the bound
         Failed,       // another answer of the system (error says which)
     };
     Kind kind = Kind::NoAnswer;
     int error = 0;            // Failed: the system's answer
-    QString group;            // Closed: the folder's group (empty when unknown)
-    QString target;           // DanglingLink: where it leads
-    bool holdsSystem = false; // Usable: "Con000.mdb" is there, a plain file
+    std::optional<db::ClosedTo> closed; // Closed: who may use it (nothing when unknown)
+    QString target;                     // DanglingLink: where it leads
+    bool holdsSystem = false;           // Usable: "Con000.mdb" is there, a plain file
+    // Usable: "Con000.mdb" is there but closed to this account.
+    std::optional<db::ClosedTo> systemClosed;
     bool usable() const { return kind == Kind::Usable; }
 };
 
@@ -32,11 +37,6 @@ DataFolderState judgeDataFolder(const QString &folder,
                                 std::chrono::milliseconds bound = FolderReadBound);
 
 // What keeps the folder from being used, in the operator's words, naming it;
-// empty when it is usable.
+// empty when it is usable. Its group is called the office's only where it
+// is the one the settings show (db::officeGroup()).
 QString dataFolderProblem(const QString &folder, const DataFolderState &state);
-
-// A group by its name, else its number.
-QString groupName(unsigned int gid);
-
-// Why an account just added to the office's group is still refused.
-QString newMemberAdvice();

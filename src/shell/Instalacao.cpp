@@ -1,8 +1,8 @@
 #include "shell/Instalacao.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
-#include "shell/DataFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,11 +62,15 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
     if (fd < 0) {
         const int e = errno;
         struct stat st;
-        if ((e == EACCES || e == EPERM) && ::stat(name.constData(), &st) == 0)
+        if ((e == EACCES || e == EPERM) && ::stat(name.constData(), &st) == 0) {
+            // Its own group is the office's, unless it is still root's.
+            const db::ClosedWords w =
+                db::closedWords(arquivo, {st.st_uid, st.st_gid, st.st_mode},
+                                db::ClosedKind::Settings, db::officeGroupOf(st.st_gid));
             *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: "
-                                   "só o lê quem é do grupo %2 (o grupo do escritório). %3")
-                        .arg(arquivo, groupName(st.st_gid), newMemberAdvice());
-        else
+                                   "só o lê quem é do grupo %2. %3")
+                        .arg(arquivo, w.group, w.advice);
+        } else
             *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido: %2.")
                         .arg(arquivo, db::systemCause(e));
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DataFolder.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <unistd.h>
 
 QString startupTitle(const QString &company)
 {
@@ -35,8 +37,15 @@ bool fatal(const QString &text)
 }
 } // namespace
 
-bool checkDatabaseFiles(const QString &programa, const QString &dados)
+bool checkDatabaseFiles(const QString &programa, const QString &dados, bool *failed)
 {
+    if (failed)
+        *failed = false;
+    const auto fail = [failed](const QString &text) {
+        if (failed)
+            *failed = true;
+        return fatal(text);
+    };
     // Only a file counts: a folder that happens to carry a database's name is not one.
     const auto present = [](const QString &path) { return QFileInfo(path).isFile(); };
     // An office's data folder may lie on a share: it is asked first, and
@@ -48,18 +57,27 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados)
     if (apart) {
         data = judgeDataFolder(dados);
         if (!data.usable())
-            return fatal(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
+            return fail(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
     }
     if (!present(programa + QStringLiteral("Matrix.mdb")))
-        return fatal(
+        return fail(
             QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"));
     const QString system = dados + QStringLiteral("Con000.mdb");
-    if (apart ? data.holdsSystem : present(system))
+    if (apart ? data.holdsSystem : present(system)) {
+        // One this account may not open is told now, with its group, not
+        // as a file missing at the login.
+        const auto closed =
+            apart ? data.systemClosed : db::closedToThisAccount(system, R_OK | W_OK);
+        if (closed)
+            return fail(QStringLiteral("Não foi possível abrir o banco de dados %1: %2 Sistema "
+                                       "Encerrado !")
+                            .arg(system, db::closedDatabase(system, *closed)));
         return true;
+    }
 
     const QString shipped = programa + QStringLiteral("Razozoz.mdb");
     if (!present(shipped))
-        return fatal(
+        return fail(
             QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"));
     ui::setBusy(false);
     const QString question = QStringLiteral("Trata-se da primeira instalação ?");
@@ -74,9 +92,9 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados)
     // shipped file's own mode says nothing about who works in this folder.
     QString why;
     if (!db::createDatabaseFile(shipped, system, db::databaseAccess(dados), {}, &why)) {
-        return fatal(QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
-                                    "Sistema Encerrado !")
-                         .arg(why));
+        return fail(QStringLiteral("Não foi possível renomear Razozoz.mdb para Con000.mdb (%1), "
+                                   "Sistema Encerrado !")
+                        .arg(why));
     }
     // The shipped file has become the system database: it goes, as a rename
     // would take it. One that stays (another's, in a folder that keeps it)

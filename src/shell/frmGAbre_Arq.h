@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Bounded.h"
+#include "platform/ui/Bounded.h"
 
 #include <QByteArray>
 #include <QDialog>

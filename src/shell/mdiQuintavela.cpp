@@ -465,7 +465,7 @@ bool mdiQuintavela::startup(const QString &folder)
     setWindowTitle(startupTitle(gNomeCliente));
     gSaidaDireta = true;
     gPath = Pasta_Programa(folder);
-    if (!checkDatabaseFiles(gPath, Pasta_Dados()))
+    if (!checkDatabaseFiles(gPath, Pasta_Dados(), &m_failedStart))
         return false;
     gSenhaBanco.clear();
     gConexaoSistema = Conexao_Sistema();

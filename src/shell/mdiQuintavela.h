@@ -29,8 +29,11 @@ public:
     static QStringList registeredWindows();
 
     // Runs the whole start-up against the given program folder. Returns false
-    // when the program must end without showing the window.
+    // when the program must end without showing the window; failedStart()
+    // then says whether the start failed (an "Erro Fatal" box) rather than
+    // ended on the operator's own answer.
     bool startup(const QString &folder);
+    bool failedStart() const { return m_failedStart; }
 
     QMdiArea *mdiArea() const { return m_mdi; }
     QToolBar *toolbar() const { return m_toolbar; }
@@ -83,6 +86,7 @@ private:
     bool closeSessionWindows();
 
     QMdiArea *m_mdi = nullptr;
+    bool m_failedStart = false;
     QToolBar *m_toolbar = nullptr;
     QList<QAction *> m_buttons;
     QHash<QString, QAction *> m_actions;

@@ -4,6 +4,8 @@
 #include "bank/BankParameters.h"
 #include "bank/frmBcoDiversos.h"
 #include "platform/db/Database.h"
+#include "platform/report/Report.h"
+#include "platform/report/frmRelatorio.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MaskedEdit.h"
 #include "platform/ui/MessageBox.h"
@@ -30,6 +32,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVariantList>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -392,6 +395,49 @@ TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
         return 0;
     });
     step.setBound(int((3 * Promessa).count()));
+    step.release();
+    const qvtest::ForkedStep::Answer a = step.answer();
+    EXPECT_FALSE(a.timedOut) << a.text.toStdString();
+    EXPECT_EQ(a.code, 0) << a.text.toStdString();
+}
+
+// "Salvar como PDF" offers the office's data folder: with the share it lies
+// on stopped, the report window says so within the few seconds the program
+// promises, in Portuguese, and writes nothing.
+TEST_F(StoppedShare, SavingAPdfInTheDataFolderOnItIsToldWithinSeconds)
+{
+    ASSERT_TRUE(folder->copyFromApp(q("RTpAp.rpt")));
+    StoppedMount mount(folder->path() + q("unidade"));
+    if (!mount.whyNot().isEmpty())
+        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
+    const QString dados = mount.mountPoint() + q("/dados");
+    qvtest::ForkedStep step([&](QString *) {
+        report::setPdfFolder(dados);
+        ui::ScriptedResponder boxes;
+        report::Report r(gPath + q("RTpAp.rpt"));
+        r.table().setFields({{q("codigo"), report::FieldKind::Text},
+                             {q("descri"), report::FieldKind::Text},
+                             {q("rateio"), report::FieldKind::Double}});
+        r.table().addRow(QVariantList{q("1"), q("Tipo"), 1.0});
+        if (r.preview(q("Tipos de Apartamento")) != report::Outcome::Done
+            || !frmRelatorio::current()) {
+            ADD_FAILURE() << "no preview: " << boxes.texts().join(u'|').toStdString();
+            return 1;
+        }
+        bool saved = true;
+        EXPECT_LE(holds([&] { saved = frmRelatorio::current()->salvarPdf(); }), Promessa)
+            << "Salvar como PDF";
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("A pasta %1, onde os PDFs são gravados, não "
+                                             "respondeu em 5 segundos: o compartilhamento onde "
+                                             "ela está parou de responder. Confira a rede ou o "
+                                             "servidor do escritório.")
+                                  .arg(dados)});
+        return 0;
+    });
+    // The preview, then the PDF: each within the promise.
+    step.setBound(int((2 * Promessa).count()));
     step.release();
     const qvtest::ForkedStep::Answer a = step.answer();
     EXPECT_FALSE(a.timedOut) << a.text.toStdString();

@@ -12,6 +12,7 @@
 
 #include "accounting_reports/frmCriaTxt.h"
 #include "bank/Remittance.h"
+#include "platform/db/Closed.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
@@ -28,6 +29,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -1336,14 +1338,84 @@ INSTANTIATE_TEST_SUITE_P(Files, ToolkitSettingsBesideTheProgram,
 
 namespace {
 
+// How the program ended, its boxes answered as Enter answers them: its exit
+// status (-1: it did not end by itself within the suite's bound), all it
+// said on its error output, and how long after the toolkit started it said
+// the words awaited (-1: never).
+struct Ending
+{
+    int status = -1;
+    QString said;
+    qint64 toldAfterMs = -1;
+};
+
+// The program started from the folder (by the account a child modifier makes
+// it, if any) with the box answerer put ahead of it (`answerer`, a copy the
+// account may read), run to its end.
+Ending programEnds(const QString &folder, const QString &awaited, QProcessEnvironment env,
+                   const QString &answerer, const std::function<void()> &asAccount = {})
+{
+    env.insert(q("LD_PRELOAD"), answerer);
+    // The sanitizers' runtime need not come first: the answerer goes ahead of it.
+    const QString asan = env.value(q("ASAN_OPTIONS"));
+    env.insert(q("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + u':') + q("verify_asan_link_order=0"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (asAccount)
+        p.setChildProcessModifier(asAccount);
+    p.start(folder + q("/quintavela"), {});
+    Ending e;
+    if (!p.waitForStarted(60000)) {
+        e.said = q("não iniciou");
+        return e;
+    }
+    const QString started = q("qvtest-caixas-iniciado");
+    QElapsedTimer clock;
+    bool toolkit = false;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            e.said += QString::fromLocal8Bit(p.readAllStandardError());
+            if (!toolkit && e.said.contains(started)) {
+                toolkit = true;
+                clock.start();
+            }
+            if (toolkit && e.toldAfterMs < 0 && e.said.contains(awaited))
+                e.toldAfterMs = clock.elapsed();
+            return p.state() == QProcess::NotRunning;
+        },
+        qvtest::kEventWaitMs);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(60000);
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+        e.status = p.exitCode();
+    }
+    e.said += QString::fromLocal8Bit(p.readAllStandardError());
+    if (toolkit && e.toldAfterMs < 0 && e.said.contains(awaited))
+        e.toldAfterMs = clock.elapsed();
+    return e;
+}
+
+// The box answerer copied where every account may read it: the build may lie
+// in a folder only root enters.
+QString answererIn(const QString &folder)
+{
+    const QString copy = folder + q("/responde-caixas.so");
+    if (!QFile::copy(q(QV_BOX_ANSWERER), copy)
+        || ::chmod(QFile::encodeName(copy).constData(), 0644) != 0)
+        return {};
+    return copy;
+}
+
 // The real program started from the office's program folder by an account
-// as it is logged in now (its groups given).
-QString stationSays(const Account &a, const std::vector<gid_t> &groups, const QString &program,
-                    const QString &home, const QStringList &awaited)
+// as it is logged in now (its groups given), run to its end.
+Ending stationEnds(const Account &a, const std::vector<gid_t> &groups, const QString &program,
+                   const QString &home, const QString &answerer, const QString &awaited)
 {
     const uid_t uid = a.uid;
     const gid_t gid = a.gid;
-    return programSays(program, awaited, programEnvironment(home), [uid, gid, &groups] {
+    return programEnds(program, awaited, programEnvironment(home), answerer, [uid, gid, &groups] {
         if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0
             || ::setuid(uid) != 0)
             ::_exit(126);
@@ -1352,11 +1424,16 @@ QString stationSays(const Account &a, const std::vector<gid_t> &groups, const QS
 
 } // namespace
 
-// A station of the office whose data folder is missing, a file, a link
-// leading nowhere or closed to its account says so by name and asks nothing:
-// never whether this is a first installation. A member added to the group
-// who has not logged in again reads why the settings are closed to it. With
-// the office's empty data folder the question is asked.
+// A station of the office whose data folder or settings it cannot use says
+// why in words that fit its case, asks nothing (never whether this is a first
+// installation) and ends with a failing status: a folder missing, a file, a
+// link leading nowhere or in a loop; a folder of another account's private
+// group, or of the office's group with a mode that shuts the group out; the
+// settings still root's, or of the office's group for an account outside it
+// or added to it since it logged in; a system database it may not open. Its
+// group is called the office's only where it is, and the advice is the cure
+// for this account. With the office's empty data folder the question is
+// asked, and "Não" ends the program plainly.
 TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing)
 {
     if (const QString why = whyNoRecipe(); !why.isEmpty())
@@ -1374,78 +1451,150 @@ TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing
     const QString home = scratch.base() + q("/casa");
     ASSERT_EQ(::mkdir(QFile::encodeName(home).constData(), 0700), 0);
     ASSERT_EQ(::chown(QFile::encodeName(home).constData(), ana->uid, ana->gid), 0);
+    const QString answerer = answererIn(scratch.base());
+    ASSERT_FALSE(answerer.isEmpty());
     const QString aside = scratch.base() + q("/dados-guardados");
     ASSERT_EQ(::rename(dataName.constData(), QFile::encodeName(aside).constData()), 0);
+    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
+    ASSERT_NE(office, nullptr);
+    const gid_t officeGid = office->gr_gid;
+    const QString cfg = program + q("/Quintavela.cfg");
+    const QByteArray cfgName = QFile::encodeName(cfg);
+    const QString system = data + q("/Con000.mdb");
 
     const QString question = q("Trata-se da primeira instalação ?");
     const QString ended = q("Sistema Encerrado !");
     const std::vector<gid_t> groups = loggedIn(*ana).groups;
+    // Added to the group but not logged in since: its groups are those of before.
+    std::vector<gid_t> before;
+    std::copy_if(groups.cbegin(), groups.cend(), std::back_inserter(before),
+                 [&](gid_t g) { return g != officeGid; });
+    const std::vector<gid_t> outside = loggedIn(*fora).groups;
+    const auto putBack = [&] {
+        return ::rename(QFile::encodeName(aside).constData(), dataName.constData()) == 0;
+    };
+    const QString settingsClosed =
+        QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: só o lê "
+                       "quem é do grupo ")
+            .arg(cfg);
     const struct
     {
         const char *name;
         std::function<bool()> make;
+        const Account &account;
+        const std::vector<gid_t> &groups;
         QString said;
+        // Undone after the run, so the next case meets the recipe's office.
+        std::function<bool()> undo;
     } cases[] = {
-        {"missing", [] { return true; },
-         QStringLiteral("A pasta de dados %1 não existe.").arg(data)},
+        {"missing", [] { return true; }, *ana, groups,
+         QStringLiteral("A pasta de dados %1 não existe.").arg(data), [] { return true; }},
         {"a file",
          [&] {
              const int fd = qvtest::createNewFile(data);
              return fd >= 0 && ::close(fd) == 0;
          },
-         QStringLiteral("A pasta de dados %1 não é uma pasta.").arg(data)},
+         *ana, groups, QStringLiteral("A pasta de dados %1 não é uma pasta.").arg(data),
+         [&] { return ::unlink(dataName.constData()) == 0; }},
         {"a link leading nowhere", [&] { return ::symlink("sumiu", dataName.constData()) == 0; },
-         QStringLiteral("A pasta de dados %1 é um atalho (link) que não leva a lugar nenhum")
-             .arg(data)},
-        {"closed to the account",
+         *ana, groups,
+         QStringLiteral("A pasta de dados %1 é um atalho (link) que não leva a lugar nenhum: "
+                        "sumiu não existe.")
+             .arg(data),
+         [&] { return ::unlink(dataName.constData()) == 0; }},
+        {"a link in a loop", [&] { return ::symlink("dados", dataName.constData()) == 0; }, *ana,
+         groups,
+         QStringLiteral("A pasta de dados %1 é um atalho (link) em laço: seguido, ele volta "
+                        "sempre a um atalho e nunca chega a uma pasta.")
+             .arg(data),
+         [&] { return ::unlink(dataName.constData()) == 0; }},
+        {"another account's private folder",
          [&] {
-             return ::rename(QFile::encodeName(aside).constData(), dataName.constData()) == 0
-                    && ::chown(dataName.constData(), 0, bia->gid) == 0
-                    && ::chmod(dataName.constData(), 02770) == 0;
+             return putBack() && ::chown(dataName.constData(), bia->uid, bia->gid) == 0
+                    && ::chmod(dataName.constData(), 0700) == 0;
          },
+         *ana, groups,
          QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela precisa ler, "
-                        "gravar e entrar na pasta, que é do grupo %2 (o grupo do escritório). ")
-                 .arg(data, bia->name)
-             + newMemberAdvice()},
+                        "gravar e entrar na pasta, que é do grupo %2, e não do grupo do "
+                        "escritório (%3). O administrador do sistema dá a pasta ao grupo do "
+                        "escritório, como diz o README (install -d -o root -g %3 -m 02770 %1).")
+             .arg(data, bia->name, accounts.group()),
+         [&] {
+             return ::chown(dataName.constData(), 0, officeGid) == 0
+                    && ::chmod(dataName.constData(), 02770) == 0;
+         }},
+        {"the office's folder shut to its group",
+         [&] { return ::chmod(dataName.constData(), 0750) == 0; }, *ana, groups,
+         QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela precisa ler, "
+                        "gravar e entrar na pasta, que é do grupo %2 (o grupo do escritório). "
+                        "Esta conta é do grupo, mas o modo da pasta, 0750, não deixa o grupo "
+                        "ler, gravar e entrar nela: o administrador do sistema lhe dá o modo "
+                        "02770, como diz o README (chmod 02770 %1).")
+             .arg(data, accounts.group()),
+         [&] { return ::chmod(dataName.constData(), 02770) == 0; }},
+        {"the settings left root's", [&] { return ::chown(cfgName.constData(), 0, 0) == 0; }, *ana,
+         groups,
+         settingsClosed
+             + QStringLiteral("root, que não é o grupo do escritório. O administrador do sistema "
+                              "dá o arquivo ao grupo do escritório, como diz o README (chgrp "
+                              "<grupo do escritório> %1).")
+                   .arg(cfg),
+         [&] { return ::chown(cfgName.constData(), 0, officeGid) == 0; }},
+        {"an account outside the office", [] { return true; }, *fora, outside,
+         settingsClosed
+             + QStringLiteral("%1 (o grupo do escritório). Esta conta não é do grupo: o "
+                              "administrador do sistema a inclui nele, como diz o README "
+                              "(usermod -aG %1 %2), e ela entra no sistema de novo.")
+                   .arg(accounts.group(), fora->name),
+         [] { return true; }},
+        {"an account added since it logged in", [] { return true; }, *ana, before,
+         settingsClosed
+             + QStringLiteral("%1 (o grupo do escritório). Esta conta já consta do grupo, mas "
+                              "não nesta sessão. ")
+                   .arg(accounts.group())
+             + db::newMemberAdvice(),
+         [] { return true; }},
+        {"a system database shut to the group",
+         [&] {
+             const int fd = qvtest::createNewFile(system);
+             return fd >= 0 && ::fchown(fd, 0, officeGid) == 0 && ::fchmod(fd, 0600) == 0
+                    && ::close(fd) == 0;
+         },
+         *ana, groups,
+         QStringLiteral("Não foi possível abrir o banco de dados %1: esta conta precisa lê-lo e "
+                        "gravá-lo, e ele é do grupo %2 (o grupo do escritório). Esta conta é do "
+                        "grupo, mas o modo do arquivo, 0600, não deixa o grupo lê-lo e "
+                        "gravá-lo: o administrador do sistema lhe dá o modo 0660, como diz o "
+                        "README (chmod 0660 %1).")
+             .arg(system, accounts.group()),
+         [&] { return ::unlink(QFile::encodeName(system).constData()) == 0; }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.make());
-        const QString said = stationSays(*ana, groups, program, home, {ended, question});
-        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
-        EXPECT_TRUE(said.contains(ended)) << said.toStdString();
-        EXPECT_FALSE(said.contains(question)) << said.toStdString();
-        ::unlink(dataName.constData());
+        const Ending e = stationEnds(c.account, c.groups, program, home, answerer, ended);
+        EXPECT_TRUE(e.said.contains(c.said)) << e.said.toStdString();
+        EXPECT_FALSE(e.said.contains(question)) << e.said.toStdString();
+        EXPECT_EQ(e.status, 1) << e.said.toStdString();
+        ASSERT_TRUE(c.undo());
     }
     EXPECT_FALSE(QFileInfo::exists(program + q("/Con000.mdb")));
     EXPECT_EQ(qvtest::otherEntries(data, {}).join(u' ').toStdString(), "");
 
-    // Added to the group but not logged in since: its groups are those of
-    // before, and the settings are closed to it.
-    std::vector<gid_t> before;
-    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
-    ASSERT_NE(office, nullptr);
-    std::copy_if(groups.cbegin(), groups.cend(), std::back_inserter(before),
-                 [&](gid_t g) { return g != office->gr_gid; });
-    const QString cfg = program + q("/Quintavela.cfg");
-    const QString closed =
-        QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: só o lê "
-                       "quem é do grupo %2 (o grupo do escritório). ")
-            .arg(cfg, accounts.group())
-        + newMemberAdvice();
-    const QString said = stationSays(*ana, before, program, home, {closed, question});
-    EXPECT_TRUE(said.contains(closed)) << said.toStdString();
-
-    // The office's own empty data folder: the question.
-    ASSERT_EQ(::chown(dataName.constData(), 0, office->gr_gid), 0);
-    const QString asked = stationSays(*ana, groups, program, home, {ended, question});
-    EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
-    EXPECT_FALSE(asked.contains(ended)) << asked.toStdString();
+    // The office's own empty data folder: the question, and "Não" (its
+    // default button) a plain end.
+    const Ending asked = stationEnds(*ana, groups, program, home, answerer, question);
+    EXPECT_TRUE(asked.said.contains(question)) << asked.said.toStdString();
+    EXPECT_FALSE(asked.said.contains(ended)) << asked.said.toStdString();
+    EXPECT_EQ(asked.status, 0) << asked.said.toStdString();
+    EXPECT_EQ(qvtest::otherEntries(data, {}).join(u' ').toStdString(), "");
 }
 
 // The real program whose data folder lies on a share that stopped answering
-// says so by name within its bound, and asks nothing: the station never hangs
-// with nothing on its screen.
+// says so by name within its bound, asks nothing, and ends with a failing
+// status: the station never hangs with nothing on its screen. The words come
+// within ten seconds of the toolkit's start, the few the program promises
+// and a loaded machine's margin.
 TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
 {
     CopiedProgram copy(0755);
@@ -1470,14 +1619,19 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
         QString erro;
         ASSERT_TRUE(i.grava(copy.folder + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
         QTemporaryDir home;
-        const QString said =
-            programSays(copy.folder, {q("Sistema Encerrado !")}, programEnvironment(home.path()));
-        EXPECT_TRUE(said.contains(
+        const QString told =
             QStringLiteral("A pasta de dados %1 não respondeu em 5 segundos: o compartilhamento "
-                           "onde ela está parou de responder.")
-                .arg(dados)))
-            << said.toStdString();
-        EXPECT_FALSE(said.contains(q("Trata-se da primeira instalação ?"))) << said.toStdString();
+                           "onde ela está parou de responder. Confira a rede ou o servidor do "
+                           "escritório. Sistema Encerrado !")
+                .arg(dados);
+        const Ending e =
+            programEnds(copy.folder, told, programEnvironment(home.path()), q(QV_BOX_ANSWERER));
+        EXPECT_TRUE(e.said.contains(told)) << e.said.toStdString();
+        EXPECT_GE(e.toldAfterMs, 0) << e.said.toStdString();
+        EXPECT_LE(e.toldAfterMs, 10000) << e.said.toStdString();
+        EXPECT_FALSE(e.said.contains(q("Trata-se da primeira instalação ?")))
+            << e.said.toStdString();
+        EXPECT_EQ(e.status, 1) << e.said.toStdString();
     }
     qvtest::Aftercare::done(folderStep);
 }

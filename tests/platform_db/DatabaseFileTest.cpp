@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseFile.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/Database.h"
 #include "support/FileInstants.h"
 #include "support/TestSupport.h"
@@ -920,6 +921,44 @@ TEST(DatabaseAccess, AFolderOfAGroupTheMakerIsNotInGivesTheMakersGroup)
     }
 }
 
+namespace {
+// A database of the office's group with the mode given, in a folder of the
+// office's, handed to it; empty when it could not be made.
+QString officeDatabase(qvtest::HandedFolder &folder, gid_t office, mode_t mode)
+{
+    const QString file = folder.filePath(QStringLiteral("Con001.mdb"));
+    const QByteArray name = QFile::encodeName(file);
+    if (!folder.isValid() || !QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), file)
+        || ::chown(name.constData(), ::geteuid(), office) != 0
+        || ::chmod(name.constData(), mode) != 0 || !folder.hand(::geteuid(), office, 0770))
+        return {};
+    return file;
+}
+
+// The database opened by the account, in a process of its own (the office's
+// group as the settings would show it): the refusal's words, or nothing.
+QString openedBy(const QString &file, const qvtest::ForkedStep::User &account,
+                 std::optional<gid_t> office = std::nullopt)
+{
+    qvtest::ForkedStep step(
+        [&](QString *text) {
+            db::setOfficeGroup(office);
+            try {
+                db::Connection c(db::connectionString(QString(), file, QString()));
+            } catch (const db::DbError &e) {
+                *text = e.text();
+            }
+            return 0;
+        },
+        account);
+    step.release();
+    const qvtest::ForkedStep::Answer answer = step.answer();
+    step.finish();
+    EXPECT_FALSE(answer.failed || answer.killed) << answer.text.toStdString();
+    return answer.text;
+}
+} // namespace
+
 // In a folder of the office's group without the set-group bit, a station of
 // one clerk killed mid-write leaves its journal in that clerk's own group:
 // the other clerk cannot open it, so the engine cannot roll it back and the
@@ -933,30 +972,11 @@ TEST(DatabaseFileJournal, AJournalAnotherAccountLeftIsToldWithItsOwnerAndWhoMayO
     const qvtest::ForkedStep::User writer{office + 1, office + 1, {office}};
     const qvtest::ForkedStep::User reader{office + 2, office + 2, {office}};
     qvtest::HandedFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("Con001.mdb"));
-    const QByteArray name = QFile::encodeName(file);
-    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("Matrix.mdb"), file));
-    ASSERT_EQ(::chown(name.constData(), ::geteuid(), office), 0);
-    ASSERT_EQ(::chmod(name.constData(), 0660), 0);
-    ASSERT_TRUE(folder.hand(::geteuid(), office, 0770));
+    const QString file = officeDatabase(folder, office, 0660);
+    ASSERT_FALSE(file.isEmpty());
 
     const auto open = [&](const qvtest::ForkedStep::User &account) {
-        qvtest::ForkedStep step(
-            [&](QString *text) {
-                try {
-                    db::Connection c(db::connectionString(QString(), file, QString()));
-                } catch (const db::DbError &e) {
-                    *text = e.text();
-                }
-                return 0;
-            },
-            account);
-        step.release();
-        const qvtest::ForkedStep::Answer answer = step.answer();
-        step.finish();
-        EXPECT_FALSE(answer.failed || answer.killed) << answer.text.toStdString();
-        return answer.text;
+        return openedBy(file, account);
     };
     // Mid-write: rows past the engine's cache reach the file, then the
     // station is gone.
@@ -992,5 +1012,28 @@ TEST(DatabaseFileJournal, AJournalAnotherAccountLeftIsToldWithItsOwnerAndWhoMayO
                   .toStdString());
     EXPECT_EQ(open(writer).toStdString(), "");
     EXPECT_EQ(open(reader).toStdString(), "");
+    EXPECT_TRUE(folder.takeBack());
+}
+
+// A database the account may not open, in a folder it works in, is told as
+// such, named with its group and the cure for this account (a member of the
+// group shut out by the file's mode), never as a file that does not exist.
+TEST(DatabaseFileAccess, ADatabaseClosedToTheAccountIsToldWithItsGroupAndMode)
+{
+    QV_REQUIRE_ANOTHER_USER();
+    const gid_t office = qvtest::ForkedStep::AnotherUser;
+    const qvtest::ForkedStep::User clerk{office + 1, office + 1, {office}};
+    qvtest::HandedFolder folder;
+    const QString file = officeDatabase(folder, office, 0600);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(openedBy(file, clerk, office).toStdString(),
+              QStringLiteral("Não foi possível abrir o banco de dados Con001.mdb: esta conta "
+                             "precisa lê-lo e gravá-lo, e ele é do grupo de número %1 (o grupo do "
+                             "escritório). Esta conta é do grupo, mas o modo do arquivo, 0600, não "
+                             "deixa o grupo lê-lo e gravá-lo: o administrador do sistema lhe dá o "
+                             "modo 0660, como diz o README (chmod 0660 %2).")
+                  .arg(office)
+                  .arg(file)
+                  .toStdString());
     EXPECT_TRUE(folder.takeBack());
 }

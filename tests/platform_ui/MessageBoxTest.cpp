@@ -1,8 +1,10 @@
 #include "platform/ui/MessageBox.h"
+
 #include "support/CaixaReal.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -125,6 +127,49 @@ TEST(MessageBoxes, ALongListFitsTheScreenWithItsWholeTextReachable)
             EXPECT_TRUE(detalhes.isEmpty());
         }
     }
+}
+
+// A folder's name with no place to break it (225 characters with neither a
+// blank nor a hyphen) wraps inside the box instead of being cut at its edge,
+// and the box stays on the screen; the box shows the whole text, and a
+// script records exactly the text given.
+TEST(MessageBoxes, ALongNameWithNoPlaceToBreakWrapsInsideTheBox)
+{
+    const QString pasta = QStringLiteral("/srv/escritorio/") + QString(225, u'd');
+    const QString texto = QStringLiteral("A pasta de dados %1 não existe. Confira se o "
+                                         "compartilhamento do escritório está disponível nesta "
+                                         "estação. Sistema Encerrado !")
+                              .arg(pasta);
+    {
+        ScriptedResponder r;
+        msgCritical(texto, QStringLiteral("Erro Fatal"));
+        EXPECT_EQ(r.texts(), QStringList{texto});
+    }
+    setUnattended(false);
+    struct Restaura
+    {
+        ~Restaura() { setUnattended(true); }
+    } restaura;
+    int precisa = -1, cabe = -1;
+    bool naTela = false;
+    QString visto;
+    QTimer::singleShot(0, [&] {
+        auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(mb);
+        const auto *rotulo = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(rotulo);
+        // Its widest piece that cannot break, against the room it has.
+        precisa = rotulo->minimumSizeHint().width();
+        cabe = rotulo->contentsRect().width();
+        naTela = mb->screen()->availableGeometry().contains(mb->frameGeometry());
+        visto = rotulo->text().remove(QChar(0x200B));
+        mb->button(QMessageBox::Ok)->click();
+    });
+    msgCritical(texto, QStringLiteral("Erro Fatal"));
+    EXPECT_GT(precisa, 0);
+    EXPECT_LE(precisa, cabe);
+    EXPECT_TRUE(naTela);
+    EXPECT_EQ(visto, texto);
 }
 
 TEST(MessageBoxes, RealBoxesAreAnsweredWithTheKeyOfEachAnswer)

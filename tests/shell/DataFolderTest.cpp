@@ -4,6 +4,8 @@
 
 #include "shell/DataFolder.h"
 
+#include "platform/db/Closed.h"
+#include "platform/db/WholeFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,11 @@ const Case Cases[] = {
     {"a_link_leading_nowhere", "dados",
      [](const QString &b) { return linkAt(b + q("/dados"), b + q("/sumiu")); }, Kind::DanglingLink,
      false, "não leva a lugar nenhum"},
+    {"a_link_in_a_loop", "dados",
+     [](const QString &b) {
+         return linkAt(b + q("/dados"), q("volta")) && linkAt(b + q("/volta"), q("dados"));
+     },
+     Kind::LinkLoop, false, "é um atalho (link) em laço"},
     {"a_link_to_a_file", "dados",
      [](const QString &b) {
          return fileAt(b + q("/arquivo")) && linkAt(b + q("/dados"), q("arquivo"));
@@ -115,25 +123,45 @@ INSTANTIATE_TEST_SUITE_P(DataFolder, DataFolderJudged, ::testing::ValuesIn(Cases
 
 // Another account meets the folder with its own rights: it must read, write
 // and enter it; a folder it may only read and enter, or not even enter, is
-// closed to it, told with the folder's group and what a new member of it
-// must do. The group's own folder is usable.
-TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheNewMembersLogin)
+// closed to it, told with the folder's group, called the office's only where
+// the settings show it as such, and the cure that fits: the mode for a
+// member of the group, the group for a folder of root's. The group's own
+// folder is usable.
+TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheCureThatFits)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
     qvtest::HandedFolder handed;
     ASSERT_TRUE(handed.isValid());
     const gid_t theirs = qvtest::ForkedStep::AnotherUser;
+    const QString group = db::groupName(theirs);
     const struct
     {
         const char *name;
         gid_t group;
         mode_t mode;
+        std::optional<gid_t> office;
         Kind kind;
+        QString said; // after "está fechada para esta conta: "
     } cases[] = {
-        {"somente-leitura", theirs, 02750, Kind::Closed},
-        {"fechada", 0, 0700, Kind::Closed},
-        {"do-grupo", theirs, 02770, Kind::Usable},
+        {"somente-leitura", theirs, 02750, theirs, Kind::Closed,
+         QStringLiteral("ela precisa ler, gravar e entrar na pasta, que é do grupo %1 (o grupo "
+                        "do escritório). Esta conta é do grupo, mas o modo da pasta, 2750, não "
+                        "deixa o grupo ler, gravar e entrar nela: o administrador do sistema lhe "
+                        "dá o modo 02770, como diz o README (chmod 02770 %2).")
+             .arg(group, handed.filePath(q("somente-leitura")))},
+        {"sem-escritorio", theirs, 0750, std::nullopt, Kind::Closed,
+         QStringLiteral("ela precisa ler, gravar e entrar na pasta, que é do grupo %1. Esta conta "
+                        "é do grupo, mas o modo da pasta, 0750, não deixa o grupo ler, gravar e "
+                        "entrar nela")
+             .arg(group)},
+        {"fechada", 0, 0700, theirs, Kind::Closed,
+         QStringLiteral("ela precisa ler, gravar e entrar na pasta, que é do grupo root, e não "
+                        "do grupo do escritório (%1). O administrador do sistema dá a pasta ao "
+                        "grupo do escritório, como diz o README (install -d -o root -g %1 -m "
+                        "02770 %2).")
+             .arg(group, handed.filePath(q("fechada")))},
+        {"do-grupo", theirs, 02770, theirs, Kind::Usable, {}},
     };
     for (const auto &c : cases) {
         const QByteArray path = QFile::encodeName(handed.filePath(q(c.name)));
@@ -147,6 +175,7 @@ TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheNewMembersLogin)
         const QString folder = handed.filePath(q(c.name));
         qvtest::ForkedStep step(
             [&](QString *text) {
+                db::setOfficeGroup(c.office);
                 const DataFolderState s = judgeDataFolder(folder);
                 *text = dataFolderProblem(folder, s);
                 return int(s.kind);
@@ -161,12 +190,10 @@ TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheNewMembersLogin)
             EXPECT_EQ(a.text.toStdString(), "");
             continue;
         }
-        EXPECT_TRUE(a.text.startsWith(q("A pasta de dados ") + folder + q(" está fechada")))
+        EXPECT_TRUE(a.text.startsWith(q("A pasta de dados ") + folder
+                                      + q(" está fechada para esta conta: ") + c.said))
             << a.text.toStdString();
-        EXPECT_TRUE(a.text.contains(
-            QStringLiteral("do grupo %1 (o grupo do escritório)").arg(groupName(c.group))))
-            << a.text.toStdString();
-        EXPECT_TRUE(a.text.contains(newMemberAdvice())) << a.text.toStdString();
+        EXPECT_FALSE(a.text.contains(db::newMemberAdvice())) << a.text.toStdString();
     }
     EXPECT_TRUE(handed.takeBack());
 }

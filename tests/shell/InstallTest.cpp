@@ -1,4 +1,3 @@
-#include "shell/DataFolder.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
 #include "support/TestSupport.h"
@@ -83,9 +82,10 @@ TEST(InstallSettings, MissingOrDamagedFileIsRefusedWithAReason)
 }
 
 // Settings another account may not read are told in Portuguese with the
-// file, its group (the office's) and what an account just added to it must
-// do; never in the system's own words.
-TEST(InstallSettings, SettingsTheAccountCannotReadNameTheirGroupAndTheNewMembersLogin)
+// file and its group, never in the system's own words: left root's, as the
+// installer writes them, they are not yet the office's, and the README's
+// chgrp gives them to it.
+TEST(InstallSettings, SettingsLeftRootsAreToldAsNotYetGivenToTheOffice)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
         GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
@@ -119,8 +119,10 @@ TEST(InstallSettings, SettingsTheAccountCannotReadNameTheirGroupAndTheNewMembers
     ASSERT_EQ(a.code, 0) << a.text.toStdString();
     EXPECT_EQ(a.text.toStdString(),
               QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: só o "
-                             "lê quem é do grupo %2 (o grupo do escritório). %3")
-                  .arg(cfg, groupName(0), newMemberAdvice())
+                             "lê quem é do grupo root, que não é o grupo do escritório. O "
+                             "administrador do sistema dá o arquivo ao grupo do escritório, como "
+                             "diz o README (chgrp <grupo do escritório> %1).")
+                  .arg(cfg)
                   .toStdString());
 }
 
@@ -161,9 +163,10 @@ TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
     EXPECT_FALSE(QFile::exists(cfg));
 }
 
-// The unattended installation takes the data folder like its other settings;
-// one that is no absolute path, or names no folder (missing, a file, a link
-// leading nowhere), is refused by name and nothing is written.
+// The installation takes the data folder like its other settings; one that
+// is no absolute path, or names no folder (missing, a file, a link leading
+// nowhere or in a loop), is refused by name before anything is asked, and
+// nothing is written.
 TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePathOfAFolderThatIsThere)
 {
     qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
@@ -181,6 +184,8 @@ TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePathOfAFolderThatIsThere)
         ::close(fd);
     }
     ASSERT_EQ(::symlink("sumiu", QFile::encodeName(atalho).constData()), 0);
+    const QString laco = room.file(QStringLiteral("laco"));
+    ASSERT_EQ(::symlink("laco", QFile::encodeName(laco).constData()), 0);
     const struct
     {
         QString given;
@@ -198,27 +203,34 @@ TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePathOfAFolderThatIsThere)
         {atalho, 1, QString(),
          QStringLiteral("A pasta de dados %1 é um atalho (link) que não leva a lugar nenhum")
              .arg(atalho)},
+        {laco, 1, QString(),
+         QStringLiteral("A pasta de dados %1 é um atalho (link) em laço").arg(laco)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given.toStdString());
         QFile::remove(cfg);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QV_EMPRESA"), QStringLiteral("Alfa Adm"));
-        env.insert(QStringLiteral("QV_ADMIN_LOGIN"), QStringLiteral("chefe"));
-        env.insert(QStringLiteral("QV_ADMIN_SENHA"), QStringLiteral("segredo"));
+        for (const char *given : {"QV_EMPRESA", "QV_ADMIN_LOGIN", "QV_ADMIN_SENHA"})
+            env.remove(QString::fromLatin1(given));
         env.insert(QStringLiteral("QV_PASTA_DADOS"), c.given);
         p.setProcessEnvironment(env);
         p.start(step, {});
+        // The answers typed, as an administrator at the terminal gives them.
+        p.write("Alfa Adm\nchefe\nsegredo\nsegredo\n");
         p.closeWriteChannel();
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString said = QString::fromUtf8(p.readAllStandardError());
+        const QString asked = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(p.exitCode(), c.code) << said.toStdString();
         if (c.stored.isNull()) {
             EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+            EXPECT_EQ(asked.toStdString(), "");
             EXPECT_FALSE(QFile::exists(cfg));
             continue;
         }
+        EXPECT_TRUE(asked.contains(QStringLiteral("Nome da administradora")))
+            << asked.toStdString();
         QString erro;
         const auto i = Instalacao::carrega(cfg, &erro);
         ASSERT_TRUE(i) << erro.toStdString();

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/Collation.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/RowChanges.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -108,9 +110,13 @@ QString operatorText(DbError::Step step, const QString &file, int code, const QS
     // A journal another account's station left halfway, that this one may
     // not open, keeps the file closed to it: the engine says only that it
     // cannot open a file.
-    if (code == SQLITE_CANTOPEN)
+    if (code == SQLITE_CANTOPEN) {
         if (const QString left = journalLeftByAnother(file); !left.isEmpty())
             return lead.arg(name) + QStringLiteral(": ") + left;
+        // A file that is there but closed to this account is told as such.
+        if (const auto closed = closedToThisAccount(file, R_OK | W_OK))
+            return lead.arg(name) + QStringLiteral(": ") + closedDatabase(file, *closed);
+    }
     return lead.arg(name) + QStringLiteral(": ")
            + (inWords ? causeOf(step, code, systemError) : engine);
 }

@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseFile.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 
@@ -887,15 +888,7 @@ namespace {
 // (or the system's administrator, who may give any).
 bool mayGiveGroup(gid_t group)
 {
-    if (::geteuid() == 0 || ::getegid() == group)
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0
-           && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+    return ::geteuid() == 0 || inThisSession(group);
 }
 
 } // namespace

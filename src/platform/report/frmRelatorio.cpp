@@ -2,6 +2,7 @@
 
 #include "platform/report/Painter.h"
 #include "platform/report/PdfFile.h"
+#include "platform/ui/Bounded.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PrintFile.h"
 
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <optional>
 
 namespace {
 QPointer<frmRelatorio> g_shared;
@@ -664,6 +666,14 @@ bool frmRelatorio::salvarPdf(const QString &path)
     QString target = path;
     if (target.isEmpty()) {
         const QString proposto = pdfProposto();
+        if (proposto.isEmpty()) {
+            const QString pasta =
+                report::pdfFolder().isEmpty() ? QDir::homePath() : report::pdfFolder();
+            report::showError(QStringLiteral("A pasta %1, onde os PDFs são gravados, ")
+                                  .arg(QDir::toNativeSeparators(pasta))
+                              + folderGaveNoAnswer());
+            return false;
+        }
         PdfDialog dlg(this, QStringLiteral("Salvar como PDF"), QFileInfo(proposto).path(),
                       QStringLiteral("Arquivos PDF (*.pdf)"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -707,12 +717,19 @@ bool frmRelatorio::salvarPdf(const QString &path)
 
 QString frmRelatorio::pdfProposto() const
 {
-    // The shared folder, where the whole office finds what was saved.
-    QString pasta = report::pdfFolder();
-    if (pasta.isEmpty())
-        pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
-        pasta = QDir::homePath();
+    // The shared folder, where the whole office finds what was saved; asked
+    // away from the window, since its share may have stopped answering.
+    const std::optional<QString> vista = lookWithin<QString>([compartilhada = report::pdfFolder()] {
+        QString pasta = compartilhada;
+        if (pasta.isEmpty())
+            pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
+            pasta = QDir::homePath();
+        return pasta;
+    });
+    if (!vista)
+        return {};
+    const QString &pasta = *vista;
     // The caption as a file name: no folder separators or characters other
     // systems refuse in a name.
     QString nome = windowTitle().simplified();

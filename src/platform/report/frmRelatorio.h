@@ -137,7 +137,9 @@ public:
     bool salvarPdf(const QString &path = {});
     // The file "Salvar como PDF" proposes: the caption as its name, in the
     // PDF folder (report::pdfFolder()), else the user's documents folder, or
-    // the home folder when there is none.
+    // the home folder when there is none. The folder is looked at within the
+    // folder lists' bound (it may lie on a share): empty when it gave no
+    // answer.
     QString pdfProposto() const;
     void irParaPagina(int page);
     // "Interromper": stops the print or the PDF under way, or its wait for

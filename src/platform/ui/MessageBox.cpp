@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace ui {
 
@@ -88,6 +90,44 @@ std::pair<QString, QString> splitLongText(const QString &text)
         rest.remove(0, 1);
     return {text.left(cut), rest};
 }
+// A name with no place to break it (a folder's long path) wider than the box
+// can be would be cut at the box's edge: such a word gets places to break
+// after its folder separators and, where a piece is still long, inside it.
+// They show as nothing; only the box's label gets them, never the text
+// recorded or told, and a word that fits is left as it is.
+QString breakableText(const QString &text, const QFontMetrics &font, int room)
+{
+    constexpr int Piece = 40;
+    const QChar breakHere(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / Piece);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        if (font.horizontalAdvance(word) <= room) {
+            out += word;
+        } else {
+            int piece = 0; // characters since the last place to break
+            for (const QChar c : word) {
+                out += c;
+                ++piece;
+                if (c == u'-' || (c == u'/' && piece >= Piece / 2) || piece >= Piece) {
+                    if (c != u'-')
+                        out += breakHere;
+                    piece = 0;
+                }
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 // The window brought to the front, and whether the desktop has yet to make
 // it (or another window of the program) the active one: watched, only
 // meanwhile, from every window's activation.
@@ -166,6 +206,13 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
     QWidget *over = windowInFront();
     QMessageBox mb(iconOf(icon), box.title, head, QMessageBox::NoButton,
                    over ? over : QApplication::activeWindow());
+    // The box grows no wider than its screen (up to 1000 pixels on a large
+    // one); its icon and margins take some of that.
+    if (const QScreen *screen = mb.screen()) {
+        const int width = screen->availableGeometry().width();
+        const int widest = width <= 1024 ? width : std::min(width - 480, 1000);
+        mb.setText(breakableText(head, mb.fontMetrics(), widest - 200));
+    }
     mb.setObjectName(QStringLiteral("msgBox"));
     for (Answer a : set) {
         QPushButton *b = mb.addButton(standardOf(a));

@@ -1,10 +1,17 @@
-#include "shell/Bounded.h"
+#include "platform/ui/Bounded.h"
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+QString folderGaveNoAnswer()
+{
+    return QStringLiteral("não respondeu em %1 segundos: o compartilhamento onde ela está parou "
+                          "de responder. Confira a rede ou o servidor do escritório.")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(FolderReadBound).count());
+}
 
 bool runWithin(std::function<void()> work, std::chrono::milliseconds bound)
 {

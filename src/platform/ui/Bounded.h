@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -9,6 +10,10 @@
 // one that stopped answering is given up after a few seconds instead of
 // holding the window or the start.
 inline constexpr std::chrono::milliseconds FolderReadBound{5000};
+
+// What is told of a folder that gave no answer within the bound, after its
+// name: "não respondeu em 5 segundos: ...", the share and what to check.
+QString folderGaveNoAnswer();
 
 // Runs `work` on a thread of its own that nobody waits for: one stuck on a
 // mount that stopped answering holds neither the caller nor the program's
