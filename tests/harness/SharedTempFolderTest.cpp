@@ -218,21 +218,39 @@ TEST_F(SharedTemp, TwoRunsClearingOneDeadRunsFolderAtOnceBothSucceed)
             }
             EXPECT_FALSE(QFileInfo::exists(left));
         }
-    // Cleared by the next run by its shape, the folder handed away too: the
-    // system administrator's run takes back one left to an id no account has.
+    // Cleared by the next run by its shape, a handed folder too (one root
+    // opened to everyone).
     const QString handed = shared.filePath(runFolderName(q("entregue-"), deadPid(), "abcdef"));
     ASSERT_EQ(::mkdir(QFile::encodeName(handed).constData(), 0700), 0);
     ASSERT_TRUE(qvtest::writeBytes(handed + q("/arquivo"), "x"));
-    const bool givenAway =
-        ::geteuid() == 0
-        && ::chown(QFile::encodeName(handed).constData(), qvtest::ForkedStep::AnotherUser,
-                   qvtest::ForkedStep::AnotherUser)
-               == 0
-        && ::chmod(QFile::encodeName(handed).constData(), 01777) == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(handed).constData(), 01777), 0);
     {
         const qvtest::HandedFolder next;
     }
-    EXPECT_FALSE(QFileInfo::exists(handed)) << (givenAway ? "given away" : "this user's");
+    EXPECT_FALSE(QFileInfo::exists(handed));
+}
+
+// A folder handed to another user when its run is killed is removed by the
+// watcher: no later run can take it for its own.
+TEST_F(SharedTemp, AFolderHandedAwayGoesWithAKilledRun)
+{
+    QV_REQUIRE_ANOTHER_USER();
+    qvtest::ForkedStep run([](QString *text) {
+        // Kept until the process is killed, as a test's own would be.
+        auto *folder = new qvtest::HandedFolder;
+        *text = folder->path();
+        return folder->isValid()
+                       && folder->hand(qvtest::ForkedStep::AnotherUser,
+                                       qvtest::ForkedStep::AnotherUser, 0700)
+                   ? 0
+                   : 1;
+    });
+    run.release();
+    const qvtest::ForkedStep::Answer a = run.answer();
+    ASSERT_EQ(a.code, 0) << a.text.toStdString();
+    ASSERT_TRUE(QFileInfo(a.text).isDir());
+    run.kill();
+    QV_EXPECT_EVENTUALLY(!QFileInfo::exists(a.text));
 }
 
 TEST(SmallDisk, IsPrivate)

@@ -32,7 +32,7 @@ if ! out=$("$program" --gtest_filter="$filter" 2>&1); then
   echo "FALHOU: com a pasta temporária sem execução:"
   grep -E '^\[  FAILED  \]|Failure|Permission denied|Expected|Which is' <<<"$out" | head -40
 fi
-grep -E '^\[  SKIPPED \]' -A0 <<<"$out" | head
+grep -E '^\[  SKIPPED \] [^0-9]' <<<"$out" | head
 if ! out=$(bash "$deps_test" "$deps" "$setup" 2>&1); then
   failures=$((failures + 1))
   echo "FALHOU: o teste da ferramenta de pacotes com a pasta temporária sem execução:"

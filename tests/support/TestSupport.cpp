@@ -1123,26 +1123,6 @@ qint64 runFolderPid(const QString &entry, const QString &prefix)
 }
 } // namespace
 
-namespace {
-// A run folder the system administrator's run handed to an id of its own
-// that no account has (the tests' other user, a removed test account) and
-// left so when it was killed: nobody else can have made it, so it is taken
-// back, through its descriptor, to be removed as the run's own.
-void takeBackOrphan(const QString &path)
-{
-    if (::geteuid() != 0)
-        return;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid != 0 && !::getpwuid(st.st_uid)
-        && ::fchown(fd, 0, 0) == 0)
-        ::fchmod(fd, 0700);
-    if (fd >= 0)
-        ::close(fd);
-}
-} // namespace
-
 void clearRunFolders(const QString &parent, const QString &prefix)
 {
     // Exactly as makeRunFolder names them: the mark, the prefix, the pid, the
@@ -1154,10 +1134,8 @@ void clearRunFolders(const QString &parent, const QString &prefix)
         const qint64 pid = runFolderPid(entry, prefix);
         // Only a folder in itself, of this user, goes: removeOwnFolder
         // judges it as it opens it.
-        if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
-            takeBackOrphan(folder.absoluteFilePath(entry));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             removeOwnFolder(folder.absoluteFilePath(entry));
-        }
     }
 }
 
@@ -1254,8 +1232,9 @@ HandedFolder::~HandedFolder()
         // moved away is left empty and this user's.
         takeBack();
         const int dir = ::dup(m_fd);
-        if (dir >= 0 && emptyFolder(dir) && atItsName())
-            ::unlinkat(m_parent, m_name.constData(), AT_REMOVEDIR);
+        if (dir >= 0 && emptyFolder(dir) && atItsName()
+            && ::unlinkat(m_parent, m_name.constData(), AT_REMOVEDIR) == 0)
+            Aftercare::done(m_removal);
         ::close(m_fd);
     }
     if (m_parent >= 0)
@@ -1275,6 +1254,13 @@ bool HandedFolder::hand(uid_t owner, gid_t group, mode_t mode)
         group = ForkedStep::AnotherUser;
         mode = (mode & ~mode_t(S_IRWXO)) | ((mode & S_IRWXO) << 3);
     }
+    // Once it is another user's, a later run cannot take it for its own:
+    // the watcher removes it however this run ends, unless it was taken
+    // back and removed here. Removed by name without following a link: its
+    // user may have put one there.
+    if (owner != ::geteuid() && m_removal <= 0)
+        m_removal = Aftercare::command({systemTool(QStringLiteral("rm")), QStringLiteral("-rf"),
+                                        QStringLiteral("--one-file-system"), m_path});
     return m_fd >= 0 && ::fchown(m_fd, owner, group) == 0 && ::fchmod(m_fd, mode) == 0;
 }
 

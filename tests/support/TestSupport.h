@@ -294,6 +294,7 @@ private:
     QByteArray m_name;
     int m_parent = -1;
     int m_fd = -1;
+    int m_removal = 0;
 };
 
 // Output kept for a look when a test fails (a page that differs from its
