@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -385,6 +386,27 @@ struct NamespaceReport
 };
 enum NamespaceStage { Registered, Unshared, Mapped, ProcMounted, WatcherStarted, Lost };
 
+// The step of making a pid namespace of its own the system refused, or null.
+const char *refusedStep(int stage)
+{
+    return stage == Unshared      ? "unshare(CLONE_NEWPID)"
+           : stage == Mapped      ? "o mapa de ids do espaço de usuários"
+           : stage == ProcMounted ? "montar o /proc do espaço"
+                                  : nullptr;
+}
+
+// Why this test cannot be tried here, when the system refused the namespace
+// (empty when the failure is the test's).
+std::string namespaceRefused(int stage, int e)
+{
+    if (!refusedStep(stage)
+        || !(e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
+        return {};
+    return std::string("o sistema não dá a este processo um espaço de processos (pid namespace) "
+                       "próprio: ")
+           + refusedStep(stage) + " recusado (" + ::strerrorname_np(e) + ")";
+}
+
 bool writeAllTo(int fd, const QByteArray &bytes)
 {
     return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -507,15 +529,10 @@ TEST(Aftercare, AJournalOfAnotherPidNamespaceIsLeftToItsOwnWatchers)
     pollfd p{report[0], POLLIN, 0};
     ASSERT_GT(::poll(&p, 1, qvtest::kEventWaitMs), 0) << "the namespace never answered";
     ASSERT_EQ(::read(report[0], &r, sizeof r), ssize_t(sizeof r));
-    const char *refused = r.stage == Unshared      ? "unshare(CLONE_NEWPID)"
-                          : r.stage == Mapped      ? "o mapa de ids do espaço de usuários"
-                          : r.stage == ProcMounted ? "montar o /proc do espaço"
-                                                   : nullptr;
+    const char *refused = refusedStep(r.stage);
     const int e = r.error;
-    if (refused && (e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
-        GTEST_SKIP() << "o sistema não dá a este processo um espaço de processos (pid namespace) "
-                        "próprio: "
-                     << refused << " recusado (" << ::strerrorname_np(e) << ")";
+    if (const std::string why = namespaceRefused(r.stage, e); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(r.stage, Registered)
         << (refused ? refused : "o vigia") << ": " << (e ? ::strerrorname_np(e) : "?");
     // The other namespace's watcher settled what it found before it took
@@ -545,10 +562,6 @@ TEST(Aftercare, AJournalOfAnotherPidNamespaceIsLeftToItsOwnWatchers)
 
 namespace {
 
-// What the first process of a pid namespace of its own, which planted a
-// journal named after itself and started a watcher on it, tells.
-enum FirstProcessStage { Settled, NotUnshared, NotMapped, ProcNotMounted, NotPlanted, NoWatcher };
-
 // Run by a forked step: a new pid namespace (in a user namespace of its own
 // unless this is the system administrator), whose first process (pid 1
 // there) plants in the test's journal folder a journal named after itself,
@@ -561,13 +574,13 @@ int plantAsFirstProcess(const OwnJournals &journals, const QString &target, bool
 {
     int stage = 0;
     if (const int e = unshareWithOwnIds(&stage))
-        return (stage == 1 ? NotUnshared : NotMapped) * 1000 + e;
+        return (stage == 1 ? Unshared : Mapped) * 1000 + e;
     int told[2];
     if (::pipe2(told, O_CLOEXEC) != 0)
-        return NotUnshared * 1000 + errno;
+        return Unshared * 1000 + errno;
     const pid_t first = ::fork();
     if (first < 0)
-        return NotUnshared * 1000 + errno;
+        return Unshared * 1000 + errno;
     if (first == 0) {
         ::close(told[0]);
         const auto tell = [&](int stage, int error) {
@@ -579,29 +592,29 @@ int plantAsFirstProcess(const OwnJournals &journals, const QString &target, bool
             && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                 || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
                        != 0))
-            tell(ProcNotMounted, errno);
+            tell(ProcMounted, errno);
         // Its own namespace and start time, read from whichever /proc is
         // mounted: both name this very process.
         struct stat ns;
         if (::stat("/proc/self/ns/pid", &ns) != 0)
-            tell(NotPlanted, errno);
+            tell(WatcherStarted, errno);
         const QString name = watcherName(::getpid(), live ? ownStartTime() : QByteArray("1"),
                                          "0123456789ab", quint64(ns.st_ino))
                              + q(".steps");
         if (!journals.plant(name, target))
-            tell(NotPlanted, errno);
+            tell(WatcherStarted, errno);
         QString why;
         const int socket = qvtest::Aftercare::startWatcher(journals.folder, &why);
         if (socket < 0 || !OwnJournals::readyOn(socket))
-            tell(NoWatcher, errno);
+            tell(WatcherStarted, errno);
         ::close(socket);
         // The namespace ends with its first process: the watcher's end first.
         while (::wait(nullptr) > 0 || errno == EINTR) {
         }
-        tell(Settled, 0);
+        tell(Registered, 0);
     }
     ::close(told[1]);
-    int answer = NoWatcher * 1000;
+    int answer = WatcherStarted * 1000;
     ssize_t n;
     do
         n = ::read(told[0], &answer, sizeof answer);
@@ -642,16 +655,10 @@ TEST(Aftercare, AJournalIsJudgedOnlyThroughTheProcOfItsOwnPidNamespace)
         const qvtest::ForkedStep::Answer a = step.answer();
         ASSERT_FALSE(a.failed || a.killed) << a.text.toStdString();
         const int stage = a.code / 1000, e = a.code % 1000;
-        const char *refused = stage == NotUnshared      ? "unshare(CLONE_NEWPID)"
-                              : stage == NotMapped      ? "o mapa de ids do espaço de usuários"
-                              : stage == ProcNotMounted ? "montar o /proc do espaço"
-                                                        : nullptr;
-        if (refused && (e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
-            GTEST_SKIP() << "o sistema não dá a este processo um espaço de processos (pid "
-                            "namespace) próprio: "
-                         << refused << " recusado (" << ::strerrorname_np(e) << ")";
-        ASSERT_EQ(a.code, Settled)
-            << (refused ? refused : "o vigia") << ": " << (e ? ::strerrorname_np(e) : "?");
+        if (const std::string why = namespaceRefused(stage, e); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_EQ(a.code, Registered) << (refusedStep(stage) ? refusedStep(stage) : "o vigia")
+                                      << ": " << (e ? ::strerrorname_np(e) : "?");
         EXPECT_EQ(QFileInfo::exists(target), !c.run);
     }
 }
