@@ -1475,3 +1475,31 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
     }
     qvtest::Aftercare::done(folderStep);
 }
+
+// The toolkit's runtime folder that a program run as a test account makes in
+// the temporary folder goes with the account, however the test ends.
+TEST(OfficeFolder, ATestAccountsRuntimeFolderGoesWithTheAccount)
+{
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString temp = QDir::tempPath();
+    QString runtime;
+    {
+        Accounts accounts;
+        QString output;
+        const std::optional<Account> clerk = accounts.add(q("a"), &output);
+        ASSERT_TRUE(clerk) << output.toStdString();
+        runtime = temp + q("/runtime-") + clerk->name;
+        // Made as the toolkit makes it, by the account itself.
+        ASSERT_EQ(asAccount(*clerk, 077,
+                            [&] {
+                                return ::mkdir(QFile::encodeName(runtime).constData(), 0700) == 0
+                                           ? QString()
+                                           : q("mkdir: %1").arg(errno);
+                            })
+                      .toStdString(),
+                  "");
+        ASSERT_TRUE(QFileInfo(runtime).isDir());
+    }
+    EXPECT_FALSE(QFileInfo::exists(runtime)) << runtime.toStdString();
+}
