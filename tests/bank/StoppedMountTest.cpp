@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QVariantList>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +45,7 @@
 #include <memory>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -84,18 +86,13 @@ struct StoppedShare : ::testing::Test
     }
 };
 
-// A harness test kills this test at its worst instant, the daemon stopped and
-// the mount live: asked through QV_STOPPED_MOUNT_HOLD, the test writes there
-// the daemon's pid, the mount point and the image's folder, one a line, and
-// waits to be killed.
-void holdHereWhenAsked(const StoppedMount &mount)
+// Asked through the variable (a file's name), the test writes the text
+// there and waits to be killed: a harness kills it at its worst instant.
+void holdWhenAsked(const char *variable, const QByteArray &text)
 {
-    const QString hold = qEnvironmentVariable("QV_STOPPED_MOUNT_HOLD");
+    const QString hold = qEnvironmentVariable(variable);
     if (hold.isEmpty())
         return;
-    const QByteArray text = QByteArray::number(mount.daemon()) + '\n'
-                            + QFile::encodeName(mount.mountPoint()) + '\n'
-                            + QFile::encodeName(mount.imageFolder()) + '\n';
     // Written whole under a work name, then named: never read half written.
     const QString work = hold + q(".escrevendo");
     const int fd = qvtest::createNewFile(work);
@@ -103,8 +100,19 @@ void holdHereWhenAsked(const StoppedMount &mount)
         || ::close(fd) != 0
         || ::rename(QFile::encodeName(work).constData(), QFile::encodeName(hold).constData()) != 0)
         return;
-    for (;;)
-        ::pause();
+    // Held for the suite's bound at most: a harness that went without
+    // killing it (the parent's death ends it too) leaves nothing held.
+    QThread::msleep(qvtest::kEventWaitMs);
+}
+
+// This test's worst instant, the daemon stopped and the mount live: asked
+// through QV_STOPPED_MOUNT_HOLD, the test writes there the daemon's pid, the
+// mount point and the image's folder, one a line, and waits to be killed.
+void holdHereWhenAsked(const StoppedMount &mount)
+{
+    holdWhenAsked("QV_STOPPED_MOUNT_HOLD", QByteArray::number(mount.daemon()) + '\n'
+                                               + QFile::encodeName(mount.mountPoint()) + '\n'
+                                               + QFile::encodeName(mount.imageFolder()) + '\n');
 }
 
 // What a loaded machine may add to the program's own bound on a reading (the
@@ -514,9 +522,12 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     const QString sleep = QStandardPaths::findExecutable(q("sleep"), {q("/usr/bin"), q("/bin")});
     ASSERT_FALSE(sleep.isEmpty());
     QProcess leader;
+    // Neither it nor the test it holds outlives this test, however this one
+    // ends.
     leader.setChildProcessModifier([] {
         ::setpgid(0, 0);
         ::signal(SIGINT, SIG_IGN);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     leader.start(sleep, {q("600")});
     ASSERT_TRUE(leader.waitForStarted());
@@ -532,7 +543,13 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.setChildProcessModifier([group] { ::setpgid(0, group); });
+    // Ctrl+C ends it even where this run was started with it ignored (an
+    // ignored signal stays ignored across a program's start).
+    run.setChildProcessModifier([group] {
+        ::setpgid(0, group);
+        ::signal(SIGINT, SIG_DFL);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     run.start(QCoreApplication::applicationFilePath(),
               {q("--gtest_filter=StoppedShare.WindowsListDrivesAndFoldersWithoutWaitingOnIt")});
     ASSERT_TRUE(run.waitForStarted());
@@ -556,6 +573,9 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     QV_ASSERT_EVENTUALLY(statOf(daemon).value(0) == "T");
     ASSERT_TRUE(mountedAt(mountPoint)) << mountPoint.toStdString();
     ASSERT_TRUE(mountPoint.contains(q("temp com espaço")));
+    // This test ended here too, its test held, by a harness asking through
+    // QV_STOPPED_MOUNT_ENDED_HOLD.
+    holdWhenAsked("QV_STOPPED_MOUNT_ENDED_HOLD", QFile::encodeName(mountPoint) + '\n');
 
     const pid_t test = pid_t(run.processId());
     if (ending.itsTree)

@@ -128,9 +128,15 @@ TEST_P(StaleDesktopFolder, IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun)
     std::optional<TempForTheOtherUser> temp;
     if (k.planted == Planted::AnotherUsersFolder && ::geteuid() == 0)
         temp.emplace();
-    if (k.planted == Planted::AnotherUsersFolder && !qvtest::ForkedStep::canRunAsAnotherUser())
+    // A root run can always try it: it fails there rather than skip, unless
+    // the system refuses every other id.
+    if (k.planted == Planted::AnotherUsersFolder && !qvtest::ForkedStep::canRunAsAnotherUser()) {
+        if (!qvtest::ForkedStep::systemRefusesAnotherUser())
+            FAIL() << "a pasta de outro usuário não foi provada numa execução como root: "
+                   << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
         GTEST_SKIP() << "a pasta de outro usuário não foi provada: "
                      << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    }
     QTemporaryDir outside;
     QTemporaryDir shared;
     ASSERT_TRUE(outside.isValid() && shared.isValid());

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -305,7 +306,8 @@ TEST_P(PlantedJournals, OfAGoneWatcherAreRunByTheNextOneWhenTheyAreThisAccountsO
     EXPECT_TRUE(QFileInfo::exists(planted.live));
     EXPECT_TRUE(journals.names().contains(planted.liveJournal));
     EXPECT_TRUE(QFileInfo::exists(planted.open));
-    EXPECT_FALSE(journals.names().filter(planted.openJournal).isEmpty());
+    EXPECT_TRUE(journals.names().contains(planted.openJournal))
+        << journals.names().join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Aftercare, PlantedJournals, ::testing::Bool(),
@@ -333,6 +335,8 @@ TEST(Aftercare, AJournalOfAnotherAccountIsKeptUnrun)
 
     EXPECT_TRUE(log.contains(q("; kept: ") + name)) << log.toStdString();
     EXPECT_TRUE(QFileInfo::exists(target));
+    // Not even claimed: kept under its own name.
+    EXPECT_TRUE(journals.names().contains(name)) << journals.names().join(u' ').toStdString();
 }
 
 // A name that only begins (or ends) like a journal's is no journal: the
@@ -382,9 +386,60 @@ struct NamespaceReport
 };
 enum NamespaceStage { Registered, Unshared, Mapped, ProcMounted, WatcherStarted, Lost };
 
+// The step of making a pid namespace of its own the system refused, or null.
+const char *refusedStep(int stage)
+{
+    return stage == Unshared      ? "unshare(CLONE_NEWPID)"
+           : stage == Mapped      ? "o mapa de ids do espaço de usuários"
+           : stage == ProcMounted ? "montar o /proc do espaço"
+                                  : nullptr;
+}
+
+// Why this test cannot be tried here, when the system refused the namespace
+// (empty when the failure is the test's).
+std::string namespaceRefused(int stage, int e)
+{
+    if (!refusedStep(stage)
+        || !(e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
+        return {};
+    return std::string("o sistema não dá a este processo um espaço de processos (pid namespace) "
+                       "próprio: ")
+           + refusedStep(stage) + " recusado (" + ::strerrorname_np(e) + ")";
+}
+
 bool writeAllTo(int fd, const QByteArray &bytes)
 {
     return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+// A new pid and mount namespace for the children of this process, in a user
+// namespace of its own (this process's ids mapped to root there) unless this
+// is the system administrator: 0, or the system's error, and in `stage` 1
+// for unshare, 2 for the maps.
+int unshareWithOwnIds(int *stage)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    *stage = 1;
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0)
+        return errno;
+    if (uid == 0)
+        return 0;
+    *stage = 2;
+    const auto map = [](const char *file, const QByteArray &line) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && writeAllTo(fd, line);
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return ok ? 0 : error;
+    };
+    int e = map("/proc/self/setgroups", "deny");
+    if (!e)
+        e = map("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1");
+    if (!e)
+        e = map("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1");
+    return e;
 }
 
 // In a child forked from the test: a new pid namespace (in a user namespace
@@ -401,27 +456,9 @@ bool writeAllTo(int fd, const QByteArray &bytes)
         ::_exit(0);
     };
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const int flags = CLONE_NEWPID | CLONE_NEWNS | (uid == 0 ? 0 : CLONE_NEWUSER);
-    if (::unshare(flags) != 0)
-        tell(Unshared, errno);
-    if (uid != 0) {
-        const auto map = [](const char *file, const QByteArray &line) {
-            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-            const bool ok = fd >= 0 && writeAllTo(fd, line);
-            const int error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            return ok ? 0 : error;
-        };
-        const int error = map("/proc/self/setgroups", "deny");
-        if (const int e =
-                error ? error : map("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1"))
-            tell(Mapped, e);
-        if (const int e = map("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
-            tell(Mapped, e);
-    }
+    int stage = 0;
+    if (const int e = unshareWithOwnIds(&stage))
+        tell(stage == 1 ? Unshared : Mapped, e);
     const pid_t first = ::fork();
     if (first < 0)
         tell(Unshared, errno);
@@ -492,15 +529,10 @@ TEST(Aftercare, AJournalOfAnotherPidNamespaceIsLeftToItsOwnWatchers)
     pollfd p{report[0], POLLIN, 0};
     ASSERT_GT(::poll(&p, 1, qvtest::kEventWaitMs), 0) << "the namespace never answered";
     ASSERT_EQ(::read(report[0], &r, sizeof r), ssize_t(sizeof r));
-    const char *refused = r.stage == Unshared      ? "unshare(CLONE_NEWPID)"
-                          : r.stage == Mapped      ? "o mapa de ids do espaço de usuários"
-                          : r.stage == ProcMounted ? "montar o /proc do espaço"
-                                                   : nullptr;
+    const char *refused = refusedStep(r.stage);
     const int e = r.error;
-    if (refused && (e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
-        GTEST_SKIP() << "o sistema não dá a este processo um espaço de processos (pid namespace) "
-                        "próprio: "
-                     << refused << " recusado (" << ::strerrorname_np(e) << ")";
+    if (const std::string why = namespaceRefused(r.stage, e); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(r.stage, Registered)
         << (refused ? refused : "o vigia") << ": " << (e ? ::strerrorname_np(e) : "?");
     // The other namespace's watcher settled what it found before it took
@@ -526,4 +558,107 @@ TEST(Aftercare, AJournalOfAnotherPidNamespaceIsLeftToItsOwnWatchers)
     EXPECT_TRUE(QFileInfo::exists(theirs));
     EXPECT_TRUE(journals.names().contains(theirJournal))
         << journals.names().join(u' ').toStdString();
+}
+
+namespace {
+
+// Run by a forked step: a new pid namespace (in a user namespace of its own
+// unless this is the system administrator), whose first process (pid 1
+// there) plants in the test's journal folder a journal named after itself,
+// its step the removal of `target`, as started at its own start time (a
+// watcher at work) or at another (a watcher gone); then a watcher starts on
+// the folder, with a /proc of the namespace mounted or the parent's /proc
+// left in place, and settles what it finds. The step answers
+// stage * 1000 + the system's error.
+int plantAsFirstProcess(const OwnJournals &journals, const QString &target, bool ownProc, bool live)
+{
+    int stage = 0;
+    if (const int e = unshareWithOwnIds(&stage))
+        return (stage == 1 ? Unshared : Mapped) * 1000 + e;
+    int told[2];
+    if (::pipe2(told, O_CLOEXEC) != 0)
+        return Unshared * 1000 + errno;
+    const pid_t first = ::fork();
+    if (first < 0)
+        return Unshared * 1000 + errno;
+    if (first == 0) {
+        ::close(told[0]);
+        const auto tell = [&](int stage, int error) {
+            const int answer = stage * 1000 + error;
+            [[maybe_unused]] const ssize_t n = ::write(told[1], &answer, sizeof answer);
+            ::_exit(0);
+        };
+        if (ownProc
+            && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
+                       != 0))
+            tell(ProcMounted, errno);
+        // Its own namespace and start time, read from whichever /proc is
+        // mounted: both name this very process.
+        struct stat ns;
+        if (::stat("/proc/self/ns/pid", &ns) != 0)
+            tell(WatcherStarted, errno);
+        const QString name = watcherName(::getpid(), live ? ownStartTime() : QByteArray("1"),
+                                         "0123456789ab", quint64(ns.st_ino))
+                             + q(".steps");
+        if (!journals.plant(name, target))
+            tell(WatcherStarted, errno);
+        QString why;
+        const int socket = qvtest::Aftercare::startWatcher(journals.folder, &why);
+        if (socket < 0 || !OwnJournals::readyOn(socket))
+            tell(WatcherStarted, errno);
+        ::close(socket);
+        // The namespace ends with its first process: the watcher's end first.
+        while (::wait(nullptr) > 0 || errno == EINTR) {
+        }
+        tell(Registered, 0);
+    }
+    ::close(told[1]);
+    int answer = WatcherStarted * 1000;
+    ssize_t n;
+    do
+        n = ::read(told[0], &answer, sizeof answer);
+    while (n < 0 && errno == EINTR);
+    ::close(told[0]);
+    ::waitpid(first, nullptr, 0);
+    return answer;
+}
+
+} // namespace
+
+// A run that is the first process of a pid namespace of its own (pid 1
+// there) has its journals judged as any other's, by a watcher whose /proc
+// shows that namespace: that of a watcher gone is run, that of one at work
+// kept. A watcher whose /proc is another namespace's (the parent's, left in
+// place) judges nothing: the numbers it would read there name other
+// processes.
+TEST(Aftercare, AJournalIsJudgedOnlyThroughTheProcOfItsOwnPidNamespace)
+{
+    const struct
+    {
+        const char *name;
+        bool ownProc, live, run;
+    } cases[] = {
+        {"its own /proc, a watcher gone", true, false, true},
+        {"its own /proc, a watcher at work", true, true, false},
+        {"the parent's /proc, a watcher at work", false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnJournals journals;
+        ASSERT_TRUE(journals.valid);
+        const QString target = journals.target();
+        ASSERT_FALSE(target.isEmpty());
+        qvtest::ForkedStep step(
+            [&](QString *) { return plantAsFirstProcess(journals, target, c.ownProc, c.live); });
+        step.release();
+        const qvtest::ForkedStep::Answer a = step.answer();
+        ASSERT_FALSE(a.failed || a.killed) << a.text.toStdString();
+        const int stage = a.code / 1000, e = a.code % 1000;
+        if (const std::string why = namespaceRefused(stage, e); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_EQ(a.code, Registered) << (refusedStep(stage) ? refusedStep(stage) : "o vigia")
+                                      << ": " << (e ? ::strerrorname_np(e) : "?");
+        EXPECT_EQ(QFileInfo::exists(target), !c.run);
+    }
 }

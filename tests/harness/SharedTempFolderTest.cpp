@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,18 @@ TEST_F(SharedTemp, AFolderNotMadeAsARunFolderSurvivesTheNextRun)
         runFolderName(q("parada-"), gone, "lis-oa"),
         // Another pid namespace's.
         runFolderName(q("parada-"), gone, "lisboa", qvtest::pidNamespace() + 1),
+        // A pid this run never writes so (a leading zero, a sign), or the
+        // whole name and a line's end after it.
+        q("qvteste-parada-0%1-%2-lisboa").arg(dead).arg(qvtest::pidNamespace()),
+        q("qvteste-parada-+%1-%2-lisboa").arg(dead).arg(qvtest::pidNamespace()),
+        runFolderName(q("parada-"), gone, "lisboa") + u'\n',
+        // The shape of the toolkit's settings folder of every test program,
+        // its leading zero and its line's end.
+        q("qvteste-ajustes-qt-0%1-%2-abcdef").arg(dead).arg(qvtest::pidNamespace()),
+        runFolderName(q("ajustes-qt-"), gone, "abcdef") + u'\n',
+        // A folder handed to another user, of the same shapes.
+        q("qvteste-entregue-0%1-%2-abcdef").arg(dead).arg(qvtest::pidNamespace()),
+        runFolderName(q("entregue-"), gone, "abcdef") + u'\n',
     };
     for (const QString &name : others) {
         ASSERT_EQ(::mkdir(QFile::encodeName(shared.filePath(name)).constData(), 0700), 0)
@@ -161,14 +175,82 @@ TEST_F(SharedTemp, AFolderNotMadeAsARunFolderSurvivesTheNextRun)
     }
 
     QStringList made;
-    for (const QString &prefix : {q("parada-"), q("ajustes-qt-"), q("desktop-")})
+    for (const QString &prefix : {q("parada-"), q("ajustes-qt-"), q("desktop-"), q("entregue-")})
         made << qvtest::makeRunFolder(prefix);
+    // A folder handed to another user is made as a run folder too.
+    {
+        const qvtest::HandedFolder handed;
+    }
 
     for (const QString &name : others)
         EXPECT_EQ(qvtest::readBytes(shared.filePath(name + q("/nota.txt"))), QByteArray("minha\n"))
             << name.toStdString();
     for (const QString &folder : made)
         EXPECT_TRUE(qvtest::removeOwnFolder(folder)) << folder.toStdString();
+}
+
+// Two runs clearing the folder a killed run left, at the same time: each
+// meets names the other removed first, and neither takes that for a failure;
+// the folder goes whole. A handed folder a killed run left goes the same way.
+TEST_F(SharedTemp, TwoRunsClearingOneDeadRunsFolderAtOnceBothSucceed)
+{
+    for (const QString &prefix : {q("parada-"), q("entregue-")})
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(prefix.toStdString() + " " + std::to_string(round));
+            const QString left = shared.filePath(runFolderName(prefix, deadPid(), "abcdef"));
+            ASSERT_EQ(::mkdir(QFile::encodeName(left).constData(), 0700), 0);
+            // Deep and wide enough for the two to meet.
+            for (int i = 0; i < 20; ++i) {
+                const QString sub = left + QStringLiteral("/p%1").arg(i);
+                ASSERT_TRUE(QDir().mkpath(sub + q("/a/b")));
+                for (int j = 0; j < 10; ++j)
+                    ASSERT_TRUE(qvtest::writeBytes(sub + QStringLiteral("/a/f%1").arg(j), "x"));
+            }
+            std::vector<std::unique_ptr<qvtest::ForkedStep>> runs;
+            for (int r = 0; r < 2; ++r)
+                runs.push_back(std::make_unique<qvtest::ForkedStep>(
+                    [&](QString *) { return qvtest::removeOwnFolder(left) ? 0 : 1; }));
+            for (auto &run : runs)
+                run->release();
+            for (auto &run : runs) {
+                const qvtest::ForkedStep::Answer a = run->answer();
+                EXPECT_EQ(a.code, 0) << a.text.toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(left));
+        }
+    // Cleared by the next run by its shape, a handed folder too (one root
+    // opened to everyone).
+    const QString handed = shared.filePath(runFolderName(q("entregue-"), deadPid(), "abcdef"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(handed).constData(), 0700), 0);
+    ASSERT_TRUE(qvtest::writeBytes(handed + q("/arquivo"), "x"));
+    ASSERT_EQ(::chmod(QFile::encodeName(handed).constData(), 01777), 0);
+    {
+        const qvtest::HandedFolder next;
+    }
+    EXPECT_FALSE(QFileInfo::exists(handed));
+}
+
+// A folder handed to another user when its run is killed is removed by the
+// watcher: no later run can take it for its own.
+TEST_F(SharedTemp, AFolderHandedAwayGoesWithAKilledRun)
+{
+    QV_REQUIRE_ANOTHER_USER();
+    qvtest::ForkedStep run([](QString *text) {
+        // Kept until the process is killed, as a test's own would be.
+        auto *folder = new qvtest::HandedFolder;
+        *text = folder->path();
+        return folder->isValid()
+                       && folder->hand(qvtest::ForkedStep::AnotherUser,
+                                       qvtest::ForkedStep::AnotherUser, 0700)
+                   ? 0
+                   : 1;
+    });
+    run.release();
+    const qvtest::ForkedStep::Answer a = run.answer();
+    ASSERT_EQ(a.code, 0) << a.text.toStdString();
+    ASSERT_TRUE(QFileInfo(a.text).isDir());
+    run.kill();
+    QV_EXPECT_EVENTUALLY(!QFileInfo::exists(a.text));
 }
 
 TEST(SmallDisk, IsPrivate)
@@ -181,6 +263,34 @@ TEST(SmallDisk, IsPrivate)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// Whether the system's mount table lists a mount at `path`.
+bool mountedAt(const QString &path)
+{
+    return qvtest::readBytes(q("/proc/self/mountinfo"))
+        .contains(' ' + QFile::encodeName(path) + ' ');
+}
+
+// A run killed while its small disk is mounted leaves neither the mount nor
+// its folder: the watcher undoes both once the run is gone.
+TEST(SmallDisk, AKilledRunLeavesNoMountNorFolder)
+{
+    qvtest::ForkedStep run([](QString *text) {
+        // Kept until the process is killed, as a test's own would be.
+        const auto *disk = new qvtest::SmallDisk;
+        *text = disk->mounted() ? disk->folder() : disk->why();
+        return disk->mounted() ? 0 : 1;
+    });
+    run.release();
+    const qvtest::ForkedStep::Answer a = run.answer();
+    if (a.code == 1 && ::geteuid() != 0)
+        GTEST_SKIP() << a.text.toStdString();
+    ASSERT_EQ(a.code, 0) << a.text.toStdString();
+    const QString folder = a.text;
+    ASSERT_TRUE(mountedAt(folder)) << folder.toStdString();
+    run.kill();
+    QV_EXPECT_EVENTUALLY(!mountedAt(folder) && !QFileInfo::exists(folder));
 }
 
 // What its user may do with a folder handed over: move it away and leave a

@@ -220,7 +220,9 @@ TEST(FileSizeLimit, ARemittancePastTheLimitIsToldAndMarksNothing)
 // and never keeping the part of the settings that fitted.
 TEST(FileSizeLimit, TheInstallerPastTheLimitEndsInWords)
 {
-    QTemporaryDir dir;
+    // Where programs run whatever the temporary folder allows.
+    const qvtest::RunnableFolder dir;
+    ASSERT_TRUE(dir.isValid());
     const QString program = dir.filePath(q("quintavela-instalar"));
     ASSERT_TRUE(QFile::copy(q(QV_INSTALLER), program));
     QProcess p;

@@ -181,7 +181,14 @@ public:
     std::optional<Account> add(const QString &role, QString *output)
     {
         const QString name = QStringLiteral("qvt%1%2").arg(role, m_tag);
-        if (!undo(tool("groupdel"), name) || !undo(tool("userdel"), name)) {
+        // The toolkit's runtime folder of the account, made in the temporary
+        // folder when the program runs as it, goes after the account.
+        const QString runtime = QDir::tempPath() + q("/runtime-") + name;
+        const int runtimeStep =
+            qvtest::Aftercare::command({tool("rm"), q("-rf"), q("--one-file-system"), runtime});
+        if (runtimeStep > 0)
+            m_undo.emplace_back(runtimeStep, QStringLiteral("rm -rf '%1'").arg(runtime));
+        if (runtimeStep <= 0 || !undo(tool("groupdel"), name) || !undo(tool("userdel"), name)) {
             *output = qvtest::Aftercare::whyNot();
             return std::nullopt;
         }
@@ -558,6 +565,10 @@ QString whyNoRecipe()
     if (!qvtest::Aftercare::whyNot().isEmpty())
         return q("nada desfaria as contas do teste se ele fosse interrompido: ")
                + qvtest::Aftercare::whyNot();
+    // The recipe's folders lie in the temporary folder, where every account
+    // can reach them, and the stations run the program installed there.
+    if (const QString why = qvtest::whyNoProgramsRunIn(QDir::tempPath()); !why.isEmpty())
+        return why;
     return qvtest::accessListsRefused(qvtest::accessListsUnder(QDir::tempPath()));
 }
 
@@ -1030,19 +1041,20 @@ TEST(OfficeFolder, AnEarlierInstallationsDataMovesToTheDataFolderFollowingNoLink
 namespace {
 
 // The real program and installer copied into a folder of the test's own, of
-// the mode given (the folder above is the test's private one).
+// the mode given (the folder above is the test's private one, where programs
+// run whatever the temporary folder allows).
 struct CopiedProgram
 {
     explicit CopiedProgram(mode_t mode)
     {
         folder = dir.filePath(q("programa"));
-        ok = ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
+        ok = dir.isValid() && ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0
              && QFile::copy(q(QV_PROGRAM), folder + q("/quintavela"))
              && QFile::copy(q(QV_INSTALLER), folder + q("/quintavela-instalar"))
              && ::chmod(QFile::encodeName(folder).constData(), mode) == 0;
     }
     ~CopiedProgram() { ::chmod(QFile::encodeName(folder).constData(), 0700); }
-    QTemporaryDir dir;
+    qvtest::RunnableFolder dir;
     QString folder;
     bool ok = false;
 };
@@ -1634,4 +1646,32 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
         EXPECT_EQ(e.status, 1) << e.said.toStdString();
     }
     qvtest::Aftercare::done(folderStep);
+}
+
+// The toolkit's runtime folder that a program run as a test account makes in
+// the temporary folder goes with the account, however the test ends.
+TEST(OfficeFolder, ATestAccountsRuntimeFolderGoesWithTheAccount)
+{
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString temp = QDir::tempPath();
+    QString runtime;
+    {
+        Accounts accounts;
+        QString output;
+        const std::optional<Account> clerk = accounts.add(q("a"), &output);
+        ASSERT_TRUE(clerk) << output.toStdString();
+        runtime = temp + q("/runtime-") + clerk->name;
+        // Made as the toolkit makes it, by the account itself.
+        ASSERT_EQ(asAccount(*clerk, 077,
+                            [&] {
+                                return ::mkdir(QFile::encodeName(runtime).constData(), 0700) == 0
+                                           ? QString()
+                                           : q("mkdir: %1").arg(errno);
+                            })
+                      .toStdString(),
+                  "");
+        ASSERT_TRUE(QFileInfo(runtime).isDir());
+    }
+    EXPECT_FALSE(QFileInfo::exists(runtime)) << runtime.toStdString();
 }

@@ -53,6 +53,7 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -432,12 +433,20 @@ TEST(WholeFileRoutes, ANameThatIsNoPlainFileIsRefusedAndNeverOpened)
 // while its login window waits.
 TEST(WholeFileRoutes, TheProgramIsNeverEndedByTheSizeLimitsSignal)
 {
-    qvtest::ProgramFolder folder;
-    const QString program = folder.file(q("quintavela"));
+    // Where programs run whatever the temporary folder allows.
+    const qvtest::RunnableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto &[from, to] : {std::pair{q("Matrix.mdb"), q("Matrix.mdb")},
+                                   std::pair{q("Razozoz.mdb"), q("Con000.mdb")}})
+        ASSERT_TRUE(QFile::copy(qvtest::appDir() + from, folder.filePath(to))
+                    && QFile::setPermissions(folder.filePath(to),
+                                             QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString program = folder.filePath(q("quintavela"));
     ASSERT_TRUE(QFile::copy(q(QV_PROGRAM), program));
     const Instalacao i = sampleSettings();
     QString error;
-    ASSERT_TRUE(i.grava(folder.file(q(Instalacao::NomeArquivo)), &error)) << error.toStdString();
+    ASSERT_TRUE(i.grava(folder.filePath(q(Instalacao::NomeArquivo)), &error))
+        << error.toStdString();
     QTemporaryDir home;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -630,7 +639,10 @@ TEST(WholeFileRoutes, AnotherAccountWatchingTheFolderReadsNothingOfAFileBeingWri
         ::close(dir);
         const QString target = folder + q("/ALVO.TXT");
         ASSERT_NO_FATAL_FAILURE(putFile(target, "o de antes\r\n", 0600));
-        const int rewrites = route.writesRows ? 10 : 40;
+        // Enough for the other account to meet several new files of each
+        // route; a file made open shows at its first, and the modes at
+        // each step are checked one by one below.
+        const int rewrites = route.writesRows ? 4 : 12;
 
         Snooper snooper(folder);
         ASSERT_TRUE(snooper.watching());

@@ -1650,18 +1650,8 @@ namespace {
 class DiscoPequeno
 {
 public:
-    DiscoPequeno()
-    {
-        m_montado = ::mount("qvtest", caminho().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                            "size=2m,mode=0700")
-                    == 0;
-    }
-    ~DiscoPequeno()
-    {
-        limitar(false);
-        if (m_montado)
-            ::umount2(caminho().constData(), MNT_DETACH);
-    }
+    DiscoPequeno() : m_dir("size=2m,mode=0700"), m_montado(m_dir.mounted()) {}
+    ~DiscoPequeno() { limitar(false); }
     bool montado() const { return m_montado; }
     QString pasta() const { return m_dir.path(); }
     QString arquivo(const QString &nome) const { return m_dir.filePath(nome); }
@@ -1718,7 +1708,7 @@ private:
         m_limitado = sim;
     }
 
-    QTemporaryDir m_dir;
+    qvtest::TmpfsFolder m_dir;
     bool m_montado = false;
     bool m_limitado = false;
     rlimit m_antes{};

@@ -11,19 +11,20 @@
 
 TEST(Passwords, OneWayAndSalted)
 {
-    const QString h1 = Transforma_Senha(QStringLiteral("segredo"));
-    const QString h2 = Transforma_Senha(QStringLiteral("segredo"));
+    // Each hash costs a deliberate second or so: two of one password (not
+    // ASCII) show the salt, one of the empty password shows it is ordinary.
+    const QString senha = QStringLiteral("segredoçãoé");
+    const QString h1 = Transforma_Senha(senha);
+    const QString h2 = Transforma_Senha(senha);
     EXPECT_TRUE(h1.startsWith(QStringLiteral("$argon2id$")));
     EXPECT_NE(h1, h2);
     EXPECT_FALSE(h1.contains(QStringLiteral("segredo")));
-    EXPECT_TRUE(Confere_Senha(QStringLiteral("segredo"), h1));
-    EXPECT_TRUE(Confere_Senha(QStringLiteral("segredo"), h2));
-    EXPECT_FALSE(Confere_Senha(QStringLiteral("Segredo"), h1));
-    EXPECT_FALSE(Confere_Senha(QStringLiteral("segredo"), QString()));
-    EXPECT_FALSE(Confere_Senha(QStringLiteral("segredo"), QStringLiteral("segredo")));
+    EXPECT_TRUE(Confere_Senha(senha, h2));
+    EXPECT_FALSE(Confere_Senha(QStringLiteral("Segredoçãoé"), h1));
+    EXPECT_FALSE(Confere_Senha(senha, QString()));
+    EXPECT_FALSE(Confere_Senha(senha, senha));
     // An empty password is an ordinary input.
     EXPECT_TRUE(Confere_Mestre(QString(), Transforma_Mestre(QString())));
-    EXPECT_TRUE(Confere_Senha(QStringLiteral("çãoé"), Transforma_Senha(QStringLiteral("çãoé"))));
 }
 
 TEST(InstallSettings, WrittenThenReadBack)

@@ -1,5 +1,7 @@
 #include "support/Aftercare.h"
 
+#include "support/TestSupport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <cerrno>
@@ -41,16 +43,12 @@ QString reason(const char *what)
 bool journalFolder(QString *why)
 {
     const QByteArray path = QV_AFTERCARE_JOURNALS;
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *why = reason("a pasta dos diários do vigia não pôde ser feita");
-        return false;
-    }
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-        || (st.st_mode & 022) != 0) {
-        *why =
-            QStringLiteral("a pasta dos diários do vigia (%1) não é uma pasta privada desta conta")
-                .arg(QFile::decodeName(path));
+    if (!ownPrivateFolder(path)) {
+        *why = errno == EEXIST || errno == 0
+                   ? QStringLiteral("a pasta dos diários do vigia (%1) não é uma pasta privada "
+                                    "desta conta")
+                         .arg(QFile::decodeName(path))
+                   : reason("a pasta dos diários do vigia não pôde ser feita");
         return false;
     }
     return true;

@@ -297,7 +297,8 @@ std::optional<Owner> ownerOf(const std::string &s)
     Owner o;
     size_t at = sizeof Mark - 1;
     unsigned long long pid = 0;
-    if (!number(s, &at, &o.ns) || !number(s, &at, &pid) || !number(s, &at, &o.started) || pid <= 1
+    // Pid 1 too: a run may be the first process of a pid namespace of its own.
+    if (!number(s, &at, &o.ns) || !number(s, &at, &pid) || !number(s, &at, &o.started) || pid < 1
         || pid > 4194304 || s.size() - at != 12)
         return std::nullopt;
     o.pid = long(pid);
@@ -349,19 +350,32 @@ bool ownerGone(const std::string &name)
     return whose.ns == g_ns && !alive(whose.pid, whose.started);
 }
 
+// Whether a journal as it stands is one this watcher may run: a private
+// plain file of this user, of a journal's size.
+bool trusted(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0
+           && st.st_size <= 1024 * 1024;
+}
+
 // A journal left by a watcher that is gone: claimed by a rename (so two
 // watchers starting together never both run it), read only when it is a
 // private file of this user, then run and removed. One that cannot be trusted
-// is kept and said.
+// is kept under its name and said: another account's journal is never
+// renamed, and one that changed after its claim is kept claimed.
 bool clearLeftOf(const std::string &name, const std::string &claim)
 {
+    struct stat seen;
+    if (fstatat(g_folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !trusted(seen)) {
+        log("journal " + name + " kept: not a private file of this user");
+        return false;
+    }
     const std::string claimed = nameOf(journalOf(name)->owner) + Claimed + claim;
     if (renameat(g_folder, name.c_str(), g_folder, claimed.c_str()) != 0)
         return false; // another watcher took it
     const int fd = openat(g_folder, claimed.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()
-        || (st.st_mode & 022) != 0 || st.st_size > 1024 * 1024) {
+    if (fd < 0 || fstat(fd, &st) != 0 || !trusted(st)) {
         if (fd >= 0)
             close(fd);
         log("journal " + claimed + " kept: not a private file of this user");

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
+#include "support/Aftercare.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -35,9 +35,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -417,6 +419,30 @@ bool endsWithin(pid_t pid, int milliseconds)
     return ready > 0;
 }
 
+// Collects a step's process that ends within the bound, else kills it and
+// collects it once it ends. A process the kernel holds (a request in the
+// hands of a share's stopped daemon) ends only once that request is
+// answered, which the test's own clean-up may be the one to do: it is then
+// collected by a thread of its own whenever it ends, and the test goes on.
+// True when it was collected here (its status then in `status`).
+bool reap(pid_t pid, int milliseconds, int *status = nullptr)
+{
+    int ended = 0;
+    if (!endsWithin(pid, milliseconds))
+        ::kill(pid, SIGKILL);
+    if ((endsWithin(pid, std::min(milliseconds, 10000)) && ::waitpid(pid, &ended, 0) == pid)) {
+        if (status)
+            *status = ended;
+        return true;
+    }
+    ::kill(pid, SIGKILL);
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return false;
+}
+
 // How a step's process ended without answering.
 void tellTheEnd(int status, ForkedStep::Answer *answer)
 {
@@ -664,6 +690,16 @@ QByteArray userNamespace()
 }
 } // namespace
 
+namespace {
+// Whether the probe of each user namespace and temporary folder was refused
+// the other user's ids by the system itself.
+QHash<QString, bool> &systemRefusals()
+{
+    static QHash<QString, bool> refusals;
+    return refusals;
+}
+} // namespace
+
 QString ForkedStep::whyNotAsAnotherUser()
 {
     if (::geteuid() != 0)
@@ -679,6 +715,7 @@ QString ForkedStep::whyNotAsAnotherUser()
         return answers.value(key);
     const Probe p = probeAnotherUser(QFile::encodeName(temp));
     const bool becoming = p.step == ProbeGroups || p.step == ProbeGroup || p.step == ProbeUser;
+    systemRefusals().insert(key, becoming);
     QString why;
     if (becoming && (p.error == EINVAL || p.error == EPERM)
         && (!idMapped("/proc/self/uid_map", AnotherUser)
@@ -714,6 +751,14 @@ QString ForkedStep::whyNotAsAnotherUser()
 bool ForkedStep::canRunAsAnotherUser()
 {
     return whyNotAsAnotherUser().isEmpty();
+}
+
+bool ForkedStep::systemRefusesAnotherUser()
+{
+    if (::geteuid() != 0)
+        return true;
+    whyNotAsAnotherUser();
+    return systemRefusals().value(QString::fromLatin1(userNamespace()) + u' ' + QDir::tempPath());
 }
 
 ForkedStep::ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser)
@@ -817,7 +862,7 @@ ForkedStep::Answer ForkedStep::answer()
         // holds the test nor outlives it.
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+            reap(m_pid, m_bound);
             m_pid = -1;
         }
         m_result.failed = m_result.timedOut = true;
@@ -844,9 +889,10 @@ ForkedStep::Answer ForkedStep::answer()
     closeEnd(&m_go);
     closeEnd(&m_end);
     int status = 0;
-    if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) {
+    const bool collected = m_pid > 0 && reap(m_pid, m_bound, &status);
+    m_pid = -1;
+    if (collected) {
         tellTheEnd(status, &m_result);
-        m_pid = -1;
     } else {
         m_result.failed = true;
         m_result.text = QStringLiteral("o passo terminou sem responder");
@@ -860,10 +906,8 @@ void ForkedStep::finish()
     closeEnd(&m_end);
     if (m_pid > 0) {
         answer();
-        if (m_pid > 0 && !endsWithin(m_pid, m_bound))
-            ::kill(m_pid, SIGKILL);
         if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
+            reap(m_pid, m_bound);
         m_pid = -1;
     }
     closeEnd(&m_answer);
@@ -875,7 +919,7 @@ void ForkedStep::kill()
 {
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
+        reap(m_pid, m_bound);
         m_pid = -1;
     }
     finish();
@@ -976,6 +1020,19 @@ bool namesFolder(int dir, const char *name, const struct stat &seen)
            && named.st_dev == seen.st_dev && named.st_ino == seen.st_ino;
 }
 
+// Removes the (emptied) folder seen as `seen` under its name, only while the
+// name leads to it: true once the name is gone, by this removal or by
+// another run clearing the same folder at the same time.
+bool removeFolderName(int dir, const char *name, const struct stat &seen)
+{
+    struct stat named;
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(named.st_mode) || named.st_dev != seen.st_dev || named.st_ino != seen.st_ino)
+        return false;
+    return ::unlinkat(dir, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
 // Empties the folder open as `dir` (and closes it), never following a link:
 // only what is a folder in itself is opened and emptied in turn.
 bool emptyFolder(int dir)
@@ -989,6 +1046,8 @@ bool emptyFolder(int dir)
     while (const dirent *e = ::readdir(listing))
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
+    // Another run may be clearing the same folder at the same time: a name
+    // it removed first is gone, as wanted, and no failure.
     bool ok = true;
     for (const std::string &name : names) {
         struct stat st;
@@ -999,18 +1058,21 @@ bool emptyFolder(int dir)
         if (S_ISDIR(st.st_mode)) {
             const int sub = ::openat(::dirfd(listing), name.c_str(),
                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                ok = ok && errno == ENOENT;
+                continue;
+            }
             struct stat opened;
-            const bool same = sub >= 0 && ::fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev
+            const bool same = ::fstat(sub, &opened) == 0 && opened.st_dev == st.st_dev
                               && opened.st_ino == st.st_ino;
             ok = same && emptyFolder(sub) && ok;
-            if (!same && sub >= 0)
+            if (!same)
                 ::close(sub);
             // Only the folder emptied leaves: a name that now names another
             // folder stays.
-            ok = same && namesFolder(::dirfd(listing), name.c_str(), st)
-                 && ::unlinkat(::dirfd(listing), name.c_str(), AT_REMOVEDIR) == 0 && ok;
+            ok = same && removeFolderName(::dirfd(listing), name.c_str(), st) && ok;
         } else {
-            ok = ::unlinkat(::dirfd(listing), name.c_str(), 0) == 0 && ok;
+            ok = (::unlinkat(::dirfd(listing), name.c_str(), 0) == 0 || errno == ENOENT) && ok;
         }
     }
     ::closedir(listing);
@@ -1030,23 +1092,49 @@ QString runFolderStem(const QString &prefix, qint64 pid)
            + QStringLiteral("%1-%2-").arg(pid).arg(pidNamespace());
 }
 
+namespace {
+// The pid a run folder's name gives, when the name is exactly as
+// makeRunFolder makes it for `prefix` in this pid namespace (the mark, the
+// prefix, a pid written without leading zeros, this namespace, mkdtemp's six
+// characters and nothing after them); 0 for any other name.
+qint64 runFolderPid(const QString &entry, const QString &prefix)
+{
+    const QString start = QLatin1String(RunMark) + prefix;
+    if (!entry.startsWith(start))
+        return 0;
+    const qsizetype dash = entry.indexOf(u'-', start.size());
+    if (dash < 0 || dash - start.size() > 10)
+        return 0;
+    bool number = false;
+    const qint64 pid = entry.mid(start.size(), dash - start.size()).toLongLong(&number);
+    if (!number || pid < 1)
+        return 0;
+    // The whole stem is compared as this run writes it: a leading zero, a
+    // sign or a blank makes another name.
+    const QString stem = runFolderStem(prefix, pid);
+    if (!entry.startsWith(stem) || entry.size() != stem.size() + 6)
+        return 0;
+    for (qsizetype i = stem.size(); i < entry.size(); ++i) {
+        const char16_t c = entry.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return 0;
+    }
+    return pid;
+}
+} // namespace
+
 void clearRunFolders(const QString &parent, const QString &prefix)
 {
     // Exactly as makeRunFolder names them: the mark, the prefix, the pid, the
     // pid namespace and mkdtemp's six characters. A folder of another
     // namespace is not judged: its number names another process here.
-    const QRegularExpression name(u'^' + QRegularExpression::escape(QLatin1String(RunMark) + prefix)
-                                  + QStringLiteral("([0-9]{1,10})-([0-9]{1,20})-[A-Za-z0-9]{6}$"));
-    const QString ns = QString::number(pidNamespace());
     const QDir folder(parent);
     for (const QString &entry :
          folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QRegularExpressionMatch m = name.match(entry);
-        const qint64 pid = m.captured(1).toLongLong();
+        const qint64 pid = runFolderPid(entry, prefix);
         // Only a folder in itself, of this user, goes: removeOwnFolder
         // judges it as it opens it.
-        if (m.hasMatch() && m.captured(2) == ns && pid > 1 && pid != ::getpid()
-            && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             removeOwnFolder(folder.absoluteFilePath(entry));
     }
 }
@@ -1058,6 +1146,38 @@ QString makeRunFolder(const QString &prefix, const QString &parent)
     return makePrivateFolder(where, runFolderStem(prefix, ::getpid()));
 }
 
+bool ownPrivateFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & 022) == 0;
+}
+
+RunnableFolder::RunnableFolder()
+{
+    const QByteArray parent = QV_RUNNABLE_FOLDERS;
+    if (ownPrivateFolder(parent))
+        m_path = makeRunFolder(QStringLiteral("programas-"), QFile::decodeName(parent));
+}
+
+RunnableFolder::~RunnableFolder()
+{
+    if (!m_path.isEmpty())
+        removeOwnFolder(m_path);
+}
+
+QString whyNoProgramsRunIn(const QString &folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0 || !(fs.f_flag & ST_NOEXEC))
+        return QString();
+    return QStringLiteral("a pasta %1 não roda programas: o disco dela está montado sem execução "
+                          "(noexec), e o teste precisa rodar o programa dali")
+        .arg(folder);
+}
+
 bool removeOwnFolder(const QString &path)
 {
     const QFileInfo info(path);
@@ -1067,15 +1187,18 @@ bool removeOwnFolder(const QString &path)
     if (parent < 0)
         return false;
     // The folder itself is judged as opened, so that what is emptied is what
-    // was judged.
+    // was judged. Another run that removed it first has done the work.
     const int dir =
         ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    bool ok = dir >= 0 && ::fstat(dir, &st) == 0 && st.st_uid == ::geteuid();
-    if (ok)
-        ok = emptyFolder(dir) && ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
-    else if (dir >= 0)
+    bool ok = dir < 0 && errno == ENOENT;
+    if (dir >= 0 && ::fstat(dir, &st) == 0 && st.st_uid == ::geteuid()) {
+        // What stays in it (a name it could not remove) keeps it.
+        emptyFolder(dir);
+        ok = removeFolderName(parent, name.constData(), st);
+    } else if (dir >= 0) {
         ::close(dir);
+    }
     ::close(parent);
     return ok;
 }
@@ -1083,7 +1206,7 @@ bool removeOwnFolder(const QString &path)
 HandedFolder::HandedFolder() : HandedFolder(QDir::tempPath()) {}
 
 HandedFolder::HandedFolder(const QString &parent)
-    : m_path(makePrivateFolder(parent, QStringLiteral("qvteste-entregue-")))
+    : m_path(makeRunFolder(QStringLiteral("entregue-"), parent))
 {
     if (m_path.isEmpty())
         return;
@@ -1109,8 +1232,9 @@ HandedFolder::~HandedFolder()
         // moved away is left empty and this user's.
         takeBack();
         const int dir = ::dup(m_fd);
-        if (dir >= 0 && emptyFolder(dir) && atItsName())
-            ::unlinkat(m_parent, m_name.constData(), AT_REMOVEDIR);
+        if (dir >= 0 && emptyFolder(dir) && atItsName()
+            && ::unlinkat(m_parent, m_name.constData(), AT_REMOVEDIR) == 0)
+            Aftercare::done(m_removal);
         ::close(m_fd);
     }
     if (m_parent >= 0)
@@ -1130,6 +1254,13 @@ bool HandedFolder::hand(uid_t owner, gid_t group, mode_t mode)
         group = ForkedStep::AnotherUser;
         mode = (mode & ~mode_t(S_IRWXO)) | ((mode & S_IRWXO) << 3);
     }
+    // Once it is another user's, a later run cannot take it for its own:
+    // the watcher removes it however this run ends, unless it was taken
+    // back and removed here. Removed by name without following a link: its
+    // user may have put one there.
+    if (owner != ::geteuid() && m_removal <= 0)
+        m_removal = Aftercare::command({systemTool(QStringLiteral("rm")), QStringLiteral("-rf"),
+                                        QStringLiteral("--one-file-system"), m_path});
     return m_fd >= 0 && ::fchown(m_fd, owner, group) == 0 && ::fchmod(m_fd, mode) == 0;
 }
 
@@ -1255,18 +1386,50 @@ QString accessListsRefused(int error)
     return QString();
 }
 
-SmallDisk::SmallDisk(const char *size)
+TmpfsFolder::TmpfsFolder(const QByteArray &options)
 {
-    // Private as the folder it covers: mounted in the shared temporary folder,
-    // a disk anyone may write to would take another user's links.
-    const QByteArray options = QByteArray("size=") + size + ",mode=0700";
+    const QString rm = systemTool(QStringLiteral("rm"));
+    const QString umount = systemTool(QStringLiteral("umount"));
+    // Undone last registered first: unmounted, then removed.
+    if (m_dir.isValid() && !rm.isEmpty() && !umount.isEmpty()) {
+        m_removal = Aftercare::command(
+            {rm, QStringLiteral("-rf"), QStringLiteral("--one-file-system"), m_dir.path()});
+        m_unmount =
+            m_removal > 0 ? Aftercare::command({umount, QStringLiteral("-l"), m_dir.path()}) : 0;
+    }
+    if (m_unmount <= 0) {
+        m_error = -1;
+        return;
+    }
     m_mounted = ::mount("qvtest", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
                         MS_NOSUID | MS_NODEV, options.constData())
                 == 0;
-    const int error = errno;
+    m_error = m_mounted ? 0 : errno;
+}
+
+TmpfsFolder::~TmpfsFolder()
+{
+    if (m_mounted && ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH) == 0)
+        m_mounted = false;
+    if (!m_mounted)
+        Aftercare::done(m_unmount);
+    if (!m_mounted && m_dir.remove())
+        Aftercare::done(m_removal);
+}
+
+SmallDisk::SmallDisk(const char *size)
+    // Private as the folder it covers: mounted in the shared temporary
+    // folder, a disk anyone may write to would take another user's links.
+    : m_disk(QByteArray("size=") + size + ",mode=0700")
+{
+    m_mounted = m_disk.mounted();
+    const int error = m_disk.error();
     if (m_mounted)
         return;
-    if (error == EPERM && ::geteuid() != 0)
+    if (error == -1)
+        m_why = QStringLiteral("sem vigia que desfaça a montagem do disco pequeno (tmpfs): ")
+                + Aftercare::whyNot();
+    else if (error == EPERM && ::geteuid() != 0)
         m_why =
             QStringLiteral("só o administrador do sistema pode montar um disco pequeno (tmpfs)");
     else if (error == EPERM)
@@ -1279,11 +1442,7 @@ SmallDisk::SmallDisk(const char *size)
                     .arg(errorName(error));
 }
 
-SmallDisk::~SmallDisk()
-{
-    if (m_mounted)
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-}
+SmallDisk::~SmallDisk() = default;
 
 FatDisk::FatDisk()
 {
@@ -1321,20 +1480,41 @@ FatDisk::FatDisk()
         return;
     }
     ::close(device);
+    // Undone however the test ends, last registered first: unmounted (its
+    // daemon ends with the mount), then removed. Nothing is mounted that
+    // nobody would undo.
+    m_unmount = systemTool(QStringLiteral("fusermount"));
+    const QString rm = systemTool(QStringLiteral("rm"));
+    if (!m_unmount.isEmpty() && !rm.isEmpty()) {
+        m_removal = Aftercare::command(
+            {rm, QStringLiteral("-rf"), QStringLiteral("--one-file-system"), m_dir.path()});
+        m_unmountStep = m_removal > 0 ? Aftercare::command(
+                            {m_unmount, QStringLiteral("-u"), QStringLiteral("-z"), folder()})
+                                      : 0;
+    }
+    if (m_unmountStep <= 0) {
+        m_why = QStringLiteral("sem vigia que desfaça a montagem FAT: ") + Aftercare::whyNot();
+        return;
+    }
     struct statfs fs;
     m_mounted = run(fuse, {QStringLiteral("-o"), QStringLiteral("rw+"), image, folder()})
                 && ::statfs(QFile::encodeName(folder()).constData(), &fs) == 0
                 && fs.f_type == 0x65735546; // FUSE's
     if (!m_mounted)
         m_why = QStringLiteral("a imagem FAT não pôde ser montada por FUSE (fusefat falhou)");
-    m_unmount = systemTool(QStringLiteral("fusermount"));
 }
 
 FatDisk::~FatDisk()
 {
     if (m_mounted && ::umount2(QFile::encodeName(folder()).constData(), MNT_DETACH) != 0
         && !m_unmount.isEmpty())
-        QProcess::execute(m_unmount, {QStringLiteral("-u"), folder()});
+        QProcess::execute(m_unmount, {QStringLiteral("-u"), QStringLiteral("-z"), folder()});
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(folder()).constData(), &fs) == 0 && fs.f_type == 0x65735546)
+        return; // still mounted: the watcher undoes it once the test is gone
+    Aftercare::done(m_unmountStep);
+    if (m_dir.remove())
+        Aftercare::done(m_removal);
 }
 
 QByteArray accessList(std::initializer_list<AclEntry> entries)
@@ -1359,7 +1539,7 @@ QByteArray accessListOf(const QString &path, const char *which)
 
 qint64 SmallDisk::free() const
 {
-    return QStorageInfo(m_dir.path()).bytesAvailable();
+    return QStorageInfo(m_disk.path()).bytesAvailable();
 }
 
 namespace {

@@ -127,6 +127,11 @@ public:
     // Why a step cannot run as another user here (empty when it can): its
     // true cause, told by the error the system gave when asked.
     static QString whyNotAsAnotherUser();
+    // Whether the cause is the system's own refusal of any other id (not the
+    // system administrator, or a user namespace that maps none): anything
+    // else a root run can mend, so a test it needs fails there instead of
+    // skipping.
+    static bool systemRefusesAnotherUser();
 
     explicit ForkedStep(std::function<int(QString *text)> step, bool asAnotherUser = false);
     // As a given user and group (an account a guard test plays), in the
@@ -223,6 +228,31 @@ QString runFolderStem(const QString &prefix, qint64 pid);
 // following a link; nothing else is.
 QString makeRunFolder(const QString &prefix, const QString &parent = QString());
 void clearRunFolders(const QString &parent, const QString &prefix);
+// A folder of this test process's own to copy programs into and run them
+// from: a run folder (makeRunFolder) of a private folder of the build tree,
+// which runs programs wherever the tests run (a temporary folder mounted
+// noexec runs none). Removed at its end; one a killed run left goes with the
+// next run.
+class RunnableFolder
+{
+public:
+    RunnableFolder();
+    ~RunnableFolder();
+    RunnableFolder(const RunnableFolder &) = delete;
+    RunnableFolder &operator=(const RunnableFolder &) = delete;
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_path + u'/' + name; }
+
+private:
+    QString m_path;
+};
+// Why no program can be run from the folder (its disk is mounted noexec), in
+// words for a skip; empty when programs run there.
+QString whyNoProgramsRunIn(const QString &folder);
+// Makes the folder (mode 0700) where it is missing: whether it is then a
+// folder of this user in itself (no link) that nobody else may change.
+bool ownPrivateFolder(const QByteArray &path);
 // A new file opened for writing, never an existing name nor a link
 // (O_EXCL|O_NOFOLLOW); -1 when it cannot be made (errno says why).
 int createNewFile(const QString &path);
@@ -264,6 +294,7 @@ private:
     QByteArray m_name;
     int m_parent = -1;
     int m_fd = -1;
+    int m_removal = 0;
 };
 
 // Output kept for a look when a test fails (a page that differs from its
@@ -292,6 +323,30 @@ private:
     int m_reader = -1;
 };
 
+// A new temporary folder with a tmpfs mounted on it (`options` as mount(2)
+// takes them), undone however the test ends: its lazy unmount and the
+// folder's removal are registered with the watcher before it is mounted, and
+// nothing is mounted where no watcher runs. Unmounted and removed at its end.
+class TmpfsFolder
+{
+public:
+    explicit TmpfsFolder(const QByteArray &options);
+    ~TmpfsFolder();
+    TmpfsFolder(const TmpfsFolder &) = delete;
+    TmpfsFolder &operator=(const TmpfsFolder &) = delete;
+    bool mounted() const { return m_mounted; }
+    // Why it is not mounted: the system's error, or -1 when no watcher runs
+    // (Aftercare::whyNot says why).
+    int error() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_removal = 0, m_unmount = 0, m_error = 0;
+    bool m_mounted = false;
+};
+
 // A small disk of its own (a tmpfs), where a test may fill it; only the
 // system administrator may mount one (mounted() says whether it is).
 class SmallDisk
@@ -304,10 +359,10 @@ public:
     bool mounted() const { return m_mounted; }
     // Why it is not mounted: the cause the system's error names.
     QString why() const { return m_why; }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-    QString folder() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_disk.filePath(name); }
+    QString folder() const { return m_disk.path(); }
     // With a trailing separator, as the program folder is written.
-    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    QString path() const { return m_disk.path() + QLatin1Char('/'); }
     qint64 free() const;
     // Fills the disk (into `filler`) until fewer than `left` + 4 KB bytes
     // are free.
@@ -318,7 +373,7 @@ public:
     void empty();
 
 private:
-    QTemporaryDir m_dir;
+    TmpfsFolder m_disk;
     bool m_mounted = false;
     QString m_why;
 };
@@ -343,6 +398,7 @@ private:
     bool m_mounted = false;
     QString m_why;
     QString m_unmount;
+    int m_removal = 0, m_unmountStep = 0;
 };
 
 // A system tool found where the system keeps its tools, whatever the PATH

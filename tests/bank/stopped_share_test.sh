@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The stopped-share tests as runs overlap and are interrupted:
+# - the test that ends a stopped-share test at its worst instant, itself
+#   killed outright at several instants (once its share's daemon is stopped,
+#   and sooner): nothing it started stays, stopped, waiting or mounted;
+# - then once to its end, started with Ctrl+C ignored: it passes;
+# - the test of names on a stopped share, four runs at once: each passes
+#   within its bound.
+# Each run gets a temporary folder of its own, by which what it left is found.
+#   stopped_share_test.sh TEST_BANK
+set -uo pipefail
+program=$1
+base=$(mktemp -d) || exit 1
+failures=0
+fail() {
+  failures=$((failures + 1))
+  echo "FALHOU: $*"
+}
+# The processes whose temporary folder lies under $1 (zombies have none).
+processes_of() {
+  grep -lzF "TMPDIR=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
+}
+mounts_under() { grep -F "$1" /proc/self/mountinfo; }
+# Whatever a failed check left is undone here, so that the machine is left
+# as found: stopped processes let go on and killed, mounts detached.
+undo() {
+  local pid m
+  for pid in $(processes_of "$1"); do kill -CONT "$pid" 2>/dev/null; kill -KILL "$pid" 2>/dev/null; done
+  mounts_under "$1" | awk '{print $5}' | while read -r m; do
+    fusermount -u -z "$(printf '%b' "$m")" 2>/dev/null || umount -l "$(printf '%b' "$m")" 2>/dev/null
+  done
+}
+trap 'undo "$base"; rm -rf --one-file-system "$base"' EXIT
+# Waits (up to two minutes, far above a loaded machine's time) until nothing
+# of the runs under $1 is left; says what is.
+nothing_left() {
+  local until=$((SECONDS + 120))
+  while ((SECONDS < until)); do
+    [ -z "$(processes_of "$1")" ] && [ -z "$(mounts_under "$1")" ] && return 0
+    sleep 0.2
+  done
+  for pid in $(processes_of "$1"); do
+    echo "  ficou o processo $pid ($(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null), estado $(awk '{print $3}' /proc/"$pid"/stat 2>/dev/null))"
+  done
+  mounts_under "$1" | sed 's/^/  ficou montado: /'
+  return 1
+}
+
+ending='StoppedShare/StoppedShareEnded.LeavesNoStoppedDaemonNorMountNorFolder'
+# Once to its end first: where no share can be stopped here, it says why.
+mkdir "$base/fim"
+out=$(TMPDIR="$base/fim" bash -c 'trap "" INT; exec "$0" "$@"' "$program" --gtest_filter="$ending/CtrlC" 2>&1)
+rc=$?
+if [ "$rc" -eq 0 ] && grep -q '^\[  SKIPPED \]' <<<"$out"; then
+  echo "pulado: $(grep -m1 'sem montagem FUSE parada' <<<"$out")"
+  exit 77
+fi
+[ "$rc" -eq 0 ] || fail "com Ctrl+C ignorado desde o início, o teste falhou: $(grep -E 'Failure|never held|FAILED' <<<"$out" | head -5)"
+
+for instant in parado 1 3; do
+  dir="$base/morto-$instant"
+  mkdir "$dir"
+  # At "parado" it is killed at its worst instant: the test it ends holds,
+  # its share's daemon stopped and its mount live.
+  TMPDIR=$dir QV_STOPPED_MOUNT_ENDED_HOLD=$dir/parado "$program" --gtest_filter="$ending/Sigkill" \
+    >/dev/null 2>&1 &
+  run=$!
+  if [ "$instant" = parado ]; then
+    until=$((SECONDS + 120))
+    while ((SECONDS < until)) && [ ! -e "$dir/parado" ]; do sleep 0.2; done
+    [ -e "$dir/parado" ] || fail "o teste nunca chegou a parar o daemon"
+  else
+    sleep "$instant"
+  fi
+  kill -KILL "$run" 2>/dev/null
+  wait "$run" 2>/dev/null
+  nothing_left "$dir" || fail "morto no instante $instant, o teste deixou o que está acima"
+  undo "$dir"
+done
+TMPDIR="$base/fim" "$program" --gtest_filter="$ending/Sigkill" >/dev/null 2>&1 ||
+  fail "a execução até o fim depois das interrompidas falhou"
+nothing_left "$base/fim" || fail "a execução até o fim deixou o que está acima"
+
+names='StoppedShare.ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow'
+pids=()
+for n in 1 2 3 4; do
+  mkdir "$base/quatro-$n"
+  TMPDIR="$base/quatro-$n" timeout -s KILL 500 "$program" --gtest_filter="$names" >"$base/saida-$n" 2>&1 &
+  pids+=($!)
+done
+for n in 1 2 3 4; do
+  wait "${pids[$((n - 1))]}" ||
+    fail "quatro ao mesmo tempo, a execução $n falhou: $(grep -E 'Failure|never held|FAILED|Killed' "$base/saida-$n" | head -5)"
+done
+for n in 1 2 3 4; do
+  nothing_left "$base/quatro-$n" || fail "quatro ao mesmo tempo, a execução $n deixou o que está acima"
+done
+[ "$failures" -eq 0 ] && echo ok
+exit $((failures > 0))
