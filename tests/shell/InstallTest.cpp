@@ -130,8 +130,10 @@ TEST(InstallSettings, SettingsLeftRootsAreToldAsNotYetGivenToTheOffice)
 // The installation step run unattended in a program folder of its own.
 TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
 {
-    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
-    const QString step = folder.file(QStringLiteral("quintavela-instalar"));
+    // Run from a folder that runs programs (a temporary folder may not).
+    const qvtest::RunnableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString step = folder.filePath(QStringLiteral("quintavela-instalar"));
     ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
     ASSERT_TRUE(QFile::setPermissions(step, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ExeOwner));
@@ -147,7 +149,7 @@ TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
         EXPECT_TRUE(p.waitForFinished(60000));
         return p.exitCode();
     };
-    const QString cfg = folder.file(QStringLiteral("Quintavela.cfg"));
+    const QString cfg = folder.filePath(QStringLiteral("Quintavela.cfg"));
 
     ASSERT_EQ(run(QStringLiteral("Maria Aparecida Lima"), QStringLiteral("  abc  ")), 0);
     QString erro;
@@ -170,10 +172,12 @@ TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
 // nothing is written.
 TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePathOfAFolderThatIsThere)
 {
-    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
-    const QString step = folder.file(QStringLiteral("quintavela-instalar"));
+    // Run from a folder that runs programs (a temporary folder may not).
+    const qvtest::RunnableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString step = folder.filePath(QStringLiteral("quintavela-instalar"));
     ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
-    const QString cfg = folder.file(QStringLiteral("Quintavela.cfg"));
+    const QString cfg = folder.filePath(QStringLiteral("Quintavela.cfg"));
     qvtest::ProgramFolder room(qvtest::ProgramFolder::Empty);
     const QString dados = room.file(QStringLiteral("dados"));
     const QString arquivo = room.file(QStringLiteral("arquivo"));

@@ -964,11 +964,13 @@ TEST(MudancaNomes, EveryNameIsPrintedOnOneLine)
 // already there, ends otherwise, writes no settings and says why.
 TEST_F(MudancaTest, TheInstallersStatusSaysWhetherTheMoveIsComplete)
 {
-    qvtest::ProgramFolder folder(qvtest::ProgramFolder::Empty);
-    const QString step = folder.file(q("quintavela-instalar"));
+    // Run from a folder that runs programs (a temporary folder may not).
+    const qvtest::RunnableFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString step = folder.filePath(q("quintavela-instalar"));
     ASSERT_TRUE(QFile::copy(qvtest::appDir() + q("quintavela-instalar"), step));
     ASSERT_EQ(::chmod(enc(step).constData(), 0700), 0);
-    const QString cfg = folder.file(q("Quintavela.cfg"));
+    const QString cfg = folder.filePath(q("Quintavela.cfg"));
     ::unlink(enc(at("Quintavela.cfg")).constData());
     ASSERT_TRUE(put(at("Quintavela.cfg"),
                     configuracao([](Instalacao &i) { i.pastaDados = q("/srv/antiga"); })));
