@@ -134,21 +134,6 @@ bool inalterado(const struct stat &antes, const struct stat &depois)
            && igual(antes.st_mtim, depois.st_mtim) && igual(antes.st_ctim, depois.st_ctim);
 }
 
-int releitura(int fd, char *para, size_t tamanho, off_t em)
-{
-    for (size_t lidos = 0; lidos < tamanho;) {
-        const ssize_t n = ::pread(fd, para + lidos, tamanho - lidos, off_t(em + off_t(lidos)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENODATA;
-        lidos += size_t(n);
-    }
-    return 0;
-}
-
 // Everything written to the disk of the folder open as `fd` put on it: 0,
 // or the errno of the refusal.
 int sincroniza(int fd)
@@ -436,12 +421,13 @@ private:
         int resposta = 1;
         for (off_t em = 0; em < antes.st_size && resposta == 1;) {
             const size_t n = size_t(std::min<off_t>(off_t(Pedaco), antes.st_size - em));
-            if (const int e = releitura(in, a.data(), n, em)) {
-                errno = e == ENODATA ? EIO : e;
+            if (const int e = db::readAt(in, a.data(), qint64(n), em)) {
+                errno = e;
                 resposta = -1;
                 break;
             }
-            if (releitura(fd, b.data(), n, em) != 0 || std::memcmp(a.data(), b.data(), n) != 0)
+            if (db::readAt(fd, b.data(), qint64(n), em) != 0
+                || std::memcmp(a.data(), b.data(), n) != 0)
                 resposta = 0;
             em += off_t(n);
         }

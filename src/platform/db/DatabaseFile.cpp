@@ -693,6 +693,8 @@ bool writeCopy(const QString &from, const QString &to, qint64 size,
     return false;
 }
 
+} // namespace
+
 // Reads n bytes at offset: 0, or the system's error number.
 int readAt(int fd, char *buffer, qint64 n, qint64 offset)
 {
@@ -708,6 +710,8 @@ int readAt(int fd, char *buffer, qint64 n, qint64 offset)
     }
     return 0;
 }
+
+namespace {
 
 qint64 engineFileSize(sqlite3_file *f)
 {

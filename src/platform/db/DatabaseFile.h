@@ -28,6 +28,9 @@ QString systemCause(int error);
 // What a name is when it is not a plain file (its mode as the system gives
 // it), in the operator's words.
 QString notPlainFile(mode_t mode);
+// `n` bytes of the open file at `offset`, read whole: 0, or the errno of the
+// read refused (EIO where the file ends before them).
+int readAt(int fd, char *buffer, qint64 n, qint64 offset);
 
 // A write past the file-size limit (ulimit -f) is refused like a full disk,
 // with EFBIG, where by default the system ends the program at once and every
