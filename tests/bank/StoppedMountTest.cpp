@@ -122,6 +122,16 @@ constexpr std::chrono::milliseconds Folga{10000};
 // answer: the program's bound on a reading, and that margin.
 constexpr std::chrono::milliseconds Promessa = FolderReadBound + Folga;
 
+// The step released, answering 0 within `steps` times the promise.
+void answersWithin(qvtest::ForkedStep &step, int steps)
+{
+    step.setBound(int((steps * Promessa).count()));
+    step.release();
+    const qvtest::ForkedStep::Answer a = step.answer();
+    EXPECT_FALSE(a.timedOut) << a.text.toStdString();
+    EXPECT_EQ(a.code, 0) << a.text.toStdString();
+}
+
 // The time an action of the operator holds the window.
 std::chrono::milliseconds holds(const std::function<void()> &action)
 {
@@ -210,11 +220,7 @@ TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
             return 0;
         });
         // Opening, the drive, the folder: each within the promise.
-        step.setBound(int((3 * Promessa).count()));
-        step.release();
-        const qvtest::ForkedStep::Answer a = step.answer();
-        EXPECT_FALSE(a.timedOut) << a.text.toStdString();
-        EXPECT_EQ(a.code, 0) << a.text.toStdString();
+        answersWithin(step, 3);
     }
 }
 
@@ -367,11 +373,7 @@ TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
             return 0;
         });
         // Opening, then the name: each within the promise.
-        step.setBound(int((2 * Promessa).count()));
-        step.release();
-        const qvtest::ForkedStep::Answer a = step.answer();
-        EXPECT_FALSE(a.timedOut) << a.text.toStdString();
-        EXPECT_EQ(a.code, 0) << a.text.toStdString();
+        answersWithin(step, 2);
     }
 }
 
@@ -402,11 +404,7 @@ TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
                                   .arg(dados)});
         return 0;
     });
-    step.setBound(int((3 * Promessa).count()));
-    step.release();
-    const qvtest::ForkedStep::Answer a = step.answer();
-    EXPECT_FALSE(a.timedOut) << a.text.toStdString();
-    EXPECT_EQ(a.code, 0) << a.text.toStdString();
+    answersWithin(step, 3);
 }
 
 // "Salvar como PDF" offers the office's data folder: with the share it lies
@@ -445,11 +443,7 @@ TEST_F(StoppedShare, SavingAPdfInTheDataFolderOnItIsToldWithinSeconds)
         return 0;
     });
     // The preview, then the PDF: each within the promise.
-    step.setBound(int((2 * Promessa).count()));
-    step.release();
-    const qvtest::ForkedStep::Answer a = step.answer();
-    EXPECT_FALSE(a.timedOut) << a.text.toStdString();
-    EXPECT_EQ(a.code, 0) << a.text.toStdString();
+    answersWithin(step, 2);
 }
 
 // The process that had this start time is gone (or a zombie nobody waits for
