@@ -124,7 +124,10 @@ void BM_Mudanca(benchmark::State &state)
         QDir().mkdir(dados);
         ::chmod(QFile::encodeName(dados).constData(), 02770);
         state.ResumeTiming();
-        MudancaInstalacao m(anterior().pasta, dados);
+        const QString programa = anterior().destino("programa");
+        QDir().mkdir(programa);
+        const TravaInstalacao trava(programa);
+        MudancaInstalacao m(anterior().pasta, dados, trava);
         if (!m.recusa().isEmpty() || !m.copia().completa())
             state.SkipWithError("the move failed");
     }

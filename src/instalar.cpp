@@ -14,6 +14,7 @@
 #include "shell/Sessao.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -73,18 +74,33 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     Plugins_Do_Sistema();
     const QString file = folder + QString::fromLatin1(Instalacao::NomeArquivo);
+    const QString programa = QDir::cleanPath(folder);
+    const QString pastaDados = QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed();
     if (QFileInfo::exists(file) && !app.arguments().contains(QStringLiteral("--substituir"))) {
-        // A move asked for and not done is no success.
-        const bool mudanca =
-            app.arguments().contains(QString::fromLatin1(MudancaInstalacao::Opcao));
-        (mudanca ? err : out) << "A configuração já existe em " << file
-                              << (mudanca ? ": a instalação anterior não foi mudada" : "")
-                              << " (use --substituir para refazê-la).\n";
-        return mudanca ? 1 : 0;
+        const QStringList args = app.arguments();
+        const qsizetype pedida = args.indexOf(QString::fromLatin1(MudancaInstalacao::Opcao));
+        if (pedida < 0) {
+            out << "A configuração já existe em " << file
+                << " (use --substituir para refazê-la).\n";
+            return 0;
+        }
+        // A move asked again: done only where this very move was completed.
+        const QString anterior = args.value(pedida + 1);
+        if (MudancaInstalacao::concluida(programa, anterior, pastaDados)) {
+            out << "A mudança da instalação anterior " << anterior << " para a pasta de dados "
+                << pastaDados << " já está completa: a configuração em " << file
+                << " foi gravada ao fim dela. Nada foi copiado nem gravado agora.\n";
+            return 0;
+        }
+        err << "A configuração já existe em " << file
+            << ", e não foi gravada por uma mudança completa da instalação anterior " << anterior
+            << " para a pasta de dados " << pastaDados
+            << ": a instalação anterior não foi mudada. Para mudá-la, execute o instalador com "
+               "--substituir, que refaz a configuração.\n";
+        return 1;
     }
 
     // The data folder is judged before anything is asked.
-    const QString pastaDados = QString::fromUtf8(qgetenv("QV_PASTA_DADOS")).trimmed();
     if (!pastaDados.isEmpty() && !pastaDados.startsWith(u'/')) {
         err << "QV_PASTA_DADOS deve ser um caminho absoluto (começando por /).\n";
         return 1;
@@ -100,10 +116,25 @@ int main(int argc, char *argv[])
         }
     }
 
+    // One run of the installer at a time beside the program, from the moment
+    // it changes anything: a move, or the settings written.
+    std::unique_ptr<TravaInstalacao> trava;
+    const auto travada = [&] {
+        if (!trava)
+            trava = std::make_unique<TravaInstalacao>(programa);
+        if (trava->recusa().isEmpty())
+            return true;
+        err << trava->recusa() << "\n";
+        return false;
+    };
+
     // An earlier installation to move (--instalacao-anterior): its folder and
     // the data folder checked and its settings read before anything is asked.
+    const bool mover = app.arguments().contains(QString::fromLatin1(MudancaInstalacao::Opcao));
+    if (mover && !travada())
+        return 1;
     const std::unique_ptr<MudancaInstalacao> mudanca =
-        MudancaInstalacao::pedida(app.arguments(), pastaDados);
+        mover ? MudancaInstalacao::pedida(app.arguments(), pastaDados, *trava) : nullptr;
     if (mudanca && !mudanca->recusa().isEmpty()) {
         err << mudanca->recusa() << "\n";
         return 1;
@@ -159,11 +190,21 @@ int main(int argc, char *argv[])
     if (mudanca && !mudanca->executa(i, out, err))
         return 1;
 
+    // What a stopped run left of the settings goes before they are written.
+    if (!travada())
+        return 1;
+    for (const QString &linha : trava->limpaParciais())
+        out << linha << "\n";
     QString erro;
     if (!i.grava(file, &erro)) {
         err << erro << "\n";
         return 1;
     }
     out << "Configuração gravada em " << file << "\n";
+    if (mudanca) {
+        if (const QString naoRegistrada = mudanca->registraConclusao(); !naoRegistrada.isEmpty())
+            err << "A mudança está completa, mas não pôde ser registrada como tal: "
+                << naoRegistrada << "\n";
+    }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,7 +28,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -149,7 +152,11 @@ protected:
         anterior = base.filePath(q("antiga"));
         dados = base.filePath(q("dados"));
         fora = base.filePath(q("fora"));
+        programa = base.filePath(q("programa"));
         ASSERT_EQ(::mkdir(enc(anterior).constData(), 0700), 0);
+        ASSERT_EQ(::mkdir(enc(programa).constData(), 0700), 0);
+        trava = std::make_unique<TravaInstalacao>(programa);
+        ASSERT_EQ(trava->recusa().toStdString(), "");
         ASSERT_TRUE(novaPastaDeDados());
         ASSERT_TRUE(put(fora, "segredo de root", 0600));
         ASSERT_EQ(::mkdir(enc(fora + q("-pasta")).constData(), 0700), 0);
@@ -245,9 +252,30 @@ protected:
     QString at(const char *name) const { return anterior + u'/' + q(name); }
     QString inData(const char *name) const { return dados + u'/' + q(name); }
 
+    // A run killed at the hook's `fatal`-th call, in a process of its own.
+    bool morreNoPasso(int fatal)
+    {
+        passoFatal = fatal;
+        qvtest::ForkedStep run([&](QString *) {
+            passos = 0;
+            defineGanchoMudanca([](PassoMudanca, int, const char *) {
+                if (++passos == passoFatal)
+                    ::raise(SIGKILL);
+                return 0;
+            });
+            MudancaInstalacao m(anterior, dados, *trava);
+            m.copia();
+            return 0;
+        });
+        run.release();
+        const qvtest::ForkedStep::Answer a = run.answer();
+        run.finish();
+        return a.killed;
+    }
+
     CopiaAnterior copia()
     {
-        MudancaInstalacao m(anterior, dados);
+        MudancaInstalacao m(anterior, dados, *trava);
         EXPECT_EQ(m.recusa().toStdString(), "");
         return m.copia();
     }
@@ -324,7 +352,8 @@ protected:
     }
 
     QTemporaryDir base;
-    QString anterior, dados, fora;
+    QString anterior, dados, fora, programa;
+    std::unique_ptr<TravaInstalacao> trava;
 };
 
 bool names(const QStringList &list, const QString &name, const char *why)
@@ -415,28 +444,22 @@ TEST_F(MudancaTest, ARunKilledAtAnyInstantIsFinishedByTheNext)
     for (const int fatal : fatais) {
         SCOPED_TRACE(fatal);
         ASSERT_TRUE(novaPastaDeDados());
-        passoFatal = fatal;
-        qvtest::ForkedStep run([&](QString *) {
-            passos = 0;
-            defineGanchoMudanca([](PassoMudanca, int, const char *) {
-                if (++passos == passoFatal)
-                    ::raise(SIGKILL);
-                return 0;
-            });
-            MudancaInstalacao m(anterior, dados);
-            m.copia();
-            return 0;
-        });
-        run.release();
-        const qvtest::ForkedStep::Answer a = run.answer();
-        run.finish();
-        EXPECT_TRUE(a.killed) << a.text.toStdString();
+        EXPECT_TRUE(morreNoPasso(fatal));
         EXPECT_EQ(incompletos().join(u' ').toStdString(), "");
+        // Closed to the group from before the first name is read to after
+        // the last copy took its own.
+        struct stat st;
+        ASSERT_EQ(::stat(enc(dados).constData(), &st), 0);
+        if (fatal > 1 && fatal < int(instantes.size())) {
+            EXPECT_EQ(st.st_mode & 077, 0u);
+        }
 
         defineGanchoMudanca(nullptr);
         const CopiaAnterior c = copia();
         EXPECT_TRUE(c.completa()) << all(c);
         EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+        ASSERT_EQ(::stat(enc(dados).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02770u);
     }
 }
 
@@ -660,57 +683,78 @@ TEST_F(MudancaTest, AFolderMadeForTheCopyIsNeverReopenedThroughALink)
     EXPECT_TRUE(QDir(fora + q("-pasta")).isEmpty());
 }
 
-// A data folder given inside the earlier folder is left out of the copy,
-// never copied into itself, and the rest arrives in it.
-TEST_F(MudancaTest, ADataFolderInsideTheEarlierOneIsNotCopiedIntoItself)
+// A data folder anywhere inside the earlier folder, or an earlier folder
+// inside the data folder, is refused before anything is written: nothing is
+// ever written inside the earlier folder.
+TEST_F(MudancaTest, FoldersOneInsideTheOtherAreRefused)
 {
-    const QString dentro = at("dados");
+    const QString dentro = at("remessas/2026/dados");
     ASSERT_EQ(::mkdir(enc(dentro).constData(), 0700), 0);
     ASSERT_EQ(::chown(enc(dentro).constData(), 0, Grupo), 0);
     ASSERT_EQ(::chmod(enc(dentro).constData(), 02770), 0);
-    MudancaInstalacao m(anterior, dentro);
-    ASSERT_EQ(m.recusa().toStdString(), "");
-    const CopiaAnterior c = m.copia();
-    EXPECT_TRUE(c.completa()) << all(c);
-    EXPECT_TRUE(names(c.deixados, q("dados"), "própria pasta de dados")) << all(c);
-    EXPECT_FALSE(QFileInfo::exists(dentro + q("/dados")));
-    EXPECT_EQ(held(dentro + q("/Con002.mdb")), held(at("Con002.mdb")));
+    const QString velha = inData("velha");
+    ASSERT_EQ(::mkdir(enc(velha).constData(), 0700), 0);
+    const QStringList before = snapshot(anterior);
+    const QStringList data = snapshot(dados);
+    for (const auto &[de, para] : {std::pair{anterior, dentro}, std::pair{velha, dados}}) {
+        SCOPED_TRACE(para.toStdString());
+        MudancaInstalacao m(de, para, *trava);
+        EXPECT_TRUE(m.recusa().contains(q("uma dentro da outra"))) << m.recusa().toStdString();
+    }
+    EXPECT_EQ(snapshot(anterior).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    EXPECT_EQ(snapshot(dados).join(u'\n').toStdString(), data.join(u'\n').toStdString());
 }
 
 // The work folders a stopped run left are cleared only when proven this
-// move's (root's, closed, marked); a look-alike is left and said.
+// move's (root's, closed, marked, holding nothing but its mark and copies,
+// or nothing at all: a stop while it was removed); a look-alike is left
+// whole and said.
 TEST_F(MudancaTest, OnlyAWorkFolderOfTheMoveIsCleared)
 {
-    const QString nossa = inData(".quintavela-mudanca-Ab12Cd");
-    ASSERT_EQ(::mkdir(enc(nossa).constData(), 0700), 0);
-    ASSERT_TRUE(put(nossa + q("/MUDANCA"), ""));
-    ASSERT_TRUE(put(nossa + q("/0000000001"), "parte de uma cópia"));
-    const QString doMembro = inData(".quintavela-mudanca-Zz99Yy");
-    ASSERT_EQ(::mkdir(enc(doMembro).constData(), 0700), 0);
-    ASSERT_TRUE(put(doMembro + q("/MUDANCA"), ""));
-    ASSERT_TRUE(put(doMembro + q("/0000000001"), "do membro"));
-    ASSERT_EQ(::chown(enc(doMembro).constData(), Membro, Grupo), 0);
-    const QString semMarca = inData(".quintavela-mudanca-Qq11Ww");
-    ASSERT_EQ(::mkdir(enc(semMarca).constData(), 0700), 0);
-    ASSERT_TRUE(put(semMarca + q("/0000000001"), "de root"));
-    const QString comZero = inData(".quintavela-mudanca-Ab12Cd0");
-    ASSERT_EQ(::mkdir(enc(comZero).constData(), 0700), 0);
-    ASSERT_TRUE(put(comZero + q("/MUDANCA"), ""));
+    const struct
+    {
+        const char *nome;
+        uid_t dono;
+        mode_t modo;
+        std::vector<const char *> arquivos;
+        bool removida;
+    } cases[] = {
+        {"Ab12Cd", 0, 0700, {"MUDANCA", "0000000001", "0000000002"}, true},
+        {"Vazia0", 0, 0700, {}, true},
+        {"Zz99Yy", Membro, 0700, {"MUDANCA", "0000000001"}, false},
+        {"Qq11Ww", 0, 0700, {"0000000001"}, false},
+        {"Rr22Tt", 0, 0750, {"MUDANCA", "0000000001"}, false},
+        {"Ss33Uu", 0, 0700, {"MUDANCA", "0000000001", "outro"}, false},
+        {"Ab12Cd0", 0, 0700, {"MUDANCA"}, false},
+    };
+    for (const auto &c : cases) {
+        const QString pasta = inData(".quintavela-mudanca-") + q(c.nome);
+        ASSERT_EQ(::mkdir(enc(pasta).constData(), 0700), 0);
+        for (const char *arquivo : c.arquivos)
+            ASSERT_TRUE(put(pasta + u'/' + q(arquivo), "parte de uma cópia", 0600));
+        ASSERT_EQ(::chown(enc(pasta).constData(), c.dono, Grupo), 0);
+        ASSERT_EQ(::chmod(enc(pasta).constData(), c.modo), 0);
+    }
 
-    const CopiaAnterior c = copia();
-    EXPECT_FALSE(QFileInfo::exists(nossa));
-    EXPECT_EQ(held(doMembro + q("/0000000001")), "do membro");
-    EXPECT_EQ(held(semMarca + q("/0000000001")), "de root");
-    EXPECT_TRUE(QFileInfo::exists(comZero + q("/MUDANCA")));
-    EXPECT_EQ(c.restos.filter(q("Removidas")).size(), 1) << all(c);
-    EXPECT_EQ(c.restos.filter(q("ficou como estava")).size(), 2) << all(c);
+    const CopiaAnterior r = copia();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nome);
+        const QString pasta = inData(".quintavela-mudanca-") + q(c.nome);
+        EXPECT_EQ(QFileInfo::exists(pasta), !c.removida);
+        for (const char *arquivo : c.arquivos)
+            EXPECT_EQ(held(pasta + u'/' + q(arquivo)),
+                      c.removida ? QByteArray() : QByteArray("parte de uma cópia"));
+    }
+    EXPECT_EQ(r.restos.filter(q("Removidas")).size(), 2) << all(r);
+    // A name of another shape is not the move's to speak of.
+    EXPECT_EQ(r.restos.filter(q("ficou como estava")).size(), 4) << all(r);
 }
 
 TEST_F(MudancaTest, TheEarlierSettingsAreKeptAndTheEnvironmentWins)
 {
     Instalacao i;
     {
-        MudancaInstalacao m(anterior, dados);
+        MudancaInstalacao m(anterior, dados, *trava);
         ASSERT_EQ(m.recusa().toStdString(), "");
         const QStringList told = m.mantem(i);
         EXPECT_EQ(i.usuarioReabertura, 42);
@@ -729,7 +773,7 @@ TEST_F(MudancaTest, TheEarlierSettingsAreKeptAndTheEnvironmentWins)
     Instalacao dadas;
     dadas.usuarioReabertura = 99;
     dadas.pastaImpressao = q("/srv/nova");
-    MudancaInstalacao m(anterior, dados);
+    MudancaInstalacao m(anterior, dados, *trava);
     const QStringList told = m.mantem(dadas);
     EXPECT_EQ(dadas.usuarioReabertura, 99);
     EXPECT_EQ(dadas.pastaImpressao, q("/srv/nova"));
@@ -756,7 +800,7 @@ TEST_F(MudancaTest, NeitherTheEarlierDataFolderNorItsAdministratorIsKeptAndAnAbs
     i.pastaDados = dados;
     i.dataMinima = Instalacao::dataMinimaPadrao();
     i.dataMaxima = Instalacao::dataMaximaPadrao();
-    MudancaInstalacao m(anterior, dados);
+    MudancaInstalacao m(anterior, dados, *trava);
     ASSERT_EQ(m.recusa().toStdString(), "");
     const QStringList told = m.mantem(i);
     EXPECT_EQ(i.pastaDados, dados);
@@ -768,7 +812,8 @@ TEST_F(MudancaTest, NeitherTheEarlierDataFolderNorItsAdministratorIsKeptAndAnAbs
     EXPECT_EQ(i.dataMinima, QDate(2000, 1, 1));
     EXPECT_EQ(told.join(u'\n').toStdString(),
               "Ausente da configuração anterior: usuario_reabertura (vale o padrão: 517)\n"
-              "Mantido da instalação anterior: pasta_impressao=/srv/impressao\n"
+              "Mantido da instalação anterior: pasta_impressao=/srv/impressao (atenção: essa "
+              "pasta não existe, e a impressão direta é recusada até que ela seja feita)\n"
               "Mantido da instalação anterior: data_minima=01/01/2000\n"
               "Ausente da configuração anterior: data_maxima (vale o padrão: 31/12/2099)");
 }
@@ -804,14 +849,14 @@ TEST_F(MudancaTest, DamagedEarlierSettingsStopTheMove)
         SCOPED_TRACE(c.caso);
         ::unlink(enc(cfg).constData());
         ASSERT_TRUE(c.prepare());
-        MudancaInstalacao m(anterior, dados);
+        MudancaInstalacao m(anterior, dados, *trava);
         EXPECT_TRUE(m.recusa().contains(q("está danificada"))) << m.recusa().toStdString();
         EXPECT_TRUE(m.recusa().contains(cfg)) << m.recusa().toStdString();
         EXPECT_TRUE(m.recusa().contains(q(c.why))) << m.recusa().toStdString();
         EXPECT_FALSE(m.anterior());
     }
     ::unlink(enc(cfg).constData());
-    MudancaInstalacao m(anterior, dados);
+    MudancaInstalacao m(anterior, dados, *trava);
     EXPECT_EQ(m.recusa().toStdString(), "");
     EXPECT_FALSE(m.anterior());
     Instalacao i;
@@ -845,7 +890,7 @@ TEST_F(MudancaTest, WhatTheMoveCannotTrustIsRefused)
         SCOPED_TRACE(c.caso);
         ASSERT_EQ(::chown(folder.constData(), c.owner, 0), 0);
         ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
-        MudancaInstalacao m(anterior, c.data);
+        MudancaInstalacao m(anterior, c.data, *trava);
         EXPECT_TRUE(m.recusa().contains(q(c.why))) << m.recusa().toStdString();
         const bool aboutData = std::strcmp(c.why, "não é uma pasta") == 0;
         if (!c.data.isEmpty()) {
@@ -855,10 +900,19 @@ TEST_F(MudancaTest, WhatTheMoveCannotTrustIsRefused)
     }
     ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
-    EXPECT_EQ(MudancaInstalacao(anterior, dados).recusa().toStdString(), "");
-    EXPECT_EQ(MudancaInstalacao(anterior, anterior).recusa().contains(q("própria pasta")), true);
-    EXPECT_FALSE(MudancaInstalacao::pedida({q("quintavela-instalar")}, dados));
-    EXPECT_TRUE(MudancaInstalacao::pedida({q("x"), q("--instalacao-anterior")}, dados)
+    EXPECT_EQ(MudancaInstalacao(anterior, dados, *trava).recusa().toStdString(), "");
+    // A data folder its owner could open again while the move has it closed.
+    ASSERT_EQ(::chown(enc(dados).constData(), Membro, Grupo), 0);
+    EXPECT_TRUE(MudancaInstalacao(anterior, dados, *trava)
+                    .recusa()
+                    .contains(q("não é do administrador do sistema (dono: ")))
+        << MudancaInstalacao(anterior, dados, *trava).recusa().toStdString();
+    ASSERT_EQ(::chown(enc(dados).constData(), 0, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(dados).constData(), 02770), 0);
+    EXPECT_EQ(MudancaInstalacao(anterior, anterior, *trava).recusa().contains(q("própria pasta")),
+              true);
+    EXPECT_FALSE(MudancaInstalacao::pedida({q("quintavela-instalar")}, dados, *trava));
+    EXPECT_TRUE(MudancaInstalacao::pedida({q("x"), q("--instalacao-anterior")}, dados, *trava)
                     ->recusa()
                     .contains(q("--instalacao-anterior")));
 
@@ -875,7 +929,7 @@ TEST_F(MudancaTest, WhatTheMoveCannotTrustIsRefused)
         return passo == PassoMudanca::ListaAcesso ? EIO : 0;
     });
     {
-        MudancaInstalacao m(anterior, dados);
+        MudancaInstalacao m(anterior, dados, *trava);
         EXPECT_TRUE(m.recusa().contains(q("lista de acesso padrão da pasta de dados %1 não pôde "
                                           "ser lida")
                                             .arg(dados)))
@@ -883,16 +937,36 @@ TEST_F(MudancaTest, WhatTheMoveCannotTrustIsRefused)
     }
     defineGanchoMudanca(nullptr);
 
-    // Another run of the installer holds the earlier folder.
+    // A process that holds the earlier folder (a member's that opened it
+    // before it was closed) holds nothing of the move's.
     const int held = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    qvtest::ForkedStep other([&](QString *) { return ::flock(held, LOCK_EX) == 0 ? 0 : 1; });
-    other.release();
-    ASSERT_EQ(other.answer().code, 0);
+    qvtest::ForkedStep member([&](QString *) { return ::flock(held, LOCK_EX) == 0 ? 0 : 1; });
+    member.release();
+    ASSERT_EQ(member.answer().code, 0);
     ::close(held);
-    EXPECT_TRUE(MudancaInstalacao(anterior, dados).recusa().contains(q("Outra execução")));
+    EXPECT_EQ(MudancaInstalacao(anterior, dados, *trava).recusa().toStdString(), "");
+    member.finish();
+
+    // Another run of the installer holds the lock beside the program.
+    trava.reset();
+    qvtest::ForkedStep other([&](QString *text) {
+        // Held until the step's process ends.
+        const auto *outra = new TravaInstalacao(programa);
+        *text = outra->recusa();
+        return outra->recusa().isEmpty() ? 0 : 1;
+    });
+    other.release();
+    const qvtest::ForkedStep::Answer a = other.answer();
+    ASSERT_EQ(a.code, 0) << a.text.toStdString();
+    trava = std::make_unique<TravaInstalacao>(programa);
+    EXPECT_TRUE(trava->recusa().contains(q("Outra execução do instalador")))
+        << trava->recusa().toStdString();
+    EXPECT_TRUE(MudancaInstalacao(anterior, dados, *trava).recusa().contains(q("Outra execução")));
     other.finish();
-    EXPECT_EQ(MudancaInstalacao(anterior, dados).recusa().toStdString(), "");
+    trava.reset();
+    trava = std::make_unique<TravaInstalacao>(programa);
+    EXPECT_EQ(MudancaInstalacao(anterior, dados, *trava).recusa().toStdString(), "");
 }
 
 // The copies made take the data folder's default access list, and each
@@ -906,11 +980,29 @@ TEST_F(MudancaTest, CopiesAndFoldersTakeTheDataFoldersAccessList)
         7, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 0,    0,    0xff, 0xff, 0xff, 0xff};
     if (::setxattr(enc(dados).constData(), "system.posix_acl_default", lista, sizeof lista, 0) != 0)
         GTEST_SKIP() << "o disco de TMPDIR não aceita listas de acesso (" << errno << ")";
-    // A member's folder already at a folder's name, with no list of its own.
-    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0755), 0);
+    // A finished folder without the list, and a file of the earlier bytes
+    // without the list a copy would get: neither is the move's.
+    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0700), 0);
     ASSERT_EQ(::removexattr(enc(inData("remessas")).constData(), "system.posix_acl_default"), 0);
-    ASSERT_EQ(::removexattr(enc(inData("remessas")).constData(), "system.posix_acl_access"), 0);
-    ASSERT_EQ(::chown(enc(inData("remessas")).constData(), Membro, Membro), 0);
+    ASSERT_EQ(::chown(enc(inData("remessas")).constData(), 0, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(inData("remessas")).constData(), 02770), 0);
+    ASSERT_TRUE(put(inData("Con001.mdb"), held(at("Con001.mdb")), 0660));
+    ASSERT_EQ(::removexattr(enc(inData("Con001.mdb")).constData(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chown(enc(inData("Con001.mdb")).constData(), Membro, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(inData("Con001.mdb")).constData(), 0660), 0);
+    {
+        const CopiaAnterior c = copia();
+        EXPECT_TRUE(names(c.faltam, q("remessas"), "lista de acesso padrão outra")) << all(c);
+        EXPECT_TRUE(names(c.faltam, q("Con001.mdb"), "não com o acesso")) << all(c);
+        EXPECT_EQ(c.faltam.size(), 2) << all(c);
+        EXPECT_TRUE(QDir(inData("remessas")).isEmpty());
+    }
+    // Put right (the folder given the list, the file taken away), the
+    // next run completes the move.
+    ASSERT_EQ(::setxattr(enc(inData("remessas")).constData(), "system.posix_acl_default", lista,
+                         sizeof lista, 0),
+              0);
+    ASSERT_EQ(::unlink(enc(inData("Con001.mdb")).constData()), 0);
     const CopiaAnterior c = copia();
     ASSERT_TRUE(c.completa()) << all(c);
     char lida[256];
@@ -933,6 +1025,450 @@ TEST_F(MudancaTest, CopiesAndFoldersTakeTheDataFoldersAccessList)
         EXPECT_EQ(st.st_mode & 07777, 02770u);
         EXPECT_EQ(st.st_gid, Grupo);
     }
+}
+
+// What a member of the office tries while the move runs, by a process of
+// another account in the office's group that opened, before the move began,
+// the data folder, a folder of it a stopped run had filled and a folder of
+// the earlier installation it owned: the answer names each try that worked.
+std::function<int(QString *)> membroTenta(int dadosFd, int remessasFd, int anteriorFd,
+                                          const char *trabalho)
+{
+    return [=](QString *text) {
+        const QByteArray work(trabalho);
+        const struct
+        {
+            const char *tentativa;
+            std::function<bool()> feita;
+        } tentativas[] = {
+            {"renomeou a pasta de trabalho",
+             [&] { return ::renameat(dadosFd, work.constData(), dadosFd, "remessas2") == 0; }},
+            {"entrou na pasta de trabalho",
+             [&] {
+                 const int fd = ::openat(dadosFd, work.constData(), O_RDONLY | O_DIRECTORY);
+                 return fd >= 0 && ::close(fd) == 0;
+             }},
+            {"fez um nome na pasta de dados",
+             [&] { return ::mkdirat(dadosFd, "Con007.mdb", 0770) == 0; }},
+            {"levou uma pasta da pasta de dados para a instalação anterior",
+             [&] { return ::renameat(dadosFd, "remessas", anteriorFd, "dentro") == 0; }},
+            {"renomeou uma pasta que a cópia enche",
+             [&] { return ::renameat(remessasFd, "2026", remessasFd, "2027") == 0; }},
+            {"fez um arquivo numa pasta que a cópia enche",
+             [&] {
+                 const int fd =
+                     ::openat(remessasFd, "SANTR001.TXT", O_WRONLY | O_CREAT | O_EXCL, 0660);
+                 return fd >= 0 && ::close(fd) == 0;
+             }},
+        };
+        for (const auto &t : tentativas)
+            if (t.feita())
+                *text += QString::fromUtf8(t.tentativa) + u'\n';
+        return 0;
+    };
+}
+
+qvtest::ForkedStep *membro = nullptr;
+char *nomeTrabalho = nullptr;
+QString respostaMembro;
+
+TEST_F(MudancaTest, WhileItRunsNoMemberTouchesWhatTheMoveMakesWhateverItHeldOpen)
+{
+    QV_REQUIRE_ANOTHER_USER();
+    const uid_t conta = qvtest::ForkedStep::AnotherUser;
+    // A folder a stopped run filled, the group's, and the member's own
+    // folder in the earlier installation.
+    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0700), 0);
+    ASSERT_EQ(::chown(enc(inData("remessas")).constData(), 0, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(inData("remessas")).constData(), 02770), 0);
+    ASSERT_EQ(::chown(enc(at("remessas")).constData(), conta, conta), 0);
+    const int dadosFd = ::open(enc(dados).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int remessasFd =
+        ::open(enc(inData("remessas")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int anteriorFd =
+        ::open(enc(at("remessas")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dadosFd, 0);
+    ASSERT_GE(remessasFd, 0);
+    ASSERT_GE(anteriorFd, 0);
+    void *shared = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    nomeTrabalho = static_cast<char *>(shared);
+    std::memset(nomeTrabalho, 0, 4096);
+
+    // Before the moment, the member could do each of these.
+    qvtest::ForkedStep antes(membroTenta(dadosFd, remessasFd, anteriorFd, "nenhuma"),
+                             qvtest::ForkedStep::User{conta, conta, {Grupo}});
+    antes.release();
+    const qvtest::ForkedStep::Answer podia = antes.answer();
+    antes.finish();
+    EXPECT_TRUE(podia.text.contains(q("fez um nome na pasta de dados")))
+        << podia.text.toStdString();
+    EXPECT_TRUE(podia.text.contains(q("fez um arquivo numa pasta"))) << podia.text.toStdString();
+    EXPECT_TRUE(podia.text.contains(q("levou uma pasta"))) << podia.text.toStdString();
+    ASSERT_EQ(::unlinkat(dadosFd, "Con007.mdb", AT_REMOVEDIR), 0);
+    ASSERT_EQ(::unlinkat(remessasFd, "SANTR001.TXT", 0), 0);
+    ASSERT_EQ(::renameat(anteriorFd, "dentro", dadosFd, "remessas"), 0);
+
+    // While a copy fills the folder a stopped run filled and the one inside
+    // it, and the work folder waits with its copies.
+    qvtest::ForkedStep tenta(membroTenta(dadosFd, remessasFd, anteriorFd, nomeTrabalho),
+                             qvtest::ForkedStep::User{conta, conta, {Grupo}});
+    membro = &tenta;
+    respostaMembro = q("não tentou");
+    static QByteArray pastaDados;
+    pastaDados = enc(dados);
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
+        if (passo != PassoMudanca::Listado || std::strcmp(nome, "SANTR003.TXT") != 0 || !membro)
+            return 0;
+        for (const QString &n : qvtest::otherEntries(QFile::decodeName(pastaDados), {}))
+            if (n.startsWith(q(".quintavela-mudanca-")))
+                std::snprintf(nomeTrabalho, 4096, "%s", enc(n).constData());
+        membro->release();
+        const qvtest::ForkedStep::Answer a = membro->answer();
+        respostaMembro = a.code == 0 ? a.text : q("falhou: ") + a.text;
+        membro = nullptr;
+        return 0;
+    });
+    const CopiaAnterior c = copia();
+    tenta.finish();
+    defineGanchoMudanca(nullptr);
+    EXPECT_NE(nomeTrabalho[0], '\0');
+    EXPECT_EQ(respostaMembro.toStdString(), "");
+    ::munmap(shared, 4096);
+    for (const int fd : {dadosFd, remessasFd, anteriorFd})
+        ::close(fd);
+    EXPECT_TRUE(c.completa()) << all(c);
+    ASSERT_EQ(::chown(enc(at("remessas")).constData(), Membro, Membro), 0);
+    EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+    // Given back as the office had it, and nothing of the run left.
+    struct stat st;
+    ASSERT_EQ(::stat(enc(dados).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+    EXPECT_FALSE(QFileInfo::exists(programa + q("/Quintavela.mudanca")));
+}
+
+// The earlier folder's shape changed under the walk as only a process
+// already inside could change it: a folder moved where the walk goes next
+// is not read twice, and a folder of the data folder moved into the earlier
+// one is never read as its own: neither is entered, both named.
+TEST_F(MudancaTest, AFolderReachedTwiceOrOneOfTheDataFolderIsNeverEntered)
+{
+    for (const char *pasta : {"a", "b", "c"}) {
+        ASSERT_EQ(::mkdir(enc(at(pasta)).constData(), 0755), 0);
+        ASSERT_TRUE(put(at(pasta) + q("/x.txt"), QByteArray("de ") + pasta));
+    }
+    static QByteArray earlier, data;
+    earlier = enc(anterior);
+    data = enc(dados);
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
+        if (passo == PassoMudanca::Listado && std::strcmp(nome, "b") == 0) {
+            // "a" read already, put inside "b"; and "a" of the data folder,
+            // filled by now, put inside "c".
+            ::rename((earlier + "/a").constData(), (earlier + "/b/a").constData());
+            ::rename((data + "/a").constData(), (earlier + "/c/a").constData());
+        }
+        return 0;
+    });
+    const CopiaAnterior c = copia();
+    EXPECT_TRUE(names(c.faltam, q("b/a"), "já lida por outro caminho")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("c/a"), "da própria pasta de dados")) << all(c);
+    EXPECT_FALSE(QFileInfo::exists(inData("b/a")));
+    EXPECT_FALSE(QFileInfo::exists(inData("c/a")));
+    EXPECT_EQ(held(inData("b/x.txt")), "de b");
+    EXPECT_EQ(held(inData("c/x.txt")), "de c");
+}
+
+// A chain of folders deeper than any installation makes ends in words: the
+// folder past the bound named, nothing under it copied, the rest copied, no
+// crash; the chain goes by descriptors, too deep for any path.
+TEST_F(MudancaTest, AFolderChainOfAnyDepthEndsInWords)
+{
+    constexpr int Niveis = 6000;
+    // Made and removed one level at a time, a descriptor at a time.
+    const auto desce = [](const QString &onde, bool faz) {
+        int fd = ::open(enc(onde).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int niveis = 0;
+        while (fd >= 0 && niveis < Niveis) {
+            if (faz)
+                ::mkdirat(fd, "d", 0755);
+            const int abaixo = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (abaixo < 0)
+                break;
+            ::close(fd);
+            fd = abaixo;
+            ++niveis;
+        }
+        return std::pair{fd, niveis};
+    };
+    const auto remove = [&](const QString &onde) {
+        auto [fd, niveis] = desce(onde, false);
+        for (; fd >= 0 && niveis > 0; --niveis) {
+            const int acima = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = acima;
+            ::unlinkat(fd, "d", AT_REMOVEDIR);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    };
+    ASSERT_EQ(::mkdir(enc(at("fundo")).constData(), 0755), 0);
+    {
+        const auto [fd, niveis] = desce(at("fundo"), true);
+        ::close(fd);
+        ASSERT_EQ(niveis, Niveis);
+    }
+    const CopiaAnterior c = copia();
+    QByteArray passou("fundo");
+    for (int i = 0; i < 256; ++i)
+        passou += "/d";
+    EXPECT_TRUE(names(c.faltam, nomeLegivel(passou), "mais de 256 pastas"))
+        << all(c).substr(0, 900);
+    EXPECT_EQ(c.faltam.size(), 1);
+    EXPECT_TRUE(c.erro.isEmpty()) << c.erro.toStdString();
+    EXPECT_EQ(c.copiados.size(), std::size(Arquivos));
+    remove(at("fundo"));
+    remove(inData("fundo"));
+}
+
+// A print folder kept from the earlier settings inside the folder where the
+// earlier installation stood goes to the same place in the data folder; one
+// elsewhere is kept, and said so where it is no folder.
+TEST_F(MudancaTest, APrintFolderInsideTheEarlierInstallationGoesWithTheData)
+{
+    ASSERT_EQ(::mkdir(enc(base.filePath(q("impressao"))).constData(), 0755), 0);
+    const struct
+    {
+        QString era, fica;
+        const char *dito;
+        bool atencao;
+    } cases[] = {
+        {programa + q("/impressao"), dados + q("/impressao"), "Levado para a pasta de dados",
+         false},
+        {programa + q("/pdf/./lote/"), dados + q("/pdf/lote"), "Levado para a pasta de dados",
+         false},
+        {programa, dados, "Levado para a pasta de dados", false},
+        {anterior + q("/saida"), dados + q("/saida"), "Levado para a pasta de dados", false},
+        {base.filePath(q("impressao")), base.filePath(q("impressao")),
+         "Mantido da instalação anterior", false},
+        {programa + q("-outra/x"), programa + q("-outra/x"), "essa pasta não existe", true},
+        {fora, fora, "não é uma pasta", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.era.toStdString());
+        ::unlink(enc(at("Quintavela.cfg")).constData());
+        const QString era = c.era;
+        ASSERT_TRUE(put(at("Quintavela.cfg"),
+                        configuracao([&](Instalacao &i) { i.pastaImpressao = era; })));
+        MudancaInstalacao m(anterior, dados, *trava);
+        ASSERT_EQ(m.recusa().toStdString(), "");
+        Instalacao i;
+        const QString told = m.mantem(i).join(u'\n');
+        EXPECT_EQ(i.pastaImpressao, c.fica);
+        EXPECT_TRUE(told.contains(q("pasta_impressao=") + c.fica)) << told.toStdString();
+        EXPECT_TRUE(told.contains(q(c.dito))) << told.toStdString();
+        EXPECT_EQ(told.contains(q("atenção")), c.atencao) << told.toStdString();
+    }
+}
+
+// What stands in the data folder already under a name of the earlier
+// installation counts as moved only when it is what the move itself would
+// make: the earlier bytes, exactly, with the access of its copies (root's
+// file of the earlier bytes is given that access); a folder, the group's as
+// the move makes its own. Everything else is named, and left as it is.
+TEST_F(MudancaTest, WhatIsAlreadyThereCountsOnlyAsTheMoveWouldMakeIt)
+{
+    const auto poe = [&](const char *name, const QByteArray &bytes, uid_t dono, gid_t grupo,
+                         mode_t modo) {
+        return put(inData(name), bytes, modo)
+               && ::chown(enc(inData(name)).constData(), dono, grupo) == 0
+               && ::chmod(enc(inData(name)).constData(), modo) == 0;
+    };
+    const QByteArray con3 = held(at("Con003.mdb"));
+    QByteArray outro = held(at("Con006.mdb"));
+    outro[3] = 'X';
+    ASSERT_TRUE(poe("Con001.mdb", held(at("Con001.mdb")), Membro, Grupo, 0600));
+    ASSERT_TRUE(poe("Con002.mdb", held(at("Con002.mdb")), Membro, Grupo, 0660));
+    ASSERT_TRUE(poe("Con003.mdb", con3, 0, 0, 0644));
+    ASSERT_TRUE(poe("Con006.mdb", outro, Membro, Grupo, 0660));
+    ASSERT_TRUE(poe("Seg11001.bak", held(at("Seg11001.bak")) + "mais", Membro, Grupo, 0660));
+    ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 02770), 0);
+    ASSERT_EQ(::chown(enc(inData("remessas")).constData(), Membro, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(inData("remessas")).constData(), 02770), 0);
+
+    const CopiaAnterior c = copia();
+    EXPECT_TRUE(names(c.faltam, q("Con001.mdb"), "não com o acesso")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("Con006.mdb"), "por outro conteúdo")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("Seg11001.bak"), "por outro conteúdo")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("remessas"), "não do administrador")) << all(c);
+    EXPECT_EQ(c.faltam.size(), 4) << all(c);
+    EXPECT_TRUE(c.jaEstavam.contains(q("Con002.mdb")));
+    EXPECT_TRUE(c.jaEstavam.contains(q("Con003.mdb")));
+    struct stat st;
+    ASSERT_EQ(::stat(enc(inData("Con001.mdb")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(enc(inData("Con003.mdb")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(st.st_gid, Grupo);
+    EXPECT_EQ(held(inData("Con003.mdb")), con3);
+    EXPECT_EQ(held(inData("Con006.mdb")), outro);
+    ASSERT_EQ(::stat(enc(inData("remessas")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, Membro);
+    EXPECT_TRUE(QDir(inData("remessas")).isEmpty());
+}
+
+// In a folder a run before filled, the group's, a clerk's file of other
+// bytes is never replaced, nor in one a stopped run closed on entry; in one
+// a stopped run made and kept closed, other bytes can only be that run's.
+// Each folder is given back to the group once filled.
+TEST_F(MudancaTest, OnlyAFolderNoOtherAccountEverEnteredHasItsFilesReplaced)
+{
+    const struct
+    {
+        const char *caso;
+        mode_t modo;
+        bool substitui;
+    } cases[] = {
+        {"cheia", 02770, false},
+        {"fechada ao entrar", 03700, false},
+        {"feita fechada", 02700, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_TRUE(novaPastaDeDados());
+        ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0700), 0);
+        ASSERT_TRUE(put(inData("remessas/SANTR001.TXT"), "do escriturário", 0660));
+        ASSERT_EQ(::chown(enc(inData("remessas/SANTR001.TXT")).constData(), Membro, Grupo), 0);
+        ASSERT_EQ(::chown(enc(inData("remessas")).constData(), 0, Grupo), 0);
+        ASSERT_EQ(::chmod(enc(inData("remessas")).constData(), c.modo), 0);
+        const CopiaAnterior r = copia();
+        EXPECT_EQ(names(r.faltam, q("remessas/SANTR001.TXT"), "por outro conteúdo"), !c.substitui)
+            << all(r);
+        EXPECT_EQ(r.faltam.size(), c.substitui ? 0 : 1) << all(r);
+        EXPECT_EQ(held(inData("remessas/SANTR001.TXT")),
+                  c.substitui ? held(at("remessas/SANTR001.TXT")) : QByteArray("do escriturário"));
+        struct stat st;
+        ASSERT_EQ(::stat(enc(inData("remessas")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02770u);
+    }
+}
+
+// A name taken at the very instant a copy takes its own is kept, with its
+// bytes, and named: the copy never replaces it, nor counts as copied.
+TEST_F(MudancaTest, ANameTakenAtTheLastInstantIsKept)
+{
+    defineGanchoMudanca([](PassoMudanca passo, int pasta, const char *nome) {
+        if (passo == PassoMudanca::Nomeando && std::strcmp(nome, "Con002.mdb") == 0) {
+            const int fd = ::openat(pasta, nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+            (void)::write(fd, "do membro", 9);
+            (void)::fchown(fd, Membro, Grupo);
+            ::close(fd);
+        }
+        return 0;
+    });
+    const CopiaAnterior c = copia();
+    EXPECT_TRUE(names(c.faltam, q("Con002.mdb"), "enquanto a cópia era feita")) << all(c);
+    EXPECT_FALSE(c.copiados.contains(q("Con002.mdb")));
+    EXPECT_EQ(held(inData("Con002.mdb")), "do membro");
+}
+
+// Every name given reaches the disk before the run ends: a sync comes after
+// the last copy took its name, and after the data folder was given back.
+TEST_F(MudancaTest, TheNamesReachTheDiskBeforeTheRunEnds)
+{
+    static std::vector<PassoMudanca> vistos;
+    vistos.clear();
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *) {
+        vistos.push_back(passo);
+        return 0;
+    });
+    ASSERT_TRUE(copia().completa());
+    const auto ultimo = [](PassoMudanca p) {
+        return std::find(vistos.rbegin(), vistos.rend(), p) - vistos.rbegin();
+    };
+    EXPECT_LT(ultimo(PassoMudanca::Sincronizando), ultimo(PassoMudanca::Nomeando));
+    EXPECT_EQ(vistos.back(), PassoMudanca::Sincronizando);
+}
+
+// A folder that cannot be listed, a file already there that cannot be
+// compared or that is put in place of the one looked at, and a file that
+// changes while it is compared: each is named missing, never counted.
+TEST_F(MudancaTest, WhatCannotBeReadOrComparedIsMissing)
+{
+    for (const char *name : {"Con001.mdb", "Con002.mdb", "Con003.mdb"}) {
+        ASSERT_TRUE(put(inData(name), held(at(name)), 0660));
+        ASSERT_EQ(::chown(enc(inData(name)).constData(), Membro, Grupo), 0);
+    }
+    // What replaces Con002.mdb: the earlier bytes, the access of a copy.
+    ASSERT_TRUE(put(base.filePath(q("troca")), held(at("Con002.mdb")), 0660));
+    ASSERT_EQ(::chown(enc(base.filePath(q("troca"))).constData(), 0, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(inData("Con002.mdb")).constData(), 0600), 0);
+    static QByteArray troca, con3;
+    troca = enc(base.filePath(q("troca")));
+    con3 = enc(at("Con003.mdb"));
+    defineGanchoMudanca([](PassoMudanca passo, int pasta, const char *nome) {
+        const QByteArray n(nome);
+        if (passo == PassoMudanca::Listando && n == "remessas/2026")
+            return EIO;
+        if (passo == PassoMudanca::Comparando && n == "Con001.mdb")
+            return EIO;
+        if (passo == PassoMudanca::Comparando && n == "Con002.mdb")
+            ::renameat(AT_FDCWD, troca.constData(), pasta, nome);
+        if (passo == PassoMudanca::Comparando && n == "Con003.mdb") {
+            // The same bytes written again: only its times move.
+            const int fd = ::open(con3.constData(), O_RDWR | O_CLOEXEC);
+            char b[4];
+            if (::pread(fd, b, 4, 100) == 4)
+                (void)::pwrite(fd, b, 4, 100);
+            ::close(fd);
+        }
+        return 0;
+    });
+    const CopiaAnterior c = copia();
+    EXPECT_TRUE(names(c.faltam, q("remessas/2026"), "não pôde ser lida")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("Con001.mdb"), "não pôde ser comparado")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("Con002.mdb"), "enquanto a cópia era feita")) << all(c);
+    EXPECT_TRUE(names(c.faltam, q("Con003.mdb"), "mudou durante a cópia")) << all(c);
+    EXPECT_EQ(c.faltam.size(), 4) << all(c);
+    EXPECT_TRUE(c.jaEstavam.isEmpty()) << c.jaEstavam.join(u' ').toStdString();
+}
+
+// A run stopped while the data folder is closed to the group: the next run
+// gives it back its mode as the office had it, whichever data folder it is
+// given, and fills the folders with that mode, never the closed one.
+TEST_F(MudancaTest, AStoppedRunsDataFolderIsGivenBackByTheNext)
+{
+    const QString registro = programa + q("/Quintavela.mudanca");
+    // Killed as it lists the earlier folder, the data folder closed.
+    const auto para = [&] { return morreNoPasso(2); };
+    const auto modo = [](const QString &pasta) {
+        struct stat st;
+        return ::stat(enc(pasta).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    ASSERT_TRUE(para());
+    EXPECT_EQ(modo(dados), 02700u);
+    EXPECT_TRUE(QFileInfo::exists(registro));
+    // Another data folder: the stopped run's is given back first.
+    const QString outra = base.filePath(q("outra"));
+    ASSERT_EQ(::mkdir(enc(outra).constData(), 02770), 0);
+    ASSERT_EQ(::chown(enc(outra).constData(), 0, Grupo), 0);
+    ASSERT_EQ(::chmod(enc(outra).constData(), 02770), 0);
+    {
+        MudancaInstalacao m(anterior, outra, *trava);
+        const CopiaAnterior c = m.copia();
+        EXPECT_TRUE(c.completa()) << all(c);
+        EXPECT_EQ(c.restos.filter(q("voltou ao modo 2770")).size(), 1) << all(c);
+    }
+    EXPECT_EQ(modo(dados), 02770u);
+    EXPECT_EQ(modo(outra), 02770u);
+    EXPECT_FALSE(QFileInfo::exists(registro));
+    // The same one: finished, with the office's mode.
+    ASSERT_TRUE(para());
+    EXPECT_EQ(modo(dados), 02700u);
+    const CopiaAnterior c = copia();
+    EXPECT_TRUE(c.completa()) << all(c);
+    EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
+    EXPECT_EQ(modo(dados), 02770u);
+    EXPECT_FALSE(QFileInfo::exists(registro));
 }
 
 TEST(MudancaNomes, EveryNameIsPrintedOnOneLine)
@@ -1024,9 +1560,28 @@ TEST_F(MudancaTest, TheInstallersStatusSaysWhetherTheMoveIsComplete)
     EXPECT_TRUE(Confere_Mestre(q("segredo-novo"), i->adminSenha));
     EXPECT_EQ(i->usuarioReabertura, 42);
 
-    // Asked again with the settings there: nothing done is no success.
+    // Asked again with the settings there: the move is told complete, and
+    // nothing is written.
+    const QStringList data = snapshot(dados);
+    EXPECT_EQ(run(&out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(q("já está completa"))) << out.toStdString();
+    EXPECT_EQ(snapshot(dados).join(u'\n').toStdString(), data.join(u'\n').toStdString());
+    // Settings there that no complete move wrote: nothing done is no
+    // success, and the way to redo them is said.
+    ASSERT_EQ(::unlink(enc(folder.filePath(q("Quintavela.mudanca"))).constData()), 0);
     EXPECT_EQ(run(&out, &err), 1);
     EXPECT_TRUE(err.contains(q("A configuração já existe"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(q("--substituir"))) << err.toStdString();
+
+    // What a run stopped while it wrote the settings left goes with the
+    // next; a look-alike stays.
+    for (const char *name : {"Quintavela.parcial-0123456789ab", "Quintavela.parcial-xyz"})
+        ASSERT_TRUE(put(folder.filePath(q(name)), "admin_senha=$argon2id$", 0640));
+    ASSERT_EQ(::unlink(enc(cfg).constData()), 0);
+    EXPECT_EQ(run(&out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(q("Removida a gravação incompleta"))) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(q("Quintavela.parcial-0123456789ab"))));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(q("Quintavela.parcial-xyz"))));
 }
 
 } // namespace

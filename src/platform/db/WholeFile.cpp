@@ -535,6 +535,31 @@ int giveAccess(int fd, const FileAccess &access)
     return madeAgain(fd, made, mode, access.group);
 }
 
+bool hasAccess(int fd, const FileAccess &access)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const mode_t mode = access.mode & 0777;
+    if ((st.st_mode & 07777) != mode || (access.group != gid_t(-1) && st.st_gid != access.group)
+        || (access.owner != uid_t(-1) && st.st_uid != access.owner))
+        return false;
+    QByteArray list(1024, '\0');
+    const ssize_t got = ::fgetxattr(fd, acl::Access, list.data(), size_t(list.size()));
+    if (got < 0 && errno != ENODATA && !diskKeepsNone(errno))
+        return false;
+    list.truncate(got < 0 ? 0 : got);
+    // A list of the three base entries alone is the mode.
+    const QByteArray wanted =
+        access.accessList.isEmpty() ? QByteArray() : acl::withMode(access.accessList, mode);
+    const auto extended = [](const QByteArray &l) {
+        return acl::has(l, acl::User) || acl::has(l, acl::Group);
+    };
+    if (!extended(wanted))
+        return !extended(list);
+    return list == wanted;
+}
+
 // ---- PartialFile -----------------------------------------------------------
 
 PartialFile::PartialFile()

@@ -113,6 +113,11 @@ QString swappedMeanwhile();
 // umask), never the private one. 0, or the errno of the step refused
 // (EACCES, EROFS, ...).
 int giveAccess(int fd, const FileAccess &access);
+// Whether the file open as `fd` has who may read it exactly as giveAccess
+// gives it where the disk keeps it all: its permission bits (no set-id or
+// sticky bit), its group and owner where given, and its access list (none
+// beyond its mode where `access` has none).
+bool hasAccess(int fd, const FileAccess &access);
 
 // Why a file may not be written under `path`, as the sentence the operator
 // reads; empty when it may (nothing there yet, or a plain file this user may
