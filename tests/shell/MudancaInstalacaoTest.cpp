@@ -1178,6 +1178,27 @@ TEST_F(MudancaTest, AFolderReachedTwiceOrOneOfTheDataFolderIsNeverEntered)
     EXPECT_EQ(held(inData("c/x.txt")), "de c");
 }
 
+// A folder the move already uses put under the name of one it has yet to
+// make (its work folder, as a member could once rename it) is never filled
+// for it: named, and nothing copied into it under that name.
+TEST_F(MudancaTest, AFolderTheMoveUsesIsNeverTakenForAnother)
+{
+    static QByteArray data;
+    data = enc(dados);
+    defineGanchoMudanca([](PassoMudanca passo, int, const char *nome) {
+        if (passo == PassoMudanca::Listado && std::strcmp(nome, "remessas") == 0)
+            for (const QString &n : qvtest::otherEntries(QFile::decodeName(data), {}))
+                if (n.startsWith(q(".quintavela-mudanca-")))
+                    ::rename((data + '/' + enc(n)).constData(), (data + "/remessas").constData());
+        return 0;
+    });
+    const CopiaAnterior c = copia();
+    EXPECT_TRUE(names(c.faltam, q("remessas"), "que esta mudança já usa")) << all(c);
+    EXPECT_FALSE(QFileInfo::exists(inData("remessas/SANTR001.TXT")));
+    EXPECT_FALSE(QFileInfo::exists(inData("remessas/2026")));
+    EXPECT_TRUE(c.copiados.contains(q("Con001.mdb"))) << all(c);
+}
+
 // A chain of folders deeper than any installation makes ends in words: the
 // folder past the bound named, nothing under it copied, the rest copied, no
 // crash; the chain goes by descriptors, too deep for any path.
