@@ -117,11 +117,15 @@ int main(int argc, char *argv[])
     }
 
     // One run of the installer at a time beside the program, from the moment
-    // it changes anything: a move, or the settings written.
+    // it changes anything (a move, or the settings written); what a run
+    // stopped while it wrote the settings left goes first.
     std::unique_ptr<TravaInstalacao> trava;
     const auto travada = [&] {
-        if (!trava)
+        if (!trava) {
             trava = std::make_unique<TravaInstalacao>(programa);
+            for (const QString &linha : trava->limpaParciais())
+                out << linha << "\n";
+        }
         if (trava->recusa().isEmpty())
             return true;
         err << trava->recusa() << "\n";
@@ -190,11 +194,8 @@ int main(int argc, char *argv[])
     if (mudanca && !mudanca->executa(i, out, err))
         return 1;
 
-    // What a stopped run left of the settings goes before they are written.
     if (!travada())
         return 1;
-    for (const QString &linha : trava->limpaParciais())
-        out << linha << "\n";
     QString erro;
     if (!i.grava(file, &erro)) {
         err << erro << "\n";
