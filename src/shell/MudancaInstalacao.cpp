@@ -1431,7 +1431,8 @@ MudancaInstalacao::MudancaInstalacao(const QString &anterior, const QString &dad
                 .arg(trava.programa(), QString::fromLatin1(TravaInstalacao::NomeRegistro), motivo);
         return;
     }
-    if (ehRegistrada(registro->fechada, m_dadosStat))
+    // (Opened again since by hand, it keeps what it was given.)
+    if (ehRegistrada(registro->fechada, m_dadosStat) && (m_dadosStat.st_mode & 077) == 0)
         m_dadosStat.st_mode = (m_dadosStat.st_mode & S_IFMT) | registro->modo;
 
     // Every copy gets what a new file of the data folder gets, and its

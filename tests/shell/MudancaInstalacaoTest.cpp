@@ -520,6 +520,7 @@ TEST_F(MudancaTest, ANameTakenByOtherBytesIsKeptAndTheMoveIsIncomplete)
     ASSERT_TRUE(put(inData("Con001.mdb"), "do membro", 0660));
     ASSERT_EQ(::chown(enc(inData("Con001.mdb")).constData(), Membro, Grupo), 0);
     ASSERT_EQ(::symlink(enc(fora).constData(), enc(inData("boletos.pdf")).constData()), 0);
+    ASSERT_EQ(::mkfifo(enc(inData("DEMONST.TXT")).constData(), 0660), 0);
     // What a stopped run of the earlier version left: a folder of root's,
     // closed, with a copy cut short.
     ASSERT_EQ(::mkdir(enc(inData("remessas")).constData(), 0700), 0);
@@ -532,7 +533,11 @@ TEST_F(MudancaTest, ANameTakenByOtherBytesIsKeptAndTheMoveIsIncomplete)
         EXPECT_FALSE(c.completa());
         EXPECT_TRUE(names(c.faltam, q("Con001.mdb"), "já está ocupado")) << all(c);
         EXPECT_TRUE(names(c.faltam, q("boletos.pdf"), "atalho")) << all(c);
-        EXPECT_EQ(c.faltam.size(), 2) << all(c);
+        // Said once what stands there.
+        EXPECT_EQ(c.faltam.filter(q("DEMONST.TXT")).join(u' ').count(q("arquivo comum")), 1)
+            << all(c);
+        EXPECT_TRUE(names(c.faltam, q("DEMONST.TXT"), "pipe")) << all(c);
+        EXPECT_EQ(c.faltam.size(), 3) << all(c);
         EXPECT_EQ(held(inData("Con001.mdb")), "do membro");
         EXPECT_EQ(held(fora), "segredo de root");
         EXPECT_EQ(held(inData("remessas/SANTR001.TXT")), held(at("remessas/SANTR001.TXT")));
@@ -540,7 +545,8 @@ TEST_F(MudancaTest, ANameTakenByOtherBytesIsKeptAndTheMoveIsIncomplete)
     // Everything else arrived.
     QStringList rest;
     for (const QString &d : diferencas())
-        if (!d.endsWith(q("Con001.mdb")) && !d.contains(q("boletos.pdf")))
+        if (!d.endsWith(q("Con001.mdb")) && !d.contains(q("boletos.pdf"))
+            && !d.contains(q("DEMONST.TXT")))
             rest << d;
     EXPECT_EQ(rest.join(u'\n').toStdString(), "");
 }
@@ -1490,6 +1496,11 @@ TEST_F(MudancaTest, AStoppedRunsDataFolderIsGivenBackByTheNext)
     EXPECT_EQ(diferencas().join(u'\n').toStdString(), "");
     EXPECT_EQ(modo(dados), 02770u);
     EXPECT_FALSE(QFileInfo::exists(registro));
+    // Opened again by hand after a stop: it keeps the mode it was given.
+    ASSERT_TRUE(para());
+    ASSERT_EQ(::chmod(enc(dados).constData(), 02750), 0);
+    EXPECT_TRUE(copia().completa());
+    EXPECT_EQ(modo(dados), 02750u);
 }
 
 TEST(MudancaNomes, EveryNameIsPrintedOnOneLine)
