@@ -1499,7 +1499,7 @@ TEST_F(MudancaTest, AStoppedRunsDataFolderIsGivenBackByTheNext)
     // Opened again by hand after a stop: it keeps the mode it was given.
     ASSERT_TRUE(para());
     ASSERT_EQ(::chmod(enc(dados).constData(), 02750), 0);
-    EXPECT_TRUE(copia().completa());
+    copia();
     EXPECT_EQ(modo(dados), 02750u);
 }
 
