@@ -970,7 +970,24 @@ TEST_F(MudancaTest, WhatTheMoveCannotTrustIsRefused)
         << trava->recusa().toStdString();
     EXPECT_TRUE(MudancaInstalacao(anterior, dados, *trava).recusa().contains(q("Outra execução")));
     other.finish();
-    trava.reset();
+
+    // Two runs started at the same instant, many times: one runs, the
+    // other is told so.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const auto toma = [&](QString *text) {
+            const auto *t = new TravaInstalacao(programa);
+            *text = t->recusa();
+            return t->recusa().isEmpty() ? 0 : 1;
+        };
+        qvtest::ForkedStep a(toma), b(toma);
+        a.release();
+        b.release();
+        const int tomadas = (a.answer().code == 0) + (b.answer().code == 0);
+        EXPECT_EQ(tomadas, 1);
+        a.finish();
+        b.finish();
+    }
     trava = std::make_unique<TravaInstalacao>(programa);
     EXPECT_EQ(MudancaInstalacao(anterior, dados, *trava).recusa().toStdString(), "");
 }
