@@ -2,13 +2,16 @@
 
 #include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/ui/Bounded.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DataFolder.h"
 #include "shell/ModGeral.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString startupTitle(const QString &company)
@@ -54,11 +57,18 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados, bool *fai
     // first installation.
     const bool apart = QDir::cleanPath(programa) != QDir::cleanPath(dados);
     DataFolderState data;
-    if (apart) {
+    if (apart)
         data = judgeDataFolder(dados);
-        if (!data.usable())
-            return fail(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
-    }
+    // Its group, beside the settings', tells which is the office's.
+    db::OfficeGroups groups = db::officeGroups();
+    groups.dataFolder = folderName(dados);
+    groups.dataFolderGroup = data.group;
+    struct stat own;
+    if (!apart && ::stat(QFile::encodeName(dados).constData(), &own) == 0)
+        groups.dataFolderGroup = own.st_gid;
+    db::setOfficeGroups(groups);
+    if (apart && !data.usable())
+        return fail(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
     if (!present(programa + QStringLiteral("Matrix.mdb")))
         return fail(
             QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"));
