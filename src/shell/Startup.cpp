@@ -89,6 +89,14 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados, bool *fai
     if (!present(shipped))
         return fail(
             QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"));
+    // One that cannot serve is told before the question, whose "Sim" could
+    // only fail.
+    if (const QString cause = db::modelProblem(shipped); !cause.isEmpty())
+        return fail(QStringLiteral("Con000.mdb não está presente no diretório, e Razozoz.mdb, que "
+                                   "o substitui numa primeira instalação, não pode ser usado: "
+                                   "%1. Copie-o de novo da instalação do programa. Sistema "
+                                   "Encerrado !")
+                        .arg(cause));
     ui::setBusy(false);
     const QString question = QStringLiteral("Trata-se da primeira instalação ?");
     std::fprintf(stderr, "%s\n", question.toLocal8Bit().constData());

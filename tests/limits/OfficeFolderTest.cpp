@@ -2012,6 +2012,81 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
     qvtest::Aftercare::done(folderStep);
 }
 
+// The first start makes the system database from the shipped one, which
+// then goes where the program folder holds the data too and stays whole in
+// the program folder of an office: never a file cut short. A shipped file
+// emptied is told before the question, and nothing changes; once the system
+// database is there, it is not looked at.
+TEST(OfficeFolder, TheFirstStartLeavesTheShippedSystemDatabaseGoneOrWhole)
+{
+    QFile model(qvtest::appDir() + q("Razozoz.mdb"));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly));
+    const QByteArray shippedBytes = model.readAll();
+    const struct
+    {
+        const char *name;
+        bool apart;       // the data folder apart from the program's
+        bool emptied;     // the shipped file of 0 bytes
+        bool systemThere; // Con000.mdb made before
+        int status;
+        const char *said;    // a part of its words
+        const char *shipped; // what the shipped file is then: "whole", "gone", "empty"
+    } cases[] = {
+        {"a single station", false, false, false, 0, "qvtest-janela:", "gone"},
+        {"an office", true, false, false, 0, "qvtest-janela:", "whole"},
+        {"a shipped file emptied", false, true, false, 1,
+         "Con000.mdb não está presente no diretório, e Razozoz.mdb, que o substitui numa "
+         "primeira instalação, não pode ser usado: o arquivo está vazio (0 bytes). Copie-o de "
+         "novo da instalação do programa. Sistema Encerrado !",
+         "empty"},
+        {"a shipped file emptied after the first start", false, true, true, 0,
+         "qvtest-janela:", "empty"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CopiedProgram copy(0700);
+        ASSERT_TRUE(copy.ok);
+        const QString shipped = copy.folder + q("/Razozoz.mdb");
+        ASSERT_TRUE(
+            QFile::copy(qvtest::appDir() + q("Matrix.mdb"), copy.folder + q("/Matrix.mdb")));
+        ASSERT_TRUE(c.emptied ? qvtest::createNewFile(shipped) >= 0
+                              : QFile::copy(model.fileName(), shipped));
+        const QString data = c.apart ? copy.dir.filePath(q("dados")) : copy.folder;
+        ASSERT_TRUE(!c.apart || ::mkdir(QFile::encodeName(data).constData(), 02770) == 0);
+        ASSERT_TRUE(!c.systemThere || QFile::copy(model.fileName(), data + q("/Con000.mdb")));
+        Instalacao i;
+        i.empresa = q("Administradora Exemplo");
+        i.adminLogin = q("chefe");
+        i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
+        i.dataMinima = Instalacao::dataMinimaPadrao();
+        i.dataMaxima = Instalacao::dataMaximaPadrao();
+        i.pastaDados = c.apart ? data : QString();
+        QString erro;
+        ASSERT_TRUE(i.grava(copy.folder + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
+        QTemporaryDir home;
+        QProcessEnvironment env = programEnvironment(home.path());
+        env.insert(q("QVTEST_CAIXAS_SIM"), q("1"));
+        const Ending e = programEnds(copy.folder, q(c.said), env, q(QV_BOX_ANSWERER));
+        EXPECT_TRUE(e.said.contains(q(c.said))) << e.said.toStdString();
+        EXPECT_EQ(e.status, c.status) << e.said.toStdString();
+        EXPECT_EQ(e.said.contains(q("Trata-se da primeira instalação ?")),
+                  !c.emptied && !c.systemThere)
+            << e.said.toStdString();
+        QFile left(shipped);
+        const QString now = !left.exists()                    ? q("gone")
+                            : !left.open(QIODevice::ReadOnly) ? q("unreadable")
+                            : left.size() == 0                ? q("empty")
+                            : left.readAll() == shippedBytes  ? q("whole")
+                                                              : q("changed");
+        EXPECT_EQ(now.toStdString(), c.shipped);
+        // The system database, whole where it was made.
+        QFile system(data + q("/Con000.mdb"));
+        EXPECT_EQ(system.open(QIODevice::ReadOnly) && system.readAll() == shippedBytes,
+                  c.status == 0)
+            << e.said.toStdString();
+    }
+}
+
 // The toolkit's runtime folder that a program run as a test account makes in
 // the temporary folder goes with the account, however the test ends.
 TEST(OfficeFolder, ATestAccountsRuntimeFolderGoesWithTheAccount)

@@ -1,7 +1,8 @@
 // Loaded into the program ahead of everything (LD_PRELOAD), answers each of
 // its message boxes with its default button, as the operator pressing Enter
-// does, so that the program goes on to its end and its exit status can be
-// read; any other window it waits on (the login) is closed as Esc closes it.
+// does (with "Sim" where there is one, given QVTEST_CAIXAS_SIM), so that the
+// program goes on to its end and its exit status can be read; any other
+// window it waits on (the login) is closed as Esc closes it.
 // It tells on its error output when the toolkit starts (its application
 // object made), before the program's first look at anything, and for each
 // box what it shows as the operator sees it: its text, all of it selected
@@ -84,7 +85,10 @@ void watch()
             return;
         }
         tellShown(box);
-        if (QPushButton *b = box->defaultButton())
+        QAbstractButton *yes = box->button(QMessageBox::Yes);
+        if (yes && qEnvironmentVariableIsSet("QVTEST_CAIXAS_SIM"))
+            yes->click();
+        else if (QPushButton *b = box->defaultButton())
             b->click();
     });
     timer->start();
