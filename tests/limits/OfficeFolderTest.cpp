@@ -1060,6 +1060,23 @@ struct CopiedProgram
     bool ok = false;
 };
 
+// Settings written in the program folder as the unattended installation
+// writes them, naming the data folder (none: the program folder); the
+// failure, in words.
+QString settingsIn(const QString &program, const QString &dados)
+{
+    Instalacao i;
+    i.empresa = q("Administradora Exemplo");
+    i.adminLogin = q("chefe");
+    i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    i.pastaDados = dados;
+    QString erro;
+    i.grava(program + q("/Quintavela.cfg"), &erro);
+    return erro;
+}
+
 QProcessEnvironment programEnvironment(const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1985,15 +2002,7 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
         if (!mount.whyNot().isEmpty())
             GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
         const QString dados = mount.mountPoint() + q("/dados");
-        Instalacao i;
-        i.empresa = q("Administradora Exemplo");
-        i.adminLogin = q("chefe");
-        i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        i.pastaDados = dados;
-        QString erro;
-        ASSERT_TRUE(i.grava(copy.folder + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
+        ASSERT_EQ(settingsIn(copy.folder, dados).toStdString(), "");
         QTemporaryDir home;
         const QString told =
             QStringLiteral("A pasta de dados %1 não respondeu em 5 segundos: o compartilhamento "
@@ -2054,15 +2063,7 @@ TEST(OfficeFolder, TheFirstStartLeavesTheShippedSystemDatabaseGoneOrWhole)
         const QString data = c.apart ? copy.dir.filePath(q("dados")) : copy.folder;
         ASSERT_TRUE(!c.apart || ::mkdir(QFile::encodeName(data).constData(), 02770) == 0);
         ASSERT_TRUE(!c.systemThere || QFile::copy(model.fileName(), data + q("/Con000.mdb")));
-        Instalacao i;
-        i.empresa = q("Administradora Exemplo");
-        i.adminLogin = q("chefe");
-        i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        i.pastaDados = c.apart ? data : QString();
-        QString erro;
-        ASSERT_TRUE(i.grava(copy.folder + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
+        ASSERT_EQ(settingsIn(copy.folder, c.apart ? data : QString()).toStdString(), "");
         QTemporaryDir home;
         QProcessEnvironment env = programEnvironment(home.path());
         env.insert(q("QVTEST_CAIXAS_SIM"), q("1"));
