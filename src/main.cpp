@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     struct stat cfg;
     const QString cfgFile = folder + QString::fromLatin1(Instalacao::NomeArquivo);
     if (::stat(QFile::encodeName(cfgFile).constData(), &cfg) == 0)
-        db::setOfficeGroups({cfgFile, cfg.st_gid, {}, {}});
+        db::setOfficeGroups({cfgFile, cfg.st_gid, {}});
     if (!settings->pastaDados.isEmpty())
         gPathDados = Pasta_Programa(settings->pastaDados);
     gNomeCliente = settings->empresa;

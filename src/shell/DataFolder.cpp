@@ -219,7 +219,6 @@ QString dataFolderProblem(const QString &folder, const DataFolderState &state)
         if (!state.closed)
             return closed + u'.';
         db::OfficeGroups groups = db::officeGroups();
-        groups.dataFolder = name;
         groups.dataFolderGroup = state.closed->group;
         const db::ClosedWords w =
             db::closedWords(name, *state.closed, db::ClosedKind::DataFolder, groups);

@@ -111,7 +111,7 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
             // is not known here.
             const db::ClosedWords w =
                 db::closedWords(arquivo, {st.st_uid, st.st_gid, st.st_mode},
-                                db::ClosedKind::Settings, {arquivo, st.st_gid, {}, {}});
+                                db::ClosedKind::Settings, {arquivo, st.st_gid, {}});
             *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: "
                                    "só o lê quem é do grupo %2. %3")
                         .arg(arquivo, w.group, w.advice);

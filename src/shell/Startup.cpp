@@ -2,7 +2,6 @@
 
 #include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
-#include "platform/ui/Bounded.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/DataFolder.h"
 #include "shell/ModGeral.h"
@@ -61,7 +60,6 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados, bool *fai
         data = judgeDataFolder(dados);
     // Its group, beside the settings', tells which is the office's.
     db::OfficeGroups groups = db::officeGroups();
-    groups.dataFolder = folderName(dados);
     groups.dataFolderGroup = data.group;
     struct stat own;
     if (!apart && ::stat(QFile::encodeName(dados).constData(), &own) == 0)

@@ -177,7 +177,7 @@ TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheCureThatFits)
         const QString folder = handed.filePath(q(c.name));
         qvtest::ForkedStep step(
             [&](QString *text) {
-                db::setOfficeGroups({settings, c.office, {}, c.office});
+                db::setOfficeGroups({settings, c.office, c.office});
                 const DataFolderState s = judgeDataFolder(folder);
                 *text = dataFolderProblem(folder, s);
                 return int(s.kind);

@@ -64,7 +64,6 @@ struct OfficeGroups
 {
     QString settingsFile;
     std::optional<gid_t> settings;
-    QString dataFolder; // without a trailing separator
     std::optional<gid_t> dataFolderGroup;
 
     std::optional<gid_t> office() const;
