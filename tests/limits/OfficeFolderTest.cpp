@@ -1953,9 +1953,12 @@ TEST(OfficeFolder, EveryLineAStationGivesRunsAsWrittenAndCuresItsCase)
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (!c.run.isEmpty() && !c.run.contains(int(i)))
                 continue;
-            // A group the line makes goes with the test, however it ends.
+            // A group the line makes goes with the test, however it ends;
+            // one of that name already there is never the test's to remove.
             static const QRegularExpression makes(q("groupadd -g \\d+ (\\S+)"));
             if (const auto m = makes.match(lines.at(i)); m.hasMatch()) {
+                ASSERT_EQ(::getgrnam(QFile::encodeName(m.captured(1)).constData()), nullptr)
+                    << m.captured(1).toStdString();
                 const int step = qvtest::Aftercare::command({tool("groupdel"), m.captured(1)});
                 ASSERT_GT(step, 0) << qvtest::Aftercare::whyNot().toStdString();
                 groupsMade.emplace_back(m.captured(1), step);
