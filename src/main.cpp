@@ -54,14 +54,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     defineInstalacao(*settings);
-    // The settings file's group is the office's (root's is none, the
-    // installer's own): only it is called so where a folder or a file is
-    // closed to this account.
+    // The settings file's group, which the README gives the office as it
+    // gives it the data folder: a group is called the office's only where
+    // both have it.
     struct stat cfg;
-    if (::stat(QFile::encodeName(folder + QString::fromLatin1(Instalacao::NomeArquivo)).constData(),
-               &cfg)
-        == 0)
-        db::setOfficeGroup(db::officeGroupOf(cfg.st_gid));
+    const QString cfgFile = folder + QString::fromLatin1(Instalacao::NomeArquivo);
+    if (::stat(QFile::encodeName(cfgFile).constData(), &cfg) == 0)
+        db::setOfficeGroups({cfgFile, cfg.st_gid, {}});
     if (!settings->pastaDados.isEmpty())
         gPathDados = Pasta_Programa(settings->pastaDados);
     gNomeCliente = settings->empresa;

@@ -27,11 +27,54 @@ Instalacao &current()
     return i;
 }
 
-QString danificado(const QString &arquivo, const QString &motivo)
+// The values the file gives by name; nothing, and why, when a line is no
+// "name=value".
+std::optional<QHash<QString, QString>> valores(const QByteArray &bytes, QString *motivo)
 {
-    return QStringLiteral("O arquivo de configuração \"%1\" está danificado (%2). "
-                          "Execute novamente a instalação (quintavela-instalar).")
-        .arg(QFileInfo(arquivo).fileName(), motivo);
+    QHash<QString, QString> values;
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const int eq = line.indexOf(u'=');
+        if (eq <= 0) {
+            *motivo = QStringLiteral("linha sem \"=\"");
+            return std::nullopt;
+        }
+        values.insert(line.left(eq).trimmed(), line.mid(eq + 1));
+    }
+    return values;
+}
+
+// Damaged settings are made again by the installation with --substituir
+// (without it, it leaves settings that are there as they are), given the
+// data folder they name: the line that does it, as written.
+QString danificado(const QString &arquivo, const QString &motivo, const QByteArray &bytes)
+{
+    const QString lead = QStringLiteral("O arquivo de configuração \"%1\" está danificado")
+                             .arg(QFileInfo(arquivo).fileName());
+    QString ignorado;
+    const auto values = valores(bytes, &ignorado);
+    const QString pasta =
+        values ? values->value(QStringLiteral("pasta_dados")).trimmed() : QString();
+    if (!pasta.isEmpty() && !pasta.startsWith(u'/'))
+        return lead
+               + QStringLiteral(": a pasta de dados dada nele, \"%1\", não é um caminho absoluto "
+                                "(começando por /). Execute novamente a instalação com "
+                                "--substituir, que refaz a configuração, dando em QV_PASTA_DADOS "
+                                "a pasta de dados por inteiro, como diz o README.")
+                     .arg(pasta);
+    QString line =
+        db::shellWord(QFileInfo(arquivo).absolutePath() + QStringLiteral("/quintavela-instalar"))
+        + QStringLiteral(" --substituir");
+    if (!pasta.isEmpty())
+        line.prepend(QStringLiteral("QV_PASTA_DADOS=%1 ").arg(db::shellWord(pasta)));
+    return lead
+           + QStringLiteral(" (%1). Execute novamente a instalação com --substituir, que refaz a "
+                            "configuração (%2).")
+                 .arg(motivo, line);
 }
 } // namespace
 
@@ -49,10 +92,11 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
 {
     QFile f(arquivo);
     if (!f.exists()) {
-        *erro =
-            QStringLiteral("O arquivo de configuração \"%1\" não foi encontrado. "
-                           "Execute a instalação (quintavela-instalar) antes de usar o sistema.")
-                .arg(QFileInfo(arquivo).fileName());
+        *erro = QStringLiteral("O arquivo de configuração \"%1\" não foi encontrado. "
+                               "Execute a instalação (%2) antes de usar o sistema.")
+                    .arg(QFileInfo(arquivo).fileName(),
+                         db::shellWord(QFileInfo(arquivo).absolutePath()
+                                       + QStringLiteral("/quintavela-instalar")));
         return std::nullopt;
     }
     // Opened here to learn the system's answer: the operator reads its cause
@@ -63,10 +107,11 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
         const int e = errno;
         struct stat st;
         if ((e == EACCES || e == EPERM) && ::stat(name.constData(), &st) == 0) {
-            // Its own group is the office's, unless it is still root's.
+            // Which folder is the data folder is written inside: its group
+            // is not known here.
             const db::ClosedWords w =
                 db::closedWords(arquivo, {st.st_uid, st.st_gid, st.st_mode},
-                                db::ClosedKind::Settings, db::officeGroupOf(st.st_gid));
+                                db::ClosedKind::Settings, {arquivo, st.st_gid, {}});
             *erro = QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: "
                                    "só o lê quem é do grupo %2. %3")
                         .arg(arquivo, w.group, w.advice);
@@ -81,33 +126,24 @@ std::optional<Instalacao> Instalacao::carrega(const QString &arquivo, QString *e
         return std::nullopt;
     }
     if (f.size() > 64 * 1024) {
-        *erro = danificado(arquivo, QStringLiteral("tamanho inválido"));
+        *erro = danificado(arquivo, QStringLiteral("tamanho inválido"), {});
         return std::nullopt;
     }
     QString motivo;
-    std::optional<Instalacao> i = interpreta(f.readAll(), &motivo);
+    const QByteArray bytes = f.readAll();
+    std::optional<Instalacao> i = interpreta(bytes, &motivo);
     if (!i)
-        *erro = danificado(arquivo, motivo);
+        *erro = danificado(arquivo, motivo, bytes);
     return i;
 }
 
 std::optional<Instalacao> Instalacao::interpreta(const QByteArray &bytes, QString *motivo,
                                                  QStringList *chaves)
 {
-    QHash<QString, QString> values;
-    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-            continue;
-        const int eq = line.indexOf(u'=');
-        if (eq <= 0) {
-            *motivo = QStringLiteral("linha sem \"=\"");
-            return std::nullopt;
-        }
-        values.insert(line.left(eq).trimmed(), line.mid(eq + 1));
-    }
+    const std::optional<QHash<QString, QString>> lidos = valores(bytes, motivo);
+    if (!lidos)
+        return std::nullopt;
+    const QHash<QString, QString> &values = *lidos;
     if (chaves) {
         chaves->clear();
         for (auto v = values.cbegin(); v != values.cend(); ++v)

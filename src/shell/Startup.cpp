@@ -7,8 +7,10 @@
 #include "shell/ModGeral.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString startupTitle(const QString &company)
@@ -54,11 +56,17 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados, bool *fai
     // first installation.
     const bool apart = QDir::cleanPath(programa) != QDir::cleanPath(dados);
     DataFolderState data;
-    if (apart) {
+    if (apart)
         data = judgeDataFolder(dados);
-        if (!data.usable())
-            return fail(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
-    }
+    // Its group, beside the settings', tells which is the office's.
+    db::OfficeGroups groups = db::officeGroups();
+    groups.dataFolderGroup = data.group;
+    struct stat own;
+    if (!apart && ::stat(QFile::encodeName(dados).constData(), &own) == 0)
+        groups.dataFolderGroup = own.st_gid;
+    db::setOfficeGroups(groups);
+    if (apart && !data.usable())
+        return fail(dataFolderProblem(dados, data) + QStringLiteral(" Sistema Encerrado !"));
     if (!present(programa + QStringLiteral("Matrix.mdb")))
         return fail(
             QStringLiteral("Matrix.mdb não está presente no diretório, Sistema Encerrado !"));
@@ -79,6 +87,14 @@ bool checkDatabaseFiles(const QString &programa, const QString &dados, bool *fai
     if (!present(shipped))
         return fail(
             QStringLiteral("Con000.mdb não está presente no diretório, Sistema Encerrado !"));
+    // One that cannot serve is told before the question, whose "Sim" could
+    // only fail.
+    if (const QString cause = db::modelProblem(shipped); !cause.isEmpty())
+        return fail(QStringLiteral("Con000.mdb não está presente no diretório, e Razozoz.mdb, que "
+                                   "o substitui numa primeira instalação, não pode ser usado: "
+                                   "%1. Copie-o de novo da instalação do programa. Sistema "
+                                   "Encerrado !")
+                        .arg(cause));
     ui::setBusy(false);
     const QString question = QStringLiteral("Trata-se da primeira instalação ?");
     std::fprintf(stderr, "%s\n", question.toLocal8Bit().constData());

@@ -32,8 +32,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-#include <QVariantList>
 #include <QThread>
+#include <QVariantList>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -418,7 +418,9 @@ TEST_F(StoppedShare, SavingAPdfInTheDataFolderOnItIsToldWithinSeconds)
         GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
     const QString dados = mount.mountPoint() + q("/dados");
     qvtest::ForkedStep step([&](QString *) {
-        report::setPdfFolder(dados);
+        // As the program gives it (the data folder, with its separator), and
+        // named as the start names folders.
+        report::setPdfFolder(dados + u'/');
         ui::ScriptedResponder boxes;
         report::Report r(gPath + q("RTpAp.rpt"));
         r.table().setFields({{q("codigo"), report::FieldKind::Text},

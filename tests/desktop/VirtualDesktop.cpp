@@ -459,18 +459,37 @@ bool activate(QWidget *window)
     return xdotool({QStringLiteral("windowactivate"), windowId(window)});
 }
 
-bool clickAt(const QPoint &screenPoint, int clicks)
+namespace {
+// One xdotool command on the display, the program answering what it does
+// meanwhile (a click may open a box at once).
+bool xdotoolAnswered(const QStringList &args)
 {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QString::number(screenPoint.x()),
-                   QString::number(screenPoint.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
-                   QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
-                   QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-    // The click may open a box at once: the program answers it meanwhile.
+    xdotool.start(QStringLiteral("xdotool"), args);
     const bool ended =
         QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, kEventWaitMs);
     return ended && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+} // namespace
+
+bool clickAt(const QPoint &screenPoint, int clicks)
+{
+    return xdotoolAnswered({QStringLiteral("mousemove"), QString::number(screenPoint.x()),
+                            QString::number(screenPoint.y()), QStringLiteral("sleep"),
+                            QStringLiteral("0.1"), QStringLiteral("click"),
+                            QStringLiteral("--repeat"), QString::number(clicks),
+                            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool dragAt(const QPoint &from, const QPoint &to)
+{
+    return xdotoolAnswered({QStringLiteral("mousemove"), QString::number(from.x()),
+                            QString::number(from.y()), QStringLiteral("sleep"),
+                            QStringLiteral("0.1"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                            QStringLiteral("sleep"), QStringLiteral("0.1"),
+                            QStringLiteral("mousemove"), QString::number(to.x()),
+                            QString::number(to.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
+                            QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 } // namespace qvtest

@@ -93,6 +93,10 @@ bool activate(QWidget *window);
 // screen, as the operator clicks: the pointer moves there first. Returns false
 // when xdotool fails.
 bool clickAt(const QPoint &screenPoint, int clicks = 1);
+// The left button held down at one point of the screen and let go at
+// another, as the operator selects text with the mouse. Returns false when
+// xdotool fails.
+bool dragAt(const QPoint &from, const QPoint &to);
 
 } // namespace qvtest
 

@@ -17,6 +17,7 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/WholeFile.h"
 #include "platform/report/Painter.h"
+#include "preload/OneLine.h"
 #include "shell/DataFolder.h"
 #include "shell/Instalacao.h"
 #include "shell/ModGeral.h"
@@ -1059,6 +1060,23 @@ struct CopiedProgram
     bool ok = false;
 };
 
+// Settings written in the program folder as the unattended installation
+// writes them, naming the data folder (none: the program folder); the
+// failure, in words.
+QString settingsIn(const QString &program, const QString &dados)
+{
+    Instalacao i;
+    i.empresa = q("Administradora Exemplo");
+    i.adminLogin = q("chefe");
+    i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
+    i.dataMinima = Instalacao::dataMinimaPadrao();
+    i.dataMaxima = Instalacao::dataMaximaPadrao();
+    i.pastaDados = dados;
+    QString erro;
+    i.grava(program + q("/Quintavela.cfg"), &erro);
+    return erro;
+}
+
 QProcessEnvironment programEnvironment(const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1434,6 +1452,39 @@ Ending stationEnds(const Account &a, const std::vector<gid_t> &groups, const QSt
     });
 }
 
+// An office made by the README's recipe for its stations to start: its
+// accounts and folders, the settings and the system database's names, a
+// home for the accounts, the box answerer where they may read it, and the
+// office's group.
+struct StationsOffice
+{
+    Office made;
+    QString program, data, cfg, system, home, answerer;
+    gid_t officeGid = 0;
+};
+
+void makeStationsOffice(StationsOffice &o)
+{
+    const QStringList commands = officeCommands();
+    ASSERT_FALSE(commands.isEmpty()) << "the README's section has no commands";
+    ASSERT_NO_FATAL_FAILURE(makeOffice(o.made));
+    auto &[accounts, ana, bia, fora, scratch] = o.made;
+    ASSERT_EQ(runRecipe(commands, scratch, accounts.group(), {ana->name, bia->name}).toStdString(),
+              "");
+    o.program = scratch.program();
+    o.data = scratch.data();
+    o.cfg = o.program + q("/Quintavela.cfg");
+    o.system = o.data + q("/Con000.mdb");
+    o.home = scratch.base() + q("/casa");
+    ASSERT_EQ(::mkdir(QFile::encodeName(o.home).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(o.home).constData(), ana->uid, ana->gid), 0);
+    o.answerer = answererIn(scratch.base());
+    ASSERT_FALSE(o.answerer.isEmpty());
+    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
+    ASSERT_NE(office, nullptr);
+    o.officeGid = office->gr_gid;
+}
+
 } // namespace
 
 // A station of the office whose data folder or settings it cannot use says
@@ -1450,29 +1501,16 @@ TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing
 {
     if (const QString why = whyNoRecipe(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QStringList commands = officeCommands();
-    ASSERT_FALSE(commands.isEmpty()) << "the README's section has no commands";
-    Office made;
-    ASSERT_NO_FATAL_FAILURE(makeOffice(made));
-    auto &[accounts, ana, bia, fora, scratch] = made;
-    ASSERT_EQ(runRecipe(commands, scratch, accounts.group(), {ana->name, bia->name}).toStdString(),
-              "");
-    const QString program = scratch.program();
-    const QString data = scratch.data();
+    StationsOffice o;
+    ASSERT_NO_FATAL_FAILURE(makeStationsOffice(o));
+    auto &[accounts, ana, bia, fora, scratch] = o.made;
+    const QString &program = o.program, &data = o.data, &cfg = o.cfg, &system = o.system;
+    const QString &home = o.home, &answerer = o.answerer;
+    const gid_t officeGid = o.officeGid;
     const QByteArray dataName = QFile::encodeName(data);
-    const QString home = scratch.base() + q("/casa");
-    ASSERT_EQ(::mkdir(QFile::encodeName(home).constData(), 0700), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), ana->uid, ana->gid), 0);
-    const QString answerer = answererIn(scratch.base());
-    ASSERT_FALSE(answerer.isEmpty());
     const QString aside = scratch.base() + q("/dados-guardados");
     ASSERT_EQ(::rename(dataName.constData(), QFile::encodeName(aside).constData()), 0);
-    const group *office = ::getgrnam(QFile::encodeName(accounts.group()).constData());
-    ASSERT_NE(office, nullptr);
-    const gid_t officeGid = office->gr_gid;
-    const QString cfg = program + q("/Quintavela.cfg");
     const QByteArray cfgName = QFile::encodeName(cfg);
-    const QString system = data + q("/Con000.mdb");
 
     const QString question = q("Trata-se da primeira instalação ?");
     const QString ended = q("Sistema Encerrado !");
@@ -1527,10 +1565,12 @@ TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing
          },
          *ana, groups,
          QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela precisa ler, "
-                        "gravar e entrar na pasta, que é do grupo %2, e não do grupo do "
-                        "escritório (%3). O administrador do sistema dá a pasta ao grupo do "
-                        "escritório, como diz o README (install -d -o root -g %3 -m 02770 %1).")
-             .arg(data, bia->name, accounts.group()),
+                        "gravar e entrar na pasta, que é do grupo %2, o grupo pessoal da conta "
+                        "%2, que não é o grupo do escritório. Já o arquivo de configuração %4 é "
+                        "do grupo %3; os dois devem ser do grupo do escritório. O administrador "
+                        "do sistema dá a pasta ao grupo do arquivo de configuração, como diz o "
+                        "README (install -d -o root -g %3 -m 02770 %1).")
+             .arg(data, bia->name, accounts.group(), cfg),
          [&] {
              return ::chown(dataName.constData(), 0, officeGid) == 0
                     && ::chmod(dataName.constData(), 02770) == 0;
@@ -1548,21 +1588,24 @@ TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing
          groups,
          settingsClosed
              + QStringLiteral("root, que não é o grupo do escritório. O administrador do sistema "
-                              "dá o arquivo ao grupo do escritório, como diz o README (chgrp "
-                              "<grupo do escritório> %1).")
+                              "dá o arquivo ao grupo do escritório, o da pasta de dados, como diz "
+                              "o README (chgrp --reference=\"$(sed -n 's/^pasta_dados=//p' %1 | "
+                              "grep . || dirname %1)\" %1).")
                    .arg(cfg),
          [&] { return ::chown(cfgName.constData(), 0, officeGid) == 0; }},
         {"an account outside the office", [] { return true; }, *fora, outside,
          settingsClosed
-             + QStringLiteral("%1 (o grupo do escritório). Esta conta não é do grupo: o "
-                              "administrador do sistema a inclui nele, como diz o README "
-                              "(usermod -aG %1 %2), e ela entra no sistema de novo.")
-                   .arg(accounts.group(), fora->name),
+             + QStringLiteral("%1. Esta conta não é do grupo: se esse for o grupo do escritório, "
+                              "o da pasta de dados, o administrador do sistema a inclui nele, como "
+                              "diz o README (usermod -aG %1 %2), e ela entra no sistema de novo; "
+                              "se não for, ele dá o arquivo ao grupo da pasta de dados (chgrp "
+                              "--reference=\"$(sed -n 's/^pasta_dados=//p' %3 | grep . || dirname "
+                              "%3)\" %3).")
+                   .arg(accounts.group(), fora->name, cfg),
          [] { return true; }},
         {"an account added since it logged in", [] { return true; }, *ana, before,
          settingsClosed
-             + QStringLiteral("%1 (o grupo do escritório). Esta conta já consta do grupo, mas "
-                              "não nesta sessão. ")
+             + QStringLiteral("%1. Esta conta já consta do grupo, mas não nesta sessão. ")
                    .arg(accounts.group())
              + db::newMemberAdvice(),
          [] { return true; }},
@@ -1602,6 +1645,347 @@ TEST(OfficeFolder, AStationWhoseDataFolderCannotBeUsedSaysSoByNameAndAsksNothing
     EXPECT_EQ(qvtest::otherEntries(data, {}).join(u' ').toStdString(), "");
 }
 
+namespace {
+
+// What the box answerer told of a box the program showed (each text as
+// onOneLine gives it).
+struct ToldBox
+{
+    QString text;
+    QString copied;
+    QStringList lines;
+    QString fits;
+};
+
+QList<ToldBox> boxesTold(const QString &said)
+{
+    QList<ToldBox> boxes;
+    const QString lead = q("qvtest-caixa-");
+    for (const QString &line : said.split(u'\n')) {
+        if (!line.startsWith(lead))
+            continue;
+        const qsizetype colon = line.indexOf(u':');
+        const QString what = line.mid(lead.size(), colon - lead.size());
+        const QString value = line.mid(colon + 1);
+        if (what == q("texto"))
+            boxes << ToldBox{value, {}, {}, {}};
+        else if (boxes.isEmpty())
+            continue;
+        else if (what == q("copiado"))
+            boxes.last().copied = value;
+        else if (what == q("linha"))
+            boxes.last().lines << value;
+        else if (what == q("cabe"))
+            boxes.last().fits = value;
+    }
+    return boxes;
+}
+
+// The command lines the words give, each as written between the parentheses
+// that hold it.
+QStringList commandLinesIn(const QString &words)
+{
+    static const QRegularExpression start(
+        q("\\((?=(?:install|chgrp|chmod|usermod|groupadd|getfacl|setfacl) )"));
+    QStringList lines;
+    for (auto it = start.globalMatch(words); it.hasNext();) {
+        const qsizetype from = it.next().capturedEnd();
+        int depth = 1;
+        bool quoted = false;
+        for (qsizetype at = from; at < words.size(); ++at) {
+            const QChar c = words.at(at);
+            if (c == u'\'')
+                quoted = !quoted;
+            else if (!quoted && c == u'(')
+                ++depth;
+            else if (!quoted && c == u')' && --depth == 0) {
+                lines << words.mid(from, at - from);
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+// The group the settings and the data folder both have, where an office may
+// work in it: the only one the words may call the office's.
+QString officeNow(const QString &cfg, const QString &data)
+{
+    struct stat settings, folder;
+    if (::stat(QFile::encodeName(cfg).constData(), &settings) != 0
+        || ::stat(QFile::encodeName(data).constData(), &folder) != 0
+        || settings.st_gid != folder.st_gid || !db::mayBeTheOffices(settings.st_gid))
+        return {};
+    return db::groupName(settings.st_gid);
+}
+
+// What no start may say, in words: a box shown otherwise than its text or
+// copied otherwise, a line split inside a character or past the box's edge,
+// a group called the office's that is not, an account told to join a group
+// that is an account's own, a command line the shell cannot read.
+QStringList wrongWords(const Ending &e, const QString &office)
+{
+    QStringList wrong;
+    static const QRegularExpression half(q("\\\\ud[89a-f][0-9a-f]{2}"));
+    static const QRegularExpression called(q("(\\S+) \\(o grupo do escritório\\)|grupo do "
+                                             "escritório \\(([^)]+)\\)"));
+    static const QRegularExpression joins(q("usermod -aG (\\S+) "));
+    for (const ToldBox &box : boxesTold(e.said)) {
+        if (box.copied != box.text)
+            wrong << q("copiado: ") + box.copied;
+        if (box.fits != q("sim"))
+            wrong << q("linhas fora da caixa: ") + box.lines.join(u'|');
+        for (const QString &line : box.lines)
+            if (line.contains(half))
+                wrong << q("caractere partido: ") + line;
+        for (auto it = called.globalMatch(box.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            if (name != office)
+                wrong << q("chamado do escritório: ") + name;
+        }
+        for (auto it = joins.globalMatch(box.text); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            const group *g = ::getgrnam(QFile::encodeName(name).constData());
+            if (g && !db::privateGroupOf(g->gr_gid).isEmpty())
+                wrong << q("usermod num grupo pessoal: ") + name;
+        }
+        for (const QString &line : commandLinesIn(box.text)) {
+            QString output;
+            if (!runShell(q("sh -n -c ") + db::shellWord(line), &output))
+                wrong << q("linha que o shell não lê: ") + line + u' ' + output;
+        }
+    }
+    return wrong;
+}
+
+// A group number no group has, to stand for a group without a name.
+gid_t namelessGroup()
+{
+    gid_t g = 39000;
+    while (::getgrgid(g))
+        ++g;
+    return g;
+}
+
+} // namespace
+
+// Where a station cannot start, every box tells it in words that fit the
+// case, shown and copied as they are, and every command line it gives runs
+// as written and cures it: the settings given to a clerk's own group by a
+// slip, or the data folder's group differing from the settings' (never
+// called the office's, nor anybody told to join such a group); the office's
+// group without a name; a data folder not made yet, named with markup signs
+// or with a long name of characters beyond 16 bits and combining accents;
+// the system database root's and shut; a folder above the data folder
+// closed. The lines given are run as root, as the administrator runs them,
+// and the account starts again.
+TEST(OfficeFolder, EveryLineAStationGivesRunsAsWrittenAndCuresItsCase)
+{
+    if (const QString why = whyNoRecipe(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    StationsOffice o;
+    ASSERT_NO_FATAL_FAILURE(makeStationsOffice(o));
+    auto &[accounts, ana, bia, fora, scratch] = o.made;
+    const QString &program = o.program, &data = o.data, &cfg = o.cfg, &system = o.system;
+    const QString &home = o.home, &answerer = o.answerer;
+    const gid_t office = o.officeGid;
+    const QByteArray cfgName = QFile::encodeName(cfg);
+    const QString above = scratch.base() + q("/acima");
+    const QString markup = scratch.base() + q("/<b>negrito</b>&amp;");
+    const QString longName = scratch.base() + q("/Condomínio ") + QString(140, u'd') + q("e\u0301")
+                             + QString(12, u'f') + q("\U0001F3E0") + QString(20, u'g')
+                             + q("\U0001F3E0");
+    const gid_t nameless = namelessGroup();
+    // The groups the lines make, with the watcher's steps that remove them.
+    std::vector<std::pair<QString, int>> groupsMade;
+    // The data folder the settings name now.
+    const auto dataNow = [&] {
+        QString erro;
+        const std::optional<Instalacao> i = Instalacao::carrega(cfg, &erro);
+        return i ? i->pastaDados : QString();
+    };
+    // The settings naming another data folder, root's and the office's.
+    const auto settingsNaming = [&](const QString &folder) {
+        QString erro;
+        std::optional<Instalacao> i = Instalacao::carrega(cfg, &erro);
+        if (!i)
+            return false;
+        i->pastaDados = folder;
+        return i->grava(cfg, &erro) && ::chown(cfgName.constData(), 0, office) == 0;
+    };
+    const auto chownTo = [](const QString &path, gid_t g) {
+        return ::chown(QFile::encodeName(path).constData(), 0, g) == 0;
+    };
+    const QString ended = q("Sistema Encerrado !");
+    const QString question = q("Trata-se da primeira instalação ?");
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+        const Account &account;
+        QStringList said;  // parts of the words
+        QList<int> run;    // the lines run, by their order in the words (all where empty)
+        int status;        // of the start again, after them
+        QString saidAfter; // a part of its words
+        std::function<bool()> undo;
+    } cases[] = {
+        {"the settings given to a clerk's own group",
+         [&] { return chownTo(cfg, ana->gid); },
+         *bia,
+         {QStringLiteral("só o lê quem é do grupo %1, o grupo pessoal da conta %1, que não é o "
+                         "grupo do escritório. O administrador do sistema dá o arquivo ao grupo do "
+                         "escritório, o da pasta de dados, como diz o README (chgrp --reference=")
+              .arg(ana->name)},
+         {},
+         0,
+         question,
+         [&] { return chownTo(cfg, office); }},
+        {"the settings given to an outsider's own group",
+         [&] { return chownTo(cfg, fora->gid); },
+         *fora,
+         {QStringLiteral("A pasta de dados %1 está fechada para esta conta: ela precisa ler, "
+                         "gravar e entrar na pasta, que é do grupo %2. Já o arquivo de "
+                         "configuração %3 é do grupo %4, o grupo pessoal da conta %4, que não é o "
+                         "grupo do escritório; os dois devem ser do grupo do escritório. O "
+                         "administrador do sistema dá o arquivo de configuração ao grupo da "
+                         "pasta, como diz o README (chgrp %2 %3).")
+              .arg(data, accounts.group(), cfg, fora->name)},
+         {},
+         1,
+         QStringLiteral("Esta conta não é do grupo: se esse for o grupo do escritório, o da pasta "
+                        "de dados, o administrador do sistema a inclui nele, como diz o README "
+                        "(usermod -aG %1 %2), e ela entra no sistema de novo; se não for, ele dá "
+                        "o arquivo ao grupo da pasta de dados (chgrp --reference=")
+             .arg(accounts.group(), fora->name),
+         [&] { return chownTo(cfg, office); }},
+        {"the office's group without a name",
+         [&] { return chownTo(cfg, nameless) && chownTo(data, nameless); },
+         *ana,
+         {QStringLiteral("só o lê quem é do grupo de número %1. Esta conta não é do grupo: se esse "
+                         "for o grupo do escritório, o da pasta de dados, o administrador do "
+                         "sistema a inclui nele, como diz o README (groupadd -g %1 ")
+              .arg(nameless)},
+         {0},
+         0,
+         question,
+         [&] { return chownTo(cfg, office) && chownTo(data, office); }},
+        {"a data folder named with markup, not made yet",
+         [&] { return settingsNaming(markup); },
+         *ana,
+         {QStringLiteral("A pasta de dados %1 não existe. Se ela ainda não foi criada, o "
+                         "administrador do sistema a cria como diz o README (install -d -o root "
+                         "-g %2 -m 02770 '%1' && setfacl -d -m u::rwX,g::rwX,o::- '%1'); se ela "
+                         "fica num compartilhamento, confira se ele está disponível nesta "
+                         "estação.")
+              .arg(markup, accounts.group())},
+         {},
+         0,
+         question,
+         [&] { return QDir(markup).removeRecursively() && settingsNaming(data); }},
+        {"a long name of characters beyond 16 bits, not made yet",
+         [&] { return settingsNaming(longName); },
+         *ana,
+         {QStringLiteral("A pasta de dados %1 não existe.").arg(longName)},
+         {},
+         0,
+         question,
+         [&] { return QDir(longName).removeRecursively() && settingsNaming(data); }},
+        {"the system database root's and shut",
+         [&] {
+             QFile shipped(qvtest::appDir() + q("Razozoz.mdb"));
+             const QByteArray bytes = shipped.open(QIODevice::ReadOnly) ? shipped.readAll() : "";
+             const int fd = qvtest::createNewFile(system);
+             const bool made =
+                 fd >= 0 && ::fchown(fd, 0, 0) == 0 && ::fchmod(fd, 0600) == 0
+                 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+             return ::close(fd) == 0 && made && !bytes.isEmpty();
+         },
+         *ana,
+         {QStringLiteral("Não foi possível abrir o banco de dados %1: esta conta precisa lê-lo e "
+                         "gravá-lo, e ele é do grupo root, e não do grupo do escritório (%2). O "
+                         "administrador do sistema dá o arquivo ao grupo do escritório, com o "
+                         "modo 0660, como diz o README (chgrp %2 %1 && chmod 0660 %1).")
+              .arg(system, accounts.group())},
+         {},
+         0,
+         q("qvtest-janela:"),
+         [&] { return QFile::remove(system); }},
+        {"a folder above the data folder closed",
+         [&] {
+             return ::mkdir(QFile::encodeName(above).constData(), 0700) == 0
+                    && ::rename(QFile::encodeName(data).constData(),
+                                QFile::encodeName(above + q("/dados")).constData())
+                           == 0
+                    && settingsNaming(above + q("/dados"));
+         },
+         *ana,
+         {QStringLiteral("A pasta de dados %1/dados não pode ser alcançada por esta conta: a "
+                         "pasta %1, acima dela, está fechada para esta conta, que precisa entrar "
+                         "nela; ela é da conta root e do grupo root, com o modo 0700. Toda conta "
+                         "deve poder entrar em cada pasta acima da pasta de dados: o "
+                         "administrador do sistema lhe dá a entrada, como diz o README (chmod "
+                         "a+x %1).")
+              .arg(above)},
+         {},
+         0,
+         question,
+         [&] {
+             return ::rename(QFile::encodeName(above + q("/dados")).constData(),
+                             QFile::encodeName(data).constData())
+                        == 0
+                    && ::rmdir(QFile::encodeName(above).constData()) == 0 && settingsNaming(data);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        const Ending e =
+            stationEnds(c.account, loggedIn(c.account).groups, program, home, answerer, ended);
+        for (const QString &part : c.said)
+            EXPECT_TRUE(e.said.contains(part)) << e.said.toStdString();
+        EXPECT_EQ(e.status, 1) << e.said.toStdString();
+        EXPECT_EQ(wrongWords(e, officeNow(cfg, dataNow())).join(u'\n').toStdString(), "");
+        const QList<ToldBox> boxes = boxesTold(e.said);
+        ASSERT_EQ(boxes.size(), 1) << e.said.toStdString();
+        const QStringList lines = commandLinesIn(boxes.first().text);
+        EXPECT_FALSE(lines.isEmpty()) << e.said.toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!c.run.isEmpty() && !c.run.contains(int(i)))
+                continue;
+            // A group the line makes goes with the test, however it ends;
+            // one of that name already there is never the test's to remove.
+            static const QRegularExpression makes(q("groupadd -g \\d+ (\\S+)"));
+            if (const auto m = makes.match(lines.at(i)); m.hasMatch()) {
+                ASSERT_EQ(::getgrnam(QFile::encodeName(m.captured(1)).constData()), nullptr)
+                    << m.captured(1).toStdString();
+                const int step = qvtest::Aftercare::command({tool("groupdel"), m.captured(1)});
+                ASSERT_GT(step, 0) << qvtest::Aftercare::whyNot().toStdString();
+                groupsMade.emplace_back(m.captured(1), step);
+            }
+            QString output;
+            // In a folder of the test's own: a line that is not read as
+            // written makes nothing elsewhere.
+            EXPECT_TRUE(runShell(lines.at(i), &output, scratch.base()))
+                << lines.at(i).toStdString() << '\n'
+                << output.toStdString();
+        }
+        // Cured, the account starts again, as it logs in now.
+        const Ending again =
+            stationEnds(c.account, loggedIn(c.account).groups, program, home, answerer, ended);
+        EXPECT_TRUE(again.said.contains(c.saidAfter)) << again.said.toStdString();
+        EXPECT_EQ(again.status, c.status) << again.said.toStdString();
+        EXPECT_EQ(wrongWords(again, officeNow(cfg, dataNow())).join(u'\n').toStdString(), "");
+        ASSERT_TRUE(c.undo());
+    }
+    // The groups the lines made go, and their members with them.
+    for (const auto &[name, step] : groupsMade) {
+        QString output;
+        EXPECT_TRUE(runLine(q("groupdel ") + name, &output)) << output.toStdString();
+        qvtest::Aftercare::done(step);
+    }
+}
+
 // The real program whose data folder lies on a share that stopped answering
 // says so by name within its bound, asks nothing, and ends with a failing
 // status: the station never hangs with nothing on its screen. The words come
@@ -1621,15 +2005,7 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
         if (!mount.whyNot().isEmpty())
             GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
         const QString dados = mount.mountPoint() + q("/dados");
-        Instalacao i;
-        i.empresa = q("Administradora Exemplo");
-        i.adminLogin = q("chefe");
-        i.adminSenha = Transforma_Mestre(q("segredo-teste1"));
-        i.dataMinima = Instalacao::dataMinimaPadrao();
-        i.dataMaxima = Instalacao::dataMaximaPadrao();
-        i.pastaDados = dados;
-        QString erro;
-        ASSERT_TRUE(i.grava(copy.folder + q("/Quintavela.cfg"), &erro)) << erro.toStdString();
+        ASSERT_EQ(settingsIn(copy.folder, dados).toStdString(), "");
         QTemporaryDir home;
         const QString told =
             QStringLiteral("A pasta de dados %1 não respondeu em 5 segundos: o compartilhamento "
@@ -1646,6 +2022,73 @@ TEST(OfficeFolder, AStationWhoseDataShareStoppedAnsweringSaysSoByName)
         EXPECT_EQ(e.status, 1) << e.said.toStdString();
     }
     qvtest::Aftercare::done(folderStep);
+}
+
+// The first start makes the system database from the shipped one, which
+// then goes where the program folder holds the data too and stays whole in
+// the program folder of an office: never a file cut short. A shipped file
+// emptied is told before the question, and nothing changes; once the system
+// database is there, it is not looked at.
+TEST(OfficeFolder, TheFirstStartLeavesTheShippedSystemDatabaseGoneOrWhole)
+{
+    QFile model(qvtest::appDir() + q("Razozoz.mdb"));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly));
+    const QByteArray shippedBytes = model.readAll();
+    const struct
+    {
+        const char *name;
+        bool apart;       // the data folder apart from the program's
+        bool emptied;     // the shipped file of 0 bytes
+        bool systemThere; // Con000.mdb made before
+        int status;
+        const char *said;    // a part of its words
+        const char *shipped; // what the shipped file is then: "whole", "gone", "empty"
+    } cases[] = {
+        {"a single station", false, false, false, 0, "qvtest-janela:", "gone"},
+        {"an office", true, false, false, 0, "qvtest-janela:", "whole"},
+        {"a shipped file emptied", false, true, false, 1,
+         "Con000.mdb não está presente no diretório, e Razozoz.mdb, que o substitui numa "
+         "primeira instalação, não pode ser usado: o arquivo está vazio (0 bytes). Copie-o de "
+         "novo da instalação do programa. Sistema Encerrado !",
+         "empty"},
+        {"a shipped file emptied after the first start", false, true, true, 0,
+         "qvtest-janela:", "empty"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CopiedProgram copy(0700);
+        ASSERT_TRUE(copy.ok);
+        const QString shipped = copy.folder + q("/Razozoz.mdb");
+        ASSERT_TRUE(
+            QFile::copy(qvtest::appDir() + q("Matrix.mdb"), copy.folder + q("/Matrix.mdb")));
+        ASSERT_TRUE(c.emptied ? qvtest::createNewFile(shipped) >= 0
+                              : QFile::copy(model.fileName(), shipped));
+        const QString data = c.apart ? copy.dir.filePath(q("dados")) : copy.folder;
+        ASSERT_TRUE(!c.apart || ::mkdir(QFile::encodeName(data).constData(), 02770) == 0);
+        ASSERT_TRUE(!c.systemThere || QFile::copy(model.fileName(), data + q("/Con000.mdb")));
+        ASSERT_EQ(settingsIn(copy.folder, c.apart ? data : QString()).toStdString(), "");
+        QTemporaryDir home;
+        QProcessEnvironment env = programEnvironment(home.path());
+        env.insert(q("QVTEST_CAIXAS_SIM"), q("1"));
+        const Ending e = programEnds(copy.folder, q(c.said), env, q(QV_BOX_ANSWERER));
+        EXPECT_TRUE(e.said.contains(q(c.said))) << e.said.toStdString();
+        EXPECT_EQ(e.status, c.status) << e.said.toStdString();
+        EXPECT_EQ(e.said.contains(q("Trata-se da primeira instalação ?")),
+                  !c.emptied && !c.systemThere)
+            << e.said.toStdString();
+        QFile left(shipped);
+        const QString now = !left.exists()                    ? q("gone")
+                            : !left.open(QIODevice::ReadOnly) ? q("unreadable")
+                            : left.size() == 0                ? q("empty")
+                            : left.readAll() == shippedBytes  ? q("whole")
+                                                              : q("changed");
+        EXPECT_EQ(now.toStdString(), c.shipped);
+        // The system database, whole where it was made.
+        QFile system(data + q("/Con000.mdb"));
+        EXPECT_EQ(system.open(QIODevice::ReadOnly) && system.readAll() == shippedBytes,
+                  c.status == 0)
+            << e.said.toStdString();
+    }
 }
 
 // The toolkit's runtime folder that a program run as a test account makes in

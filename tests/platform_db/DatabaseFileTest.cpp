@@ -942,7 +942,7 @@ QString openedBy(const QString &file, const qvtest::ForkedStep::User &account,
 {
     qvtest::ForkedStep step(
         [&](QString *text) {
-            db::setOfficeGroup(office);
+            db::setOfficeGroups({{}, office, office});
             try {
                 db::Connection c(db::connectionString(QString(), file, QString()));
             } catch (const db::DbError &e) {

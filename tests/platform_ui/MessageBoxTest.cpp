@@ -3,6 +3,7 @@
 #include "support/CaixaReal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -129,47 +134,144 @@ TEST(MessageBoxes, ALongListFitsTheScreenWithItsWholeTextReachable)
     }
 }
 
-// A folder's name with no place to break it (225 characters with neither a
-// blank nor a hyphen) wraps inside the box instead of being cut at its edge,
-// and the box stays on the screen; the box shows the whole text, and a
-// script records exactly the text given.
-TEST(MessageBoxes, ALongNameWithNoPlaceToBreakWrapsInsideTheBox)
+namespace {
+
+// What a real box showed, read while it was up.
+struct Seen
 {
-    const QString pasta = QStringLiteral("/srv/escritorio/") + QString(225, u'd');
-    const QString texto = QStringLiteral("A pasta de dados %1 não existe. Confira se o "
-                                         "compartilhamento do escritório está disponível nesta "
-                                         "estação. Sistema Encerrado !")
-                              .arg(pasta);
-    {
-        ScriptedResponder r;
-        msgCritical(texto, QStringLiteral("Erro Fatal"));
-        EXPECT_EQ(r.texts(), QStringList{texto});
-    }
+    bool ownText = false; // shown by the box's own text, not its label
+    QString shown;        // the text it holds
+    QString copied;       // all of it selected and copied, as the operator does
+    QStringList lines;    // each line it wrapped into (its own text only)
+    bool linesFit = true; // every line within the width it has
+    bool onScreen = false;
+};
+
+// The box's text widget (its own text, else its label) selected whole and
+// copied with Ctrl+C.
+QString copiedFrom(QWidget *text)
+{
+    if (auto *edit = qobject_cast<QTextEdit *>(text))
+        edit->selectAll();
+    else if (auto *label = qobject_cast<QLabel *>(text))
+        label->setSelection(0, int(label->text().size()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
+
+Seen shownBox(const QString &text)
+{
     setUnattended(false);
     struct Restaura
     {
         ~Restaura() { setUnattended(true); }
     } restaura;
-    int precisa = -1, cabe = -1;
-    bool naTela = false;
-    QString visto;
+    Seen seen;
     QTimer::singleShot(0, [&] {
         auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_TRUE(mb);
-        const auto *rotulo = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_TRUE(rotulo);
-        // Its widest piece that cannot break, against the room it has.
-        precisa = rotulo->minimumSizeHint().width();
-        cabe = rotulo->contentsRect().width();
-        naTela = mb->screen()->availableGeometry().contains(mb->frameGeometry());
-        visto = rotulo->text().remove(QChar(0x200B));
+        seen.onScreen = mb->screen()->availableGeometry().contains(mb->frameGeometry());
+        auto *own = mb->findChild<QTextEdit *>(QStringLiteral("msgBoxText"));
+        auto *label = mb->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        seen.ownText = own && own->isVisible();
+        QWidget *shown = seen.ownText ? static_cast<QWidget *>(own) : label;
+        ASSERT_TRUE(shown && shown->isVisible());
+        if (seen.ownText) {
+            QStringList blocks;
+            for (QTextBlock b = own->document()->begin(); b.isValid(); b = b.next()) {
+                blocks << b.text();
+                for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                    const QTextLine line = b.layout()->lineAt(i);
+                    seen.lines << b.text().mid(line.textStart(), line.textLength());
+                    seen.linesFit =
+                        seen.linesFit && line.naturalTextWidth() <= own->viewport()->width();
+                }
+            }
+            seen.shown = blocks.join(u'\n');
+        } else {
+            seen.shown = label->text();
+            seen.linesFit = label->minimumSizeHint().width() <= label->contentsRect().width();
+        }
+        seen.copied = copiedFrom(shown);
         mb->button(QMessageBox::Ok)->click();
     });
-    msgCritical(texto, QStringLiteral("Erro Fatal"));
-    EXPECT_GT(precisa, 0);
-    EXPECT_LE(precisa, cabe);
-    EXPECT_TRUE(naTela);
-    EXPECT_EQ(visto, texto);
+    msgCritical(text, QStringLiteral("Erro Fatal"));
+    return seen;
+}
+
+// Where a character (a letter with its accent, a picture beyond 16 bits)
+// begins, in the text.
+QList<qsizetype> characterStarts(const QString &text)
+{
+    QList<qsizetype> starts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0; at >= 0 && at < text.size(); at = finder.toNextBoundary())
+        starts << at;
+    return starts;
+}
+
+} // namespace
+
+// A box shows its text as it is, as plain text: a name that looks like markup
+// stays as typed, and what the operator selects and copies from the box is
+// the text itself. A folder's name with no place to break it (hundreds of
+// characters with neither a blank nor a hyphen, pictures beyond 16 bits and
+// letters with a combining accent among them) wraps inside the box, each
+// line between two whole characters, and the box stays on the screen; a
+// script records exactly the text given. The program's own texts keep the
+// box's label.
+TEST(MessageBoxes, ABoxShowsItsTextAsItIsWrappedBetweenWholeCharacters)
+{
+    const QString casa = QStringLiteral("\U0001F3E0");
+    const QString longa = QStringLiteral("/srv/escritorio/") + QString(97, u'd') + casa
+                          + QString(39, u'e') + casa + QString(40, u'e') + QStringLiteral("e\u0301")
+                          + QString(88, u'f') + casa;
+    const auto missing = [](const QString &folder) {
+        return QStringLiteral("A pasta de dados %1 não existe. Confira se o compartilhamento do "
+                              "escritório está disponível nesta estação. Sistema Encerrado !")
+            .arg(folder);
+    };
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool ownText;
+        int lines; // at least, where the box's own text shows it
+    } cases[] = {
+        {"the program's own words", QStringLiteral("Você Quer Realmente Sair ?"), false, 0},
+        {"a name like markup", missing(QStringLiteral("/srv/<b>negrito</b>&amp;")), false, 0},
+        {"a long name", missing(longa), true, 4},
+        {"a no-break space", missing(QStringLiteral("/srv/escritório\u00a0novo")), true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ScriptedResponder r;
+            msgCritical(c.text, QStringLiteral("Erro Fatal"));
+            EXPECT_EQ(r.texts(), QStringList{c.text});
+        }
+        const Seen seen = shownBox(c.text);
+        EXPECT_EQ(seen.ownText, c.ownText);
+        EXPECT_EQ(seen.shown, c.text);
+        EXPECT_EQ(seen.copied, c.text);
+        EXPECT_TRUE(seen.linesFit) << seen.lines.join(u'|').toStdString();
+        EXPECT_TRUE(seen.onScreen);
+        if (!c.ownText)
+            continue;
+        // Each line starts where a character does, and the lines are the
+        // text, the blanks at their ends aside.
+        EXPECT_GE(seen.lines.size(), c.lines);
+        const QList<qsizetype> starts = characterStarts(c.text);
+        qsizetype at = 0;
+        for (const QString &line : seen.lines) {
+            at = c.text.indexOf(line, at);
+            EXPECT_TRUE(starts.contains(at)) << line.toStdString();
+            EXPECT_TRUE(line.isValidUtf16()) << line.toStdString();
+            at += line.size();
+        }
+        EXPECT_EQ(seen.lines.join(QString()), c.text);
+    }
 }
 
 TEST(MessageBoxes, RealBoxesAreAnsweredWithTheKeyOfEachAnswer)

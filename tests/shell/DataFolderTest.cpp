@@ -135,6 +135,7 @@ TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheCureThatFits)
     ASSERT_TRUE(handed.isValid());
     const gid_t theirs = qvtest::ForkedStep::AnotherUser;
     const QString group = db::groupName(theirs);
+    const QString settings = q("/opt/quintavela/Quintavela.cfg");
     const struct
     {
         const char *name;
@@ -156,11 +157,12 @@ TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheCureThatFits)
                         "entrar nela")
              .arg(group)},
         {"fechada", 0, 0700, theirs, Kind::Closed,
-         QStringLiteral("ela precisa ler, gravar e entrar na pasta, que é do grupo root, e não "
-                        "do grupo do escritório (%1). O administrador do sistema dá a pasta ao "
-                        "grupo do escritório, como diz o README (install -d -o root -g %1 -m "
-                        "02770 %2).")
-             .arg(group, handed.filePath(q("fechada")))},
+         QStringLiteral("ela precisa ler, gravar e entrar na pasta, que é do grupo root, que não "
+                        "é o grupo do escritório. Já o arquivo de configuração %3 é do grupo %1; "
+                        "os dois devem ser do grupo do escritório. O administrador do sistema dá "
+                        "a pasta ao grupo do arquivo de configuração, como diz o README (install "
+                        "-d -o root -g %4 -m 02770 %2).")
+             .arg(group, handed.filePath(q("fechada")), settings, db::groupInCommand(theirs))},
         {"do-grupo", theirs, 02770, theirs, Kind::Usable, {}},
     };
     for (const auto &c : cases) {
@@ -175,7 +177,7 @@ TEST(DataFolder, AFolderClosedToTheAccountNamesItsGroupAndTheCureThatFits)
         const QString folder = handed.filePath(q(c.name));
         qvtest::ForkedStep step(
             [&](QString *text) {
-                db::setOfficeGroup(c.office);
+                db::setOfficeGroups({settings, c.office, c.office});
                 const DataFolderState s = judgeDataFolder(folder);
                 *text = dataFolderProblem(folder, s);
                 return int(s.kind);

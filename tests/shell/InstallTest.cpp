@@ -9,6 +9,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The installation step copied into a folder of its own that runs programs
+// (a temporary folder may not), where it writes its settings.
+struct InstallerCopy
+{
+    InstallerCopy()
+        : step(folder.filePath(QStringLiteral("quintavela-instalar"))),
+          cfg(folder.filePath(QStringLiteral("Quintavela.cfg")))
+    {
+        ok = folder.isValid()
+             && QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step);
+    }
+    const qvtest::RunnableFolder folder;
+    const QString step;
+    const QString cfg;
+    bool ok = false;
+};
+
+// The environment of an unattended installation.
+QProcessEnvironment unattended(const QString &login = QStringLiteral("chefe"),
+                               const QString &senha = QStringLiteral("segredo"))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_EMPRESA"), QStringLiteral("Alfa Adm"));
+    env.insert(QStringLiteral("QV_ADMIN_LOGIN"), login);
+    env.insert(QStringLiteral("QV_ADMIN_SENHA"), senha);
+    return env;
+}
+
+} // namespace
+
 TEST(Passwords, OneWayAndSalted)
 {
     // Each hash costs a deliberate second or so: two of one password (not
@@ -84,8 +116,8 @@ TEST(InstallSettings, MissingOrDamagedFileIsRefusedWithAReason)
 
 // Settings another account may not read are told in Portuguese with the
 // file and its group, never in the system's own words: left root's, as the
-// installer writes them, they are not yet the office's, and the README's
-// chgrp gives them to it.
+// installer writes them, they are not yet the office's, and a chgrp gives
+// them the data folder's group, as the README's does.
 TEST(InstallSettings, SettingsLeftRootsAreToldAsNotYetGivenToTheOffice)
 {
     if (!qvtest::ForkedStep::canRunAsAnotherUser())
@@ -121,35 +153,100 @@ TEST(InstallSettings, SettingsLeftRootsAreToldAsNotYetGivenToTheOffice)
     EXPECT_EQ(a.text.toStdString(),
               QStringLiteral("O arquivo de configuração %1 não pode ser lido por esta conta: só o "
                              "lê quem é do grupo root, que não é o grupo do escritório. O "
-                             "administrador do sistema dá o arquivo ao grupo do escritório, como "
-                             "diz o README (chgrp <grupo do escritório> %1).")
+                             "administrador do sistema dá o arquivo ao grupo do escritório, o da "
+                             "pasta de dados, como diz o README (chgrp --reference=\"$(sed -n "
+                             "'s/^pasta_dados=//p' %1 | grep . || dirname %1)\" %1).")
                   .arg(cfg)
                   .toStdString());
+}
+
+// Settings missing or damaged are told with the installation's line that
+// makes them again, which runs as written and cures them (the data folder
+// they named kept); a data folder given as no absolute path is told with
+// what the installation needs to make them again: --substituir, without
+// which it leaves settings that are there as they are, and the whole path.
+TEST(InstallSettings, MissingOrDamagedSettingsAreToldWithWhatMakesThemAgain)
+{
+    const InstallerCopy installer;
+    ASSERT_TRUE(installer.ok);
+    const QString &step = installer.step, &cfg = installer.cfg;
+    qvtest::ProgramFolder room(qvtest::ProgramFolder::Empty);
+    const QString dados = room.file(QStringLiteral("dados do escritório"));
+    ASSERT_TRUE(QDir().mkdir(dados));
+    const auto run = [](const QString &line, const QStringList &arguments = {}) {
+        QProcess p;
+        p.setProcessEnvironment(unattended());
+        p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), line} + arguments);
+        p.closeWriteChannel();
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode()
+                                                                                  : -1;
+    };
+    // The line between the told words' last parentheses.
+    const auto lineIn = [](const QString &words) {
+        const qsizetype open = words.lastIndexOf(QStringLiteral(" ("));
+        return words.mid(open + 2, words.lastIndexOf(u')') - open - 2);
+    };
+    const auto write = [&](const QByteArray &content) {
+        QFile f(cfg);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) > 0;
+    };
+    QString erro;
+    EXPECT_FALSE(Instalacao::carrega(cfg, &erro));
+    EXPECT_EQ(lineIn(erro), step);
+    EXPECT_EQ(run(lineIn(erro)), 0);
+    const auto made = Instalacao::carrega(cfg, &erro);
+    ASSERT_TRUE(made) << erro.toStdString();
+
+    // A damaged date in settings of a data folder: they are made again,
+    // with it.
+    ASSERT_TRUE(write("empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\ndata_minima=32/"
+                      "13/2000\npasta_dados="
+                      + QFile::encodeName(dados) + "\n"));
+    EXPECT_FALSE(Instalacao::carrega(cfg, &erro));
+    EXPECT_EQ(lineIn(erro), QStringLiteral("QV_PASTA_DADOS='%1' %2 --substituir").arg(dados, step))
+        << erro.toStdString();
+    EXPECT_EQ(run(lineIn(erro)), 0) << erro.toStdString();
+    const auto again = Instalacao::carrega(cfg, &erro);
+    ASSERT_TRUE(again) << erro.toStdString();
+    EXPECT_EQ(again->pastaDados, dados);
+
+    // A data folder that is no absolute path: the installation without
+    // --substituir leaves the settings damaged; as the words say, it makes
+    // them again.
+    ASSERT_TRUE(write("empresa=X\nadmin_login=a\nadmin_senha=$argon2id$v=19$x\n"
+                      "pasta_dados=dados/escritorio\n"));
+    EXPECT_FALSE(Instalacao::carrega(cfg, &erro));
+    EXPECT_EQ(erro.toStdString(),
+              QStringLiteral("O arquivo de configuração \"Quintavela.cfg\" está danificado: a "
+                             "pasta de dados dada nele, \"dados/escritorio\", não é um caminho "
+                             "absoluto (começando por /). Execute novamente a instalação com "
+                             "--substituir, que refaz a configuração, dando em QV_PASTA_DADOS a "
+                             "pasta de dados por inteiro, como diz o README.")
+                  .toStdString());
+    EXPECT_EQ(run(QStringLiteral("QV_PASTA_DADOS=\"$0\" \"$1\""), {dados, step}), 0);
+    EXPECT_FALSE(Instalacao::carrega(cfg, &erro));
+    EXPECT_EQ(run(QStringLiteral("QV_PASTA_DADOS=\"$0\" \"$1\" --substituir"), {dados, step}), 0);
+    const auto cured = Instalacao::carrega(cfg, &erro);
+    ASSERT_TRUE(cured) << erro.toStdString();
+    EXPECT_EQ(cured->pastaDados, dados);
 }
 
 // The installation step run unattended in a program folder of its own.
 TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
 {
-    // Run from a folder that runs programs (a temporary folder may not).
-    const qvtest::RunnableFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString step = folder.filePath(QStringLiteral("quintavela-instalar"));
-    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
+    const InstallerCopy installer;
+    ASSERT_TRUE(installer.ok);
+    const QString &step = installer.step, &cfg = installer.cfg;
     ASSERT_TRUE(QFile::setPermissions(step, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ExeOwner));
     const auto run = [&](const QString &login, const QString &senha) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QV_EMPRESA"), QStringLiteral("Alfa Adm"));
-        env.insert(QStringLiteral("QV_ADMIN_LOGIN"), login);
-        env.insert(QStringLiteral("QV_ADMIN_SENHA"), senha);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(unattended(login, senha));
         p.start(step, {QStringLiteral("--substituir")});
         p.closeWriteChannel(); // an empty password falls back to the prompt: nothing comes
         EXPECT_TRUE(p.waitForFinished(60000));
         return p.exitCode();
     };
-    const QString cfg = folder.filePath(QStringLiteral("Quintavela.cfg"));
 
     ASSERT_EQ(run(QStringLiteral("Maria Aparecida Lima"), QStringLiteral("  abc  ")), 0);
     QString erro;
@@ -172,12 +269,9 @@ TEST(InstallStep, KeepsTheAdministratorsPasswordExactlyAsTyped)
 // nothing is written.
 TEST(InstallStep, TakesTheDataFolderAsAnAbsolutePathOfAFolderThatIsThere)
 {
-    // Run from a folder that runs programs (a temporary folder may not).
-    const qvtest::RunnableFolder folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString step = folder.filePath(QStringLiteral("quintavela-instalar"));
-    ASSERT_TRUE(QFile::copy(qvtest::appDir() + QStringLiteral("quintavela-instalar"), step));
-    const QString cfg = folder.filePath(QStringLiteral("Quintavela.cfg"));
+    const InstallerCopy installer;
+    ASSERT_TRUE(installer.ok);
+    const QString &step = installer.step, &cfg = installer.cfg;
     qvtest::ProgramFolder room(qvtest::ProgramFolder::Empty);
     const QString dados = room.file(QStringLiteral("dados"));
     const QString arquivo = room.file(QStringLiteral("arquivo"));

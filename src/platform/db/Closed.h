@@ -6,7 +6,8 @@
 
 // Why a folder or a file is closed to this account, in words that fit the
 // case: its group is named, and called the office's only where it is; the
-// cure given is the one for how this account stands with that group.
+// cure given is the one for how this account stands with that group, and
+// every command line given runs as written.
 
 namespace db {
 
@@ -41,28 +42,51 @@ bool inThisSession(gid_t group);
 enum class Membership { InSession, ListedOnly, NotListed };
 Membership membershipOf(gid_t group);
 
-// The office's group, as the settings file shows it (its group, unless that
-// is root's: the installer leaves it so until the README's chgrp gives it
-// to the office). Set at start once the settings were read; while unset, no
-// group but the settings file's own is called the office's.
-void setOfficeGroup(std::optional<gid_t> group);
-std::optional<gid_t> officeGroup();
+// The account whose own group this is (a group of the account's name, which
+// it logs in with); empty for any other group. No office works in one.
+QString privateGroupOf(gid_t group);
 
-// The group the settings file at this path shows as the office's: its group,
-// unless that is root's.
-std::optional<gid_t> officeGroupOf(gid_t settingsGroup);
+// Whether an office may work in the group: neither root's nor an account's
+// own.
+bool mayBeTheOffices(gid_t group);
+
+// A group as a command line takes it: its name, or its number where it has
+// none.
+QString groupInCommand(gid_t group);
+
+// What the start knows of the two groups the README gives the office: the
+// settings file's, and the data folder's once it was looked at. The
+// office's group is the one both have, never root's nor an account's own:
+// only it is called the office's, and only into it is an account told to be
+// added. Where they differ, the words say so and give the line that mends
+// one of them.
+struct OfficeGroups
+{
+    QString settingsFile;
+    std::optional<gid_t> settings;
+    std::optional<gid_t> dataFolderGroup;
+
+    std::optional<gid_t> office() const;
+};
+// Set at start as each becomes known; until then nothing is called the
+// office's.
+void setOfficeGroups(const OfficeGroups &groups);
+const OfficeGroups &officeGroups();
+
+// A word of a command line as the shell must be given it to take it as one
+// word, as it is (a path with a blank, a quote or a markup sign in it).
+QString shellWord(const QString &word);
 
 // The group, named and told whether it is the office's ("escritorio (o grupo
-// do escritório)", "qvdan, e não do grupo do escritório, escritorio"), and
+// do escritório)", "qvdan, e não do grupo do escritório (escritorio)"), and
 // the sentences that say why the account is refused and who cures it how.
-// `office` is the office's group when known.
 struct ClosedWords
 {
     QString group;
     QString advice;
 };
 ClosedWords closedWords(const QString &path, const ClosedTo &closed, ClosedKind kind,
-                        std::optional<gid_t> office);
+                        const OfficeGroups &groups);
 
 // A database closed to this account, as the cause after its name: what the
 // account needs of it, its group and the cure.

@@ -1139,6 +1139,12 @@ bool createDatabaseFile(const QString &model, const QString &file, const FileAcc
     return true;
 }
 
+QString modelProblem(const QString &model)
+{
+    QString cause;
+    return readModel(model, &cause) ? QString() : cause;
+}
+
 bool removeDatabaseFile(const QString &file, QString *error, int *systemError)
 {
     if (exists(file) && ::unlink(QFile::encodeName(file).constData()) != 0) {

@@ -143,6 +143,10 @@ struct DatabaseStatement
 bool createDatabaseFile(const QString &model, const QString &file, const FileAccess &access,
                         const std::vector<DatabaseStatement> &statements, QString *error);
 
+// Why a new database could not be made from the model (emptied, no plain
+// file, not readable), in words; empty when it can be read as one.
+QString modelProblem(const QString &model);
+
 // A database file held so that no other connection, of this process or of
 // another station, reads or writes it: the engine's exclusive lock, taken
 // through a connection of its own. While it is held the file is read only

@@ -670,7 +670,7 @@ bool frmRelatorio::salvarPdf(const QString &path)
             const QString pasta =
                 report::pdfFolder().isEmpty() ? QDir::homePath() : report::pdfFolder();
             report::showError(QStringLiteral("A pasta %1, onde os PDFs são gravados, ")
-                                  .arg(QDir::toNativeSeparators(pasta))
+                                  .arg(QDir::toNativeSeparators(folderName(pasta)))
                               + folderGaveNoAnswer());
             return false;
         }

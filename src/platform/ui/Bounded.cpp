@@ -6,6 +6,14 @@
 #include <system_error>
 #include <thread>
 
+QString folderName(const QString &folder)
+{
+    QString name = folder;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    return name;
+}
+
 QString folderGaveNoAnswer()
 {
     return QStringLiteral("não respondeu em %1 segundos: o compartilhamento onde ela está parou "

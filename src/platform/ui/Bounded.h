@@ -11,6 +11,10 @@
 // holding the window or the start.
 inline constexpr std::chrono::milliseconds FolderReadBound{5000};
 
+// A folder's name as the program tells it: without a trailing separator,
+// which would also make the system follow a link the name is.
+QString folderName(const QString &folder);
+
 // What is told of a folder that gave no answer within the bound, after its
 // name: "não respondeu em 5 segundos: ...", the share and what to check.
 QString folderGaveNoAnswer();

@@ -3,15 +3,25 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextOption>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace ui {
 
@@ -90,42 +100,85 @@ std::pair<QString, QString> splitLongText(const QString &text)
         rest.remove(0, 1);
     return {text.left(cut), rest};
 }
-// A name with no place to break it (a folder's long path) wider than the box
-// can be would be cut at the box's edge: such a word gets places to break
-// after its folder separators and, where a piece is still long, inside it.
-// They show as nothing; only the box's label gets them, never the text
-// recorded or told, and a word that fits is left as it is.
-QString breakableText(const QString &text, const QFontMetrics &font, int room)
+// The box's text where its own label would not show it as it is: a word
+// wider than the box can be (a folder's long path), which the label would cut
+// at the box's edge, or a no-break space, which the label's copy turns into a
+// plain one. It wraps where words end and, only inside a word longer than a
+// line, between two whole characters; selected and copied, it gives the text
+// itself, with nothing added for the breaks.
+class BoxText : public QTextEdit
 {
-    constexpr int Piece = 40;
-    const QChar breakHere(0x200B);
-    QString out;
-    out.reserve(text.size() + text.size() / Piece);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        const QString word = text.mid(start, end - start);
-        if (font.horizontalAdvance(word) <= room) {
-            out += word;
-        } else {
-            int piece = 0; // characters since the last place to break
-            for (const QChar c : word) {
-                out += c;
-                ++piece;
-                if (c == u'-' || (c == u'/' && piece >= Piece / 2) || piece >= Piece) {
-                    if (c != u'-')
-                        out += breakHere;
-                    piece = 0;
-                }
-            }
-        }
-        while (end < text.size() && text.at(end).isSpace())
-            out += text.at(end++);
-        start = end;
+public:
+    BoxText(const QString &text, const QLabel *label, int room, QWidget *parent)
+        : QTextEdit(parent), m_room(room)
+    {
+        setObjectName(QStringLiteral("msgBoxText"));
+        setFont(label->font());
+        QPalette colours = palette();
+        colours.setBrush(QPalette::Text, colours.windowText());
+        setPalette(colours);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setReadOnly(true);
+        setTextInteractionFlags(label->textInteractionFlags());
+        setFocusPolicy(label->focusPolicy());
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        setPlainText(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    return out;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const std::unique_ptr<QTextDocument> laid(document()->clone());
+        laid->setDefaultTextOption(document()->defaultTextOption());
+        laid->setTextWidth(width);
+        return int(std::ceil(laid->size().height()));
+    }
+    // As wide as the text on one line, up to the room the box has.
+    QSize minimumSizeHint() const override
+    {
+        const std::unique_ptr<QTextDocument> unwrapped(document()->clone());
+        QTextOption option = document()->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        unwrapped->setDefaultTextOption(option);
+        const int width = std::min(m_room, int(std::ceil(unwrapped->idealWidth())));
+        return {width, fontMetrics().height()};
+    }
+    QSize sizeHint() const override
+    {
+        const int width = minimumSizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        QString selected = textCursor().selectedText();
+        selected.replace(QChar::ParagraphSeparator, u'\n');
+        auto *data = new QMimeData;
+        data->setText(selected);
+        return data;
+    }
+
+private:
+    int m_room;
+};
+
+// Whether the label would show or copy the text otherwise than it is.
+bool labelWouldChange(const QString &text, const QFontMetrics &font, int room)
+{
+    if (text.contains(QChar::Nbsp))
+        return true;
+    const QStringList words =
+        text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return std::any_of(words.cbegin(), words.cend(),
+                       [&](const QString &word) { return font.horizontalAdvance(word) > room; });
 }
 
 // The window brought to the front, and whether the desktop has yet to make
@@ -206,13 +259,9 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
     QWidget *over = windowInFront();
     QMessageBox mb(iconOf(icon), box.title, head, QMessageBox::NoButton,
                    over ? over : QApplication::activeWindow());
-    // The box grows no wider than its screen (up to 1000 pixels on a large
-    // one); its icon and margins take some of that.
-    if (const QScreen *screen = mb.screen()) {
-        const int width = screen->availableGeometry().width();
-        const int widest = width <= 1024 ? width : std::min(width - 480, 1000);
-        mb.setText(breakableText(head, mb.fontMetrics(), widest - 200));
-    }
+    // Names, paths and what the operator typed are shown as they are: no
+    // text of a box is read as markup.
+    mb.setTextFormat(Qt::PlainText);
     mb.setObjectName(QStringLiteral("msgBox"));
     for (Answer a : set) {
         QPushButton *b = mb.addButton(standardOf(a));
@@ -230,6 +279,22 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, std::optional<Ans
         mb.setEscapeButton(mb.button(QMessageBox::Cancel));
     else if (set.contains(Answer::No))
         mb.setEscapeButton(mb.button(QMessageBox::No));
+    // Where the label would not show the text as it is, the text takes its
+    // place. The box grows no wider than its screen (up to 1000 pixels on a
+    // large one); its icon and margins take some of that. Done last: the box
+    // puts its own label back when an icon or a detail area is added.
+    auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(mb.layout());
+    const QScreen *screen = mb.screen();
+    if (label && grid && screen) {
+        const int width = screen->availableGeometry().width();
+        const int room = (width <= 1024 ? width : std::min(width - 480, 1000)) - 200;
+        if (labelWouldChange(head, label->fontMetrics(), room)) {
+            auto *shown = new BoxText(head, label, room, &mb);
+            delete grid->replaceWidget(label, shown);
+            label->hide();
+        }
+    }
     mb.exec();
     setBusy(wasBusy);
     const auto clicked = mb.standardButton(mb.clickedButton());
