@@ -1,5 +1,6 @@
 #include "shell/MudancaInstalacao.h"
 
+#include "platform/db/Closed.h"
 #include "platform/db/DatabaseFile.h"
 #include "shell/DataFolder.h"
 
@@ -361,8 +362,8 @@ QString devolveOutra(const PastaRegistrada &p, mode_t modo)
             .arg(caminho, modoTexto(modo));
     return QStringLiteral("Uma execução interrompida deixou a pasta de dados %1 fechada ao grupo "
                           "(modo %2 antes), e ela não foi encontrada como estava: confira-a e, "
-                          "se ainda for preciso, como root: chmod %2 %1.")
-        .arg(caminho, modoTexto(modo));
+                          "se ainda for preciso, como root: chmod %2 %3.")
+        .arg(caminho, modoTexto(modo), db::shellWord(caminho));
 }
 
 // A folder's descriptor, shared by the copies that wait to take a name in it.
@@ -1385,8 +1386,9 @@ MudancaInstalacao::MudancaInstalacao(const QString &anterior, const QString &dad
         m_recusa = QStringLiteral("A pasta da instalação anterior %1 não é só do administrador do "
                                   "sistema (dono: %2, modo %3): outra conta ainda pode entrar "
                                   "nela ou mudar o que ela contém. Antes, como root: chown "
-                                  "root:root %1 e chmod 0700 %1.")
-                       .arg(anterior, db::accountName(st.st_uid), modoTexto(st.st_mode));
+                                  "root:root %4 e chmod 0700 %4.")
+                       .arg(anterior, db::accountName(st.st_uid), modoTexto(st.st_mode),
+                            db::shellWord(anterior));
         return;
     }
     m_recusa = abre(dados, QStringLiteral("A pasta de dados"), &m_fdDados, &m_dadosStat);
@@ -1413,8 +1415,8 @@ MudancaInstalacao::MudancaInstalacao(const QString &anterior, const QString &dad
     if (m_dadosStat.st_uid != ::geteuid()) {
         m_recusa = QStringLiteral("A pasta de dados %1 não é do administrador do sistema (dono: "
                                   "%2): durante a mudança ela fica fechada às outras contas, e o "
-                                  "dono poderia abri-la. Antes, como root: chown root %1.")
-                       .arg(dados, db::accountName(m_dadosStat.st_uid));
+                                  "dono poderia abri-la. Antes, como root: chown root %3.")
+                       .arg(dados, db::accountName(m_dadosStat.st_uid), db::shellWord(dados));
         return;
     }
     // A run stopped with the data folder closed: its mode before is the
@@ -1658,9 +1660,10 @@ CopiaAnterior MudancaInstalacao::copia() const
     // Given back to the group; the record goes once that is on the disk.
     if (::fchmod(m_fdDados, modo) != 0) {
         c.para(QStringLiteral("A pasta de dados %1 não pôde voltar ao modo %2 e ficou fechada ao "
-                              "grupo: %3. Como root: chmod %2 %1; a próxima execução também a "
+                              "grupo: %3. Como root: chmod %2 %4; a próxima execução também a "
                               "devolve.")
-                   .arg(m_pastaDados, modoTexto(modo), db::systemCause(errno)));
+                   .arg(m_pastaDados, modoTexto(modo), db::systemCause(errno),
+                        db::shellWord(m_pastaDados)));
         return c.r;
     }
     if (topo->fd < 0 || !c.sincronizaTudo())
