@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -236,6 +237,54 @@ TEST_P(KilledOutright, HasItsStepsRunAndItsStoppedDaemonEnded)
 
 INSTANTIATE_TEST_SUITE_P(Aftercare, KilledOutright, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "WithItsTree" : "Alone"; });
+
+// A child the test forked that outlives it (a step whose thread sits in a
+// request a stopped daemon took, and cannot end until the daemon answers)
+// holds nothing the watcher waits on: once the test is gone its steps are
+// run, the child still there.
+TEST(Aftercare, AChildThatOutlivesItsTestHoldsTheWatcherNotBack)
+{
+    const OwnFolder own;
+    const QString undone = qvtest::makePrivateFolder(own.path, q("alvo-"));
+    const QString told = own.path + q("/filho");
+    ASSERT_FALSE(rm().isEmpty() || undone.isEmpty());
+    qint64 child = 0;
+    const auto endChild = qScopeGuard([&] {
+        if (child > 0)
+            ::kill(pid_t(child), SIGKILL);
+    });
+
+    // The test: it registers a step, then forks a child that outlives it.
+    qvtest::ForkedStep test([&](QString *text) {
+        if (qvtest::Aftercare::command({rm(), q("-rf"), undone}) <= 0) {
+            *text = qvtest::Aftercare::whyNot();
+            return 1;
+        }
+        auto *outliving = new qvtest::ForkedStep([&](QString *) {
+            ::prctl(PR_SET_PDEATHSIG, 0);
+            const int fd = qvtest::createNewFile(told);
+            const QByteArray pid = QByteArray::number(::getpid());
+            if (fd < 0 || ::write(fd, pid.constData(), size_t(pid.size())) != pid.size())
+                return 1;
+            ::close(fd);
+            for (;;)
+                ::pause();
+        });
+        outliving->release();
+        return QTest::qWaitFor([&] { return QFileInfo(told).size() > 0; }, qvtest::kEventWaitMs)
+                   ? 0
+                   : 2;
+    });
+    test.release();
+    const qvtest::ForkedStep::Answer answer = test.answer();
+    child = qvtest::readBytes(told).toLongLong();
+    ASSERT_EQ(answer.code, 0) << answer.text.toStdString();
+    ASSERT_GT(child, 0);
+    test.kill();
+
+    QV_EXPECT_EVENTUALLY(!QFileInfo::exists(undone));
+    EXPECT_FALSE(gone(child));
+}
 
 // Journals as a run of the planted test leaves them: one of a watcher gone,
 // one of a watcher at work, one the group could have written.

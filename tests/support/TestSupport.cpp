@@ -339,8 +339,10 @@ void runQueued()
 }
 
 namespace {
-// The test's ends of the pipes of every step still running: a step forked
-// later closes them, so that each pipe ends when its own process does.
+// The ends of the pipes this process holds for its steps still running, and
+// in a step's process its own ends: a step forked later closes them, so that
+// each pipe ends when its own process does (a step forked by a step, which
+// outlives it, would otherwise hold its answer open).
 std::vector<int> &parentEnds()
 {
     static std::vector<int> ends;
@@ -791,6 +793,7 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<Use
         ::close(go[1]);
         ::close(answer[0]);
         ::close(end[1]);
+        parentEnds() = {go[0], answer[1], end[0]};
         if (user
             && (programs.isEmpty() || temp.isEmpty()
                 || ::setgroups(user->groups.size(), user->groups.data()) != 0
@@ -806,7 +809,7 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<Use
         if (::read(go[0], &c, 1) != 1)
             ::_exit(91);
         writeAll(answer[1], runToItsAnswer(step));
-        ::close(answer[1]);
+        closeEnd(&answer[1]);
         while (::read(end[0], &c, 1) > 0) {
         }
         ::_exit(0);
