@@ -362,6 +362,33 @@ TEST_P(PlantedJournals, OfAGoneWatcherAreRunByTheNextOneWhenTheyAreThisAccountsO
 INSTANTIATE_TEST_SUITE_P(Aftercare, PlantedJournals, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "AfterAKilledRun" : "Alone"; });
 
+// The watcher's log stays bounded however often watchers start and say what
+// they found: a log grown large becomes the previous one, replacing the one
+// before, and what the new watcher says goes into a new log.
+TEST(Aftercare, ItsLogStaysBounded)
+{
+    const OwnJournals journals;
+    ASSERT_TRUE(journals.valid);
+    const QString log = journals.folder + q("/aftercare.log");
+    const QString previous = log + q(".old");
+    const QByteArray grown = QByteArray(1 << 20, 'x') + '\n';
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(qvtest::writeBytes(log, QByteArray::number(round) + grown));
+        const QString gone = journals.target();
+        const QString name = watcherName(::getpid(), QByteArray::number(round)) + q(".steps");
+        ASSERT_TRUE(journals.plant(name, gone));
+
+        const QString said = journals.settle();
+
+        EXPECT_TRUE(said.contains(q(": left by watchers that are gone: ") + name + u'\n'))
+            << said.left(200).toStdString();
+        EXPECT_FALSE(said.contains(u'x')) << said.left(200).toStdString();
+        EXPECT_EQ(qvtest::readBytes(previous), QByteArray::number(round) + grown);
+        EXPECT_FALSE(QFileInfo::exists(gone));
+    }
+}
+
 // A journal of a gone watcher that another account owns, even private and in
 // this account's folder, is never run: kept, and said.
 TEST(Aftercare, AJournalOfAnotherAccountIsKeptUnrun)
