@@ -33,7 +33,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QVariantList>
-#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,7 +43,6 @@
 #include <iterator>
 #include <memory>
 #include <signal.h>
-#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -86,33 +84,15 @@ struct StoppedShare : ::testing::Test
     }
 };
 
-// Asked through the variable (a file's name), the test writes the text
-// there and waits to be killed: a harness kills it at its worst instant.
-void holdWhenAsked(const char *variable, const QByteArray &text)
-{
-    const QString hold = qEnvironmentVariable(variable);
-    if (hold.isEmpty())
-        return;
-    // Written whole under a work name, then named: never read half written.
-    const QString work = hold + q(".escrevendo");
-    const int fd = qvtest::createNewFile(work);
-    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()
-        || ::close(fd) != 0
-        || ::rename(QFile::encodeName(work).constData(), QFile::encodeName(hold).constData()) != 0)
-        return;
-    // Held for the suite's bound at most: a harness that went without
-    // killing it (the parent's death ends it too) leaves nothing held.
-    QThread::msleep(qvtest::kEventWaitMs);
-}
-
 // This test's worst instant, the daemon stopped and the mount live: asked
 // through QV_STOPPED_MOUNT_HOLD, the test writes there the daemon's pid, the
 // mount point and the image's folder, one a line, and waits to be killed.
 void holdHereWhenAsked(const StoppedMount &mount)
 {
-    holdWhenAsked("QV_STOPPED_MOUNT_HOLD", QByteArray::number(mount.daemon()) + '\n'
-                                               + QFile::encodeName(mount.mountPoint()) + '\n'
-                                               + QFile::encodeName(mount.imageFolder()) + '\n');
+    qvtest::holdWhenAsked("QV_STOPPED_MOUNT_HOLD",
+                          QByteArray::number(mount.daemon()) + '\n'
+                              + QFile::encodeName(mount.mountPoint()) + '\n'
+                              + QFile::encodeName(mount.imageFolder()) + '\n');
 }
 
 // What a loaded machine may add to the program's own bound on a reading (the
@@ -569,7 +549,7 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     ASSERT_TRUE(mountPoint.contains(q("temp com espaço")));
     // This test ended here too, its test held, by a harness asking through
     // QV_STOPPED_MOUNT_ENDED_HOLD.
-    holdWhenAsked("QV_STOPPED_MOUNT_ENDED_HOLD", QFile::encodeName(mountPoint) + '\n');
+    qvtest::holdWhenAsked("QV_STOPPED_MOUNT_ENDED_HOLD", QFile::encodeName(mountPoint) + '\n');
 
     const pid_t test = pid_t(run.processId());
     if (ending.itsTree)

@@ -1,8 +1,10 @@
+#include "support/StoppedMount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,32 +268,46 @@ TEST(SmallDisk, IsPrivate)
     EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
-// Whether the system's mount table lists a mount at `path`.
-bool mountedAt(const QString &path)
-{
-    return qvtest::readBytes(q("/proc/self/mountinfo"))
-        .contains(' ' + QFile::encodeName(path) + ' ');
-}
-
 // A run killed while its small disk is mounted leaves neither the mount nor
-// its folder: the watcher undoes both once the run is gone.
+// its folder: the watcher undoes both once the run is gone. Killed the very
+// instant the disk is mounted too, before anything else: both undoings were
+// registered before the mount was made.
 TEST(SmallDisk, AKilledRunLeavesNoMountNorFolder)
 {
-    qvtest::ForkedStep run([](QString *text) {
-        // Kept until the process is killed, as a test's own would be.
-        const auto *disk = new qvtest::SmallDisk;
-        *text = disk->mounted() ? disk->folder() : disk->why();
-        return disk->mounted() ? 0 : 1;
-    });
-    run.release();
-    const qvtest::ForkedStep::Answer a = run.answer();
-    if (a.code == 1 && ::geteuid() != 0)
-        GTEST_SKIP() << a.text.toStdString();
-    ASSERT_EQ(a.code, 0) << a.text.toStdString();
-    const QString folder = a.text;
-    ASSERT_TRUE(mountedAt(folder)) << folder.toStdString();
-    run.kill();
-    QV_EXPECT_EVENTUALLY(!mountedAt(folder) && !QFileInfo::exists(folder));
+    for (const bool atItsMount : {true, false}) {
+        SCOPED_TRACE(atItsMount ? "at its mount" : "once made");
+        const QString own = qvtest::makeRunFolder(q("disco-morto-"));
+        ASSERT_FALSE(own.isEmpty());
+        const QString hold = own + q("/montado"), refused = own + q("/recusado");
+        QString disk;
+        const auto cleanUp = qScopeGuard([&] {
+            if (!disk.isEmpty() && qvtest::mountedAt(disk))
+                ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+            qvtest::removeOwnFolder(own);
+        });
+        qvtest::ForkedStep run([&](QString *text) {
+            qputenv(atItsMount ? "QV_TMPFS_HOLD" : "QV_SMALL_DISK_HOLD", QFile::encodeName(hold));
+            // Kept until the process is killed, as a test's own would be.
+            const auto *small = new qvtest::SmallDisk;
+            if (small->mounted())
+                qvtest::holdWhenAsked("QV_SMALL_DISK_HOLD", QFile::encodeName(small->folder()));
+            const int fd = qvtest::createNewFile(refused);
+            const QByteArray why = small->why().toUtf8();
+            *text = small->why();
+            return fd >= 0 && ::write(fd, why.constData(), size_t(why.size())) == why.size() ? 0
+                                                                                             : 1;
+        });
+        run.release();
+        QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || QFileInfo::exists(refused));
+        if (!QFileInfo::exists(hold) && ::geteuid() != 0)
+            GTEST_SKIP() << run.answer().text.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(hold)) << run.answer().text.toStdString();
+        disk = QString::fromUtf8(qvtest::readBytes(hold));
+        ASSERT_TRUE(qvtest::mountedAt(disk)) << disk.toStdString();
+        run.kill();
+
+        QV_EXPECT_EVENTUALLY(!qvtest::mountedAt(disk) && !QFileInfo::exists(disk));
+    }
 }
 
 // What its user may do with a folder handed over: move it away and leave a

@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -983,6 +984,21 @@ int swapsMade(ForkedStep &swapper, const QString &folder)
     return fd >= 0 && answer.code == 0 && !answer.failed && number ? swaps : -1;
 }
 
+void holdWhenAsked(const char *variable, const QByteArray &text)
+{
+    const QString hold = qEnvironmentVariable(variable);
+    if (hold.isEmpty())
+        return;
+    const QString work = hold + QStringLiteral(".escrevendo");
+    const int fd = createNewFile(work);
+    const bool written = fd >= 0 && writeAll(fd, text);
+    if (fd >= 0)
+        ::close(fd);
+    if (written
+        && ::rename(QFile::encodeName(work).constData(), QFile::encodeName(hold).constData()) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEventWaitMs));
+}
+
 bool limitFileSize(unsigned long limit)
 {
     std::signal(SIGXFSZ, SIG_DFL);
@@ -1408,6 +1424,9 @@ TmpfsFolder::TmpfsFolder(const QByteArray &options)
                         MS_NOSUID | MS_NODEV, options.constData())
                 == 0;
     m_error = m_mounted ? 0 : errno;
+    // The instant a kill leaves the most: mounted, nothing undone yet.
+    if (m_mounted)
+        holdWhenAsked("QV_TMPFS_HOLD", QFile::encodeName(m_dir.path()));
 }
 
 TmpfsFolder::~TmpfsFolder()

@@ -191,6 +191,12 @@ std::function<int(QString *text)> swapsNewNames(const QString &folder, const QBy
 // names it swapped, or -1 when it gave no answer.
 int swapsMade(ForkedStep &swapper, const QString &folder);
 
+// Asked through the environment variable (a file's name), the test writes
+// `text` there (whole, under a work name first) and waits to be killed: a
+// harness ends it at that very instant. It waits for the suite's bound at
+// most, and not at all when not asked.
+void holdWhenAsked(const char *variable, const QByteArray &text);
+
 // In a process just started (or a child about to start a program): the
 // file-size limit's signal at the system's default, and no file may grow
 // past `limit` bytes. Only calls a child may make between fork and exec.
