@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The stopped-share tests as runs overlap and are interrupted:
 # - the test that ends a stopped-share test at its worst instant, itself
-#   killed outright at several instants (once its share's daemon is stopped,
-#   and sooner): nothing it started stays, stopped, waiting or mounted;
+#   killed outright at many instants (once its share's daemon is stopped,
+#   once a lookup is in the stopped daemon's hands, and a spread of others):
+#   nothing it started stays, stopped, waiting or mounted;
 # - then once to its end, started with Ctrl+C ignored: it passes;
-# - the test of names on a stopped share, four runs at once: each passes
-#   within its bound.
+# - the stopped-share tests, four runs at once: each passes within its bound.
 # Each run gets a temporary folder of its own, by which what it left is found.
 #   stopped_share_test.sh TEST_BANK
 set -uo pipefail
@@ -16,9 +16,12 @@ fail() {
   failures=$((failures + 1))
   echo "FALHOU: $*"
 }
-# The processes whose temporary folder lies under $1 (zombies have none).
+# The processes whose temporary folder lies under $1, looked for in each
+# thread: a process whose first thread ended while another sits in a request
+# of a stopped share shows no environment of its own (zombies have none).
 processes_of() {
-  grep -lzF "TMPDIR=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
+  grep -lzF "TMPDIR=$1" /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null |
+    sed 's|^/proc/\([0-9]*\)/.*|\1|' | sort -u
 }
 mounts_under() { grep -F "$1" /proc/self/mountinfo; }
 # Whatever a failed check left is undone here, so that the machine is left
@@ -57,15 +60,18 @@ if [ "$rc" -eq 0 ] && grep -q '^\[  SKIPPED \]' <<<"$out"; then
 fi
 [ "$rc" -eq 0 ] || fail "com Ctrl+C ignorado desde o início, o teste falhou: $(grep -E 'Failure|never held|FAILED' <<<"$out" | head -5)"
 
-for instant in parado 1 3; do
+for instant in parado pedido 0.2 0.5 1 1.5 2 3; do
   dir="$base/morto-$instant"
   mkdir "$dir"
   # At "parado" it is killed at its worst instant: the test it ends holds,
-  # its share's daemon stopped and its mount live.
-  TMPDIR=$dir QV_STOPPED_MOUNT_ENDED_HOLD=$dir/parado "$program" --gtest_filter="$ending/Sigkill" \
-    >/dev/null 2>&1 &
+  # its share's daemon stopped and its mount live; at "pedido", with a lookup
+  # in the stopped daemon's hands besides.
+  request=
+  [ "$instant" = pedido ] && request=1
+  TMPDIR=$dir QV_STOPPED_MOUNT_ENDED_HOLD=$dir/parado QV_STOPPED_MOUNT_REQUEST=$request \
+    "$program" --gtest_filter="$ending/Sigkill" >/dev/null 2>&1 &
   run=$!
-  if [ "$instant" = parado ]; then
+  if [ "$instant" = parado ] || [ "$instant" = pedido ]; then
     until=$((SECONDS + 120))
     while ((SECONDS < until)) && [ ! -e "$dir/parado" ]; do sleep 0.2; done
     [ -e "$dir/parado" ] || fail "o teste nunca chegou a parar o daemon"
@@ -81,7 +87,7 @@ TMPDIR="$base/fim" "$program" --gtest_filter="$ending/Sigkill" >/dev/null 2>&1 |
   fail "a execução até o fim depois das interrompidas falhou"
 nothing_left "$base/fim" || fail "a execução até o fim deixou o que está acima"
 
-names='StoppedShare.ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow'
+names='StoppedShare.*'
 pids=()
 for n in 1 2 3 4; do
   mkdir "$base/quatro-$n"
