@@ -5,12 +5,17 @@
 #   once a lookup is in the stopped daemon's hands, and a spread of others):
 #   nothing it started stays, stopped, waiting or mounted;
 # - then once to its end, started with Ctrl+C ignored: it passes;
-# - the stopped-share tests, four runs at once: each passes within its bound.
+# - the stopped-share tests, four runs at once: each passes within its bound;
+# - the stopped-share tests with a small temporary folder (a tmpfs of 50 MB
+#   of their own): they pass, or where the system gives no such folder that
+#   part is skipped, saying why.
 # Each run gets a temporary folder of its own, by which what it left is found.
-#   stopped_share_test.sh TEST_BANK
+#   stopped_share_test.sh TEST_BANK PRIVATE_TMPDIR
 set -uo pipefail
 program=$1
-base=$(mktemp -d) || exit 1
+private=$2
+. "$(dirname "$0")/../support/run_folder.sh"
+base=$(qv_run_folder "${TMPDIR:-/tmp}" partilha-parada-) || exit 1
 failures=0
 fail() {
   failures=$((failures + 1))
@@ -101,5 +106,16 @@ done
 for n in 1 2 3 4; do
   nothing_left "$base/quatro-$n" || fail "quatro ao mesmo tempo, a execução $n deixou o que está acima"
 done
+
+mkdir "$base/pequena"
+out=$(timeout -s KILL 500 "$private" "$base/pequena" size=50m,mode=0700 "$program" \
+  --gtest_filter="$names" 2>&1)
+rc=$?
+if [ "$rc" -eq 77 ]; then
+  echo "pasta temporária pequena: $(grep -m1 '^pulado' <<<"$out")"
+elif [ "$rc" -ne 0 ]; then
+  fail "com uma pasta temporária pequena, falhou: $(grep -E 'Failure|never held|FAILED|Killed' <<<"$out" | head -5)"
+fi
+nothing_left "$base/pequena" || fail "com uma pasta temporária pequena, deixou o que está acima"
 [ "$failures" -eq 0 ] && echo ok
 exit $((failures > 0))

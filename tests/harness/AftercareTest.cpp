@@ -460,13 +460,22 @@ struct NamespaceReport
     int stage = 0; // 0: its step registered; else the step the system refused
     int error = 0;
 };
-enum NamespaceStage { Registered, Unshared, Mapped, ProcMounted, WatcherStarted, Lost };
+enum NamespaceStage {
+    Registered,
+    Unshared,
+    Mapped,
+    MadePrivate,
+    ProcMounted,
+    WatcherStarted,
+    Lost
+};
 
 // The step of making a pid namespace of its own the system refused, or null.
 const char *refusedStep(int stage)
 {
     return stage == Unshared      ? "unshare(CLONE_NEWPID)"
            : stage == Mapped      ? "o mapa de ids do espaço de usuários"
+           : stage == MadePrivate ? "tornar privadas as montagens do espaço"
            : stage == ProcMounted ? "montar o /proc do espaço"
                                   : nullptr;
 }
@@ -475,6 +484,8 @@ const char *refusedStep(int stage)
 // (empty when the failure is the test's).
 std::string namespaceRefused(int stage, int e)
 {
+    if (stage == MadePrivate)
+        return qvtest::privateMountsRefused(e).toStdString();
     if (!refusedStep(stage)
         || !(e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
         return {};
@@ -544,8 +555,9 @@ int unshareWithOwnIds(int *stage)
     }
     // The namespace's first process: it ends the namespace when it ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        tell(MadePrivate, errno);
+    if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
         tell(ProcMounted, errno);
     QString why;
     const int socket = qvtest::Aftercare::startWatcher(folder, &why);
@@ -664,10 +676,10 @@ int plantAsFirstProcess(const OwnJournals &journals, const QString &target, bool
             [[maybe_unused]] const ssize_t n = ::write(told[1], &answer, sizeof answer);
             ::_exit(0);
         };
+        if (ownProc && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            tell(MadePrivate, errno);
         if (ownProc
-            && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
-                       != 0))
+            && ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
             tell(ProcMounted, errno);
         // Its own namespace and start time, read from whichever /proc is
         // mounted: both name this very process.

@@ -1358,6 +1358,19 @@ QString systemTool(const QString &name)
     return QStandardPaths::findExecutable(name, systemToolFolders());
 }
 
+QString privateMountsRefused(int error)
+{
+    if (error == EINVAL)
+        return QStringLiteral("a raiz deste sistema não é um ponto de montagem (uma raiz mudada, "
+                              "como num chroot): as montagens do teste não podem ser tornadas "
+                              "privadas e alcançariam o resto do sistema (mount: EINVAL)");
+    if (error == EPERM || error == EACCES)
+        return QStringLiteral("o sistema não deixa este processo tornar privadas as suas montagens "
+                              "(mount: %1)")
+            .arg(errorName(error));
+    return QString();
+}
+
 QString idsRefused(int error)
 {
     if (error == EPERM)

@@ -413,6 +413,12 @@ private:
 // runs; empty when it is not installed.
 QString systemTool(const QString &name);
 
+// A test whose mount namespace's mounts must be made private (mount(2) on "/"
+// with MS_REC | MS_PRIVATE), told why it cannot by the error the system gave:
+// the words of its skip, or empty when the error is no refusal (a fault of
+// the test). A chroot whose root is no mount point is one such place.
+QString privateMountsRefused(int error);
+
 // A test that gives a file another owner or group, told why it cannot by the
 // error the system gave (chown's errno): the words of its skip, or empty when
 // the error is no refusal of the ids (a fault of the test).
