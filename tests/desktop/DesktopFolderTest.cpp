@@ -87,9 +87,9 @@ class TempForTheOtherUser
 public:
     TempForTheOtherUser()
     {
-        if (qvtest::ForkedStep::canRunAsAnotherUser() || qvtest::machineTempFolder().isEmpty())
+        if (qvtest::ForkedStep::canRunAsAnotherUser() || qvtest::givenTempFolder().isEmpty())
             return;
-        m_folder = qvtest::makeRunFolder(q("outro-usuario-"), qvtest::machineTempFolder());
+        m_folder = qvtest::makeRunFolder(q("outro-usuario-"), qvtest::givenTempFolder());
         const int fd = m_folder.isEmpty() ? -1
                                           : ::open(QFile::encodeName(m_folder).constData(),
                                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

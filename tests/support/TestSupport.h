@@ -230,10 +230,35 @@ QString runFolderStem(const QString &prefix, qint64 pid);
 // A private folder of the temporary folder (or of `parent`) for this test
 // process alone, named runFolderStem() and six characters the system picks.
 // This user's folders named so, of the same prefix, whose process is gone (a
-// run killed before its end) are removed first (clearRunFolders), without
-// following a link; nothing else is.
+// run killed before its end), or whose pid namespace is gone, are removed
+// first (clearRunFolders), without following a link, unless they hold a
+// mount; nothing else is.
 QString makeRunFolder(const QString &prefix, const QString &parent = QString());
 void clearRunFolders(const QString &parent, const QString &prefix);
+// The temporary folder the run was given (TMPDIR as the test program found
+// it), where what a test keeps for a look after the run goes: the program
+// itself keeps its files in a run folder of it (RunTempFolder).
+QString givenTempFolder();
+void setGivenTempFolder(const QString &folder);
+// At a test program's start: a run folder ("tmp-", makeRunFolder) of the
+// temporary folder it was given becomes its TMPDIR, once what runs killed
+// before their end left there is cleared. Whatever its tests leave (a
+// program folder, a copy of a program, a partial file, a disk image) goes
+// with the run, or with the next run when this one is killed. At its end
+// TMPDIR is as given and the folder removed.
+class RunTempFolder
+{
+public:
+    RunTempFolder();
+    ~RunTempFolder();
+    RunTempFolder(const RunTempFolder &) = delete;
+    RunTempFolder &operator=(const RunTempFolder &) = delete;
+
+private:
+    QString m_path;
+    QByteArray m_given;
+    bool m_wasSet;
+};
 // A folder of this test process's own to copy programs into and run them
 // from: a run folder (makeRunFolder) of a private folder of the build tree,
 // which runs programs wherever the tests run (a temporary folder mounted
@@ -305,7 +330,8 @@ private:
 
 // Output kept for a look when a test fails (a page that differs from its
 // golden one): written as `name` into a new private folder of the temporary
-// folder. Its path, for the failure message, or why it was not written.
+// folder the run was given, where it outlives the run. Its path, for the
+// failure message, or why it was not written.
 QString keptForALook(const QString &name, const QByteArray &bytes);
 
 // The entries of a folder other than those named (what a write left behind).
@@ -329,14 +355,15 @@ private:
     int m_reader = -1;
 };
 
-// A new temporary folder with a tmpfs mounted on it (`options` as mount(2)
-// takes them), undone however the test ends: its lazy unmount and the
-// folder's removal are registered with the watcher before it is mounted, and
-// nothing is mounted where no watcher runs. Unmounted and removed at its end.
+// A new temporary folder (of the temporary folder, or of `parent`) with a
+// tmpfs mounted on it (`options` as mount(2) takes them), undone however the
+// test ends: its lazy unmount and the folder's removal are registered with
+// the watcher before it is mounted, and nothing is mounted where no watcher
+// runs. Unmounted and removed at its end.
 class TmpfsFolder
 {
 public:
-    explicit TmpfsFolder(const QByteArray &options);
+    explicit TmpfsFolder(const QByteArray &options, const QString &parent = QString());
     ~TmpfsFolder();
     TmpfsFolder(const TmpfsFolder &) = delete;
     TmpfsFolder &operator=(const TmpfsFolder &) = delete;
@@ -358,7 +385,7 @@ private:
 class SmallDisk
 {
 public:
-    explicit SmallDisk(const char *size = "4m");
+    explicit SmallDisk(const char *size = "4m", const QString &parent = QString());
     ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
