@@ -15,7 +15,7 @@ set -uo pipefail
 program=$1
 . "$(dirname "$0")/../support/run_folder.sh"
 bin=$(qv_run_folder "$2" servidor-falso-) || exit 1
-work=$(mktemp -d) || exit 1
+work=$(qv_run_folder "${TMPDIR:-/tmp}" desktop-falho-) || exit 1
 trap 'rm -rf "$work" "$bin"' EXIT
 mkdir -p "$work/tmp"
 cat >"$bin/Xvfb" <<'EOF'
