@@ -633,7 +633,7 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
         const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
         if (why >= 0 && out.contains(q("[  SKIPPED ]")) && !out.contains(q("[  FAILED  ]")))
             GTEST_SKIP() << out.mid(why, out.indexOf(u'\n', why) - why).toStdString();
-        FAIL() << "the test ended before its mount was stopped:\n" << out.toStdString();
+        FAIL() << "the test ended before its mount was stopped:\n" << qvtest::quotedOutput(out);
     }
     const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
     ASSERT_GE(held.size(), 3);

@@ -1010,6 +1010,13 @@ bool limitFileSize(unsigned long limit)
     return ::setrlimit(RLIMIT_FSIZE, &r) == 0;
 }
 
+std::string quotedOutput(const QString &output)
+{
+    return QString(output)
+        .replace(QStringLiteral("[  SKIPPED ]"), QStringLiteral("[ pulado ]"))
+        .toStdString();
+}
+
 QStringList otherEntries(const QString &folder, const QStringList &kept)
 {
     QStringList left;
@@ -1302,10 +1309,10 @@ RunTempFolder::RunTempFolder()
 {
     setGivenTempFolder(QDir::tempPath());
     m_path = makeRunFolder(QStringLiteral("tmp-"));
-    // Every account may pass through it to a folder of its own there (the
-    // tests' other users, the accounts a test makes); none may list or
-    // change it.
-    if (m_path.isEmpty() || ::chmod(QFile::encodeName(m_path).constData(), 0711) != 0)
+    // As the system's temporary folder: every account may make names in it
+    // (the accounts a test makes run the toolkit, which makes its runtime
+    // folder there), none may remove or rename another's.
+    if (m_path.isEmpty() || ::chmod(QFile::encodeName(m_path).constData(), 01777) != 0)
         return;
     qputenv("TMPDIR", QFile::encodeName(m_path));
     // A harness may end the program here, to see what the next run clears.

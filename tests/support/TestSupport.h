@@ -334,6 +334,11 @@ private:
 // failure message, or why it was not written.
 QString keptForALook(const QString &name, const QByteArray &bytes);
 
+// A test program's output quoted in a failure of the test that ran it: its
+// lines of a skipped test reworded, since ctest takes any test whose output
+// holds one for skipped, and would hide the failure.
+std::string quotedOutput(const QString &output);
+
 // The entries of a folder other than those named (what a write left behind).
 QStringList otherEntries(const QString &folder, const QStringList &kept);
 
