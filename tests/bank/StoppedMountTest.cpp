@@ -682,4 +682,63 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"TimeLimitWithARequestHeld", SIGKILL, false, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A stopped share stays stopped when its test's process group is left with
+// no parent in its session, as a run started in the background is once its
+// shell has gone: the system wakes the stopped members of such a group and
+// hangs them up (SIGCONT, then SIGHUP, on which a FUSE daemon ends), and the
+// share would answer, or be gone, under the test. The test runs here under a
+// shell of its own group, with hang-ups ignored as nohup leaves them; the
+// shell is killed once the share is stopped.
+TEST(StoppedShareOrphaned, ItsDaemonStaysStoppedWhenItsTestsGroupLosesItsParent)
+{
+    const QString own = qvtest::makeRunFolder(q("grupo-orfao-"));
+    ASSERT_FALSE(own.isEmpty());
+    const QString temp = own + q("/temp");
+    ASSERT_TRUE(QDir().mkdir(temp));
+    const QString hold = own + q("/pronta");
+    const QString shell = QStandardPaths::findExecutable(q("sh"), {q("/usr/bin"), q("/bin")});
+    ASSERT_FALSE(shell.isEmpty());
+    qint64 daemon = 0;
+    QByteArray started;
+    const auto cleanUp = qScopeGuard([&] {
+        for (const qint64 pid : processesIn(temp))
+            ::kill(pid_t(pid), SIGKILL);
+        if (QTest::qWaitFor([&] { return daemon <= 0 || gone(daemon, started); },
+                            qvtest::kEventWaitMs))
+            qvtest::removeOwnFolder(own);
+    });
+
+    QProcess group;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("TMPDIR"), temp);
+    env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
+    group.setProcessEnvironment(env);
+    group.setProcessChannelMode(QProcess::ForwardedChannels);
+    group.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGHUP, SIG_IGN);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    group.start(shell,
+                {q("-c"), q("\"$0\" \"$1\" & wait"), QCoreApplication::applicationFilePath(),
+                 q("--gtest_filter=StoppedShare.WindowsListDrivesAndFoldersWithoutWaitingOnIt")});
+    ASSERT_TRUE(group.waitForStarted());
+    QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || group.state() == QProcess::NotRunning);
+    if (!QFileInfo::exists(hold))
+        GTEST_SKIP() << "a montagem FUSE não pôde ser parada aqui (o teste terminou antes)";
+    const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
+    ASSERT_GE(held.size(), 3);
+    daemon = held.at(0).toLongLong();
+    started = statOf(daemon).value(19);
+    QV_ASSERT_EVENTUALLY(qvtest::whollyStopped(daemon));
+
+    // The group's last tie to the session goes with its shell: the system
+    // signals the group as the shell ends, before it is seen gone.
+    group.kill();
+    ASSERT_TRUE(group.waitForFinished(qvtest::kEventWaitMs));
+
+    EXPECT_TRUE(qvtest::whollyStopped(daemon));
+    EXPECT_TRUE(mountedAt(held.at(1)));
+}
+
 } // namespace

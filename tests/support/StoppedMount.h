@@ -143,6 +143,11 @@ public:
             {m_fusermount, QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
         m_daemon.setStandardOutputFile(QProcess::nullDevice());
         m_daemon.setStandardErrorFile(QProcess::nullDevice());
+        // A session of its own: in the test's process group, a stopped daemon
+        // would be woken and hung up (SIGCONT, then SIGHUP, on which fusefat
+        // ends) as soon as that group is left with no parent in its session,
+        // as a run started in the background is once its shell has gone.
+        m_daemon.setChildProcessModifier([] { ::setsid(); });
         m_daemon.start(fusefat, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("ro"),
                                  image, m_mountPoint});
         if (!m_daemon.waitForStarted()) {
