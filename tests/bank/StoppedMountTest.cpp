@@ -175,7 +175,7 @@ void answerWithin(std::vector<Passo> &passos, int steps)
     }
 }
 
-void answersWithin(const char *name, std::unique_ptr<qvtest::ForkedStep> step, int steps)
+void answerWithin(const char *name, std::unique_ptr<qvtest::ForkedStep> step, int steps)
 {
     std::vector<Passo> passos;
     passos.push_back({name, std::move(step)});
@@ -229,7 +229,8 @@ TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
     const QString programFolder = QDir::cleanPath(gPath);
     std::vector<Passo> passos;
     for (const Janela &j : Janelas) {
-        // The step runs after the loop: it holds the window itself.
+        // The window's entry of the table, not the loop's name: the step runs
+        // after the loop.
         passos.push_back(
             {j.name, std::make_unique<qvtest::ForkedStep>([&, &j = j](QString *) {
                  frmGAbre_Arq::unidades = mountedDrives;
@@ -457,7 +458,7 @@ TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
                                   .arg(dados)});
         return 0;
     });
-    answersWithin("a pasta de dados", std::move(step), 3);
+    answerWithin("a pasta de dados", std::move(step), 3);
 }
 
 // "Salvar como PDF" offers the office's data folder: with the share it lies
@@ -496,7 +497,7 @@ TEST_F(StoppedShare, SavingAPdfInTheDataFolderOnItIsToldWithinSeconds)
         return 0;
     });
     // The preview, then the PDF: each within the promise.
-    answersWithin("Salvar como PDF", std::move(step), 2);
+    answerWithin("Salvar como PDF", std::move(step), 2);
 }
 
 // The process that had this start time is gone (or a zombie nobody waits for
@@ -539,6 +540,17 @@ QList<qint64> processesIn(const QString &temp)
             }
     }
     return found;
+}
+
+// Why a run of the test above ended before its share was stopped, where it
+// skipped for want of a share that can be stopped here: the words of its
+// skip; empty otherwise (a failure).
+QString skippedForWantOfAShare(const QString &out)
+{
+    const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
+    if (why < 0 || !out.contains(q("[  SKIPPED ]")) || out.contains(q("[  FAILED  ]")))
+        return {};
+    return out.mid(why, out.indexOf(u'\n', why) - why);
 }
 
 // How the test is ended.
@@ -630,9 +642,8 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || run.state() == QProcess::NotRunning);
     if (!QFileInfo::exists(hold)) {
         const QString out = QString::fromLocal8Bit(run.readAll());
-        const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
-        if (why >= 0 && out.contains(q("[  SKIPPED ]")) && !out.contains(q("[  FAILED  ]")))
-            GTEST_SKIP() << out.mid(why, out.indexOf(u'\n', why) - why).toStdString();
+        if (const QString why = skippedForWantOfAShare(out); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         FAIL() << "the test ended before its mount was stopped:\n" << qvtest::quotedOutput(out);
     }
     const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
@@ -713,7 +724,7 @@ TEST(StoppedShareOrphaned, ItsDaemonStaysStoppedWhenItsTestsGroupLosesItsParent)
     env.insert(q("TMPDIR"), temp);
     env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
     group.setProcessEnvironment(env);
-    group.setProcessChannelMode(QProcess::ForwardedChannels);
+    group.setProcessChannelMode(QProcess::MergedChannels);
     group.setChildProcessModifier([] {
         ::setpgid(0, 0);
         ::signal(SIGHUP, SIG_IGN);
@@ -724,8 +735,12 @@ TEST(StoppedShareOrphaned, ItsDaemonStaysStoppedWhenItsTestsGroupLosesItsParent)
                  q("--gtest_filter=StoppedShare.WindowsListDrivesAndFoldersWithoutWaitingOnIt")});
     ASSERT_TRUE(group.waitForStarted());
     QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || group.state() == QProcess::NotRunning);
-    if (!QFileInfo::exists(hold))
-        GTEST_SKIP() << "a montagem FUSE não pôde ser parada aqui (o teste terminou antes)";
+    if (!QFileInfo::exists(hold)) {
+        const QString out = QString::fromLocal8Bit(group.readAll());
+        if (const QString why = skippedForWantOfAShare(out); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << "the test ended before its mount was stopped:\n" << qvtest::quotedOutput(out);
+    }
     const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
     ASSERT_GE(held.size(), 3);
     daemon = held.at(0).toLongLong();
