@@ -29,6 +29,7 @@ tests=(
     "test_report ReportWindow.LongPrintOrPdfShowsItsPageAndStops"
     "test_lists MigracaoFixture.StationsWritingThroughAWholeRunLoseNothing"
     "test_limits WholeFileRoutes.TheProgramIsNeverEndedByTheSizeLimitsSignal"
+    "test_bank StoppedShare.*"
 )
 
 picked=()

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -714,14 +715,45 @@ bool tornaSe(const Maquina &m)
     return ::sethostname(host.constData(), size_t(host.size())) == 0;
 }
 
-bool maquinasPossiveis()
+// Why the system gives this test no stations here (the words of its skip),
+// told by the error of the step it refused; empty when it gives them. An
+// error that is no refusal is a fault of the test.
+QString semMaquinas()
 {
+    int canal[2];
+    if (::pipe2(canal, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << ::strerrorname_np(errno);
+        return {};
+    }
     const pid_t filho = ::fork();
-    if (filho == 0)
-        ::_exit(tornaSe({q("sonda"), {}}) ? 0 : 1);
-    int estado = 0;
-    return filho > 0 && ::waitpid(filho, &estado, 0) == filho && WIFEXITED(estado)
-           && WEXITSTATUS(estado) == 0;
+    if (filho == 0) {
+        int recusa[2] = {0, 0};
+        if (::unshare(CLONE_NEWNS | CLONE_NEWUTS) != 0)
+            recusa[0] = 1, recusa[1] = errno;
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            recusa[0] = 2, recusa[1] = errno;
+        ::_exit(::write(canal[1], recusa, sizeof recusa) == ssize_t(sizeof recusa) ? 0 : 1);
+    }
+    ::close(canal[1]);
+    int recusa[2] = {-1, 0};
+    const bool lida =
+        filho > 0 && ::read(canal[0], recusa, sizeof recusa) == ssize_t(sizeof recusa);
+    ::close(canal[0]);
+    if (filho > 0)
+        ::waitpid(filho, nullptr, 0);
+    const int erro = recusa[1];
+    QString porque;
+    if (lida && recusa[0] == 1
+        && (erro == EPERM || erro == EINVAL || erro == ENOSPC || erro == EUSERS))
+        porque = q("o sistema não dá a este teste espaços de montagem e de nome de máquina "
+                   "próprios para fazer as estações (unshare: %1)")
+                     .arg(QString::fromLatin1(::strerrorname_np(erro)));
+    else if (lida && recusa[0] == 2)
+        porque = qvtest::privateMountsRefused(erro);
+    if (!lida || (recusa[0] != 0 && porque.isEmpty()))
+        ADD_FAILURE() << "the stations could not be made: step " << recusa[0] << ", "
+                      << (erro ? ::strerrorname_np(erro) : "?");
+    return porque;
 }
 
 // The remittance of the open receipts not yet sent run by a process of its
@@ -3119,8 +3151,9 @@ class StationsOwnFolders
 TEST_P(StationsOwnFolders, OnlyTheFolderTheRunProvedIsSettled)
 {
     const auto &[caso, k] = GetParam();
-    if (!maquinasPossiveis())
-        GTEST_SKIP() << "the system gives this test no namespaces to make stations of";
+    if (const QString porque = semMaquinas(); !porque.isEmpty())
+        GTEST_SKIP() << porque.toStdString();
+    ASSERT_FALSE(HasFailure());
     QTemporaryDir raiz;
     const QString r = raiz.path();
     const QString prog = r + q("/prog/"), discoA = r + q("/discoA"), discoB = r + q("/discoB");

@@ -32,7 +32,6 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <QVariantList>
 #include <algorithm>
 #include <cerrno>
@@ -44,10 +43,11 @@
 #include <iterator>
 #include <memory>
 #include <signal.h>
-#include <stdio.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,59 +60,89 @@ using qvtest::mountedAt;
 using qvtest::rm;
 using qvtest::StoppedMount;
 
-// Condominium 7, its program folder holding the mount point of a share that
-// stopped answering. The folder is removed by the watcher too when the test
-// cannot remove it itself.
+// The program's variables as a start leaves them.
 struct StoppedShare : ::testing::Test
 {
-    std::unique_ptr<qvtest::ProgramFolder> folder = std::make_unique<qvtest::ProgramFolder>();
-    int folderStep = 0;
-
-    void SetUp() override
-    {
-        Reinicia_Variaveis();
-        gPath = folder->path();
-        gConexao = folder->makeCondominium(7);
-        gConexaoSistema = folder->systemConnection();
-        gEmpat = 7;
-        folderStep = qvtest::Aftercare::command(
-            {rm(), q("-rf"), q("--one-file-system"), QDir::cleanPath(folder->path())});
-    }
-
-    void TearDown() override
-    {
-        folder.reset();
-        qvtest::Aftercare::done(folderStep);
-    }
+    void SetUp() override { Reinicia_Variaveis(); }
 };
 
-// Asked through the variable (a file's name), the test writes the text
-// there and waits to be killed: a harness kills it at its worst instant.
-void holdWhenAsked(const char *variable, const QByteArray &text)
+// A program folder of its own holding condominium 7 and, as "unidade", the
+// mount point of a share that stopped answering: each case judges its own
+// share, so that one that lets its share answer for a moment never lets
+// another's requests through, and cases run side by side. The folder is
+// removed by the watcher too when the test cannot remove it itself.
+class PastaComUnidade
 {
-    const QString hold = qEnvironmentVariable(variable);
-    if (hold.isEmpty())
-        return;
-    // Written whole under a work name, then named: never read half written.
-    const QString work = hold + q(".escrevendo");
-    const int fd = qvtest::createNewFile(work);
-    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()
-        || ::close(fd) != 0
-        || ::rename(QFile::encodeName(work).constData(), QFile::encodeName(hold).constData()) != 0)
-        return;
-    // Held for the suite's bound at most: a harness that went without
-    // killing it (the parent's death ends it too) leaves nothing held.
-    QThread::msleep(qvtest::kEventWaitMs);
-}
+public:
+    explicit PastaComUnidade(const QStringList &fromApp = {})
+    {
+        for (const QString &name : fromApp)
+            m_folder->copyFromApp(name);
+        m_conexao = m_folder->makeCondominium(7);
+        m_mount = std::make_unique<StoppedMount>(m_folder->path() + q("unidade"));
+    }
+    ~PastaComUnidade()
+    {
+        m_mount.reset();
+        m_folder.reset();
+        qvtest::Aftercare::done(m_removal);
+    }
+    PastaComUnidade(const PastaComUnidade &) = delete;
+    PastaComUnidade &operator=(const PastaComUnidade &) = delete;
+
+    const StoppedMount &mount() const { return *m_mount; }
+    StoppedMount &mount() { return *m_mount; }
+    // The program's folder and condominium become these (in the test, or in
+    // a step's process).
+    void enter() const
+    {
+        gPath = m_folder->path();
+        gConexao = m_conexao;
+        gConexaoSistema = m_folder->systemConnection();
+        gEmpat = 7;
+    }
+
+private:
+    std::unique_ptr<qvtest::ProgramFolder> m_folder = std::make_unique<qvtest::ProgramFolder>();
+    int m_removal = qvtest::Aftercare::command(
+        {rm(), q("-rf"), q("--one-file-system"), QDir::cleanPath(m_folder->path())});
+    QString m_conexao;
+    std::unique_ptr<StoppedMount> m_mount;
+};
+
+// Skips the test, saying why, where no share can be stopped here.
+#define QV_REQUIRE_STOPPED(pasta)                                                                  \
+    do {                                                                                           \
+        if (!(pasta).mount().whyNot().isEmpty())                                                   \
+            GTEST_SKIP() << "sem montagem FUSE parada: "                                           \
+                         << (pasta).mount().whyNot().toStdString();                                \
+    } while (false)
 
 // This test's worst instant, the daemon stopped and the mount live: asked
 // through QV_STOPPED_MOUNT_HOLD, the test writes there the daemon's pid, the
 // mount point and the image's folder, one a line, and waits to be killed.
-void holdHereWhenAsked(const StoppedMount &mount)
+// Asked through QV_STOPPED_MOUNT_REQUEST too, a lookup of a name on the share,
+// made by a step of its own, is first left in the stopped daemon's hands. Why
+// it could not be (the words of a skip); empty otherwise.
+QString holdHereWhenAsked(StoppedMount &mount)
 {
-    holdWhenAsked("QV_STOPPED_MOUNT_HOLD", QByteArray::number(mount.daemon()) + '\n'
-                                               + QFile::encodeName(mount.mountPoint()) + '\n'
-                                               + QFile::encodeName(mount.imageFolder()) + '\n');
+    if (qEnvironmentVariableIsEmpty("QV_STOPPED_MOUNT_HOLD"))
+        return {};
+    if (!qEnvironmentVariableIsEmpty("QV_STOPPED_MOUNT_REQUEST")) {
+        const QByteArray name = QFile::encodeName(mount.mountPoint() + q("/dados"));
+        // Kept until the process is killed, as the window's own readings are.
+        auto *lookup = new qvtest::ForkedStep([name](QString *) {
+            struct stat st;
+            return ::stat(name.constData(), &st);
+        });
+        if (const QString why = mount.holdARequest([lookup] { lookup->release(); }); !why.isEmpty())
+            return why;
+    }
+    qvtest::holdWhenAsked("QV_STOPPED_MOUNT_HOLD",
+                          QByteArray::number(mount.daemon()) + '\n'
+                              + QFile::encodeName(mount.mountPoint()) + '\n'
+                              + QFile::encodeName(mount.imageFolder()) + '\n');
+    return {};
 }
 
 // What a loaded machine may add to the program's own bound on a reading (the
@@ -122,14 +152,34 @@ constexpr std::chrono::milliseconds Folga{10000};
 // answer: the program's bound on a reading, and that margin.
 constexpr std::chrono::milliseconds Promessa = FolderReadBound + Folga;
 
-// The step released, answering 0 within `steps` times the promise.
-void answersWithin(qvtest::ForkedStep &step, int steps)
+// A step of a case, named for the failure.
+struct Passo
 {
-    step.setBound(int((steps * Promessa).count()));
-    step.release();
-    const qvtest::ForkedStep::Answer a = step.answer();
-    EXPECT_FALSE(a.timedOut) << a.text.toStdString();
-    EXPECT_EQ(a.code, 0) << a.text.toStdString();
+    const char *name;
+    std::unique_ptr<qvtest::ForkedStep> step;
+};
+
+// The steps released together, each answering 0 within `steps` times the
+// promise: they wait on their shares side by side, not one after the other.
+void answerWithin(std::vector<Passo> &passos, int steps)
+{
+    for (Passo &p : passos) {
+        p.step->setBound(int((steps * Promessa).count()));
+        p.step->release();
+    }
+    for (Passo &p : passos) {
+        SCOPED_TRACE(p.name);
+        const qvtest::ForkedStep::Answer a = p.step->answer();
+        EXPECT_FALSE(a.timedOut) << a.text.toStdString();
+        EXPECT_EQ(a.code, 0) << a.text.toStdString();
+    }
+}
+
+void answerWithin(const char *name, std::unique_ptr<qvtest::ForkedStep> step, int steps)
+{
+    std::vector<Passo> passos;
+    passos.push_back({name, std::move(step)});
+    answerWithin(passos, steps);
 }
 
 // The time an action of the operator holds the window.
@@ -165,63 +215,67 @@ const Janela Janelas[] = {
 // folder list (the share among the folders) without waiting on the share; the
 // share chosen as a drive or opened as a folder is told unreadable within the
 // few seconds the program promises, and the window stays on its folder. Each
-// window runs in a process of its own, ended once it has kept the operator
-// waiting longer than promised at every step: a window that waits on the
-// share fails the test instead of holding the suite.
+// window runs in a process of its own, all at once, ended once it has kept
+// the operator waiting longer than promised at every step: a window that
+// waits on the share fails the test instead of holding the suite.
 TEST_F(StoppedShare, WindowsListDrivesAndFoldersWithoutWaitingOnIt)
 {
-    const QString share = folder->path() + q("unidade");
-    StoppedMount mount(share);
-    if (!mount.whyNot().isEmpty())
-        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
-    holdHereWhenAsked(mount);
+    PastaComUnidade pasta;
+    QV_REQUIRE_STOPPED(pasta);
+    pasta.enter();
+    const StoppedMount &mount = pasta.mount();
+    if (const QString why = holdHereWhenAsked(pasta.mount()); !why.isEmpty())
+        GTEST_SKIP() << "sem montagem FUSE parada: " << why.toStdString();
     const QString programFolder = QDir::cleanPath(gPath);
+    std::vector<Passo> passos;
     for (const Janela &j : Janelas) {
-        SCOPED_TRACE(j.name);
-        qvtest::ForkedStep step([&](QString *) {
-            frmGAbre_Arq::unidades = mountedDrives;
-            ui::ScriptedResponder boxes;
-            std::unique_ptr<QWidget> w;
-            EXPECT_LE(holds([&] { w.reset(j.open()); }), Promessa) << "opening";
-            auto *drives = w->findChild<QComboBox *>(q(j.drives));
-            auto *folders = w->findChild<QListWidget *>(q(j.folders));
-            if (!drives || !folders) {
-                ADD_FAILURE() << "lists not found";
-                return 1;
-            }
-            const int dead = drives->findText(mount.mountPoint());
-            EXPECT_GE(dead, 0) << "the share is not among the drives";
-            QListWidgetItem *shareItem = nullptr;
-            for (int i = 0; i < folders->count(); ++i)
-                if (folders->item(i)->text().trimmed() == u"unidade")
-                    shareItem = folders->item(i);
-            EXPECT_NE(shareItem, nullptr) << "the share is not among the folders";
-            EXPECT_EQ(boxes.texts(), QStringList());
-            EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
-            const QString drive = drives->currentText();
-            if (dead >= 0) {
-                EXPECT_LE(holds([&] {
-                              drives->setCurrentIndex(dead);
-                              emit drives->activated(dead);
-                          }),
-                          Promessa)
-                    << "choosing the share as a drive";
-                EXPECT_EQ(boxes.texts(), QStringList{UnidadeSemDisquete});
-                EXPECT_EQ(drives->currentText(), drive);
-                EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
-            }
-            if (shareItem) {
-                boxes.clear();
-                EXPECT_LE(holds([&] { emit folders->itemActivated(shareItem); }), Promessa)
-                    << "opening the share as a folder";
-                EXPECT_EQ(boxes.texts(), QStringList{UnidadeSemDisquete});
-                EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
-            }
-            return 0;
-        });
-        // Opening, the drive, the folder: each within the promise.
-        answersWithin(step, 3);
+        // The window's entry of the table, not the loop's name: the step runs
+        // after the loop.
+        passos.push_back(
+            {j.name, std::make_unique<qvtest::ForkedStep>([&, &j = j](QString *) {
+                 frmGAbre_Arq::unidades = mountedDrives;
+                 ui::ScriptedResponder boxes;
+                 std::unique_ptr<QWidget> w;
+                 EXPECT_LE(holds([&] { w.reset(j.open()); }), Promessa) << "opening";
+                 auto *drives = w->findChild<QComboBox *>(q(j.drives));
+                 auto *folders = w->findChild<QListWidget *>(q(j.folders));
+                 if (!drives || !folders) {
+                     ADD_FAILURE() << "lists not found";
+                     return 1;
+                 }
+                 const int dead = drives->findText(mount.mountPoint());
+                 EXPECT_GE(dead, 0) << "the share is not among the drives";
+                 QListWidgetItem *shareItem = nullptr;
+                 for (int i = 0; i < folders->count(); ++i)
+                     if (folders->item(i)->text().trimmed() == u"unidade")
+                         shareItem = folders->item(i);
+                 EXPECT_NE(shareItem, nullptr) << "the share is not among the folders";
+                 EXPECT_EQ(boxes.texts(), QStringList());
+                 EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
+                 const QString drive = drives->currentText();
+                 if (dead >= 0) {
+                     EXPECT_LE(holds([&] {
+                                   drives->setCurrentIndex(dead);
+                                   emit drives->activated(dead);
+                               }),
+                               Promessa)
+                         << "choosing the share as a drive";
+                     EXPECT_EQ(boxes.texts(), QStringList{UnidadeSemDisquete});
+                     EXPECT_EQ(drives->currentText(), drive);
+                     EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
+                 }
+                 if (shareItem) {
+                     boxes.clear();
+                     EXPECT_LE(holds([&] { emit folders->itemActivated(shareItem); }), Promessa)
+                         << "opening the share as a folder";
+                     EXPECT_EQ(boxes.texts(), QStringList{UnidadeSemDisquete});
+                     EXPECT_EQ(QDir::cleanPath(j.folder(w.get())), programFolder);
+                 }
+                 return 0;
+             })});
     }
+    // Opening, the drive, the folder: each within the promise.
+    answerWithin(passos, 3);
 }
 
 // A process's state and start time from its stat line; empty when there is no
@@ -243,11 +297,7 @@ bool escolhidaAntesDeParar(qint64 daemon, const std::function<void()> &escolhe)
 {
     ::kill(pid_t(daemon), SIGCONT);
     escolhe();
-    if (::kill(pid_t(daemon), SIGSTOP) != 0)
-        return false;
-    // A stop takes hold a moment after it is sent.
-    return QTest::qWaitFor([daemon] { return statOf(daemon).value(0) == "T"; },
-                           qvtest::kEventWaitMs);
+    return qvtest::stopWholly(daemon);
 }
 
 // A name on the share that stopped answering, typed in the chooser, saved as
@@ -354,27 +404,31 @@ const NomeNaUnidade NomesNaUnidade[] = {
 
 TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
 {
-    StoppedMount mount(folder->path() + q("unidade"));
-    if (!mount.whyNot().isEmpty())
-        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
     const QStringList expected[] = {{NaoSelecionou},
                                     {NaoSelecionou},
                                     {bank::msg::TextoInacessivel},
                                     {UnidadeSemDisquete},
                                     {UnidadeSemDisquete}};
+    std::vector<std::unique_ptr<PastaComUnidade>> pastas;
+    std::vector<Passo> passos;
     for (size_t i = 0; i < std::size(NomesNaUnidade); ++i) {
-        const NomeNaUnidade &n = NomesNaUnidade[i];
-        SCOPED_TRACE(n.name);
-        qvtest::ForkedStep step([&](QString *) {
-            frmGAbre_Arq::unidades = mountedDrives;
-            ui::ScriptedResponder boxes;
-            EXPECT_EQ(n.run(mount.mountPoint() + u'/' + q(n.file), mount.daemon(), boxes),
-                      expected[i]);
-            return 0;
-        });
-        // Opening, then the name: each within the promise.
-        answersWithin(step, 2);
+        pastas.push_back(std::make_unique<PastaComUnidade>());
+        QV_REQUIRE_STOPPED(*pastas.back());
+        passos.push_back(
+            {NomesNaUnidade[i].name,
+             std::make_unique<qvtest::ForkedStep>(
+                 [&pasta = *pastas.back(), &n = NomesNaUnidade[i], &expected, i](QString *) {
+                     pasta.enter();
+                     frmGAbre_Arq::unidades = mountedDrives;
+                     ui::ScriptedResponder boxes;
+                     const StoppedMount &mount = pasta.mount();
+                     EXPECT_EQ(n.run(mount.mountPoint() + u'/' + q(n.file), mount.daemon(), boxes),
+                               expected[i]);
+                     return 0;
+                 })});
     }
+    // Opening, then the name: each within the promise.
+    answerWithin(passos, 2);
 }
 
 // An office's data folder on the share that stopped answering: the station
@@ -383,11 +437,11 @@ TEST_F(StoppedShare, ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow)
 // installation's judging of the folder answers as soon.
 TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
 {
-    StoppedMount mount(folder->path() + q("unidade"));
-    if (!mount.whyNot().isEmpty())
-        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
-    const QString dados = mount.mountPoint() + q("/dados");
-    qvtest::ForkedStep step([&](QString *) {
+    PastaComUnidade pasta;
+    QV_REQUIRE_STOPPED(pasta);
+    pasta.enter();
+    const QString dados = pasta.mount().mountPoint() + q("/dados");
+    auto step = std::make_unique<qvtest::ForkedStep>([&](QString *) {
         DataFolderState judged;
         EXPECT_LE(holds([&] { judged = judgeDataFolder(dados); }), Promessa) << "judging";
         EXPECT_EQ(judged.kind, DataFolderState::Kind::NoAnswer);
@@ -404,7 +458,7 @@ TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
                                   .arg(dados)});
         return 0;
     });
-    answersWithin(step, 3);
+    answerWithin("a pasta de dados", std::move(step), 3);
 }
 
 // "Salvar como PDF" offers the office's data folder: with the share it lies
@@ -412,12 +466,12 @@ TEST_F(StoppedShare, ADataFolderOnItIsToldByNameWithinSecondsAndTheStationEnds)
 // promises, in Portuguese, and writes nothing.
 TEST_F(StoppedShare, SavingAPdfInTheDataFolderOnItIsToldWithinSeconds)
 {
-    ASSERT_TRUE(folder->copyFromApp(q("RTpAp.rpt")));
-    StoppedMount mount(folder->path() + q("unidade"));
-    if (!mount.whyNot().isEmpty())
-        GTEST_SKIP() << "sem montagem FUSE parada: " << mount.whyNot().toStdString();
-    const QString dados = mount.mountPoint() + q("/dados");
-    qvtest::ForkedStep step([&](QString *) {
+    PastaComUnidade pasta({q("RTpAp.rpt")});
+    QV_REQUIRE_STOPPED(pasta);
+    pasta.enter();
+    ASSERT_TRUE(QFileInfo::exists(gPath + q("RTpAp.rpt")));
+    const QString dados = pasta.mount().mountPoint() + q("/dados");
+    auto step = std::make_unique<qvtest::ForkedStep>([&](QString *) {
         // As the program gives it (the data folder, with its separator), and
         // named as the start names folders.
         report::setPdfFolder(dados + u'/');
@@ -445,7 +499,7 @@ TEST_F(StoppedShare, SavingAPdfInTheDataFolderOnItIsToldWithinSeconds)
         return 0;
     });
     // The preview, then the PDF: each within the promise.
-    answersWithin(step, 2);
+    answerWithin("Salvar como PDF", std::move(step), 2);
 }
 
 // The process that had this start time is gone (or a zombie nobody waits for
@@ -470,13 +524,45 @@ QList<qint64> descendants(qint64 pid)
     return found;
 }
 
+// The processes whose temporary folder is `temp` (as they were started):
+// each thread is looked at, since a process whose first thread has ended
+// while another still sits in a request of the share shows no environment of
+// its own.
+QList<qint64> processesIn(const QString &temp)
+{
+    const QByteArray wanted = "TMPDIR=" + QFile::encodeName(temp) + '\0';
+    QList<qint64> found;
+    for (const QString &pid : QDir(q("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString tasks = q("/proc/") + pid + q("/task");
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (('\0' + qvtest::readBytes(tasks + u'/' + task + q("/environ")))
+                    .contains('\0' + wanted)) {
+                found << pid.toLongLong();
+                break;
+            }
+    }
+    return found;
+}
+
+// Why a run of the test above ended before its share was stopped, where it
+// skipped for want of a share that can be stopped here: the words of its
+// skip; empty otherwise (a failure).
+QString skippedForWantOfAShare(const QString &out)
+{
+    const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
+    if (why < 0 || !out.contains(q("[  SKIPPED ]")) || out.contains(q("[  FAILED  ]")))
+        return {};
+    return out.mid(why, out.indexOf(u'\n', why) - why);
+}
+
 // How the test is ended.
 struct Ending
 {
     const char *name;
     int signal;
-    bool group;   // sent to its process group, as a terminal's Ctrl+C
-    bool itsTree; // sent to each of its processes, as ctest's time limit
+    bool group;       // sent to its process group, as a terminal's Ctrl+C
+    bool itsTree;     // sent to each of its processes, as ctest's time limit
+    bool requestHeld; // a lookup left in the stopped daemon's hands first
 };
 
 class StoppedShareEnded : public ::testing::TestWithParam<Ending>
@@ -484,9 +570,11 @@ class StoppedShareEnded : public ::testing::TestWithParam<Ending>
 };
 
 // The test above ended at its worst instant, its FUSE daemon stopped and its
-// mount live, as Ctrl+C, a SIGKILL or ctest's time limit ends it: once it is
-// gone, no stopped daemon, no mount and none of its folders are left. It runs
-// with a blank in its temporary folder's name.
+// mount live, as Ctrl+C, a SIGKILL or ctest's time limit ends it, and ended so
+// with a lookup in the stopped daemon's hands (its step then cannot end until
+// the daemon goes): once it is gone, no stopped daemon, no mount, none of its
+// processes and none of its folders are left. It runs with a blank in its
+// temporary folder's name.
 TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
 {
     const Ending ending = GetParam();
@@ -504,6 +592,8 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
             ::kill(pid_t(daemon), SIGCONT);
             ::kill(pid_t(daemon), SIGKILL);
         }
+        for (const qint64 pid : processesIn(temp))
+            ::kill(pid_t(pid), SIGKILL);
         if (!mountPoint.isEmpty() && mountedAt(mountPoint)) {
             QProcess::execute(QStandardPaths::findExecutable(q("fusermount")),
                               {q("-u"), q("-z"), mountPoint});
@@ -537,6 +627,8 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(q("TMPDIR"), temp);
     env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
+    if (ending.requestHeld)
+        env.insert(q("QV_STOPPED_MOUNT_REQUEST"), q("1"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     // Ctrl+C ends it even where this run was started with it ignored (an
@@ -552,10 +644,9 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || run.state() == QProcess::NotRunning);
     if (!QFileInfo::exists(hold)) {
         const QString out = QString::fromLocal8Bit(run.readAll());
-        const qsizetype why = out.indexOf(q("sem montagem FUSE parada: "));
-        if (why >= 0 && out.contains(q("[  SKIPPED ]")) && !out.contains(q("[  FAILED  ]")))
-            GTEST_SKIP() << out.mid(why, out.indexOf(u'\n', why) - why).toStdString();
-        FAIL() << "the test ended before its mount was stopped:\n" << out.toStdString();
+        if (const QString why = skippedForWantOfAShare(out); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << "the test ended before its mount was stopped:\n" << qvtest::quotedOutput(out);
     }
     const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
     ASSERT_GE(held.size(), 3);
@@ -571,7 +662,7 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     ASSERT_TRUE(mountPoint.contains(q("temp com espaço")));
     // This test ended here too, its test held, by a harness asking through
     // QV_STOPPED_MOUNT_ENDED_HOLD.
-    holdWhenAsked("QV_STOPPED_MOUNT_ENDED_HOLD", QFile::encodeName(mountPoint) + '\n');
+    qvtest::holdWhenAsked("QV_STOPPED_MOUNT_ENDED_HOLD", QFile::encodeName(mountPoint) + '\n');
 
     const pid_t test = pid_t(run.processId());
     if (ending.itsTree)
@@ -584,17 +675,87 @@ TEST_P(StoppedShareEnded, LeavesNoStoppedDaemonNorMountNorFolder)
     ASSERT_TRUE(run.waitForFinished(qvtest::kEventWaitMs));
 
     QV_EXPECT_EVENTUALLY(gone(daemon, started) && !mountedAt(mountPoint)
-                         && !QFileInfo::exists(programFolder) && !QFileInfo::exists(imageFolder));
+                         && !QFileInfo::exists(programFolder) && !QFileInfo::exists(imageFolder)
+                         && processesIn(temp).isEmpty());
     EXPECT_TRUE(gone(daemon, started));
     EXPECT_FALSE(mountedAt(mountPoint));
     EXPECT_FALSE(QFileInfo::exists(programFolder));
     EXPECT_FALSE(QFileInfo::exists(imageFolder));
+    for (const qint64 pid : processesIn(temp))
+        ADD_FAILURE() << "left: " << pid << " " << statOf(pid).join(' ').left(40).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(StoppedShare, StoppedShareEnded,
-                         ::testing::Values(Ending{"CtrlC", SIGINT, true, false},
-                                           Ending{"Sigkill", SIGKILL, false, false},
-                                           Ending{"TimeLimit", SIGKILL, false, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    StoppedShare, StoppedShareEnded,
+    ::testing::Values(Ending{"CtrlC", SIGINT, true, false, false},
+                      Ending{"Sigkill", SIGKILL, false, false, false},
+                      Ending{"TimeLimit", SIGKILL, false, true, false},
+                      Ending{"CtrlCWithARequestHeld", SIGINT, true, false, true},
+                      Ending{"SigkillWithARequestHeld", SIGKILL, false, false, true},
+                      Ending{"TimeLimitWithARequestHeld", SIGKILL, false, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A stopped share stays stopped when its test's process group is left with
+// no parent in its session, as a run started in the background is once its
+// shell has gone: the system wakes the stopped members of such a group and
+// hangs them up (SIGCONT, then SIGHUP, on which a FUSE daemon ends), and the
+// share would answer, or be gone, under the test. The test runs here under a
+// shell of its own group, with hang-ups ignored as nohup leaves them; the
+// shell is killed once the share is stopped.
+TEST(StoppedShareOrphaned, ItsDaemonStaysStoppedWhenItsTestsGroupLosesItsParent)
+{
+    const QString own = qvtest::makeRunFolder(q("grupo-orfao-"));
+    ASSERT_FALSE(own.isEmpty());
+    const QString temp = own + q("/temp");
+    ASSERT_TRUE(QDir().mkdir(temp));
+    const QString hold = own + q("/pronta");
+    const QString shell = QStandardPaths::findExecutable(q("sh"), {q("/usr/bin"), q("/bin")});
+    ASSERT_FALSE(shell.isEmpty());
+    qint64 daemon = 0;
+    QByteArray started;
+    const auto cleanUp = qScopeGuard([&] {
+        for (const qint64 pid : processesIn(temp))
+            ::kill(pid_t(pid), SIGKILL);
+        if (QTest::qWaitFor([&] { return daemon <= 0 || gone(daemon, started); },
+                            qvtest::kEventWaitMs))
+            qvtest::removeOwnFolder(own);
+    });
+
+    QProcess group;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("TMPDIR"), temp);
+    env.insert(q("QV_STOPPED_MOUNT_HOLD"), hold);
+    group.setProcessEnvironment(env);
+    group.setProcessChannelMode(QProcess::MergedChannels);
+    group.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGHUP, SIG_IGN);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    group.start(shell,
+                {q("-c"), q("\"$0\" \"$1\" & wait"), QCoreApplication::applicationFilePath(),
+                 q("--gtest_filter=StoppedShare.WindowsListDrivesAndFoldersWithoutWaitingOnIt")});
+    ASSERT_TRUE(group.waitForStarted());
+    QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || group.state() == QProcess::NotRunning);
+    if (!QFileInfo::exists(hold)) {
+        const QString out = QString::fromLocal8Bit(group.readAll());
+        if (const QString why = skippedForWantOfAShare(out); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << "the test ended before its mount was stopped:\n" << qvtest::quotedOutput(out);
+    }
+    const QStringList held = QString::fromLocal8Bit(qvtest::readBytes(hold)).split(u'\n');
+    ASSERT_GE(held.size(), 3);
+    daemon = held.at(0).toLongLong();
+    started = statOf(daemon).value(19);
+    QV_ASSERT_EVENTUALLY(qvtest::whollyStopped(daemon));
+
+    // The group's last tie to the session goes with its shell: the system
+    // signals the group as the shell ends, before it is seen gone.
+    group.kill();
+    ASSERT_TRUE(group.waitForFinished(qvtest::kEventWaitMs));
+
+    EXPECT_TRUE(qvtest::whollyStopped(daemon));
+    EXPECT_TRUE(mountedAt(held.at(1)));
+}
 
 } // namespace

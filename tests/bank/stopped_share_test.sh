@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # The stopped-share tests as runs overlap and are interrupted:
 # - the test that ends a stopped-share test at its worst instant, itself
-#   killed outright at several instants (once its share's daemon is stopped,
-#   and sooner): nothing it started stays, stopped, waiting or mounted;
+#   killed outright at many instants (once its share's daemon is stopped,
+#   once a lookup is in the stopped daemon's hands, and a spread of others):
+#   nothing it started stays, stopped, waiting or mounted;
 # - then once to its end, started with Ctrl+C ignored: it passes;
-# - the test of names on a stopped share, four runs at once: each passes
-#   within its bound.
+# - the stopped-share tests, four runs at once: each passes within its bound;
+# - the stopped-share tests with a small temporary folder (a tmpfs of 50 MB
+#   of their own): they pass, or where the system gives no such folder that
+#   part is skipped, saying why.
 # Each run gets a temporary folder of its own, by which what it left is found.
-#   stopped_share_test.sh TEST_BANK
+#   stopped_share_test.sh TEST_BANK PRIVATE_TMPDIR
 set -uo pipefail
 program=$1
-base=$(mktemp -d) || exit 1
+private=$2
+. "$(dirname "$0")/../support/run_folder.sh"
+base=$(qv_run_folder "${TMPDIR:-/tmp}" partilha-parada-) || exit 1
 failures=0
 fail() {
   failures=$((failures + 1))
   echo "FALHOU: $*"
 }
-# The processes whose temporary folder lies under $1 (zombies have none).
+# The processes whose temporary folder lies under $1, looked for in each
+# thread: a process whose first thread ended while another sits in a request
+# of a stopped share shows no environment of its own (zombies have none).
 processes_of() {
-  grep -lzF "TMPDIR=$1" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
+  grep -lzF "TMPDIR=$1" /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null |
+    sed 's|^/proc/\([0-9]*\)/.*|\1|' | sort -u
 }
 mounts_under() { grep -F "$1" /proc/self/mountinfo; }
 # Whatever a failed check left is undone here, so that the machine is left
@@ -57,15 +65,18 @@ if [ "$rc" -eq 0 ] && grep -q '^\[  SKIPPED \]' <<<"$out"; then
 fi
 [ "$rc" -eq 0 ] || fail "com Ctrl+C ignorado desde o início, o teste falhou: $(grep -E 'Failure|never held|FAILED' <<<"$out" | head -5)"
 
-for instant in parado 1 3; do
+for instant in parado pedido 0.2 0.5 1 1.5 2 3; do
   dir="$base/morto-$instant"
   mkdir "$dir"
   # At "parado" it is killed at its worst instant: the test it ends holds,
-  # its share's daemon stopped and its mount live.
-  TMPDIR=$dir QV_STOPPED_MOUNT_ENDED_HOLD=$dir/parado "$program" --gtest_filter="$ending/Sigkill" \
-    >/dev/null 2>&1 &
+  # its share's daemon stopped and its mount live; at "pedido", with a lookup
+  # in the stopped daemon's hands besides.
+  request=
+  [ "$instant" = pedido ] && request=1
+  TMPDIR=$dir QV_STOPPED_MOUNT_ENDED_HOLD=$dir/parado QV_STOPPED_MOUNT_REQUEST=$request \
+    "$program" --gtest_filter="$ending/Sigkill" >/dev/null 2>&1 &
   run=$!
-  if [ "$instant" = parado ]; then
+  if [ "$instant" = parado ] || [ "$instant" = pedido ]; then
     until=$((SECONDS + 120))
     while ((SECONDS < until)) && [ ! -e "$dir/parado" ]; do sleep 0.2; done
     [ -e "$dir/parado" ] || fail "o teste nunca chegou a parar o daemon"
@@ -81,7 +92,7 @@ TMPDIR="$base/fim" "$program" --gtest_filter="$ending/Sigkill" >/dev/null 2>&1 |
   fail "a execução até o fim depois das interrompidas falhou"
 nothing_left "$base/fim" || fail "a execução até o fim deixou o que está acima"
 
-names='StoppedShare.ANameOnItIsToldWithinSecondsWithoutHoldingTheWindow'
+names='StoppedShare.*'
 pids=()
 for n in 1 2 3 4; do
   mkdir "$base/quatro-$n"
@@ -95,5 +106,16 @@ done
 for n in 1 2 3 4; do
   nothing_left "$base/quatro-$n" || fail "quatro ao mesmo tempo, a execução $n deixou o que está acima"
 done
+
+mkdir "$base/pequena"
+out=$(timeout -s KILL 500 "$private" "$base/pequena" size=50m,mode=0700 "$program" \
+  --gtest_filter="$names" 2>&1)
+rc=$?
+if [ "$rc" -eq 77 ]; then
+  echo "pasta temporária pequena: $(grep -m1 '^pulado' <<<"$out")"
+elif [ "$rc" -ne 0 ]; then
+  fail "com uma pasta temporária pequena, falhou: $(grep -E 'Failure|never held|FAILED|Killed' <<<"$out" | head -5)"
+fi
+nothing_left "$base/pequena" || fail "com uma pasta temporária pequena, deixou o que está acima"
 [ "$failures" -eq 0 ] && echo ok
 exit $((failures > 0))

@@ -1,7 +1,10 @@
 #include "VirtualDesktop.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -87,9 +90,9 @@ class TempForTheOtherUser
 public:
     TempForTheOtherUser()
     {
-        if (qvtest::ForkedStep::canRunAsAnotherUser() || qvtest::machineTempFolder().isEmpty())
+        if (qvtest::ForkedStep::canRunAsAnotherUser() || qvtest::givenTempFolder().isEmpty())
             return;
-        m_folder = qvtest::makeRunFolder(q("outro-usuario-"), qvtest::machineTempFolder());
+        m_folder = qvtest::makeRunFolder(q("outro-usuario-"), qvtest::givenTempFolder());
         const int fd = m_folder.isEmpty() ? -1
                                           : ::open(QFile::encodeName(m_folder).constData(),
                                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -196,5 +199,38 @@ TEST_P(StaleDesktopFolder, IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun)
 
 INSTANTIATE_TEST_SUITE_P(Planted, StaleDesktopFolder, ::testing::ValuesIn(StaleCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A root run tries the case of another account's folder wherever the system
+// lets a process take another id: a skip passes, and would hide that the case
+// stopped running (as it did while the other user could not enter the
+// temporary folder). The case is run as the suite runs it, in a program of
+// its own given the same temporary folder, and must pass, not skip.
+TEST(StaleDesktopFolderOfAnotherAccount, IsTriedInARootRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "só uma execução como root dá uma pasta a outra conta";
+    if (qvtest::ForkedStep::systemRefusesAnotherUser())
+        GTEST_SKIP() << qvtest::ForkedStep::whyNotAsAnotherUser().toStdString();
+    const char *const tried =
+        "Planted/StaleDesktopFolder.IsClearedOnlyWhenItIsAFolderOfThisUsersDeadRun"
+        "/AnotherUsersFolderOfADeadRun";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("TMPDIR"), qvtest::givenTempFolder());
+    env.insert(q("QV_SEM_DESKTOP"), q("1"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {q("--gtest_filter=") + QString::fromLatin1(tried)});
+    ASSERT_TRUE(run.waitForFinished(qvtest::kEventWaitMs));
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << qvtest::quotedOutput(out);
+    EXPECT_TRUE(out.contains(q("[       OK ] ") + QString::fromLatin1(tried)))
+        << qvtest::quotedOutput(out);
+    // Named apart: the check's own words, printed when it fails, must not
+    // read as a skip to ctest.
+    const QString skipped = q("[  SKIPPED ]");
+    EXPECT_FALSE(out.contains(skipped)) << qvtest::quotedOutput(out);
+}
 
 } // namespace

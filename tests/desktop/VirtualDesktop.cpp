@@ -31,7 +31,6 @@ namespace {
 
 QString g_unavailable = QStringLiteral("o ambiente gráfico de teste não foi iniciado");
 pid_t g_windowManager = -1;
-QString g_machineTemp;
 
 // Starts `program` with `args`; `keepFd` stays open in the child, whose
 // error output goes to `log`, kept to say why it failed.
@@ -216,7 +215,6 @@ void removeStaleDesktopFolders(const QString &temp)
 
 VirtualDesktop::VirtualDesktop(const QString &temp)
 {
-    g_machineTemp = temp;
     m_folder = makeRunFolder(DesktopPrefix, temp);
     if (m_folder.isEmpty()) {
         m_failure = QStringLiteral("a pasta do ambiente gráfico não pôde ser criada em %1: %2")
@@ -320,11 +318,6 @@ void VirtualDesktop::stop()
         g_windowManager = -1;
     terminate(m_windowManager);
     terminate(m_server);
-}
-
-QString machineTempFolder()
-{
-    return g_machineTemp;
 }
 
 QString desktopUnavailable()

@@ -54,10 +54,6 @@ private:
 // any link inside.
 void removeStaleDesktopFolders(const QString &temp);
 
-// The temporary folder the run was given, where the desktop made its folder
-// (whose "tmp" the tests then take as theirs); empty before a desktop.
-QString machineTempFolder();
-
 // Why the tests of this executable cannot use the desktop; empty when they can.
 QString desktopUnavailable();
 void setDesktopUnavailable(const QString &why);

@@ -7,13 +7,18 @@
 # limit left behind are gone, and those of live runs are kept. Run as root, it
 # leaves alone what another user made in the temporary folder first: a folder
 # at the name the desktop's once had, or named as a dead run's, with links to
-# root's files.
+# root's files. The server and window manager it puts first on PATH run from
+# a folder of the build tree, as the other tests' programs do: the temporary
+# folder may run no programs (noexec), and the real ones would start instead.
+#   desktop_cannot_start_test.sh TEST_DESKTOP FOLDER_THAT_RUNS_PROGRAMS
 set -uo pipefail
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/tmp"
-cat >"$work/bin/Xvfb" <<'EOF'
+. "$(dirname "$0")/../support/run_folder.sh"
+bin=$(qv_run_folder "$2" servidor-falso-) || exit 1
+work=$(qv_run_folder "${TMPDIR:-/tmp}" desktop-falho-) || exit 1
+trap 'rm -rf "$work" "$bin"' EXIT
+mkdir -p "$work/tmp"
+cat >"$bin/Xvfb" <<'EOF'
 #!/bin/sh
 for display in 1 2 3 4 5 6 7 8; do
   echo "_XSERVTransmkdir: Mode of /tmp/.X11-unix should be set to 1777" >&2
@@ -25,10 +30,10 @@ done
 printf '(EE) \nFatal server error:\n(EE) Failed to find a socket to listen on(EE) \n' >&2
 exit 1
 EOF
-printf '#!/bin/sh\nexit 1\n' >"$work/bin/openbox"
-cp "$work/bin/openbox" "$work/bin/xprop"
-chmod +x "$work/bin/"*
-export PATH="$work/bin:$PATH" TMPDIR="$work/tmp"
+printf '#!/bin/sh\nexit 1\n' >"$bin/openbox"
+cp "$bin/openbox" "$bin/xprop"
+chmod +x "$bin/"*
+export PATH="$bin:$PATH" TMPDIR="$work/tmp"
 unset QV_SEM_DESKTOP
 said="o Xvfb não iniciou (_XSERVTransmkdir: Mode of /tmp/.X11-unix should be set to 1777 \
 _XSERVTransmkdir: this may cause subsequent errors \

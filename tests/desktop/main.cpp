@@ -20,6 +20,7 @@ int main(int argc, char **argv)
         // The desktop outlives the application, whose windows live on it. It
         // clears what runs killed on their time limit left in the temporary
         // folder before it makes its own folder there.
+        qvtest::setGivenTempFolder(QDir::tempPath());
         qvtest::VirtualDesktop desktop(QDir::tempPath());
         if (desktop.running()) {
             qputenv("QT_QPA_PLATFORM", "xcb");

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -237,6 +238,54 @@ TEST_P(KilledOutright, HasItsStepsRunAndItsStoppedDaemonEnded)
 INSTANTIATE_TEST_SUITE_P(Aftercare, KilledOutright, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "WithItsTree" : "Alone"; });
 
+// A child the test forked that outlives it (a step whose thread sits in a
+// request a stopped daemon took, and cannot end until the daemon answers)
+// holds nothing the watcher waits on: once the test is gone its steps are
+// run, the child still there.
+TEST(Aftercare, AChildThatOutlivesItsTestHoldsTheWatcherNotBack)
+{
+    const OwnFolder own;
+    const QString undone = qvtest::makePrivateFolder(own.path, q("alvo-"));
+    const QString told = own.path + q("/filho");
+    ASSERT_FALSE(rm().isEmpty() || undone.isEmpty());
+    qint64 child = 0;
+    const auto endChild = qScopeGuard([&] {
+        if (child > 0)
+            ::kill(pid_t(child), SIGKILL);
+    });
+
+    // The test: it registers a step, then forks a child that outlives it.
+    qvtest::ForkedStep test([&](QString *text) {
+        if (qvtest::Aftercare::command({rm(), q("-rf"), undone}) <= 0) {
+            *text = qvtest::Aftercare::whyNot();
+            return 1;
+        }
+        auto *outliving = new qvtest::ForkedStep([&](QString *) {
+            ::prctl(PR_SET_PDEATHSIG, 0);
+            const int fd = qvtest::createNewFile(told);
+            const QByteArray pid = QByteArray::number(::getpid());
+            if (fd < 0 || ::write(fd, pid.constData(), size_t(pid.size())) != pid.size())
+                return 1;
+            ::close(fd);
+            for (;;)
+                ::pause();
+        });
+        outliving->release();
+        return QTest::qWaitFor([&] { return QFileInfo(told).size() > 0; }, qvtest::kEventWaitMs)
+                   ? 0
+                   : 2;
+    });
+    test.release();
+    const qvtest::ForkedStep::Answer answer = test.answer();
+    child = qvtest::readBytes(told).toLongLong();
+    ASSERT_EQ(answer.code, 0) << answer.text.toStdString();
+    ASSERT_GT(child, 0);
+    test.kill();
+
+    QV_EXPECT_EVENTUALLY(!QFileInfo::exists(undone));
+    EXPECT_FALSE(gone(child));
+}
+
 // Journals as a run of the planted test leaves them: one of a watcher gone,
 // one of a watcher at work, one the group could have written.
 struct Planted
@@ -313,6 +362,33 @@ TEST_P(PlantedJournals, OfAGoneWatcherAreRunByTheNextOneWhenTheyAreThisAccountsO
 INSTANTIATE_TEST_SUITE_P(Aftercare, PlantedJournals, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "AfterAKilledRun" : "Alone"; });
 
+// The watcher's log stays bounded however often watchers start and say what
+// they found: a log grown large becomes the previous one, replacing the one
+// before, and what the new watcher says goes into a new log.
+TEST(Aftercare, ItsLogStaysBounded)
+{
+    const OwnJournals journals;
+    ASSERT_TRUE(journals.valid);
+    const QString log = journals.folder + q("/aftercare.log");
+    const QString previous = log + q(".old");
+    const QByteArray grown = QByteArray(1 << 20, 'x') + '\n';
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(qvtest::writeBytes(log, QByteArray::number(round) + grown));
+        const QString gone = journals.target();
+        const QString name = watcherName(::getpid(), QByteArray::number(round)) + q(".steps");
+        ASSERT_TRUE(journals.plant(name, gone));
+
+        const QString said = journals.settle();
+
+        EXPECT_TRUE(said.contains(q(": left by watchers that are gone: ") + name + u'\n'))
+            << said.left(200).toStdString();
+        EXPECT_FALSE(said.contains(u'x')) << said.left(200).toStdString();
+        EXPECT_EQ(qvtest::readBytes(previous), QByteArray::number(round) + grown);
+        EXPECT_FALSE(QFileInfo::exists(gone));
+    }
+}
+
 // A journal of a gone watcher that another account owns, even private and in
 // this account's folder, is never run: kept, and said.
 TEST(Aftercare, AJournalOfAnotherAccountIsKeptUnrun)
@@ -384,13 +460,22 @@ struct NamespaceReport
     int stage = 0; // 0: its step registered; else the step the system refused
     int error = 0;
 };
-enum NamespaceStage { Registered, Unshared, Mapped, ProcMounted, WatcherStarted, Lost };
+enum NamespaceStage {
+    Registered,
+    Unshared,
+    Mapped,
+    MadePrivate,
+    ProcMounted,
+    WatcherStarted,
+    Lost
+};
 
 // The step of making a pid namespace of its own the system refused, or null.
 const char *refusedStep(int stage)
 {
     return stage == Unshared      ? "unshare(CLONE_NEWPID)"
            : stage == Mapped      ? "o mapa de ids do espaço de usuários"
+           : stage == MadePrivate ? "tornar privadas as montagens do espaço"
            : stage == ProcMounted ? "montar o /proc do espaço"
                                   : nullptr;
 }
@@ -399,6 +484,8 @@ const char *refusedStep(int stage)
 // (empty when the failure is the test's).
 std::string namespaceRefused(int stage, int e)
 {
+    if (stage == MadePrivate)
+        return qvtest::privateMountsRefused(e).toStdString();
     if (!refusedStep(stage)
         || !(e == EPERM || e == EACCES || e == EINVAL || e == ENOSPC || e == EUSERS))
         return {};
@@ -468,8 +555,9 @@ int unshareWithOwnIds(int *stage)
     }
     // The namespace's first process: it ends the namespace when it ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        tell(MadePrivate, errno);
+    if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
         tell(ProcMounted, errno);
     QString why;
     const int socket = qvtest::Aftercare::startWatcher(folder, &why);
@@ -588,10 +676,10 @@ int plantAsFirstProcess(const OwnJournals &journals, const QString &target, bool
             [[maybe_unused]] const ssize_t n = ::write(told[1], &answer, sizeof answer);
             ::_exit(0);
         };
+        if (ownProc && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            tell(MadePrivate, errno);
         if (ownProc
-            && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
-                       != 0))
+            && ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
             tell(ProcMounted, errno);
         // Its own namespace and start time, read from whichever /proc is
         // mounted: both name this very process.

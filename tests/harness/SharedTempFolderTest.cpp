@@ -1,15 +1,28 @@
+#include "support/StoppedMount.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,10 +45,16 @@ protected:
         ASSERT_TRUE(shared.isValid() && mine.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
         qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        qvtest::setGivenTempFolder(shared.path());
     }
-    void TearDown() override { qputenv("TMPDIR", previous); }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", previous);
+        qvtest::setGivenTempFolder(previousGiven);
+    }
 
     const QByteArray previous = qgetenv("TMPDIR");
+    const QString previousGiven = qvtest::givenTempFolder();
     QTemporaryDir shared;
     QTemporaryDir mine;
 };
@@ -128,8 +147,9 @@ TEST_F(SharedTemp, ARunFolderLeftByAKilledRunGoesWithTheNextRun)
 
 // What a run may remove carries the tests' mark and the shape the support
 // gives it, whole: a folder of this user that only looks like a run folder
-// of a dead process, or one of another pid namespace (where the number
-// names another process), is someone's and stays, with what it holds.
+// of a dead process is someone's and stays, with what it holds. (One of
+// another pid namespace that still runs stays too: the test of a namespace
+// that is gone shows it.)
 TEST_F(SharedTemp, AFolderNotMadeAsARunFolderSurvivesTheNextRun)
 {
     const pid_t gone = deadPid();
@@ -153,8 +173,8 @@ TEST_F(SharedTemp, AFolderNotMadeAsARunFolderSurvivesTheNextRun)
         runFolderName(q("parada-"), gone, "lisboa") + q(".bak"),
         q("x") + runFolderName(q("parada-"), gone, "lisboa"),
         runFolderName(q("parada-"), gone, "lis-oa"),
-        // Another pid namespace's.
-        runFolderName(q("parada-"), gone, "lisboa", qvtest::pidNamespace() + 1),
+        // A pid namespace this run never writes so (a leading zero).
+        q("qvteste-parada-%1-0%2-lisboa").arg(dead).arg(qvtest::pidNamespace()),
         // A pid this run never writes so (a leading zero, a sign), or the
         // whole name and a line's end after it.
         q("qvteste-parada-0%1-%2-lisboa").arg(dead).arg(qvtest::pidNamespace()),
@@ -187,6 +207,189 @@ TEST_F(SharedTemp, AFolderNotMadeAsARunFolderSurvivesTheNextRun)
             << name.toStdString();
     for (const QString &folder : made)
         EXPECT_TRUE(qvtest::removeOwnFolder(folder)) << folder.toStdString();
+}
+
+// The first process of a pid namespace of its own (pid 1 there), which makes
+// a run folder of `prefix` under `parent` and holds until let go: the
+// namespace ends with it.
+class OtherPidNamespace
+{
+public:
+    OtherPidNamespace(const QString &parent, const QString &prefix)
+    {
+        int told[2], hold[2];
+        if (::pipe2(told, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) {
+            m_why = q("pipe2 falhou");
+            return;
+        }
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Another namespace's hold, kept here, would keep it alive.
+            for (const int other : holds())
+                ::close(other);
+            ::close(told[0]);
+            ::close(hold[1]);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            QByteArray answer = "0 ";
+            if (::unshare(CLONE_NEWPID) != 0) {
+                answer = QByteArray::number(errno) + ' ';
+            } else if (const pid_t first = ::fork(); first == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                answer += QFile::encodeName(qvtest::makeRunFolder(prefix, parent));
+                [[maybe_unused]] const ssize_t n =
+                    ::write(told[1], answer.constData(), size_t(answer.size()));
+                ::close(told[1]);
+                char c;
+                while (::read(hold[0], &c, 1) > 0) {
+                }
+                ::_exit(0);
+            } else {
+                ::close(told[1]);
+                ::waitpid(first, nullptr, 0);
+                ::_exit(0);
+            }
+            [[maybe_unused]] const ssize_t n =
+                ::write(told[1], answer.constData(), size_t(answer.size()));
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        holds().push_back(m_hold);
+        QByteArray answer;
+        pollfd p{told[0], POLLIN, 0};
+        char buffer[4096];
+        for (ssize_t n; ::poll(&p, 1, qvtest::kEventWaitMs) > 0
+                        && (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+            answer.append(buffer, n);
+        ::close(told[0]);
+        const int error = answer.left(answer.indexOf(' ')).toInt();
+        if (error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS)
+            m_why = q("o sistema não dá a este processo um espaço de processos (pid namespace) "
+                      "próprio (unshare: %1)")
+                        .arg(QString::fromLatin1(::strerrorname_np(error)));
+        else if (error != 0 || answer.isEmpty())
+            ADD_FAILURE() << "no pid namespace: " << answer.toStdString();
+        m_folder = QFile::decodeName(answer.mid(answer.indexOf(' ') + 1));
+    }
+    ~OtherPidNamespace() { letGo(); }
+    OtherPidNamespace(const OtherPidNamespace &) = delete;
+    OtherPidNamespace &operator=(const OtherPidNamespace &) = delete;
+
+    QString why() const { return m_why; }
+    QString folder() const { return m_folder; }
+    // Its first process ends, and with it the namespace.
+    void letGo()
+    {
+        if (m_hold >= 0) {
+            std::erase(holds(), m_hold);
+            ::close(m_hold);
+        }
+        m_hold = -1;
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+    }
+
+private:
+    // The holds of the namespaces still held.
+    static std::vector<int> &holds()
+    {
+        static std::vector<int> open;
+        return open;
+    }
+
+    pid_t m_child = -1;
+    int m_hold = -1;
+    QString m_why, m_folder;
+};
+
+// A run folder of a pid namespace that is gone (a run in a container that
+// ended) goes with the next run that sees every namespace of the machine;
+// one of a namespace still there stays, whatever process its number names
+// here.
+TEST_F(SharedTemp, ARunFolderOfAPidNamespaceThatIsGoneGoesWithTheNextRun)
+{
+    if (qvtest::pidNamespace() != 0xEFFFFFFCu)
+        GTEST_SKIP() << "este processo não roda no primeiro espaço de processos (pid namespace) "
+                        "do sistema: não vê os outros, e não pode provar que um deles acabou";
+    OtherPidNamespace gone(shared.path(), q("parada-")), living(shared.path(), q("parada-"));
+    if (!gone.why().isEmpty())
+        GTEST_SKIP() << gone.why().toStdString();
+    ASSERT_FALSE(HasFailure());
+    for (const QString &folder : {gone.folder(), living.folder()}) {
+        ASSERT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+        // Made by the namespace's first process, under its own number.
+        EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(q("qvteste-parada-1-")))
+            << folder.toStdString();
+    }
+    gone.letGo();
+
+    const QString made = qvtest::makeRunFolder(q("parada-"));
+
+    EXPECT_FALSE(QFileInfo::exists(gone.folder()));
+    EXPECT_TRUE(QFileInfo(living.folder()).isDir());
+    EXPECT_TRUE(qvtest::removeOwnFolder(made));
+}
+
+// A folder of a dead run that holds a mount (a disk, or a share that stopped
+// answering, which the dead run's watcher has yet to undo) stays, and what
+// the mount holds with it; once the mount is undone, the next run removes it.
+TEST_F(SharedTemp, ARunFolderThatHoldsAMountStaysUntilItIsUndone)
+{
+    const QString left = shared.filePath(runFolderName(q("parada-"), deadPid(), "abcdef"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(left).constData(), 0700), 0);
+    {
+        const qvtest::SmallDisk disk("1m", left);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why().toStdString();
+        ASSERT_TRUE(qvtest::writeBytes(disk.file(q("nota.txt")), "montada\n"));
+
+        EXPECT_FALSE(qvtest::makeRunFolder(q("parada-")).isEmpty());
+
+        EXPECT_EQ(qvtest::readBytes(disk.file(q("nota.txt"))), QByteArray("montada\n"));
+        ASSERT_TRUE(QFileInfo(left).isDir());
+    }
+    EXPECT_FALSE(qvtest::makeRunFolder(q("parada-")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(left));
+}
+
+// A test program killed before its end leaves in the temporary folder it was
+// given only its run folder, where its tests made all they made; the next
+// run of a test program removes it as it starts, leaves a living run's, and
+// takes its own along when it ends.
+TEST_F(SharedTemp, WhatAKilledTestProgramLeftGoesWithTheNextRun)
+{
+    const QString hold = mine.filePath(q("pronta"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(q("TMPDIR"), shared.path());
+    env.insert(q("QV_RUN_TEMP_HOLD"), hold);
+    QProcess killed;
+    killed.setProcessEnvironment(env);
+    killed.start(QCoreApplication::applicationFilePath(), {q("--gtest_filter=-*")});
+    ASSERT_TRUE(killed.waitForStarted());
+    QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || killed.state() == QProcess::NotRunning);
+    const QString left = QString::fromUtf8(qvtest::readBytes(hold));
+    ASSERT_FALSE(left.isEmpty()) << killed.readAll().toStdString();
+    EXPECT_EQ(QFileInfo(left).absolutePath(), QFileInfo(shared.path()).absoluteFilePath());
+    // What its tests made there, as they leave it when killed.
+    ASSERT_TRUE(QDir().mkpath(left + q("/test_harness-abc123/programa")));
+    ASSERT_TRUE(qvtest::writeBytes(left + q("/test_harness-abc123/programa/Con000.mdb"), "x"));
+    ASSERT_TRUE(qvtest::writeBytes(left + q("/Matrix.mdb.parcial-0123456789ab"), "x"));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(qvtest::kEventWaitMs));
+    ASSERT_TRUE(QFileInfo(left).isDir());
+    const QString living = runFolderName(q("tmp-"), ::getpid(), "abcdef");
+    ASSERT_EQ(::mkdir(QFile::encodeName(shared.filePath(living)).constData(), 0700), 0);
+
+    env.remove(q("QV_RUN_TEMP_HOLD"));
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(QCoreApplication::applicationFilePath(), {q("--gtest_filter=-*")});
+    ASSERT_TRUE(next.waitForFinished(qvtest::kEventWaitMs));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAll().toStdString();
+
+    EXPECT_EQ(qvtest::otherEntries(shared.path(), {living}).join(u' ').toStdString(), "");
 }
 
 // Two runs clearing the folder a killed run left, at the same time: each
@@ -265,32 +468,46 @@ TEST(SmallDisk, IsPrivate)
     EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
-// Whether the system's mount table lists a mount at `path`.
-bool mountedAt(const QString &path)
-{
-    return qvtest::readBytes(q("/proc/self/mountinfo"))
-        .contains(' ' + QFile::encodeName(path) + ' ');
-}
-
 // A run killed while its small disk is mounted leaves neither the mount nor
-// its folder: the watcher undoes both once the run is gone.
+// its folder: the watcher undoes both once the run is gone. Killed the very
+// instant the disk is mounted too, before anything else: both undoings were
+// registered before the mount was made.
 TEST(SmallDisk, AKilledRunLeavesNoMountNorFolder)
 {
-    qvtest::ForkedStep run([](QString *text) {
-        // Kept until the process is killed, as a test's own would be.
-        const auto *disk = new qvtest::SmallDisk;
-        *text = disk->mounted() ? disk->folder() : disk->why();
-        return disk->mounted() ? 0 : 1;
-    });
-    run.release();
-    const qvtest::ForkedStep::Answer a = run.answer();
-    if (a.code == 1 && ::geteuid() != 0)
-        GTEST_SKIP() << a.text.toStdString();
-    ASSERT_EQ(a.code, 0) << a.text.toStdString();
-    const QString folder = a.text;
-    ASSERT_TRUE(mountedAt(folder)) << folder.toStdString();
-    run.kill();
-    QV_EXPECT_EVENTUALLY(!mountedAt(folder) && !QFileInfo::exists(folder));
+    for (const bool atItsMount : {true, false}) {
+        SCOPED_TRACE(atItsMount ? "at its mount" : "once made");
+        const QString own = qvtest::makeRunFolder(q("disco-morto-"));
+        ASSERT_FALSE(own.isEmpty());
+        const QString hold = own + q("/montado"), refused = own + q("/recusado");
+        QString disk;
+        const auto cleanUp = qScopeGuard([&] {
+            if (!disk.isEmpty() && qvtest::mountedAt(disk))
+                ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+            qvtest::removeOwnFolder(own);
+        });
+        qvtest::ForkedStep run([&](QString *text) {
+            qputenv(atItsMount ? "QV_TMPFS_HOLD" : "QV_SMALL_DISK_HOLD", QFile::encodeName(hold));
+            // Kept until the process is killed, as a test's own would be.
+            const auto *small = new qvtest::SmallDisk;
+            if (small->mounted())
+                qvtest::holdWhenAsked("QV_SMALL_DISK_HOLD", QFile::encodeName(small->folder()));
+            const int fd = qvtest::createNewFile(refused);
+            const QByteArray why = small->why().toUtf8();
+            *text = small->why();
+            return fd >= 0 && ::write(fd, why.constData(), size_t(why.size())) == why.size() ? 0
+                                                                                             : 1;
+        });
+        run.release();
+        QV_ASSERT_EVENTUALLY(QFileInfo::exists(hold) || QFileInfo::exists(refused));
+        if (!QFileInfo::exists(hold) && ::geteuid() != 0)
+            GTEST_SKIP() << run.answer().text.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(hold)) << run.answer().text.toStdString();
+        disk = QString::fromUtf8(qvtest::readBytes(hold));
+        ASSERT_TRUE(qvtest::mountedAt(disk)) << disk.toStdString();
+        run.kill();
+
+        QV_EXPECT_EVENTUALLY(!qvtest::mountedAt(disk) && !QFileInfo::exists(disk));
+    }
 }
 
 // What its user may do with a folder handed over: move it away and leave a

@@ -6,7 +6,8 @@
 set -uo pipefail
 program=$1
 filter='Aftercare/PlantedJournals*:Aftercare/KilledOutright*:SharedTemp.ARunFolder*'
-out=$(mktemp -d) || exit 1
+. "$(dirname "$0")/../support/run_folder.sh"
+out=$(qv_run_folder "${TMPDIR:-/tmp}" duas-execucoes-) || exit 1
 trap 'rm -rf "$out"' EXIT
 failures=0
 for round in 1 2 3; do

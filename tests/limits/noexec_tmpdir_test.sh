@@ -1,29 +1,28 @@
 #!/usr/bin/env bash
-# The tests that run a program copied into a folder of theirs, and the
-# package tool's test, with a temporary folder that runs no programs (a
-# tmpfs mounted noexec, as /tmp is often hardened): each passes, or skips
-# saying why; none fails. The mount lives in a mount namespace of the check's
-# own, gone with it however it ends.
-#   noexec_tmpdir_test.sh TEST_LIMITS INSTALL_DEPS_TEST INSTALL_DEPS SETUP_FOLDER
+# The tests that run a program copied into a folder of theirs, the package
+# tool's test and the desktop check (whose fake display server must run) with
+# a temporary folder that runs no programs (a tmpfs mounted noexec, as /tmp is
+# often hardened): each passes, or skips saying why; none fails. The mount
+# lives in a mount namespace of the check's own, gone with it however it ends;
+# where the system gives none (a chroot whose root is no mount point among
+# others), the check skips, saying why.
+#   noexec_tmpdir_test.sh PRIVATE_TMPDIR TEST_LIMITS INSTALL_DEPS_TEST INSTALL_DEPS SETUP_FOLDER
+#                         TEST_DESKTOP DESKTOP_TEST DESKTOP_FOLDER
 set -uo pipefail
-if [ "$(id -u)" -ne 0 ]; then
-  echo "pulado: só o administrador do sistema monta uma pasta temporária sem execução (noexec)"
-  exit 77
-fi
 if [ -z "${QV_SEM_EXECUCAO:-}" ]; then
-  QV_SEM_EXECUCAO=1 exec unshare -m --propagation private bash "$0" "$@"
+  . "$(dirname "$0")/../support/run_folder.sh"
+  temp=$(qv_run_folder "${TMPDIR:-/tmp}" sem-execucao-) || exit 1
+  trap 'rmdir "$temp"' EXIT
+  QV_SEM_EXECUCAO=1 "$1" "$temp" noexec,nosuid,nodev,size=64m,mode=1777 bash "$0" "$@"
+  exit
 fi
-program=$1
-deps_test=$2
-deps=$3
-setup=$4
-temp=$(mktemp -d) || exit 1
-trap 'umount -l "$temp" 2>/dev/null; rm -rf --one-file-system "$temp"' EXIT
-if ! mount -t tmpfs -o noexec,nosuid,nodev,size=64m,mode=1777 qvteste "$temp"; then
-  echo "pulado: a pasta temporária sem execução (tmpfs noexec) não pôde ser montada"
-  exit 77
-fi
-export TMPDIR=$temp
+program=$2
+deps_test=$3
+deps=$4
+setup=$5
+desktop=$6
+desktop_test=$7
+desktop_folder=$8
 failures=0
 filter='OfficeFolder.*:Executables/*:WholeFileRoutes.TheProgramIsNeverEndedByTheSizeLimitsSignal'
 filter+=':FileSizeLimit.TheInstallerPastTheLimitEndsInWords'
@@ -36,6 +35,12 @@ grep -E '^\[  SKIPPED \] [^0-9]' <<<"$out" | head
 if ! out=$(bash "$deps_test" "$deps" "$setup" 2>&1); then
   failures=$((failures + 1))
   echo "FALHOU: o teste da ferramenta de pacotes com a pasta temporária sem execução:"
+  grep FALHOU <<<"$out" | head -20
+fi
+if ! out=$(bash "$desktop_test" "$desktop" "$desktop_folder" 2>&1); then
+  failures=$((failures + 1))
+  echo "FALHOU: a verificação do ambiente gráfico que não inicia, com a pasta temporária sem" \
+    "execução:"
   grep FALHOU <<<"$out" | head -20
 fi
 [ "$failures" -eq 0 ] && echo ok

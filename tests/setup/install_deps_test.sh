@@ -9,20 +9,9 @@ script=$1
 # where programs run: the fake tools are run from it; else the temporary
 # folder): their mark, this pid, its pid namespace and mktemp's six
 # characters. One that a run killed outright (or at ctest's time limit) left
-# goes with the next run: only this user's folder in itself named exactly so
-# (a pid without a leading zero, nothing after the six characters), whose
-# process of this namespace is gone.
-temp=${2:-${TMPDIR:-/tmp}}
-ns=$(stat -L -c %i /proc/self/ns/pid)
-for left in "$temp"/qvteste-dependencias-*; do
-  name=${left##*/}
-  [[ $name =~ ^qvteste-dependencias-([1-9][0-9]{0,9})-([0-9]+)-[A-Za-z0-9]{6}$ ]] || continue
-  pid=${BASH_REMATCH[1]}
-  [ "$name" = "qvteste-dependencias-$pid-$ns-${name: -6}" ] && [ "$pid" != $$ ] || continue
-  { kill -0 "$pid" || [ -e "/proc/$pid" ]; } 2>/dev/null && continue
-  [ -d "$left" ] && [ ! -L "$left" ] && [ -O "$left" ] && rm -rf -- "$left"
-done
-work=$(mktemp -d "$temp/qvteste-dependencias-$$-$ns-XXXXXX") || exit 1
+# goes with the next run (run_folder.sh).
+. "$(dirname "$0")/../support/run_folder.sh"
+work=$(qv_run_folder "${2:-${TMPDIR:-/tmp}}" dependencias-) || exit 1
 # Told to whoever waits for it (the check of what a killed run leaves).
 [ -n "${QV_DEPENDENCIAS_PASTA:-}" ] && printf '%s\n' "$work" >"$QV_DEPENDENCIAS_PASTA"
 trap 'rm -rf "$work"' EXIT

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -92,10 +93,28 @@ int startOn(const QByteArray &folder, QString *why)
     return ends[0];
 }
 
+// In every child forked from here on, right after the fork: the watcher's
+// socket closed. A child that outlives the test (a thread of it stuck in a
+// request a stopped daemon took) would otherwise hold the socket open, and
+// the watcher, waiting for its end, would never let the daemon go.
+void forgetInChild()
+{
+    Watcher &w = watcher();
+    if (w.socket >= 0)
+        ::close(w.socket);
+    w.socket = -1;
+    w.owner = -1;
+}
+
 bool start(Watcher &w)
 {
     if (w.owner == ::getpid())
         return w.socket >= 0;
+    static const bool forgotten = ::pthread_atfork(nullptr, nullptr, forgetInChild) == 0;
+    if (!forgotten) {
+        w.whyNot = QStringLiteral("pthread_atfork falhou");
+        return false;
+    }
     // A forked child: the parent's watcher stays the parent's.
     if (w.socket >= 0)
         ::close(w.socket);

@@ -9,9 +9,11 @@ namespace qvtest {
 // daemon it stopped) is undone however the test ends: Ctrl+C, SIGTERM,
 // SIGKILL or ctest's time limit. A watcher process outside the test's process
 // tree keeps the steps registered here and, once this process is gone, runs
-// those not marked done, last registered first. Its journals lie in a private
-// folder of the build tree, so that a later run clears what a watcher killed
-// along with its test left.
+// those not marked done, last registered first. A child forked from the test
+// holds no end of the socket the watcher waits on (it is closed in the child
+// right after the fork): one that outlives the test never holds the watcher
+// back. Its journals lie in a private folder of the build tree, so that a
+// later run clears what a watcher killed along with its test left.
 class Aftercare
 {
 public:

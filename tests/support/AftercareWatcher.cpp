@@ -49,6 +49,9 @@ struct Step
 
 int g_folder = -1;
 int g_log = -1;
+constexpr char LogName[] = "aftercare.log";
+constexpr char PreviousLogName[] = "aftercare.log.old";
+constexpr off_t LogBound = 256 * 1024;
 
 void log(const std::string &text)
 {
@@ -465,8 +468,14 @@ int main(int argc, char *argv[])
     signal(SIGHUP, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
-    g_log = openat(g_folder, "aftercare.log",
-                   O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The log stays bounded, however often a watcher starts and says what it
+    // kept: past its bound it becomes the previous log, replacing the one
+    // before, and a new one begins.
+    struct stat written;
+    if (fstatat(g_folder, LogName, &written, AT_SYMLINK_NOFOLLOW) == 0
+        && written.st_size > LogBound)
+        renameat(g_folder, LogName, g_folder, PreviousLogName);
+    g_log = openat(g_folder, LogName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     // Who this watcher is, as its journal names it.
     char proc[32] = {};

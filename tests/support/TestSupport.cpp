@@ -12,11 +12,13 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <string>
@@ -339,8 +342,10 @@ void runQueued()
 }
 
 namespace {
-// The test's ends of the pipes of every step still running: a step forked
-// later closes them, so that each pipe ends when its own process does.
+// The ends of the pipes this process holds for its steps still running, and
+// in a step's process its own ends: a step forked later closes them, so that
+// each pipe ends when its own process does (a step forked by a step, which
+// outlives it, would otherwise hold its answer open).
 std::vector<int> &parentEnds()
 {
     static std::vector<int> ends;
@@ -791,6 +796,7 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<Use
         ::close(go[1]);
         ::close(answer[0]);
         ::close(end[1]);
+        parentEnds() = {go[0], answer[1], end[0]};
         if (user
             && (programs.isEmpty() || temp.isEmpty()
                 || ::setgroups(user->groups.size(), user->groups.data()) != 0
@@ -806,7 +812,7 @@ ForkedStep::ForkedStep(std::function<int(QString *text)> step, std::optional<Use
         if (::read(go[0], &c, 1) != 1)
             ::_exit(91);
         writeAll(answer[1], runToItsAnswer(step));
-        ::close(answer[1]);
+        closeEnd(&answer[1]);
         while (::read(end[0], &c, 1) > 0) {
         }
         ::_exit(0);
@@ -980,6 +986,21 @@ int swapsMade(ForkedStep &swapper, const QString &folder)
     return fd >= 0 && answer.code == 0 && !answer.failed && number ? swaps : -1;
 }
 
+void holdWhenAsked(const char *variable, const QByteArray &text)
+{
+    const QString hold = qEnvironmentVariable(variable);
+    if (hold.isEmpty())
+        return;
+    const QString work = hold + QStringLiteral(".escrevendo");
+    const int fd = createNewFile(work);
+    const bool written = fd >= 0 && writeAll(fd, text);
+    if (fd >= 0)
+        ::close(fd);
+    if (written
+        && ::rename(QFile::encodeName(work).constData(), QFile::encodeName(hold).constData()) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEventWaitMs));
+}
+
 bool limitFileSize(unsigned long limit)
 {
     std::signal(SIGXFSZ, SIG_DFL);
@@ -987,6 +1008,13 @@ bool limitFileSize(unsigned long limit)
     ::getrlimit(RLIMIT_FSIZE, &r);
     r.rlim_cur = rlim_t(limit);
     return ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+}
+
+std::string quotedOutput(const QString &output)
+{
+    return QString(output)
+        .replace(QStringLiteral("[  SKIPPED ]"), QStringLiteral("[ pulado ]"))
+        .toStdString();
 }
 
 QStringList otherEntries(const QString &folder, const QStringList &kept)
@@ -1086,56 +1114,168 @@ quint64 pidNamespace()
     return ::stat("/proc/self/ns/pid", &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
+namespace {
+QString stemOf(const QString &prefix, qint64 pid, quint64 ns)
+{
+    return QString::fromLatin1(RunMark) + prefix + QStringLiteral("%1-%2-").arg(pid).arg(ns);
+}
+} // namespace
+
 QString runFolderStem(const QString &prefix, qint64 pid)
 {
-    return QString::fromLatin1(RunMark) + prefix
-           + QStringLiteral("%1-%2-").arg(pid).arg(pidNamespace());
+    return stemOf(prefix, pid, pidNamespace());
 }
 
 namespace {
-// The pid a run folder's name gives, when the name is exactly as
-// makeRunFolder makes it for `prefix` in this pid namespace (the mark, the
-// prefix, a pid written without leading zeros, this namespace, mkdtemp's six
-// characters and nothing after them); 0 for any other name.
-qint64 runFolderPid(const QString &entry, const QString &prefix)
+// The run a folder's name gives: the pid of the process that made it and its
+// pid namespace.
+struct Run
+{
+    qint64 pid = 0;
+    quint64 ns = 0;
+};
+
+// The run, when the name is exactly as makeRunFolder makes it for `prefix`
+// (the mark, the prefix, a pid and a pid namespace written without leading
+// zeros, mkdtemp's six characters and nothing after them); nothing for any
+// other name.
+std::optional<Run> runOf(const QString &entry, const QString &prefix)
 {
     const QString start = QLatin1String(RunMark) + prefix;
     if (!entry.startsWith(start))
-        return 0;
+        return std::nullopt;
     const qsizetype dash = entry.indexOf(u'-', start.size());
-    if (dash < 0 || dash - start.size() > 10)
-        return 0;
-    bool number = false;
-    const qint64 pid = entry.mid(start.size(), dash - start.size()).toLongLong(&number);
-    if (!number || pid < 1)
-        return 0;
-    // The whole stem is compared as this run writes it: a leading zero, a
-    // sign or a blank makes another name.
-    const QString stem = runFolderStem(prefix, pid);
+    const qsizetype nsDash = dash < 0 ? -1 : entry.indexOf(u'-', dash + 1);
+    if (nsDash < 0 || dash - start.size() > 10 || nsDash - dash > 21)
+        return std::nullopt;
+    bool number = false, nsNumber = false;
+    const Run run{entry.mid(start.size(), dash - start.size()).toLongLong(&number),
+                  entry.mid(dash + 1, nsDash - dash - 1).toULongLong(&nsNumber)};
+    if (!number || !nsNumber || run.pid < 1)
+        return std::nullopt;
+    // The whole stem is compared as a run writes it: a leading zero, a sign
+    // or a blank makes another name.
+    const QString stem = stemOf(prefix, run.pid, run.ns);
     if (!entry.startsWith(stem) || entry.size() != stem.size() + 6)
-        return 0;
+        return std::nullopt;
     for (qsizetype i = stem.size(); i < entry.size(); ++i) {
         const char16_t c = entry.at(i).unicode();
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return 0;
+            return std::nullopt;
     }
-    return pid;
+    return run;
+}
+
+// Whether the process runs in this process's own pid namespace, as its
+// status tells (the numbers it has in each namespace from this one down: one
+// alone here), for a process whose namespace may not be read (the system's
+// first process, for one).
+bool inThisPidNamespace(const char *pid)
+{
+    const QByteArray status =
+        readBytes(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(pid)));
+    for (const QByteArray &line : status.split('\n'))
+        if (line.startsWith("NSpid:"))
+            return line.mid(6).simplified().split(' ').size() == 1;
+    return false;
+}
+
+// The pid namespaces some process of the machine runs in, read when this
+// process sees them all: it runs in the first pid namespace (the kernel's
+// own, of a fixed inode), which holds every other, and may tell every
+// process's. Nothing otherwise: no namespace is then taken for gone.
+std::optional<QSet<quint64>> livePidNamespaces()
+{
+    constexpr quint64 FirstPidNamespace = 0xEFFFFFFCu;
+    if (pidNamespace() != FirstPidNamespace)
+        return std::nullopt;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return std::nullopt;
+    QSet<quint64> live;
+    bool all = true;
+    while (const dirent *e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9')
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(proc), (std::string(e->d_name) + "/ns/pid").c_str(), &st, 0) == 0)
+            live.insert(quint64(st.st_ino));
+        else if (errno != ENOENT && errno != ESRCH && !inThisPidNamespace(e->d_name))
+            all = false; // a process of another namespace, which this one may not read
+    }
+    ::closedir(proc);
+    return all ? std::optional<QSet<quint64>>(live) : std::nullopt;
+}
+
+// The mount points of this process's mount table, as paths (its octal
+// escapes undone): read from the table, which asks no mount anything.
+QStringList mountPoints()
+{
+    QStringList points;
+    for (const QByteArray &line : readBytes(QStringLiteral("/proc/self/mountinfo")).split('\n')) {
+        const QByteArray escaped = line.split(' ').value(4);
+        QByteArray path;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
+                path += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
+                i += 3;
+            } else {
+                path += escaped.at(i);
+            }
+        }
+        if (!path.isEmpty())
+            points << QFile::decodeName(path);
+    }
+    return points;
+}
+} // namespace
+
+namespace {
+// Whether a mount lies at the folder or under it (given without links).
+bool holdsAMount(const QString &folder, const QStringList &mountPoints)
+{
+    return std::any_of(mountPoints.cbegin(), mountPoints.cend(), [&](const QString &m) {
+        return m == folder || m.startsWith(folder + u'/');
+    });
 }
 } // namespace
 
 void clearRunFolders(const QString &parent, const QString &prefix)
 {
     // Exactly as makeRunFolder names them: the mark, the prefix, the pid, the
-    // pid namespace and mkdtemp's six characters. A folder of another
-    // namespace is not judged: its number names another process here.
+    // pid namespace and mkdtemp's six characters. In this namespace the
+    // folder goes once its process is gone; a folder of another namespace
+    // only once no process runs in that namespace any more (its number names
+    // another process here), which only a process that sees every namespace
+    // can tell. A folder that holds a mount stays (a share that stopped
+    // answering would hold its removal for good): the watcher of the run
+    // that made it undoes the mount, and a later run removes the folder.
     const QDir folder(parent);
+    const QString where = QFileInfo(parent).canonicalFilePath();
+    bool judged = false;
+    std::optional<QSet<quint64>> live;
+    std::optional<QStringList> mounted;
     for (const QString &entry :
          folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const qint64 pid = runFolderPid(entry, prefix);
+        const std::optional<Run> run = runOf(entry, prefix);
+        if (!run)
+            continue;
+        if (run->ns == pidNamespace()) {
+            if (run->pid == ::getpid() || ::kill(pid_t(run->pid), 0) == 0 || errno != ESRCH)
+                continue;
+        } else {
+            if (!judged)
+                live = livePidNamespaces(), judged = true;
+            if (!live || live->contains(run->ns))
+                continue;
+        }
+        if (!mounted)
+            mounted = mountPoints();
+        if (holdsAMount(where + u'/' + entry, *mounted))
+            continue;
         // Only a folder in itself, of this user, goes: removeOwnFolder
         // judges it as it opens it.
-        if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            removeOwnFolder(folder.absoluteFilePath(entry));
+        removeOwnFolder(folder.absoluteFilePath(entry));
     }
 }
 
@@ -1144,6 +1284,51 @@ QString makeRunFolder(const QString &prefix, const QString &parent)
     const QString where = parent.isEmpty() ? QDir::tempPath() : parent;
     clearRunFolders(where, prefix);
     return makePrivateFolder(where, runFolderStem(prefix, ::getpid()));
+}
+
+namespace {
+QString &givenTemp()
+{
+    static QString given;
+    return given;
+}
+} // namespace
+
+QString givenTempFolder()
+{
+    return givenTemp().isEmpty() ? QDir::tempPath() : givenTemp();
+}
+
+void setGivenTempFolder(const QString &folder)
+{
+    givenTemp() = folder;
+}
+
+RunTempFolder::RunTempFolder()
+    : m_given(qgetenv("TMPDIR")), m_wasSet(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    setGivenTempFolder(QDir::tempPath());
+    m_path = makeRunFolder(QStringLiteral("tmp-"));
+    // As the system's temporary folder: every account may make names in it
+    // (the accounts a test makes run the toolkit, which makes its runtime
+    // folder there), none may remove or rename another's.
+    if (m_path.isEmpty() || ::chmod(QFile::encodeName(m_path).constData(), 01777) != 0)
+        return;
+    qputenv("TMPDIR", QFile::encodeName(m_path));
+    // A harness may end the program here, to see what the next run clears.
+    holdWhenAsked("QV_RUN_TEMP_HOLD", QFile::encodeName(m_path));
+}
+
+RunTempFolder::~RunTempFolder()
+{
+    if (m_wasSet)
+        qputenv("TMPDIR", m_given);
+    else
+        qunsetenv("TMPDIR");
+    // A mount left in it (one the watcher undoes once this program is gone)
+    // keeps it for a later run.
+    if (!m_path.isEmpty() && !holdsAMount(QFileInfo(m_path).canonicalFilePath(), mountPoints()))
+        removeOwnFolder(m_path);
 }
 
 bool ownPrivateFolder(const QByteArray &path)
@@ -1271,7 +1456,7 @@ bool HandedFolder::takeBack()
 
 QString keptForALook(const QString &name, const QByteArray &bytes)
 {
-    const QString folder = makePrivateFolder(QDir::tempPath(), QStringLiteral("qvteste-obtido-"));
+    const QString folder = makePrivateFolder(givenTempFolder(), QStringLiteral("qvteste-obtido-"));
     const QString path = folder + u'/' + name;
     const int fd = folder.isEmpty() ? -1 : createNewFile(path);
     const bool written = fd >= 0 && writeAll(fd, bytes);
@@ -1339,6 +1524,19 @@ QString systemTool(const QString &name)
     return QStandardPaths::findExecutable(name, systemToolFolders());
 }
 
+QString privateMountsRefused(int error)
+{
+    if (error == EINVAL)
+        return QStringLiteral("a raiz deste sistema não é um ponto de montagem (uma raiz mudada, "
+                              "como num chroot): as montagens do teste não podem ser tornadas "
+                              "privadas e alcançariam o resto do sistema (mount: EINVAL)");
+    if (error == EPERM || error == EACCES)
+        return QStringLiteral("o sistema não deixa este processo tornar privadas as suas montagens "
+                              "(mount: %1)")
+            .arg(errorName(error));
+    return QString();
+}
+
 QString idsRefused(int error)
 {
     if (error == EPERM)
@@ -1386,7 +1584,8 @@ QString accessListsRefused(int error)
     return QString();
 }
 
-TmpfsFolder::TmpfsFolder(const QByteArray &options)
+TmpfsFolder::TmpfsFolder(const QByteArray &options, const QString &parent)
+    : m_dir((parent.isEmpty() ? QDir::tempPath() : parent) + QStringLiteral("/disco-XXXXXX"))
 {
     const QString rm = systemTool(QStringLiteral("rm"));
     const QString umount = systemTool(QStringLiteral("umount"));
@@ -1405,6 +1604,9 @@ TmpfsFolder::TmpfsFolder(const QByteArray &options)
                         MS_NOSUID | MS_NODEV, options.constData())
                 == 0;
     m_error = m_mounted ? 0 : errno;
+    // The instant a kill leaves the most: mounted, nothing undone yet.
+    if (m_mounted)
+        holdWhenAsked("QV_TMPFS_HOLD", QFile::encodeName(m_dir.path()));
 }
 
 TmpfsFolder::~TmpfsFolder()
@@ -1417,10 +1619,10 @@ TmpfsFolder::~TmpfsFolder()
         Aftercare::done(m_removal);
 }
 
-SmallDisk::SmallDisk(const char *size)
+SmallDisk::SmallDisk(const char *size, const QString &parent)
     // Private as the folder it covers: mounted in the shared temporary
     // folder, a disk anyone may write to would take another user's links.
-    : m_disk(QByteArray("size=") + size + ",mode=0700")
+    : m_disk(QByteArray("size=") + size + ",mode=0700", parent)
 {
     m_mounted = m_disk.mounted();
     const int error = m_disk.error();

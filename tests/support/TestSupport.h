@@ -191,6 +191,12 @@ std::function<int(QString *text)> swapsNewNames(const QString &folder, const QBy
 // names it swapped, or -1 when it gave no answer.
 int swapsMade(ForkedStep &swapper, const QString &folder);
 
+// Asked through the environment variable (a file's name), the test writes
+// `text` there (whole, under a work name first) and waits to be killed: a
+// harness ends it at that very instant. It waits for the suite's bound at
+// most, and not at all when not asked.
+void holdWhenAsked(const char *variable, const QByteArray &text);
+
 // In a process just started (or a child about to start a program): the
 // file-size limit's signal at the system's default, and no file may grow
 // past `limit` bytes. Only calls a child may make between fork and exec.
@@ -224,10 +230,35 @@ QString runFolderStem(const QString &prefix, qint64 pid);
 // A private folder of the temporary folder (or of `parent`) for this test
 // process alone, named runFolderStem() and six characters the system picks.
 // This user's folders named so, of the same prefix, whose process is gone (a
-// run killed before its end) are removed first (clearRunFolders), without
-// following a link; nothing else is.
+// run killed before its end), or whose pid namespace is gone, are removed
+// first (clearRunFolders), without following a link, unless they hold a
+// mount; nothing else is.
 QString makeRunFolder(const QString &prefix, const QString &parent = QString());
 void clearRunFolders(const QString &parent, const QString &prefix);
+// The temporary folder the run was given (TMPDIR as the test program found
+// it), where what a test keeps for a look after the run goes: the program
+// itself keeps its files in a run folder of it (RunTempFolder).
+QString givenTempFolder();
+void setGivenTempFolder(const QString &folder);
+// At a test program's start: a run folder ("tmp-", makeRunFolder) of the
+// temporary folder it was given becomes its TMPDIR, once what runs killed
+// before their end left there is cleared. Whatever its tests leave (a
+// program folder, a copy of a program, a partial file, a disk image) goes
+// with the run, or with the next run when this one is killed. At its end
+// TMPDIR is as given and the folder removed.
+class RunTempFolder
+{
+public:
+    RunTempFolder();
+    ~RunTempFolder();
+    RunTempFolder(const RunTempFolder &) = delete;
+    RunTempFolder &operator=(const RunTempFolder &) = delete;
+
+private:
+    QString m_path;
+    QByteArray m_given;
+    bool m_wasSet;
+};
 // A folder of this test process's own to copy programs into and run them
 // from: a run folder (makeRunFolder) of a private folder of the build tree,
 // which runs programs wherever the tests run (a temporary folder mounted
@@ -299,8 +330,14 @@ private:
 
 // Output kept for a look when a test fails (a page that differs from its
 // golden one): written as `name` into a new private folder of the temporary
-// folder. Its path, for the failure message, or why it was not written.
+// folder the run was given, where it outlives the run. Its path, for the
+// failure message, or why it was not written.
 QString keptForALook(const QString &name, const QByteArray &bytes);
+
+// A test program's output quoted in a failure of the test that ran it: its
+// lines of a skipped test reworded, since ctest takes any test whose output
+// holds one for skipped, and would hide the failure.
+std::string quotedOutput(const QString &output);
 
 // The entries of a folder other than those named (what a write left behind).
 QStringList otherEntries(const QString &folder, const QStringList &kept);
@@ -323,14 +360,15 @@ private:
     int m_reader = -1;
 };
 
-// A new temporary folder with a tmpfs mounted on it (`options` as mount(2)
-// takes them), undone however the test ends: its lazy unmount and the
-// folder's removal are registered with the watcher before it is mounted, and
-// nothing is mounted where no watcher runs. Unmounted and removed at its end.
+// A new temporary folder (of the temporary folder, or of `parent`) with a
+// tmpfs mounted on it (`options` as mount(2) takes them), undone however the
+// test ends: its lazy unmount and the folder's removal are registered with
+// the watcher before it is mounted, and nothing is mounted where no watcher
+// runs. Unmounted and removed at its end.
 class TmpfsFolder
 {
 public:
-    explicit TmpfsFolder(const QByteArray &options);
+    explicit TmpfsFolder(const QByteArray &options, const QString &parent = QString());
     ~TmpfsFolder();
     TmpfsFolder(const TmpfsFolder &) = delete;
     TmpfsFolder &operator=(const TmpfsFolder &) = delete;
@@ -352,7 +390,7 @@ private:
 class SmallDisk
 {
 public:
-    explicit SmallDisk(const char *size = "4m");
+    explicit SmallDisk(const char *size = "4m", const QString &parent = QString());
     ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
@@ -406,6 +444,12 @@ private:
 // the PATH's folders first, then those. Its full path, which is what a test
 // runs; empty when it is not installed.
 QString systemTool(const QString &name);
+
+// A test whose mount namespace's mounts must be made private (mount(2) on "/"
+// with MS_REC | MS_PRIVATE), told why it cannot by the error the system gave:
+// the words of its skip, or empty when the error is no refusal (a fault of
+// the test). A chroot whose root is no mount point is one such place.
+QString privateMountsRefused(int error);
 
 // A test that gives a file another owner or group, told why it cannot by the
 // error the system gave (chown's errno): the words of its skip, or empty when

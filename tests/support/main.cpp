@@ -11,6 +11,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // What the tests make in the temporary folder lies in a run folder of
+    // this program's own, which goes with it or with the next run.
+    const qvtest::RunTempFolder temp;
     QApplication app(argc, argv);
     ui::setUnattended(true);
     ::testing::InitGoogleTest(&argc, argv);
