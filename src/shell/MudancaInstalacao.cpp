@@ -203,6 +203,60 @@ bool dentroDe(int fd, const struct stat &st)
     return false;
 }
 
+// A small plain file named `nome` in the folder open as `pasta`, read whole
+// through a descriptor of its own, never through a link nor from anything
+// but a plain file (*visto: what stood under the name). Nothing where it
+// cannot be read, with why in *motivo (`mudouAgora` where another took its
+// place meanwhile), or with *motivo empty where no such name is there.
+std::optional<QByteArray> lePequeno(int pasta, const char *nome, qint64 maximo,
+                                    const QString &mudouAgora, struct stat *visto, QString *motivo)
+{
+    motivo->clear();
+    if (::fstatat(pasta, nome, visto, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            *motivo = db::systemCause(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(visto->st_mode)) {
+        *motivo = db::notPlainFile(visto->st_mode);
+        return std::nullopt;
+    }
+    const int fd = ::openat(pasta, nome, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat aberto;
+    if (fd < 0 || ::fstat(fd, &aberto) != 0 || !mesmo(*visto, aberto)) {
+        *motivo = fd < 0 ? db::systemCause(errno) : mudouAgora;
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray conteudo(maximo + 1, Qt::Uninitialized);
+    qsizetype lidos = 0;
+    while (lidos < conteudo.size()) {
+        const ssize_t n = ::read(fd, conteudo.data() + lidos, size_t(conteudo.size() - lidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            lidos = -1;
+            break;
+        }
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    const int e = errno;
+    ::close(fd);
+    if (lidos < 0) {
+        *motivo = db::systemCause(e);
+        return std::nullopt;
+    }
+    if (lidos > maximo) {
+        *motivo = QStringLiteral("tamanho inválido");
+        return std::nullopt;
+    }
+    conteudo.truncate(lidos);
+    return conteudo;
+}
+
 // The installer's record beside the program: a data folder a move closed
 // to the group (to be given back its mode, should the run stop), or a move
 // completed. Written whole; read only from a plain file of root's alone.
@@ -260,39 +314,20 @@ std::optional<Registro> leRegistro(int programa, QString *motivo)
 {
     Registro r;
     struct stat visto;
-    if (::fstatat(programa, TravaInstalacao::NomeRegistro, &visto, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return r;
-        *motivo = db::systemCause(errno);
+    const std::optional<QByteArray> lido =
+        lePequeno(programa, TravaInstalacao::NomeRegistro, TamanhoMaximoConfiguracao,
+                  QStringLiteral("mudou enquanto era lido"), &visto, motivo);
+    if (!lido && motivo->isEmpty())
+        return r;
+    if (!lido)
         return std::nullopt;
-    }
-    if (!S_ISREG(visto.st_mode)) {
-        *motivo = db::notPlainFile(visto.st_mode);
-        return std::nullopt;
-    }
     if (visto.st_uid != ::geteuid() || (visto.st_mode & 077) != 0) {
         *motivo = QStringLiteral("não é um arquivo só do administrador do sistema (dono: %1, modo "
                                  "%2)")
                       .arg(db::accountName(visto.st_uid), modoTexto(visto.st_mode));
         return std::nullopt;
     }
-    const int fd = ::openat(programa, TravaInstalacao::NomeRegistro,
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat aberto;
-    if (fd < 0 || ::fstat(fd, &aberto) != 0 || !mesmo(aberto, visto)
-        || aberto.st_size > TamanhoMaximoConfiguracao) {
-        *motivo = fd < 0 ? db::systemCause(errno) : QStringLiteral("mudou enquanto era lido");
-        if (fd >= 0)
-            ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray conteudo(aberto.st_size, Qt::Uninitialized);
-    const int e = db::readAt(fd, conteudo.data(), conteudo.size(), 0);
-    ::close(fd);
-    if (e) {
-        *motivo = db::systemCause(e);
-        return std::nullopt;
-    }
+    const QByteArray &conteudo = *lido;
     if (!conteudo.startsWith(CabecalhoRegistro) || !conteudo.endsWith('\n')) {
         *motivo = QStringLiteral("o conteúdo não é o que o instalador grava");
         return std::nullopt;
@@ -644,12 +679,8 @@ private:
     // The data folder's own default list on the folder open as `fd`.
     bool listaComoADaPasta(int fd) const
     {
-        char lista[4096];
-        const ssize_t n = ::fgetxattr(fd, "system.posix_acl_default", lista, sizeof lista);
-        if (n < 0)
-            return m_listaPadrao.isEmpty()
-                   && (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP);
-        return QByteArray(lista, n) == m_listaPadrao;
+        QByteArray lista;
+        return db::accessOfNewIn(fd, 0660, &lista) && lista == m_listaPadrao;
     }
 
     // A folder of the earlier installation: made in the data folder, private
@@ -1463,53 +1494,19 @@ MudancaInstalacao::MudancaInstalacao(const QString &anterior, const QString &dad
                        .arg(arquivo, motivo);
     };
     struct stat visto;
-    if (::fstatat(m_fdAnterior, nome.constData(), &visto, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            m_semConfiguracao = QStringLiteral("A instalação anterior não tem configuração (%1): "
-                                               "valem os valores padrão.")
-                                    .arg(arquivo);
-        else
-            danificada(db::systemCause(errno));
+    const std::optional<QByteArray> lido = lePequeno(
+        m_fdAnterior, nome.constData(), TamanhoMaximoConfiguracao, mudou, &visto, &motivo);
+    if (!lido && motivo.isEmpty()) {
+        m_semConfiguracao = QStringLiteral("A instalação anterior não tem configuração (%1): "
+                                           "valem os valores padrão.")
+                                .arg(arquivo);
         return;
     }
-    if (!S_ISREG(visto.st_mode)) {
-        danificada(db::notPlainFile(visto.st_mode));
+    if (!lido) {
+        danificada(motivo);
         return;
     }
-    const int fd = ::openat(m_fdAnterior, nome.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat aberto;
-    if (fd < 0 || ::fstat(fd, &aberto) != 0 || !mesmo(visto, aberto)) {
-        danificada(fd < 0 ? db::systemCause(errno) : mudou);
-        if (fd >= 0)
-            ::close(fd);
-        return;
-    }
-    QByteArray conteudo(TamanhoMaximoConfiguracao + 1, Qt::Uninitialized);
-    qsizetype lidos = 0;
-    while (lidos < conteudo.size()) {
-        const ssize_t n = ::read(fd, conteudo.data() + lidos, size_t(conteudo.size() - lidos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            lidos = -1;
-            break;
-        }
-        if (n == 0)
-            break;
-        lidos += n;
-    }
-    const int e = errno;
-    ::close(fd);
-    if (lidos < 0) {
-        danificada(db::systemCause(e));
-        return;
-    }
-    if (lidos > TamanhoMaximoConfiguracao) {
-        danificada(QStringLiteral("tamanho inválido"));
-        return;
-    }
-    conteudo.truncate(lidos);
+    const QByteArray &conteudo = *lido;
     // What the earlier program would have read wrongly: a file cut in the
     // middle of a line (its last value cut short), or text that is not UTF-8.
     if (!conteudo.isEmpty() && !conteudo.endsWith('\n')) {
