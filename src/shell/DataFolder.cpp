@@ -42,15 +42,19 @@ std::optional<OnTheWay> onTheWayTo(const QString &path)
     return std::nullopt;
 }
 
-// Where a link leads, as a path from the root.
-QString linkTarget(const QByteArray &link)
+// What a link holds, as it holds it; empty where it cannot be read.
+QString linkText(const QByteArray &link)
 {
     std::vector<char> buffer(4096, '\0');
     const ssize_t n = ::readlink(link.constData(), buffer.data(), buffer.size() - 1);
-    if (n <= 0)
-        return {};
-    const QString target = QFile::decodeName(QByteArray(buffer.data(), n));
-    if (target.startsWith(u'/'))
+    return n > 0 ? QFile::decodeName(QByteArray(buffer.data(), n)) : QString();
+}
+
+// Where a link leads, as a path from the root.
+QString linkTarget(const QByteArray &link)
+{
+    const QString target = linkText(link);
+    if (target.isEmpty() || target.startsWith(u'/'))
         return target;
     return QFileInfo(QFile::decodeName(link)).absolutePath() + u'/' + target;
 }
@@ -124,10 +128,7 @@ DataFolderState judgeNow(const QString &folder)
             s.kind = DataFolderState::Kind::LinkLoop;
         } else if (e == ENOENT || e == ENOTDIR) {
             s.kind = DataFolderState::Kind::DanglingLink;
-            std::vector<char> buffer(4096, '\0');
-            const ssize_t n = ::readlink(name.constData(), buffer.data(), buffer.size() - 1);
-            if (n > 0)
-                s.target = QFile::decodeName(QByteArray(buffer.data(), n));
+            s.target = linkText(name);
         } else if (e == EACCES) {
             closedOnTheWay(s, QDir::cleanPath(linkTarget(name)));
         } else {
